@@ -1,0 +1,815 @@
+#include "common/app/AppBase.h"
+#include "common/app/ClientWndBase.h"
+#include "common/app/FileURL.h"
+#include "common/app/FrameWndBase.h"
+#include "common/app/SafeFileWriter.h"
+#include "common/app/SysErrorHandler.h"
+#include "common/app/Version.h"
+#include "common/ui/CallOutDialog.h"
+#include "common/ui/FullClientDialog.h"
+#include "common/ui/SplashMessageComponent.h"
+
+#include <atomic>
+#include <iostream>
+
+namespace cmn
+{
+
+namespace
+{
+std::atomic<AppBase*> currentInstance { nullptr };
+
+constexpr int settingsSaveDelayMs = 3000;
+constexpr int maxRecentItems = 10;
+
+juce::Rectangle<int> getMainUserArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return { 1366, 800 };
+}
+} // namespace
+
+//==============================================================================
+/** The splash message reports its visibility to the application's busy count. A message that is
+    replaced or removed while still visible would otherwise never count as hidden, and the program
+    would never be idle again; so the destructor settles that too.
+*/
+class AppBase::SplashMessage : public SplashMessageComponent
+{
+public:
+    explicit SplashMessage (AppBase& a)
+        : SplashMessageComponent (1000)
+        , app (a)
+    {
+    }
+
+    ~SplashMessage() override
+    {
+        if (counted)
+            app.messageHidden();
+    }
+
+    void visibilityChanged() override
+    {
+        if (isVisible() != counted)
+        {
+            counted = isVisible();
+            counted ? app.messageShown() : app.messageHidden();
+        }
+    }
+
+private:
+    AppBase& app;
+    bool counted = false;
+};
+
+class AppBase::BubbleMessage : public juce::BubbleMessageComponent
+{
+public:
+    explicit BubbleMessage (AppBase& a)
+        : juce::BubbleMessageComponent (1200)
+        , app (a)
+    {
+    }
+
+    ~BubbleMessage() override
+    {
+        if (counted)
+            app.messageHidden();
+    }
+
+    void visibilityChanged() override
+    {
+        juce::BubbleMessageComponent::visibilityChanged();
+
+        if (isVisible() != counted)
+        {
+            counted = isVisible();
+            counted ? app.messageShown() : app.messageHidden();
+        }
+    }
+
+private:
+    AppBase& app;
+    bool counted = false;
+};
+
+/** Other changes than the program's setters reach the file 3000 ms after the last one. */
+class AppBase::DelayedSettingsSaver : public juce::ChangeListener, public juce::Timer
+{
+public:
+    explicit DelayedSettingsSaver (AppBase& a)
+        : app (a)
+    {
+    }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { startTimer (settingsSaveDelayMs); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        app.saveSettings();
+    }
+
+private:
+    AppBase& app;
+};
+
+//==============================================================================
+AppBase::AppBase()
+    : crashHandler (std::make_unique<SysErrorHandler>())
+    , tooltipWindow (std::make_unique<juce::TooltipWindow> (nullptr, 700))
+{
+}
+
+AppBase::~AppBase()
+{
+    if (currentInstance.load() == this)
+        currentInstance = nullptr;
+
+    tooltipWindow.reset();
+
+    if (! stopped)
+        releaseOwnedObjects();
+
+    masterReference.clear();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    if (openGLAttached)
+        openGLContext.detach();
+
+    recentFileLists.clear();
+    recentFolderLists.clear();
+    fullClientDialog = nullptr;
+    bubbleMessage.reset();
+    splashMessage.reset();
+    mainWindow.reset();
+    commandManager.reset();
+}
+
+AppBase* AppBase::getInstanceWithoutCreating()
+{
+    return currentInstance.load();
+}
+
+void AppBase::setInstance (AppBase* app)
+{
+    currentInstance = app;
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* AppBase::getNextCommandTarget()
+{
+    return nullptr;
+}
+
+void AppBase::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->getAllCommands (commands);
+
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        frame->getAllCommands (commands);
+}
+
+void AppBase::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->getCommandInfo (id, info);
+}
+
+bool AppBase::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        return app->perform (info);
+
+    return false;
+}
+
+//==============================================================================
+void AppBase::initialise()
+{
+    auto* settings = getSettings();
+
+    for (auto& [key, list] : recentFileLists)
+    {
+        const auto text = settings->getValue ("recent_" + key + "_files");
+        if (text.isNotEmpty())
+            list.restoreFromString (text);
+    }
+
+    for (auto& [key, list] : recentFolderLists)
+    {
+        const auto text = settings->getValue ("recent_" + key + "_dirs");
+        if (text.isNotEmpty())
+            list.restoreFromString (text);
+    }
+
+    standardLookAndFeel.updateDerivedColours();
+    darkLookAndFeel.updateDerivedColours();
+    applyTheme (settings->getBoolValue ("dark.theme", true));
+    stopped = false;
+}
+
+void AppBase::releaseOwnedObjects()
+{
+    saveSettings();
+    splashMessage.reset();
+    settingsFile.reset();
+    settingsSaver.reset();
+    commandManager.reset();
+    stopped = true;
+}
+
+void AppBase::shutdown()
+{
+    if (! stopped)
+        releaseOwnedObjects();
+}
+
+juce::String AppBase::getApplicationName()
+{
+    return Version::current().applicationName;
+}
+
+juce::String AppBase::getProductName()
+{
+    return Version::current().productName;
+}
+
+juce::String AppBase::getApplicationVersion()
+{
+    return Version::current().versionText + " " + getVersionSuffix();
+}
+
+void AppBase::openMainWindow (const juce::String& cmdLine)
+{
+    commandLine = cmdLine;
+    mainWindow.reset();
+    mainWindow.reset (createMainWindow());
+
+    if (! juce::Process::isForegroundProcess())
+        juce::Process::makeForegroundProcess();
+
+    if (mainWindow == nullptr)
+        return;
+
+    mainWindow->setVisible (true);
+    mainWindow->toFront (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
+    menuItemsChanged();
+
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        frame->linux_update_WM_CLASS();
+}
+
+void AppBase::closeMainWindow()
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+
+    if (auto* documentWindow = dynamic_cast<juce::DocumentWindow*> (mainWindow.get()))
+        documentWindow->setMenuBar (nullptr);
+
+    mainWindow.reset();
+}
+
+void AppBase::tryToQuit()
+{
+    if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+        if (! frame->canClose())
+            return;
+
+    juce::JUCEApplicationBase::quit();
+}
+
+void AppBase::anotherInstanceStarted (const juce::String& cmdLine)
+{
+    commandLine = cmdLine;
+}
+
+int AppBase::applyTheme (bool dark)
+{
+    if (dark)
+        juce::LookAndFeel::setDefaultLookAndFeel (&darkLookAndFeel);
+    else
+        juce::LookAndFeel::setDefaultLookAndFeel (&standardLookAndFeel);
+
+    return dark ? 2 : 0;
+}
+
+//==============================================================================
+juce::String AppBase::getSettingsFolderName (bool shared)
+{
+    const juce::String name = shared ? juce::String ("Shared") : getProductName();
+    const auto prefix = getSettingsFolderPrefix();
+    return prefix.isEmpty() ? name : prefix + "/" + name;
+}
+
+juce::String AppBase::getSettingsFileName()
+{
+    return getProductName();
+}
+
+juce::File AppBase::getAppDataFile (const juce::String& name, const juce::String& suffix, bool global, bool shared)
+{
+    const auto base = global ? juce::File ("/var") : juce::File ("~/.config");
+    auto folderName = getSettingsFolderName (shared);
+
+    if (folderName.isEmpty())
+        folderName = "." + getProductName();
+
+    const auto folder = base.getChildFile (folderName);
+
+    if (suffix.containsChar ('.'))
+        return folder.getChildFile (name).withFileExtension (suffix);
+
+    return folder.getChildFile (name + "." + suffix);
+}
+
+juce::PropertiesFile* AppBase::getSettings()
+{
+    if (settingsFile != nullptr)
+        return settingsFile.get();
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.commonToAllUsers = false;
+    options.processLock = nullptr;
+    // The framework's own save timer would write past the program's safe writer; saving is ours.
+    options.millisecondsBeforeSaving = -1;
+
+    const auto file = getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false, false);
+    settingsFile = std::make_unique<juce::PropertiesFile> (file, options);
+
+    if (! settingsFile->isValidFile())
+    {
+        // An unreadable settings file would be replaced at the next save: keep it beside, untouched.
+        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
+        file.copyFileTo (keep);
+        std::cerr << "The settings file " << file.getFullPathName() << " cannot be read; it is kept as "
+                  << keep.getFullPathName() << " and the program starts with its initial settings." << std::endl;
+    }
+
+    setDefaultSettings (*settingsFile);
+    settingsFile->reload();
+
+    settingsSaver = std::make_unique<DelayedSettingsSaver> (*this);
+    settingsFile->addChangeListener (settingsSaver.get());
+
+    // The initial values written above count as a change even though they came before the listener.
+    if (settingsFile->needsToBeSaved())
+        settingsSaver->startTimer (settingsSaveDelayMs);
+
+    settingsLoaded (*settingsFile);
+    return settingsFile.get();
+}
+
+void AppBase::saveSettings()
+{
+    if (settingsFile == nullptr || ! settingsFile->needsToBeSaved())
+        return;
+
+    // The framework's property-list layout, written through the program's one safe writer.
+    juce::XmlElement doc ("PROPERTIES");
+    const auto& props = settingsFile->getAllProperties();
+
+    for (int i = 0; i < props.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement ("VALUE");
+        e->setAttribute ("name", props.getAllKeys()[i]);
+
+        if (auto child = juce::parseXML (props.getAllValues()[i]))
+            e->addChildElement (child.release());
+        else
+            e->setAttribute ("val", props.getAllValues()[i]);
+    }
+
+    const auto result = SafeFileWriter::write (settingsFile->getFile(), [&doc] (juce::OutputStream& out) {
+        doc.writeTo (out);
+        return true;
+    });
+
+    // A failed save is not reported: the values stay in memory and the next save tries again.
+    if (result.wasOk())
+        settingsFile->setNeedsToBeSaved (false);
+}
+
+juce::String AppBase::getWindowPositionSetting()
+{
+    if (auto* settings = getSettings())
+        if (settings->containsKey ("wnd.pos"))
+            return settings->getValue ("wnd.pos");
+
+    const auto area = getMainUserArea();
+    const auto w = juce::jmin (area.getWidth(), 1366);
+    const auto h = juce::jmin (area.getHeight(), 800);
+    return juce::String ((area.getWidth() - w) / 2) + " " + juce::String ((area.getHeight() - h) / 2) + " "
+           + juce::String (w) + " " + juce::String (h);
+}
+
+void AppBase::setWindowPositionSetting (const juce::String& text)
+{
+    getSettings()->setValue ("wnd.pos", text);
+}
+
+void AppBase::saveMainWindowPosition (juce::ResizableWindow* window)
+{
+    if (window == nullptr)
+        window = mainWindow.get();
+
+    if (window != nullptr)
+        setWindowPositionSetting (window->getWindowStateAsString());
+}
+
+void AppBase::restoreMainWindowPosition (juce::ResizableWindow* window)
+{
+    if (window == nullptr)
+        window = mainWindow.get();
+
+    if (window == nullptr)
+        return;
+
+    const auto area = getMainUserArea();
+    window->setResizeLimits (juce::jmin (area.getWidth(), 1024), juce::jmin (area.getHeight(), 640), 10000, 10000);
+    window->restoreWindowStateFromString (getWindowPositionSetting());
+}
+
+//==============================================================================
+void AppBase::addRecentList (const juce::String& key)
+{
+    if (recentFileLists.count (key) != 0)
+        return;
+
+    recentFileLists[key].setMaxNumberOfItems (maxRecentItems);
+    recentFolderLists[key].setMaxNumberOfItems (maxRecentItems);
+}
+
+void AppBase::addRecentFile (const juce::String& key, const FileURL& location)
+{
+    const auto files = recentFileLists.find (key);
+    const auto folders = recentFolderLists.find (key);
+
+    if (files == recentFileLists.end() || folders == recentFolderLists.end())
+        return;
+
+    files->second.addFile (location);
+
+    if (location.isLocalFile())
+        folders->second.addFile (location.getLocalFile().getParentDirectory());
+
+    auto* settings = getSettings();
+    settings->setValue ("recent_" + key + "_files", files->second.toString());
+    settings->setValue ("recent_" + key + "_dirs", folders->second.getAllFilenames().joinIntoString ("\n"));
+}
+
+RecentFileURLList& AppBase::getRecentFiles (const juce::String& key)
+{
+    const auto found = recentFileLists.find (key);
+    if (found != recentFileLists.end())
+        return found->second;
+
+    static RecentFileURLList empty;
+    empty.clear();
+    return empty;
+}
+
+juce::File AppBase::getRecentDirectory (const juce::String& key, const juce::File& fallback)
+{
+    const auto found = recentFolderLists.find (key);
+
+    if (found != recentFolderLists.end())
+    {
+        auto& folders = found->second;
+
+        for (int i = folders.getNumFiles(); --i >= 0;)
+            if (! folders.getFile (i).isDirectory())
+                folders.removeFile (folders.getFile (i));
+
+        if (folders.getNumFiles() > 0)
+            return folders.getFile (0);
+    }
+
+    if (fallback.exists())
+        return fallback;
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+//==============================================================================
+void AppBase::postMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
+                              juce::StringArray buttons, juce::ModalComponentManager::Callback* callback,
+                              const juce::String&)
+{
+    juce::WeakReference<AppBase> app (this);
+    // A title of "" asks for the product name, taken when the box opens rather than when it is posted.
+    juce::MessageManager::callAsync ([app, icon, title, text, buttons, callback] {
+        if (app == nullptr)
+        {
+            delete callback;
+            return;
+        }
+
+        auto options = juce::MessageBoxOptions()
+                           .withIconType (icon)
+                           .withTitle (title.isEmpty() ? app->getProductName() : title)
+                           .withMessage (text);
+
+        for (const auto& b : buttons)
+            options = options.withButton (b);
+
+        juce::AlertWindow::showAsync (options, callback);
+    });
+}
+
+void AppBase::showErrorMessage (const juce::Result& result, juce::ModalComponentManager::Callback* callback)
+{
+    if (result.failed())
+        postMessageBox (juce::MessageBoxIconType::WarningIcon, "Error", result.getErrorMessage(), { "Ok" }, callback,
+                        "app_err_msg");
+    else
+        delete callback;
+}
+
+void AppBase::showWarningMessage (const juce::Result& result, juce::ModalComponentManager::Callback* callback)
+{
+    if (result.failed())
+        postMessageBox (juce::MessageBoxIconType::InfoIcon, "Warning", result.getErrorMessage(), { "Ok" }, callback,
+                        "app_warn_msg");
+    else
+        delete callback;
+}
+
+void AppBase::showMessage (const juce::String& text)
+{
+    if (text.isNotEmpty())
+        postMessageBox (juce::MessageBoxIconType::InfoIcon, {}, text, { "Ok" }, nullptr, "app_info_msg");
+}
+
+void AppBase::showAskUser (const juce::String& text, juce::ModalComponentManager::Callback* callback,
+                           const juce::String& okText)
+{
+    if (text.isNotEmpty())
+        postMessageBox (juce::MessageBoxIconType::QuestionIcon, {}, text, { okText, "Cancel" }, callback,
+                        "app_ask_msg");
+    else
+        delete callback;
+}
+
+void AppBase::showYesNoCancelAskUser (const juce::String& text, juce::ModalComponentManager::Callback* callback,
+                                      const juce::String& yesText, const juce::String& noText)
+{
+    if (text.isNotEmpty())
+        postMessageBox (juce::MessageBoxIconType::QuestionIcon, {}, text, { yesText, noText, "Cancel" }, callback,
+                        "app_ask_yes_no_msg");
+    else
+        delete callback;
+}
+
+void AppBase::showMessageSplash (const juce::String& text, int timeMs, float fontScale)
+{
+    if (text.isEmpty())
+    {
+        splashMessage.reset();
+        return;
+    }
+
+    auto splash = std::make_unique<SplashMessage> (*this);
+    splashMessage = std::move (splash);
+    auto* message = static_cast<SplashMessage*> (splashMessage.get());
+    message->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+    if (fontScale < 0.1f)
+        fontScale = 1.0f;
+
+    auto& lf = getLookAndFeel();
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::centred);
+    attributed.append (text, lf.defaultFont.withHeight (lf.defaultFont.getHeight() * fontScale), lf.textColour);
+
+    message->setMessage (attributed, juce::jmax (1000, timeMs), true, false);
+}
+
+void AppBase::showMessageBubble (const juce::String& text, juce::Component* target)
+{
+    if (clientComponent == nullptr)
+        return;
+
+    bubbleMessage.reset();
+    bubbleMessage = std::make_unique<BubbleMessage> (*this);
+    auto* bubble = static_cast<BubbleMessage*> (bubbleMessage.get());
+    bubble->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+    auto& lf = getLookAndFeel();
+    juce::AttributedString attributed;
+    attributed.append (text, lf.defaultFont.withHeight (lf.defaultFont.getHeight() * 1.2f), lf.textColour);
+
+    if (target != nullptr)
+    {
+        bubble->showAt (target, attributed, 500, true, false);
+    }
+    else
+    {
+        const auto top = clientComponent->getScreenBounds();
+        bubble->showAt (juce::Rectangle<int> (top.getCentreX(), top.getY(), 1, 1), attributed, 500, true, false);
+    }
+}
+
+bool AppBase::showFullClientDialog (const juce::String& title, juce::Component* content, int a, int b, float c)
+{
+    auto* client = dynamic_cast<ClientWndBase*> (clientComponent);
+
+    if (content == nullptr || client == nullptr)
+        return false;
+
+    if (fullClientDialog != nullptr)
+        fullClientDialog->close (0);
+
+    fullClientDialog = FullClientDialog::show (client, title, content, a, b, c);
+    return fullClientDialog != nullptr;
+}
+
+void AppBase::closeParentDialog (juce::Component* component, int result)
+{
+    if (component == nullptr || component->getParentComponent() == nullptr)
+        return;
+
+    auto* start = component->getParentComponent();
+
+    // Dialog windows first: a call-out inside a dialog window belongs to the dialog's content.
+    for (auto* c = start; c != nullptr; c = c->getParentComponent())
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (c))
+        {
+            dialog->exitModalState (result);
+            return;
+        }
+
+    for (auto* c = start; c != nullptr; c = c->getParentComponent())
+        if (auto* callOut = dynamic_cast<CallOutDialog*> (c))
+        {
+            CallOutDialog::dismiss (callOut);
+            return;
+        }
+
+    for (auto* c = start; c != nullptr; c = c->getParentComponent())
+        if (auto* full = dynamic_cast<FullClientDialog*> (c))
+        {
+            FullClientDialog::dismiss (full);
+            return;
+        }
+}
+
+//==============================================================================
+juce::ApplicationCommandManager* AppBase::getCommandManager()
+{
+    if (commandManager == nullptr)
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    return commandManager.get();
+}
+
+void AppBase::postCommand (int commandId, bool async)
+{
+    juce::MessageManager::callAsync ([commandId, async] {
+        if (auto* app = getInstanceWithoutCreating())
+            app->invokeCommand (commandId, async);
+    });
+}
+
+void AppBase::invokeCommand (int commandId, bool async)
+{
+    auto* manager = getCommandManager();
+    juce::ApplicationCommandTarget::InvocationInfo info (commandId);
+    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::direct;
+
+    if (manager->invoke (info, async))
+        return;
+
+    bool done = false;
+
+    if (auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (clientComponent))
+        done = target->invoke (info, async);
+
+    if (! done)
+    {
+        auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (mainWindow.get());
+        if (target == nullptr || ! target->invoke (info, async))
+            return;
+    }
+
+    manager->commandStatusChanged();
+}
+
+juce::String AppBase::getCommandName (int commandId)
+{
+    if (auto* command = getCommandManager()->getCommandForID (commandId))
+        return command->shortName;
+
+    return {};
+}
+
+juce::String AppBase::getCommandDescription (int commandId)
+{
+    if (auto* command = getCommandManager()->getCommandForID (commandId))
+        return command->description.isNotEmpty() ? command->description : command->shortName;
+
+    return {};
+}
+
+juce::String AppBase::getShortcutText (int commandId)
+{
+    auto* mappings = getCommandManager()->getKeyMappings();
+    if (mappings == nullptr)
+        return {};
+
+    juce::StringArray texts;
+    for (const auto& key : mappings->getKeyPressesAssignedToCommand (commandId))
+        texts.add (key.getTextDescription());
+
+    return texts.joinIntoString (", ");
+}
+
+void AppBase::menuItemsChanged()
+{
+    if (auto* model = dynamic_cast<juce::MenuBarModel*> (mainWindow.get()))
+        model->menuItemsChanged();
+    else if (auto* clientModel = dynamic_cast<juce::MenuBarModel*> (clientComponent))
+        clientModel->menuItemsChanged();
+}
+
+//==============================================================================
+BaseLookAndFeel& AppBase::getLookAndFeel()
+{
+    if (auto* lf = dynamic_cast<BaseLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return *lf;
+
+    // Before a theme is chosen (or in a program without an application object) painters still need
+    // a palette; the light theme's serves.
+    static StandardLookAndFeel fallback;
+    return fallback;
+}
+
+int AppBase::getFontHeightUnit()
+{
+    return getLookAndFeel().fontHeightUnit;
+}
+
+int AppBase::getCharWidthUnit()
+{
+    return getLookAndFeel().charWidthUnit;
+}
+
+juce::Colour AppBase::getListBackgroundColour()
+{
+    return getLookAndFeel().findColour (juce::ListBox::backgroundColourId, nullptr);
+}
+
+int AppBase::getToolbarHeight()
+{
+    return juce::roundToInt (getFontHeightUnit() * 2.6);
+}
+
+//==============================================================================
+void AppBase::setRenderingEngine (int engine)
+{
+    auto* renderer = dynamic_cast<juce::OpenGLRenderer*> (clientComponent);
+
+    if (clientComponent == nullptr)
+        return;
+
+    if (renderingEngine == 1)
+    {
+        openGLContext.detach();
+        openGLContext.setRenderer (nullptr);
+        openGLAttached = false;
+    }
+
+    if (engine == 10)
+    {
+        renderingEngine = 10;
+        return;
+    }
+
+    if (engine == 1)
+    {
+        openGLContext.setRenderer (renderer);
+        openGLContext.attachTo (*clientComponent->getTopLevelComponent());
+        openGLAttached = true;
+        renderingEngine = 1;
+        return;
+    }
+
+    auto* peer = clientComponent->getTopLevelComponent()->getPeer();
+    if (peer == nullptr)
+        peer = clientComponent->getPeer();
+
+    if (peer == nullptr)
+        return;
+
+    peer->setCurrentRenderingEngine (engine);
+    renderingEngine = engine;
+}
+
+} // namespace cmn

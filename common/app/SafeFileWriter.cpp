@@ -1,0 +1,54 @@
+#include "common/app/SafeFileWriter.h"
+
+namespace cmn
+{
+
+juce::String SafeFileWriter::getFailureText (const juce::File& target)
+{
+    return "Unable to write the file: \"" + target.getFullPathName() + "\"";
+}
+
+juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writer)
+{
+    const auto failure = juce::Result::fail (getFailureText (target));
+
+    if (target.isDirectory() || ! target.getParentDirectory().createDirectory().wasOk())
+        return failure;
+
+    juce::TemporaryFile temp (target);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk())
+            return failure;
+
+        if (! writer (out))
+            return failure;
+
+        // flush() also syncs the file to the disk, so a rename never exposes data still in flight.
+        out.flush();
+
+        if (out.getStatus().failed())
+            return failure;
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return failure;
+
+    return juce::Result::ok();
+}
+
+juce::Result SafeFileWriter::write (const juce::File& target, const juce::MemoryBlock& data)
+{
+    return write (target, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); });
+}
+
+juce::Result SafeFileWriter::write (const juce::File& target, const juce::String& utf8Text)
+{
+    return write (target, [&utf8Text] (juce::OutputStream& out) {
+        return out.write (utf8Text.toRawUTF8(), utf8Text.getNumBytesAsUTF8());
+    });
+}
+
+} // namespace cmn

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace cmn
+{
+
+/** The one way the program writes a file: into a temporary file beside the target, flushed and
+    checked, then moved over the target. A write that fails at any step leaves the old file as it was.
+*/
+class SafeFileWriter
+{
+public:
+    using Writer = std::function<bool (juce::OutputStream&)>;
+
+    /** Runs the writer on a stream to the temporary file; a writer answering false abandons the write. */
+    static juce::Result write (const juce::File& target, const Writer& writer);
+    static juce::Result write (const juce::File& target, const juce::MemoryBlock& data);
+    static juce::Result write (const juce::File& target, const juce::String& utf8Text);
+
+    static juce::String getFailureText (const juce::File& target);
+};
+
+} // namespace cmn

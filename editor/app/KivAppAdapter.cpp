@@ -1,0 +1,302 @@
+#include "editor/app/KivAppAdapter.h"
+#include "common/app/ClientWndBase.h"
+#include "editor/app/KivMain.h"
+#include "editor/app/KivMainWindowBuilder.h"
+
+namespace dori
+{
+
+namespace
+{
+constexpr int startupRetryMs = 3000;
+constexpr int initOnStartupCommand = 10100;
+
+std::unique_ptr<KivMainWindowBuilder>& getBuilder()
+{
+    static std::unique_ptr<KivMainWindowBuilder> builder;
+    return builder;
+}
+} // namespace
+
+KivAppAdapter::KivAppAdapter (KivMain* main)
+    : mainObject (main)
+{
+    mainObject->addRecentList ("backup");
+    mainObject->addRecentList ("preset");
+    startTimer (startupRetryMs);
+}
+
+KivAppAdapter::~KivAppAdapter()
+{
+    stopTimer();
+    deviceManager.reset();
+}
+
+void KivAppAdapter::setMainWindowBuilder (std::unique_ptr<KivMainWindowBuilder> builder)
+{
+    getBuilder() = std::move (builder);
+}
+
+void KivAppAdapter::timerCallback()
+{
+    if (deviceManager == nullptr)
+        return;
+
+    if (getBuilder() != nullptr && getBuilder()->hasDeviceManagerStarted (*deviceManager))
+    {
+        stopTimer();
+        return;
+    }
+
+    cmn::AppBase::postCommand (initOnStartupCommand, true);
+}
+
+juce::ApplicationCommandManager* KivAppAdapter::getCommandManager()
+{
+    return mainObject->getCommandManager();
+}
+
+juce::PropertiesFile* KivAppAdapter::getSettings()
+{
+    return mainObject->getSettings();
+}
+
+void KivAppAdapter::setClientWindow (juce::Component* clientWindow)
+{
+    mainObject->setClientComponent (clientWindow);
+}
+
+juce::Component* KivAppAdapter::getClientWindow()
+{
+    return mainObject->getClientComponent();
+}
+
+juce::String KivAppAdapter::getCommandName (int commandId)
+{
+    return mainObject->getCommandName (commandId);
+}
+
+juce::String KivAppAdapter::getCommandDescription (int commandId)
+{
+    return mainObject->getCommandDescription (commandId);
+}
+
+void KivAppAdapter::shutdown()
+{
+    deviceManager.reset();
+}
+
+juce::ResizableWindow* KivAppAdapter::createMainWindow()
+{
+    auto& builder = getBuilder();
+    if (builder == nullptr)
+        return nullptr;
+
+    deviceManager = builder->createDeviceManager();
+    return builder->createFrameWindow (mainObject->getApplicationName(), deviceManager);
+}
+
+void KivAppAdapter::setDefaultSettings (juce::PropertiesFile& settings)
+{
+    settings.setValue ("check.updates.on.startup", false);
+    settings.setValue ("kiv.dont.show.quick.start", false);
+    settings.setValue ("warm.indicators.color", true);
+    settings.setValue ("backup.name.template", "'%dev' %d-%b-%Y %I-%M %p");
+    settings.setValue ("auto.save.changes", false);
+    settings.setValue ("flat.effect.controls", false);
+    settings.setValue ("change.param.on.release", true);
+}
+
+void KivAppAdapter::settingsLoaded (juce::PropertiesFile& settings)
+{
+    warmIndicatorsColour = settings.getBoolValue ("warm.indicators.color", true);
+}
+
+void KivAppAdapter::welcomeViewShown()
+{
+    cmn::AppBase::postCommand (initOnStartupCommand, true);
+}
+
+void KivAppAdapter::messageShown()
+{
+    ++busyCount;
+    appIdle = false;
+}
+
+void KivAppAdapter::messageHidden()
+{
+    if (--busyCount == 0)
+        appIdle = true;
+}
+
+bool KivAppAdapter::isAppIdle() const
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0 && appIdle;
+}
+
+bool KivAppAdapter::isPageAnimationRunning()
+{
+    if (auto* client = dynamic_cast<cmn::ClientWndBase*> (getClientWindow()))
+        return client->isPageAnimationRunning();
+
+    return false;
+}
+
+//==============================================================================
+bool KivAppAdapter::getBool (const juce::String& key, bool fallback)
+{
+    return getSettings()->getBoolValue (key, fallback);
+}
+
+void KivAppAdapter::setValueAndSave (const juce::String& key, const juce::var& value)
+{
+    getSettings()->setValue (key, value);
+    mainObject->saveSettings();
+}
+
+bool KivAppAdapter::getCheckUpdatesOnStartup()
+{
+    return getBool ("check.updates.on.startup", false);
+}
+
+void KivAppAdapter::setCheckUpdatesOnStartup (bool value)
+{
+    setValueAndSave ("check.updates.on.startup", value);
+}
+
+bool KivAppAdapter::getDontShowQuickStart()
+{
+    return getBool ("kiv.dont.show.quick.start", false) || quickStartShownThisRun;
+}
+
+void KivAppAdapter::setDontShowQuickStart (bool value)
+{
+    setValueAndSave ("kiv.dont.show.quick.start", value);
+}
+
+void KivAppAdapter::setQuickStartShownThisRun (bool value)
+{
+    quickStartShownThisRun = value;
+}
+
+bool KivAppAdapter::getDontShowOnlineGuide()
+{
+    return getBool ("kiv.dont.show.online.guide", false) || onlineGuideShownThisRun;
+}
+
+void KivAppAdapter::setDontShowOnlineGuide (bool value)
+{
+    setValueAndSave ("kiv.dont.show.online.guide", value);
+}
+
+void KivAppAdapter::setOnlineGuideShownThisRun (bool value)
+{
+    onlineGuideShownThisRun = value;
+}
+
+bool KivAppAdapter::getPreventScreensaver()
+{
+    return getBool ("kiv.prevent.screensaver", false);
+}
+
+void KivAppAdapter::setPreventScreensaver (bool value)
+{
+    juce::Desktop::setScreenSaverEnabled (! value);
+    setValueAndSave ("kiv.prevent.screensaver", value);
+}
+
+void KivAppAdapter::setWarmIndicatorsColor (bool value)
+{
+    if (value == warmIndicatorsColour)
+        return;
+
+    warmIndicatorsColour = value;
+    setValueAndSave ("warm.indicators.color", value);
+}
+
+juce::String KivAppAdapter::getBackupNameTemplate()
+{
+    return getSettings()->getValue ("backup.name.template");
+}
+
+void KivAppAdapter::setBackupNameTemplate (const juce::String& value)
+{
+    setValueAndSave ("backup.name.template", value);
+}
+
+bool KivAppAdapter::getAutoSaveChanges()
+{
+    return getBool ("auto.save.changes", false);
+}
+
+void KivAppAdapter::setAutoSaveChanges (bool value)
+{
+    setValueAndSave ("auto.save.changes", value);
+}
+
+bool KivAppAdapter::getFlatEffectControls()
+{
+    return getBool ("flat.effect.controls", false);
+}
+
+void KivAppAdapter::setFlatEffectControls (bool value)
+{
+    setValueAndSave ("flat.effect.controls", value);
+}
+
+bool KivAppAdapter::getChangeParamOnRelease()
+{
+    return getBool ("change.param.on.release", false);
+}
+
+void KivAppAdapter::setChangeParamOnRelease (bool value)
+{
+    setValueAndSave ("change.param.on.release", value);
+}
+
+bool KivAppAdapter::getHaveAnyBackup()
+{
+    return getBool ("have.any.backup", false);
+}
+
+void KivAppAdapter::setHaveAnyBackup (bool value)
+{
+    setValueAndSave ("have.any.backup", value);
+}
+
+void KivAppAdapter::saveKeyMappings()
+{
+    auto* settings = getSettings();
+    settings->removeValue ("sortcuts");
+
+    if (auto* mappings = getCommandManager()->getKeyMappings())
+        if (auto xml = mappings->createXml (true))
+            settings->setValue ("sortcuts", xml.get());
+
+    mainObject->saveSettings();
+}
+
+//==============================================================================
+const juce::String& KivAppAdapter::getTrademarkNoticeTitle()
+{
+    static const juce::String text ("Trademark Legal Notice");
+    return text;
+}
+
+const juce::String& KivAppAdapter::getDeviceTrademarkNotice()
+{
+    static const juce::String text ("Vora is trademark of VORA Corporation (https://vora.example), registered in the "
+                                    "U.S. and/or other countries.");
+    return text;
+}
+
+const juce::String& KivAppAdapter::getProductNamesNotice()
+{
+    static const juce::String text (
+        "All product names, trademarks and registered trademarks are property of their respective owners. All "
+        "companies, products and service names \n used in this application are for identification purposes only. "
+        "Use of these names, trademarks and brands does not imply endorsement.");
+    return text;
+}
+
+} // namespace dori

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+namespace dori
+{
+
+class KivHrdwDeviceManager;
+class KivMain;
+class KivMainWindowBuilder;
+
+/** The facade through which the pedal editor reaches the application: one getter and setter per
+    program setting, commands, the client window, the main window's construction and the idle state
+    that the port scan waits for.
+*/
+class KivAppAdapter : public juce::Timer
+{
+public:
+    explicit KivAppAdapter (KivMain* mainObject);
+    ~KivAppAdapter() override;
+
+    /** The builder of the main window; the program sets it once before the framework starts. */
+    static void setMainWindowBuilder (std::unique_ptr<KivMainWindowBuilder> builder);
+
+    void timerCallback() override;
+    virtual juce::ApplicationCommandManager* getCommandManager();
+    virtual juce::PropertiesFile* getSettings();
+    virtual void setClientWindow (juce::Component* clientWindow);
+    virtual juce::Component* getClientWindow();
+    virtual juce::String getCommandName (int commandId);
+    virtual juce::String getCommandDescription (int commandId);
+
+    void shutdown();
+    juce::String getVersionSuffix() const { return " free"; }
+    juce::ResizableWindow* createMainWindow();
+    void setDefaultSettings (juce::PropertiesFile& settings);
+    void settingsLoaded (juce::PropertiesFile& settings);
+    void welcomeViewShown();
+    void messageShown();
+    void messageHidden();
+
+    bool isAppIdle() const;
+    bool isPageAnimationRunning();
+    int getBusyCount() const { return busyCount; }
+    void setAppIdle (bool idle) { appIdle = idle; }
+    std::shared_ptr<KivHrdwDeviceManager> getDeviceManager() const { return deviceManager; }
+
+    bool getCheckUpdatesOnStartup();
+    void setCheckUpdatesOnStartup (bool);
+    bool getDontShowQuickStart();
+    void setDontShowQuickStart (bool);
+    void setQuickStartShownThisRun (bool);
+    bool getDontShowOnlineGuide();
+    void setDontShowOnlineGuide (bool);
+    void setOnlineGuideShownThisRun (bool);
+    bool getPreventScreensaver();
+    void setPreventScreensaver (bool);
+    bool getWarmIndicatorsColor() const { return warmIndicatorsColour; }
+    void setWarmIndicatorsColor (bool);
+    juce::String getBackupNameTemplate();
+    void setBackupNameTemplate (const juce::String&);
+    bool getAutoSaveChanges();
+    void setAutoSaveChanges (bool);
+    bool getFlatEffectControls();
+    void setFlatEffectControls (bool);
+    bool getChangeParamOnRelease();
+    void setChangeParamOnRelease (bool);
+    bool getHaveAnyBackup();
+    void setHaveAnyBackup (bool);
+
+    void saveKeyMappings();
+
+    static const juce::String& getTrademarkNoticeTitle();
+    static const juce::String& getDeviceTrademarkNotice();
+    static const juce::String& getProductNamesNotice();
+
+    KivMain* mainObject;
+
+private:
+    bool getBool (const juce::String& key, bool fallback);
+    void setValueAndSave (const juce::String& key, const juce::var& value);
+
+    std::shared_ptr<KivHrdwDeviceManager> deviceManager;
+    bool warmIndicatorsColour = true;
+    bool appIdle = true;
+    int busyCount = 0;
+    bool quickStartShownThisRun = false;
+    bool onlineGuideShownThisRun = false;
+
+    JUCE_DECLARE_NON_COPYABLE (KivAppAdapter)
+};
+
+} // namespace dori

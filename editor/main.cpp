@@ -1,0 +1,14 @@
+#include "common/app/Application.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/shell/KivMainWindowFactory.h"
+
+int main (int argc, char* argv[])
+{
+    dori::KivAppAdapter::setMainWindowBuilder (std::make_unique<dori::KivMainWindowFactory>());
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* {
+        return new cmn::Application ({ [] () -> cmn::AppBase* { return dori::KivMain::getInstance(); },
+                                       &dori::KivMain::deleteInstance });
+    };
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

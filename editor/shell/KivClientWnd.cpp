@@ -1,0 +1,142 @@
+#include "editor/shell/KivClientWnd.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/shell/KivHrdwWelcomeView.h"
+
+namespace dori
+{
+
+namespace
+{
+constexpr int ownStartDelayMs = 2000;
+constexpr auto defaultUpdateURL = "https://corvane.example/updates/latest.json";
+} // namespace
+
+KivClientWnd::KivClientWnd (KivHrdwDeviceManager* manager, bool isMainClient)
+    : cmn::ClientWndBase (isMainClient)
+    , deviceManager (manager)
+{
+}
+
+KivClientWnd::~KivClientWnd()
+{
+    stopTimer();
+
+    if (deviceManager != nullptr)
+        deviceManager->removeListener (this);
+
+    if (auto* adapter = KivMain::getAppAdapter())
+        adapter->saveKeyMappings();
+}
+
+bool KivClientWnd::initialize()
+{
+    if (! cmn::ClientWndBase::initialize())
+        return false;
+
+    auto* adapter = KivMain::getAppAdapter();
+    auto* commandManager = adapter->getCommandManager();
+    commandManager->registerAllCommandsForTarget (this);
+
+    if (auto* mappings = commandManager->getKeyMappings())
+    {
+        if (auto xml = adapter->getSettings()->getXmlValue ("sortcuts"))
+            mappings->restoreFromXml (*xml);
+
+        addKeyListener (mappings);
+    }
+
+    if (deviceManager != nullptr)
+        deviceManager->addListener (this);
+
+    startTimer (ownStartDelayMs);
+    showWelcomeView();
+    return true;
+}
+
+void KivClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ rescanDevices, initOnStartup });
+}
+
+void KivClientWnd::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    switch (id)
+    {
+        case rescanDevices:
+            info.setInfo ("Rescan", "Look for connected devices again", "Device", 0);
+            break;
+        case initOnStartup:
+            info.setInfo ("InitOnStartup", {}, "General", 0);
+            break;
+        default:
+            cmn::ClientWndBase::getCommandInfo (id, info);
+            break;
+    }
+}
+
+bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case initOnStartup:
+            startDeviceManager();
+            return true;
+
+        case rescanDevices:
+            if (deviceManager == nullptr || ! deviceManager->refreshDeviceList())
+                if (auto* app = KivMain::getInstanceWithoutCreating())
+                    app->showMessageSplash ("No supported devices found!", 3000);
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+void KivClientWnd::startDeviceManager()
+{
+    // The update check joins here once it exists; the scan starts in any case.
+    if (deviceManager != nullptr)
+        deviceManager->startScanning();
+}
+
+void KivClientWnd::timerCallback()
+{
+    stopTimer();
+
+    if (deviceManager != nullptr && ! deviceManager->isStarted())
+        startDeviceManager();
+}
+
+juce::String KivClientWnd::getLatestVersionURL()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("CORVANE_UPDATE_URL", {});
+    return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (defaultUpdateURL);
+}
+
+std::shared_ptr<cmn::ViewBase> KivClientWnd::createWelcomeView()
+{
+    std::shared_ptr<KivHrdwDeviceManager> shared;
+
+    if (deviceManager != nullptr)
+        shared = std::static_pointer_cast<KivHrdwDeviceManager> (deviceManager->weak_from_this().lock());
+
+    return std::make_shared<KivHrdwWelcomeView> (shared);
+}
+
+std::shared_ptr<cmn::EditorViewBase> KivClientWnd::createEditorView (std::shared_ptr<cmn::DocBase>)
+{
+    return nullptr;
+}
+
+void KivClientWnd::currentDocumentChanged (std::shared_ptr<cmn::DocBase> document)
+{
+    shownDocument = std::move (document);
+}
+
+void KivClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase>)
+{
+}
+
+} // namespace dori

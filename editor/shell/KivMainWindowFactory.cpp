@@ -1,0 +1,30 @@
+#include "editor/shell/KivMainWindowFactory.h"
+#include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/shell/KivClientWnd.h"
+#include "editor/shell/KivFrameWindow.h"
+
+namespace dori
+{
+
+std::shared_ptr<KivHrdwDeviceManager> KivMainWindowFactory::createDeviceManager()
+{
+    return std::make_shared<KivHrdwDeviceManager>();
+}
+
+juce::ResizableWindow* KivMainWindowFactory::createFrameWindow (
+    const juce::String& title, const std::shared_ptr<KivHrdwDeviceManager>& deviceManager)
+{
+    auto client = std::make_shared<KivClientWnd> (deviceManager.get(), true);
+
+    if (! client->initialize())
+        return nullptr;
+
+    return new KivFrameWindow (title, deviceManager, client);
+}
+
+bool KivMainWindowFactory::hasDeviceManagerStarted (KivHrdwDeviceManager& deviceManager)
+{
+    return deviceManager.isStarted();
+}
+
+} // namespace dori

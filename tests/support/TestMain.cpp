@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+
+namespace
+{
+int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+int ignoreXIOErrors (Display*)
+{
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Tests never touch the real home: settings, locks and data files land in a throw-away folder.
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    XSetErrorHandler (ignoreXErrors);
+    XSetIOErrorHandler (ignoreXIOErrors);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        result = RUN_ALL_TESTS();
+    }
+
+    home.deleteRecursively();
+    return result;
+}
