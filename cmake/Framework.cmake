@@ -97,7 +97,8 @@ target_compile_definitions(corvane_juce
     INTERFACE
         $<TARGET_PROPERTY:corvane_juce,COMPILE_DEFINITIONS>)
 
-target_include_directories(corvane_juce INTERFACE
+# SYSTEM: the framework's headers are not ours to warn about.
+target_include_directories(corvane_juce SYSTEM INTERFACE
     $<TARGET_PROPERTY:corvane_juce,INCLUDE_DIRECTORIES>)
 
 # The framework's own sources are not ours to lint; keep their warnings out of the build log.

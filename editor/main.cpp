@@ -6,9 +6,10 @@
 int main (int argc, char* argv[])
 {
     dori::KivAppAdapter::setMainWindowBuilder (std::make_unique<dori::KivMainWindowFactory>());
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* {
-        return new cmn::Application ({ [] () -> cmn::AppBase* { return dori::KivMain::getInstance(); },
-                                       &dori::KivMain::deleteInstance });
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    {
+        return new cmn::Application (
+            { []() -> cmn::AppBase* { return dori::KivMain::getInstance(); }, &dori::KivMain::deleteInstance });
     };
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    return juce::JUCEApplicationBase::main (argc, (const char**)argv);
 }

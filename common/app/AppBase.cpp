@@ -17,7 +17,7 @@ namespace cmn
 
 namespace
 {
-std::atomic<AppBase*> currentInstance { nullptr };
+std::atomic<AppBase*> currentInstance{ nullptr };
 
 constexpr int settingsSaveDelayMs = 3000;
 constexpr int maxRecentItems = 10;
@@ -97,7 +97,9 @@ private:
 };
 
 /** Other changes than the program's setters reach the file 3000 ms after the last one. */
-class AppBase::DelayedSettingsSaver : public juce::ChangeListener, public juce::Timer
+class AppBase::DelayedSettingsSaver
+    : public juce::ChangeListener
+    , public juce::Timer
 {
 public:
     explicit DelayedSettingsSaver (AppBase& a)
@@ -131,7 +133,7 @@ AppBase::~AppBase()
 
     tooltipWindow.reset();
 
-    if (! stopped)
+    if (!stopped)
         releaseOwnedObjects();
 
     masterReference.clear();
@@ -225,7 +227,7 @@ void AppBase::releaseOwnedObjects()
 
 void AppBase::shutdown()
 {
-    if (! stopped)
+    if (!stopped)
         releaseOwnedObjects();
 }
 
@@ -250,7 +252,7 @@ void AppBase::openMainWindow (const juce::String& cmdLine)
     mainWindow.reset();
     mainWindow.reset (createMainWindow());
 
-    if (! juce::Process::isForegroundProcess())
+    if (!juce::Process::isForegroundProcess())
         juce::Process::makeForegroundProcess();
 
     if (mainWindow == nullptr)
@@ -277,7 +279,7 @@ void AppBase::closeMainWindow()
 void AppBase::tryToQuit()
 {
     if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
-        if (! frame->canClose())
+        if (!frame->canClose())
             return;
 
     juce::JUCEApplicationBase::quit();
@@ -344,7 +346,7 @@ juce::PropertiesFile* AppBase::getSettings()
     const auto file = getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false, false);
     settingsFile = std::make_unique<juce::PropertiesFile> (file, options);
 
-    if (! settingsFile->isValidFile())
+    if (!settingsFile->isValidFile())
     {
         // An unreadable settings file would be replaced at the next save: keep it beside, untouched.
         const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
@@ -369,7 +371,7 @@ juce::PropertiesFile* AppBase::getSettings()
 
 void AppBase::saveSettings()
 {
-    if (settingsFile == nullptr || ! settingsFile->needsToBeSaved())
+    if (settingsFile == nullptr || !settingsFile->needsToBeSaved())
         return;
 
     // The framework's property-list layout, written through the program's one safe writer.
@@ -387,10 +389,12 @@ void AppBase::saveSettings()
             e->setAttribute ("val", props.getAllValues()[i]);
     }
 
-    const auto result = SafeFileWriter::write (settingsFile->getFile(), [&doc] (juce::OutputStream& out) {
-        doc.writeTo (out);
-        return true;
-    });
+    const auto result = SafeFileWriter::write (settingsFile->getFile(),
+                                               [&doc] (juce::OutputStream& out)
+                                               {
+                                                   doc.writeTo (out);
+                                                   return true;
+                                               });
 
     // A failed save is not reported: the values stay in memory and the next save tries again.
     if (result.wasOk())
@@ -406,8 +410,8 @@ juce::String AppBase::getWindowPositionSetting()
     const auto area = getMainUserArea();
     const auto w = juce::jmin (area.getWidth(), 1366);
     const auto h = juce::jmin (area.getHeight(), 800);
-    return juce::String ((area.getWidth() - w) / 2) + " " + juce::String ((area.getHeight() - h) / 2) + " "
-           + juce::String (w) + " " + juce::String (h);
+    return juce::String ((area.getWidth() - w) / 2) + " " + juce::String ((area.getHeight() - h) / 2) + " " +
+           juce::String (w) + " " + juce::String (h);
 }
 
 void AppBase::setWindowPositionSetting (const juce::String& text)
@@ -485,7 +489,7 @@ juce::File AppBase::getRecentDirectory (const juce::String& key, const juce::Fil
         auto& folders = found->second;
 
         for (int i = folders.getNumFiles(); --i >= 0;)
-            if (! folders.getFile (i).isDirectory())
+            if (!folders.getFile (i).isDirectory())
                 folders.removeFile (folders.getFile (i));
 
         if (folders.getNumFiles() > 0)
@@ -505,23 +509,25 @@ void AppBase::postMessageBox (juce::MessageBoxIconType icon, const juce::String&
 {
     juce::WeakReference<AppBase> app (this);
     // A title of "" asks for the product name, taken when the box opens rather than when it is posted.
-    juce::MessageManager::callAsync ([app, icon, title, text, buttons, callback] {
-        if (app == nullptr)
+    juce::MessageManager::callAsync (
+        [app, icon, title, text, buttons, callback]
         {
-            delete callback;
-            return;
-        }
+            if (app == nullptr)
+            {
+                delete callback;
+                return;
+            }
 
-        auto options = juce::MessageBoxOptions()
-                           .withIconType (icon)
-                           .withTitle (title.isEmpty() ? app->getProductName() : title)
-                           .withMessage (text);
+            auto options = juce::MessageBoxOptions()
+                               .withIconType (icon)
+                               .withTitle (title.isEmpty() ? app->getProductName() : title)
+                               .withMessage (text);
 
-        for (const auto& b : buttons)
-            options = options.withButton (b);
+            for (const auto& b : buttons)
+                options = options.withButton (b);
 
-        juce::AlertWindow::showAsync (options, callback);
-    });
+            juce::AlertWindow::showAsync (options, callback);
+        });
 }
 
 void AppBase::showErrorMessage (const juce::Result& result, juce::ModalComponentManager::Callback* callback)
@@ -672,10 +678,12 @@ juce::ApplicationCommandManager* AppBase::getCommandManager()
 
 void AppBase::postCommand (int commandId, bool async)
 {
-    juce::MessageManager::callAsync ([commandId, async] {
-        if (auto* app = getInstanceWithoutCreating())
-            app->invokeCommand (commandId, async);
-    });
+    juce::MessageManager::callAsync (
+        [commandId, async]
+        {
+            if (auto* app = getInstanceWithoutCreating())
+                app->invokeCommand (commandId, async);
+        });
 }
 
 void AppBase::invokeCommand (int commandId, bool async)
@@ -692,10 +700,10 @@ void AppBase::invokeCommand (int commandId, bool async)
     if (auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (clientComponent))
         done = target->invoke (info, async);
 
-    if (! done)
+    if (!done)
     {
         auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (mainWindow.get());
-        if (target == nullptr || ! target->invoke (info, async))
+        if (target == nullptr || !target->invoke (info, async))
             return;
     }
 

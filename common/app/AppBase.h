@@ -46,7 +46,7 @@ public:
     virtual void closeMainWindow();
     virtual void tryToQuit();
     virtual void anotherInstanceStarted (const juce::String& commandLine);
-    virtual void handleCrash (const juce::String& osText, void* crashInfo, bool& restart, juce::String& restartArgs) {}
+    virtual void handleCrash (const juce::String&, void*, bool&, juce::String&) {}
     virtual void suspended() {}
     virtual void resumed() {}
     virtual int applyTheme (bool dark);

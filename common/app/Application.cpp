@@ -145,11 +145,11 @@ void Application::unhandledException (const std::exception* e, const juce::Strin
 
 bool Application::computeForegroundState()
 {
-    if (! juce::Process::isForegroundProcess())
+    if (!juce::Process::isForegroundProcess())
         return false;
 
     auto* window = singleton.getInstance()->getMainWindow();
-    return window == nullptr || (window->isShowing() && ! window->isMinimised());
+    return window == nullptr || (window->isShowing() && !window->isMinimised());
 }
 
 void Application::timerCallback()

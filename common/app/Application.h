@@ -10,7 +10,9 @@ class AppBase;
 /** The object the framework creates and calls. It holds no logic of its own beyond foreground
     tracking and the quit request: everything else goes to the program's application object.
 */
-class Application : public juce::JUCEApplication, private juce::Timer
+class Application
+    : public juce::JUCEApplication
+    , private juce::Timer
 {
 public:
     /** How the program's application object is reached: made on first use, and deleted at the end. */

@@ -5,10 +5,9 @@ namespace cmn
 {
 
 FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWndBase> client)
-    : juce::DocumentWindow (title,
-                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (
-                                juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons, false)
+    : juce::DocumentWindow (
+          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons, false)
     , clientWindow (std::move (client))
 {
     if (clientWindow != nullptr)
@@ -78,12 +77,14 @@ void FrameWndBase::linux_update_WM_CLASS() const
         return;
 
     // The names go to xprop as arguments of their own: a quote, "$" or back-quote in a title stays text.
-    juce::Thread::launch ([command = makeWindowClassCommand (windowName, fileName)] {
-        juce::Thread::setCurrentThreadName ("update WM_CLASS");
-        juce::ChildProcess process;
-        if (process.start (command, 0))
-            process.waitForProcessToFinish (10000);
-    });
+    juce::Thread::launch (
+        [command = makeWindowClassCommand (windowName, fileName)]
+        {
+            juce::Thread::setCurrentThreadName ("update WM_CLASS");
+            juce::ChildProcess process;
+            if (process.start (command, 0))
+                process.waitForProcessToFinish (10000);
+        });
 }
 
 } // namespace cmn

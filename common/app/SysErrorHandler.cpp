@@ -15,8 +15,8 @@ void SysErrorHandler::handleFatalSignal (void* signalInfo)
 {
     if (auto* app = AppBase::getInstanceWithoutCreating())
     {
-        const auto osText = juce::SystemStats::getOperatingSystemName()
-                            + (juce::SystemStats::isOperatingSystem64Bit() ? " 64-bit" : " 32-bit");
+        const auto osText = juce::SystemStats::getOperatingSystemName() +
+                            (juce::SystemStats::isOperatingSystem64Bit() ? " 64-bit" : " 32-bit");
         bool restart = false;
         juce::String restartArgs;
         app->handleCrash (osText, signalInfo, restart, restartArgs);

@@ -20,11 +20,13 @@ public:
     /** The version text with the application object's suffix (" free"), as shown to the user. */
     juce::String getFullVersionText() const;
 
-    juce::String companyWord { "Corvane" };
-    juce::String productName { "Corvane Vora" };
-    juce::String applicationName { "Corvane Vora" };
-    juce::String noticeLine { "Copyright (C) 2026 the Corvane Vora developers. Free software under the GNU GPL v3 or later." };
-    juce::String displayName { "Corvane Vora" };
+    juce::String companyWord{ "Corvane" };
+    juce::String productName{ "Corvane Vora" };
+    juce::String applicationName{ "Corvane Vora" };
+    juce::String noticeLine{
+        "Copyright (C) 2026 the Corvane Vora developers. Free software under the GNU GPL v3 or later."
+    };
+    juce::String displayName{ "Corvane Vora" };
     juce::String versionText;
     int major = 0;
     int minor = 0;

@@ -27,7 +27,7 @@ juce::Font BaseLookAndFeel::chooseDefaultFont()
     const juce::String preferredStyle ("Regular");
 
     auto family = preferredFamily;
-    if (! juce::Font::findAllTypefaceNames().contains (preferredFamily))
+    if (!juce::Font::findAllTypefaceNames().contains (preferredFamily))
         family = juce::Font::getDefaultSansSerifFontName();
 
     const auto styles = juce::Font::findAllTypefaceStyles (family);
@@ -41,8 +41,9 @@ juce::Font BaseLookAndFeel::chooseDefaultFont()
 
 void BaseLookAndFeel::updateDerivedColours()
 {
-    menuColours = { windowBackgroundColour, controlHoverColour, outlineColour, outlineColour,
-                    textColour,             textColour,         textColour };
+    menuColours = {
+        windowBackgroundColour, controlHoverColour, outlineColour, outlineColour, textColour, textColour, textColour
+    };
 }
 
 } // namespace cmn

@@ -41,13 +41,15 @@ CallOutDialog* CallOutDialog::launch (const juce::String& title, juce::Component
 void CallOutDialog::dismiss (juce::Component* dialog)
 {
     juce::Component::SafePointer<juce::Component> safe (dialog);
-    juce::MessageManager::callAsync ([safe] {
-        if (auto* d = dynamic_cast<CallOutDialog*> (safe.getComponent()))
+    juce::MessageManager::callAsync (
+        [safe]
         {
-            d->exitModalState (0);
-            delete d;
-        }
-    });
+            if (auto* d = dynamic_cast<CallOutDialog*> (safe.getComponent()))
+            {
+                d->exitModalState (0);
+                delete d;
+            }
+        });
 }
 
 void CallOutDialog::resized()

@@ -25,7 +25,7 @@ public:
 private:
     juce::String title;
     std::unique_ptr<juce::Component> content;
-    juce::TextButton dismissButton { "Dismiss" };
+    juce::TextButton dismissButton{ "Dismiss" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (CallOutDialog)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CallOutDialog)

@@ -34,13 +34,15 @@ juce::WeakReference<FullClientDialog> FullClientDialog::show (juce::Component* c
 void FullClientDialog::dismiss (juce::Component* dialog)
 {
     juce::Component::SafePointer<juce::Component> safe (dialog);
-    juce::MessageManager::callAsync ([safe] {
-        if (auto* d = dynamic_cast<FullClientDialog*> (safe.getComponent()))
+    juce::MessageManager::callAsync (
+        [safe]
         {
-            d->exitModalState (0);
-            delete d;
-        }
-    });
+            if (auto* d = dynamic_cast<FullClientDialog*> (safe.getComponent()))
+            {
+                d->exitModalState (0);
+                delete d;
+            }
+        });
 }
 
 void FullClientDialog::resized()

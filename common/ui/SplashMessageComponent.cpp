@@ -21,10 +21,9 @@ SplashMessageComponent::~SplashMessageComponent()
     stopTimer();
 }
 
-void SplashMessageComponent::setMessage (const juce::AttributedString& text, int timeMs, bool centreOnMainWindow,
-                                         bool)
+void SplashMessageComponent::setMessage (const juce::AttributedString& text, int timeMs, bool centreOnMainWindow, bool)
 {
-    layout.createLayout (text, (float) maxWidth);
+    layout.createLayout (text, (float)maxWidth);
     const auto w = juce::roundToInt (layout.getWidth()) + 2 * splashBorder;
     const auto h = juce::roundToInt (layout.getHeight()) + 2 * splashBorder;
 

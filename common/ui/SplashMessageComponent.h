@@ -8,7 +8,9 @@ namespace cmn
 /** A transient message over the main window. It hides itself when its time is up (so that
     visibility listeners learn of it) but never deletes itself: its owner does.
 */
-class SplashMessageComponent : public juce::Component, private juce::Timer
+class SplashMessageComponent
+    : public juce::Component
+    , private juce::Timer
 {
 public:
     explicit SplashMessageComponent (int maxWidth);

@@ -201,7 +201,7 @@ bool KivAppAdapter::getPreventScreensaver()
 
 void KivAppAdapter::setPreventScreensaver (bool value)
 {
-    juce::Desktop::setScreenSaverEnabled (! value);
+    juce::Desktop::setScreenSaverEnabled (!value);
     setValueAndSave ("kiv.prevent.screensaver", value);
 }
 

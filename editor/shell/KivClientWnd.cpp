@@ -1,4 +1,5 @@
 #include "editor/shell/KivClientWnd.h"
+#include "common/app/BinResManager.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
@@ -31,8 +32,10 @@ KivClientWnd::~KivClientWnd()
 
 bool KivClientWnd::initialize()
 {
-    if (! cmn::ClientWndBase::initialize())
+    if (!cmn::ClientWndBase::initialize())
         return false;
+
+    windowIcon = cmn::BinResManager::getImage (68);
 
     auto* adapter = KivMain::getAppAdapter();
     auto* commandManager = adapter->getCommandManager();
@@ -84,7 +87,7 @@ bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo
             return true;
 
         case rescanDevices:
-            if (deviceManager == nullptr || ! deviceManager->refreshDeviceList())
+            if (deviceManager == nullptr || !deviceManager->refreshDeviceList())
                 if (auto* app = KivMain::getInstanceWithoutCreating())
                     app->showMessageSplash ("No supported devices found!", 3000);
             return true;
@@ -105,7 +108,7 @@ void KivClientWnd::timerCallback()
 {
     stopTimer();
 
-    if (deviceManager != nullptr && ! deviceManager->isStarted())
+    if (deviceManager != nullptr && !deviceManager->isStarted())
         startDeviceManager();
 }
 
@@ -135,8 +138,6 @@ void KivClientWnd::currentDocumentChanged (std::shared_ptr<cmn::DocBase> documen
     shownDocument = std::move (document);
 }
 
-void KivClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase>)
-{
-}
+void KivClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase>) {}
 
 } // namespace dori

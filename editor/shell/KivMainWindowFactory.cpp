@@ -11,12 +11,13 @@ std::shared_ptr<KivHrdwDeviceManager> KivMainWindowFactory::createDeviceManager(
     return std::make_shared<KivHrdwDeviceManager>();
 }
 
-juce::ResizableWindow* KivMainWindowFactory::createFrameWindow (
-    const juce::String& title, const std::shared_ptr<KivHrdwDeviceManager>& deviceManager)
+juce::ResizableWindow*
+KivMainWindowFactory::createFrameWindow (const juce::String& title,
+                                         const std::shared_ptr<KivHrdwDeviceManager>& deviceManager)
 {
     auto client = std::make_shared<KivClientWnd> (deviceManager.get(), true);
 
-    if (! client->initialize())
+    if (!client->initialize())
         return nullptr;
 
     return new KivFrameWindow (title, deviceManager, client);

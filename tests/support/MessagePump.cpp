@@ -2,38 +2,17 @@
 
 #include <juce_events/juce_events.h>
 
-namespace juce
-{
-// The framework's Linux run loop step: dispatches one ready event source and answers whether there was one.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace test
 {
-
-namespace
-{
-void dispatchOrWait()
-{
-    if (!juce::dispatchNextMessageOnSystemQueue (true))
-        juce::Thread::sleep (1);
-}
-} // namespace
 
 void pumpMessages (int milliseconds)
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        dispatchOrWait();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
-
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
 
     while (!condition())
@@ -41,7 +20,7 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return condition();
 
-        dispatchOrWait();
+        pumpMessages (5);
     }
 
     return true;

@@ -1,0 +1,131 @@
+#include "common/app/Application.h"
+#include "common/app/SysErrorHandler.h"
+#include "tests/app/TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+test::TestApp* theApp = nullptr;
+
+cmn::AppBase* getTheApp()
+{
+    if (theApp == nullptr)
+        theApp = new test::TestApp();
+    return theApp;
+}
+
+void deleteTheApp()
+{
+    delete theApp;
+    theApp = nullptr;
+}
+
+/** Runs the body in a forked child and answers the child's exit status (or -signal). */
+template<typename Body>
+int exitStatusOf (Body body)
+{
+    const auto pid = fork();
+    if (pid == 0)
+    {
+        body();
+        _exit (77);
+    }
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
+}
+
+struct CrashReportingApp : test::TestApp
+{
+    explicit CrashReportingApp (int fd)
+        : pipe (fd)
+    {
+    }
+    void handleCrash (const juce::String& os, void*, bool&, juce::String&) override
+    {
+        const auto text = os.toStdString();
+        [[maybe_unused]] auto written = write (pipe, text.data(), text.size());
+    }
+    int pipe;
+};
+
+} // namespace
+
+TEST (CrashHandler, EndsTheProcessWithStatusOneOnAFatalSignal)
+{
+    EXPECT_EQ (exitStatusOf (
+                   []
+                   {
+                       cmn::SysErrorHandler handler;
+                       std::raise (SIGSEGV);
+                   }),
+               1);
+}
+
+TEST (CrashHandler, GivesTheApplicationObjectOneChanceToReact)
+{
+    int fds[2];
+    ASSERT_EQ (pipe (fds), 0);
+
+    const auto status = exitStatusOf (
+        [&]
+        {
+            close (fds[0]);
+            CrashReportingApp app (fds[1]);
+            std::raise (SIGABRT);
+        });
+    close (fds[1]);
+
+    char buffer[256] = {};
+    const auto n = read (fds[0], buffer, sizeof (buffer) - 1);
+    close (fds[0]);
+
+    EXPECT_EQ (status, 1);
+    EXPECT_GT (n, 0);
+    EXPECT_TRUE (juce::String (buffer).endsWith (" 64-bit") || juce::String (buffer).endsWith (" 32-bit")) << buffer;
+}
+
+//==============================================================================
+TEST (UnhandledExceptions, WithATextShowTheErrorBoxAndTheProgramGoesOn)
+{
+    cmn::Application application ({ &getTheApp, &deleteTheApp });
+
+    const std::runtime_error empty ("");
+    application.unhandledException (&empty, __FILE__, __LINE__);
+    test::pumpMessages (100);
+    EXPECT_EQ (test::findAlert ("Error!"), nullptr);
+
+    const std::runtime_error failure ("The device stopped answering.");
+    application.unhandledException (&failure, __FILE__, __LINE__);
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error!") != nullptr; }));
+    EXPECT_TRUE (test::findAlert ("Error!")->getDescription().contains ("The device stopped answering."));
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    test::pumpMessages (50);
+}
+
+// This one ends the message loop for good, so it runs last in its binary.
+TEST (ZZQuitRequests, CancelAnOpenMessageBoxAndQuitAboutHalfASecondLater)
+{
+    cmn::Application application ({ &getTheApp, &deleteTheApp });
+    getTheApp()->showMessage ("Still here?");
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") != nullptr; }));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    application.systemRequestedQuit();
+
+    // The framework's quit request stops the dispatch loop, which ends runDispatchLoopUntil early.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_EQ (test::findAlert ("Corvane Vora"), nullptr);
+    EXPECT_GE (elapsed, 450.0);
+    EXPECT_LT (elapsed, 2000.0);
+}

@@ -1,0 +1,81 @@
+#include "common/app/SafeFileWriter.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+} // namespace
+
+TEST (SafeFileWriter, CreatesTheFileAndItsFolder)
+{
+    test::TempHome home;
+    const auto target = home.getChildFile ("a/b/settings.cfg");
+
+    ASSERT_TRUE (cmn::SafeFileWriter::write (target, juce::String ("hello")).wasOk());
+
+    EXPECT_EQ (target.loadFileAsString(), "hello");
+    EXPECT_EQ (filesIn (target.getParentDirectory()), juce::StringArray ("settings.cfg"));
+}
+
+TEST (SafeFileWriter, ReplacesAnExistingFileWhole)
+{
+    test::TempHome home;
+    const auto target = home.getChildFile ("patch.bin");
+    target.replaceWithText ("a much longer old content that must not survive at the end");
+
+    ASSERT_TRUE (cmn::SafeFileWriter::write (target, juce::String ("new")).wasOk());
+
+    EXPECT_EQ (target.loadFileAsString(), "new");
+}
+
+TEST (SafeFileWriter, LeavesTheOldFileAndNoLeftoversWhenTheWriterGivesUp)
+{
+    test::TempHome home;
+    const auto target = home.getChildFile ("backup.dat");
+    target.replaceWithText ("precious");
+
+    const auto result = cmn::SafeFileWriter::write (target,
+                                                    [] (juce::OutputStream& out)
+                                                    {
+                                                        out.writeText ("half of it", false, false, nullptr);
+                                                        return false;
+                                                    });
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "Unable to write the file: \"" + target.getFullPathName() + "\"");
+    EXPECT_EQ (target.loadFileAsString(), "precious");
+    EXPECT_EQ (filesIn (home.getFolder()), juce::StringArray ("backup.dat"));
+}
+
+TEST (SafeFileWriter, FailsWhereItsFolderCannotExist)
+{
+    test::TempHome home;
+    const auto blocker = home.getChildFile ("not-a-folder");
+    blocker.replaceWithText ("a file where a folder should be");
+
+    const auto result = cmn::SafeFileWriter::write (blocker.getChildFile ("x.cfg"), juce::String ("lost"));
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (blocker.loadFileAsString(), "a file where a folder should be");
+}
+
+TEST (SafeFileWriter, RefusesATargetThatIsAFolder)
+{
+    test::TempHome home;
+    const auto target = home.getChildFile ("folder");
+    target.createDirectory();
+
+    EXPECT_TRUE (cmn::SafeFileWriter::write (target, juce::String ("x")).failed());
+    EXPECT_TRUE (target.isDirectory());
+}

@@ -1,0 +1,237 @@
+#include "common/app/FileURL.h"
+#include "tests/app/TestApp.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class SettingsStore : public ::testing::Test
+{
+protected:
+    void SetUp() override { test::settingsFolder().deleteRecursively(); }
+    void TearDown() override { test::settingsFolder().deleteRecursively(); }
+
+    juce::File settingsFile() const { return test::settingsFolder().getChildFile ("Corvane Vora.cfg"); }
+
+    void writeSettings (const juce::String& values)
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values +
+                                        "</PROPERTIES>\n");
+    }
+
+    std::unique_ptr<juce::XmlElement> readSettings() const { return juce::parseXML (settingsFile()); }
+};
+
+juce::String valueIn (const juce::XmlElement& doc, const juce::String& key)
+{
+    for (auto* v : doc.getChildWithTagNameIterator ("VALUE"))
+        if (v->getStringAttribute ("name") == key)
+            return v->getStringAttribute ("val");
+    return "<absent>";
+}
+
+} // namespace
+
+TEST_F (SettingsStore, GivesTheInitialValuesOnAFirstStartAndWritesThemThreeSecondsLater)
+{
+    test::TestApp app;
+    auto* settings = app.getSettings();
+
+    EXPECT_FALSE (settings->getBoolValue ("auto.save.changes", true));
+    EXPECT_TRUE (settings->getBoolValue ("change.param.on.release", false));
+    EXPECT_EQ (app.getSettings(), settings);
+    EXPECT_FALSE (settingsFile().exists());
+
+    test::pumpMessages (2500);
+    EXPECT_FALSE (settingsFile().exists());
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return settingsFile().exists(); }, 2000));
+
+    auto doc = readSettings();
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getTagName(), "PROPERTIES");
+    EXPECT_EQ (valueIn (*doc, "auto.save.changes"), "0");
+    EXPECT_EQ (valueIn (*doc, "change.param.on.release"), "1");
+}
+
+TEST_F (SettingsStore, KeepsTheFilesValuesOverTheInitialOnes)
+{
+    writeSettings ("<VALUE name=\"auto.save.changes\" val=\"1\"/><VALUE name=\"someone.elses.key\" val=\"x\"/>");
+
+    test::TestApp app;
+    auto* settings = app.getSettings();
+
+    EXPECT_TRUE (settings->getBoolValue ("auto.save.changes", false));
+    EXPECT_TRUE (settings->getBoolValue ("change.param.on.release", false));
+    EXPECT_EQ (settings->getValue ("someone.elses.key"), "x");
+}
+
+TEST_F (SettingsStore, KeepsAnUnreadableFileBesideAndStartsFromTheInitialValues)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    settingsFile().replaceWithText ("this is no property list {{{");
+    const auto original = settingsFile().loadFileAsString();
+
+    test::TestApp app;
+    EXPECT_TRUE (app.getSettings()->getBoolValue ("change.param.on.release", false));
+
+    const auto kept = settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable");
+    EXPECT_EQ (kept.loadFileAsString(), original);
+}
+
+TEST_F (SettingsStore, StoresValuesThatAreXmlAsElements)
+{
+    test::TestApp app;
+    app.getSettings()->setValue ("sortcuts", "<KEYMAPPINGS><MAPPING commandId=\"1\"/></KEYMAPPINGS>");
+    app.saveSettings();
+
+    auto doc = readSettings();
+    ASSERT_NE (doc, nullptr);
+    auto* value = doc->getChildByAttribute ("name", "sortcuts");
+    ASSERT_NE (value, nullptr);
+    EXPECT_NE (value->getChildByName ("KEYMAPPINGS"), nullptr);
+    EXPECT_FALSE (value->hasAttribute ("val"));
+}
+
+TEST_F (SettingsStore, SavesOnceWhenShutDownTwice)
+{
+    test::TestApp app;
+    app.initialise();
+    app.getSettings()->setValue ("x", 1);
+    app.shutdown();
+
+    ASSERT_TRUE (settingsFile().exists());
+    settingsFile().deleteFile();
+    app.shutdown();
+
+    EXPECT_FALSE (settingsFile().exists());
+    EXPECT_TRUE (app.isStopped());
+}
+
+TEST_F (SettingsStore, LeavesTheFileAloneWhenNeverInitialised)
+{
+    writeSettings ("<VALUE name=\"auto.save.changes\" val=\"1\"/>");
+    const auto before = settingsFile().loadFileAsString();
+
+    {
+        test::TestApp app;
+        app.shutdown();
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+}
+
+TEST_F (SettingsStore, FormsDataFilePathsInTheSettingsFolder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* suffix;
+        bool global;
+        bool shared;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "Corvane Vora", "cfg", false, false, "~/.config/Corvane Vora/Corvane Vora.cfg" },
+        { "Vora R1ad", "descr", false, false, "~/.config/Corvane Vora/Vora R1ad.descr" },
+        { "Vora R1ad", "rank", true, false, "/var/Corvane Vora/Vora R1ad.rank" },
+        { "list", "rank", false, true, "~/.config/Shared/list.rank" },
+        { "a.old", ".new", false, false, "~/.config/Corvane Vora/a.new" },
+    };
+
+    test::TestApp app;
+    for (const auto& c : cases)
+        EXPECT_EQ (app.getAppDataFile (c.name, c.suffix, c.global, c.shared).getFullPathName(),
+                   juce::File (c.expected).getFullPathName())
+            << c.name << " " << c.suffix;
+}
+
+TEST_F (SettingsStore, CentresTheDefaultWindowPositionOnTheMainDisplay)
+{
+    test::TestApp app;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    const auto w = juce::jmin (area.getWidth(), 1366);
+    const auto h = juce::jmin (area.getHeight(), 800);
+
+    EXPECT_EQ (app.getWindowPositionSetting(), juce::String ((area.getWidth() - w) / 2) + " " +
+                                                   juce::String ((area.getHeight() - h) / 2) + " " + juce::String (w) +
+                                                   " " + juce::String (h));
+
+    app.setWindowPositionSetting ("10 20 800 600");
+    EXPECT_EQ (app.getWindowPositionSetting(), "10 20 800 600");
+}
+
+//==============================================================================
+TEST_F (SettingsStore, RecentListsIgnoreKeysThatWereNeverRegistered)
+{
+    test::TestApp app;
+    app.addRecentFile ("preset", cmn::FileURL ("/tmp/a.vptc"));
+
+    EXPECT_EQ (app.getRecentFiles ("preset").getNumFiles(), 0);
+    EXPECT_FALSE (app.getSettings()->containsKey ("recent_preset_files"));
+}
+
+TEST_F (SettingsStore, RecentListsKeepOneEntryPerFileNewestFirstWithItsFolder)
+{
+    test::TempHome files;
+    const auto a = files.getChildFile ("one/a b.vptc");
+    const auto b = files.getChildFile ("two/b.vptc");
+
+    test::TestApp app;
+    app.addRecentList ("preset");
+    app.addRecentFile ("preset", cmn::FileURL (a.getFullPathName()));
+    app.addRecentFile ("preset", cmn::FileURL (b.getFullPathName()));
+    app.addRecentFile ("preset", cmn::FileURL (a.getFullPathName()));
+
+    auto& list = app.getRecentFiles ("preset");
+    ASSERT_EQ (list.getNumFiles(), 2);
+    EXPECT_EQ (list.getFile (0).getLocalFile(), a);
+    EXPECT_EQ (list.getFile (1).getLocalFile(), b);
+
+    const auto dirs = app.getSettings()->getValue ("recent_preset_dirs");
+    EXPECT_EQ (dirs, a.getParentDirectory().getFullPathName() + "\n" + b.getParentDirectory().getFullPathName());
+    EXPECT_EQ (app.getSettings()->getValue ("recent_preset_files"), list.toString());
+}
+
+TEST_F (SettingsStore, RecentFolderSkipsFoldersThatWereDeleted)
+{
+    test::TempHome files;
+    const auto kept = files.getChildFile ("kept");
+    const auto gone = files.getChildFile ("gone");
+    kept.createDirectory();
+    gone.createDirectory();
+
+    test::TestApp app;
+    app.addRecentList ("backup");
+    app.addRecentFile ("backup", cmn::FileURL (kept.getChildFile ("x.bak").getFullPathName()));
+    app.addRecentFile ("backup", cmn::FileURL (gone.getChildFile ("y.bak").getFullPathName()));
+    gone.deleteRecursively();
+
+    EXPECT_EQ (app.getRecentDirectory ("backup", {}), kept);
+
+    kept.deleteRecursively();
+    EXPECT_EQ (app.getRecentDirectory ("backup", files.getFolder()), files.getFolder());
+    EXPECT_EQ (app.getRecentDirectory ("backup", files.getChildFile ("missing")),
+               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+}
+
+TEST_F (SettingsStore, RestoresRecentListsAtInitialisation)
+{
+    writeSettings ("<VALUE name=\"recent_backup_files\" val=\"/tmp/x/one.bak&#10;/tmp/y/two.bak\"/>"
+                   "<VALUE name=\"recent_backup_dirs\" val=\"/tmp\"/>");
+
+    test::TestApp app;
+    app.addRecentList ("backup");
+    app.initialise();
+
+    auto& list = app.getRecentFiles ("backup");
+    ASSERT_EQ (list.getNumFiles(), 2);
+    EXPECT_EQ (list.getFile (1).getLocalFile(), juce::File ("/tmp/y/two.bak"));
+    EXPECT_EQ (app.getRecentDirectory ("backup", {}), juce::File ("/tmp"));
+    app.shutdown();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace test
+{
+
+/** The open alert box with this title, or null. */
+inline juce::AlertWindow* findAlert (const juce::String& title)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (alert->getName() == title)
+                return alert;
+    return nullptr;
+}
+
+/** The box's text as the framework keeps it for screen readers: its title, ". ", then the text. */
+inline juce::String messageOf (juce::AlertWindow* alert)
+{
+    return alert->getDescription().fromFirstOccurrenceOf (alert->getName() + ". ", false, false);
+}
+
+} // namespace test
