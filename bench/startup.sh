@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Start-up time and peak memory of the program beside a minimal program on the same framework that shows one
+# empty window (bench/minimal_window). Run by hand; CI does not run it.
+#
+#   bench/startup.sh [-n runs] [-b build-folder] [-s settle-ms]
+#
+#   -n  measured runs of each program (default 10); one more run of each comes first and is not counted, so
+#       that both start with warm file caches and the program with the settings file of an earlier run
+#   -b  a build folder configured with -DCORVANE_BUILD_BENCH=ON; without it the script configures and builds
+#       build-bench/ in the repository (Release)
+#   -s  how long each program runs after its window shows before it is closed (default 3000 ms); the program
+#       starts its device scan and first settings save within that time, and both count for its memory
+#
+# "shown" is the time from just before the process is made until its first top-level window is mapped; "peak"
+# is the process's maximum resident memory: the larger of VmHWM just before closing and the maximum over the
+# whole run that /usr/bin/time -f %M would report (from wait4). All runs share one Xvfb, started here with
+# -noreset. The program holds a single-instance lock for the whole machine: no other copy may run meanwhile.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+runs=10
+build=""
+settle=3000
+
+while getopts "n:b:s:h" option; do
+    case "$option" in
+        n) runs=$OPTARG ;;
+        b) build=$OPTARG ;;
+        s) settle=$OPTARG ;;
+        *) sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    esac
+done
+
+if ! [[ "$runs" =~ ^[1-9][0-9]*$ && "$settle" =~ ^[0-9]+$ ]]; then
+    echo "startup.sh: -n needs a positive number and -s a number of milliseconds" >&2
+    exit 2
+fi
+
+if [ -z "$build" ]; then
+    build="$repo/build-bench"
+    echo "Building in $build ..."
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON \
+        -DCORVANE_BUILD_TESTS=OFF > "$build.log" 2>&1 \
+        && ninja -C "$build" corvane-vora corvane-bench-minimal-window corvane-bench-startup-probe >> "$build.log" 2>&1 \
+        || { echo "startup.sh: the build failed, see $build.log" >&2; exit 1; }
+fi
+
+program="$build/corvane-vora"
+minimal="$build/bench/corvane-bench-minimal-window"
+probe="$build/bench/corvane-bench-startup-probe"
+
+for file in "$program" "$minimal" "$probe"; do
+    if [ ! -x "$file" ]; then
+        echo "startup.sh: $file is missing (configure with -DCORVANE_BUILD_BENCH=ON and build it)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d)
+xvfb=""
+
+cleanup() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2> /dev/null || true
+        wait "$xvfb" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to descriptor 3 once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb=$!
+
+for _ in $(seq 1 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb" 2> /dev/null || break
+    sleep 0.05
+done
+
+if [ ! -s "$work/display" ]; then
+    echo "startup.sh: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+
+export DISPLAY=":$(head -n 1 "$work/display")"
+mkdir "$work/home-program" "$work/home-minimal"
+
+# measure <label> <home> <executable>: one run; its result line goes to <label>.txt unless it is the warm-up
+measure() {
+    local line
+    if ! line=$(HOME="$2" "$probe" --settle-ms "$settle" -- "$3"); then
+        echo "startup.sh: a run of $3 failed" >&2
+        exit 1
+    fi
+    [ "$run" -gt 0 ] && echo "$line" >> "$work/$1.txt"
+    printf '  %-8s %s\n' "$1" "$line"
+}
+
+echo "Display $DISPLAY, $runs runs of each (plus one warm-up), ${settle} ms after the window shows"
+
+# Interleaved, so that a slow spell of the machine hits both alike.
+for run in $(seq 0 "$runs"); do
+    [ "$run" -eq 0 ] && echo "warm-up:" || echo "run $run:"
+    measure program "$work/home-program" "$program"
+    measure minimal "$work/home-minimal" "$minimal"
+done
+
+# stats <label> <field>: "median mean" of one field of the result lines
+stats() {
+    sed -n "s/.*\\b$2=\\([0-9.]*\\).*/\\1/p" "$work/$1.txt" | sort -g | awk '
+        { v[NR] = $1; sum += $1 }
+        END {
+            median = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%.1f %.1f\n", median, sum / NR
+        }'
+}
+
+read -r program_shown_median program_shown_mean < <(stats program shown_ms)
+read -r minimal_shown_median minimal_shown_mean < <(stats minimal shown_ms)
+read -r program_peak_median program_peak_mean < <(stats program peak_kb)
+read -r minimal_peak_median minimal_peak_mean < <(stats minimal peak_kb)
+
+awk -v ps="$program_shown_median" -v psm="$program_shown_mean" -v ms="$minimal_shown_median" \
+    -v msm="$minimal_shown_mean" -v pp="$program_peak_median" -v ppm="$program_peak_mean" \
+    -v mp="$minimal_peak_median" -v mpm="$minimal_peak_mean" -v n="$runs" 'BEGIN {
+    printf "\nOver %d runs           window shown (ms)       peak resident (MB)\n", n
+    printf "                         median      mean       median      mean\n"
+    printf "corvane-vora         %10.1f %9.1f    %9.1f %9.1f\n", ps, psm, pp / 1024, ppm / 1024
+    printf "minimal window       %10.1f %9.1f    %9.1f %9.1f\n", ms, msm, mp / 1024, mpm / 1024
+    printf "ratio (program/min)  %10.2f %9.2f    %9.2f %9.2f\n", ps / ms, psm / msm, pp / mp, ppm / mpm
+}'
+
+# A close request that the program acted on only after a wake-up message sat unread in its X queue (see the
+# probe); reported apart, being a fault rather than part of the start-up cost.
+for label in program minimal; do
+    late=$(grep -c 'wakeups=[1-9]' "$work/$label.txt" || true)
+    [ "$late" -gt 0 ] && echo "$label: $late of $runs close requests were acted on only after a wake-up message"
+done
+exit 0

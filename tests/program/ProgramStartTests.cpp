@@ -1,0 +1,434 @@
+#include "tests/support/ProgramRunner.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XDisplayDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+
+using test::ProgramRunner;
+using test::TempHome;
+using test::XDisplayDriver;
+
+const juce::String productName = "Corvane Vora";
+
+// A start shows its window within a second here; the shared build machine can be many times slower.
+constexpr int windowTimeoutMs = 20000;
+constexpr int exitTimeoutMs = 20000;
+constexpr int settingsFileTimeoutMs = 20000;
+
+// A program that has not ended this long after the close request gets a wake-up event, and again after as long.
+constexpr int wakeUpIntervalMs = 1000;
+
+// The main window must stay the same window this long before a test acts on it.
+constexpr int windowSettleMs = 500;
+
+// How long a copy that is on its way out (another run's, or a killed one's) may still hold the lock or a window.
+constexpr int leftoverTimeoutMs = 30000;
+
+juce::File getProgram()
+{
+    return juce::File (CORVANE_PROGRAM_PATH);
+}
+
+/** The process holding the framework's single-instance lock of the program, or 0.
+
+    The framework names the lock after the application and keeps it in one folder for the whole machine, not
+    under HOME: a copy started by anyone else on this machine, with any HOME, makes every start here a "second
+    copy" that ends at once. Checking first turns that into a clear message instead of a missing window.
+*/
+pid_t findHolderOfInstanceLock()
+{
+    juce::File folder ("/var/tmp");
+
+    if (!folder.isDirectory())
+        folder = juce::File ("/tmp");
+
+    const auto lockFile = folder.getChildFile ("juceAppLock_" + productName);
+    const auto handle = open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (handle < 0)
+        return 0;
+
+    struct flock query
+    {
+    };
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+
+    const auto holder = (fcntl (handle, F_GETLK, &query) == 0 && query.l_type != F_UNLCK) ? query.l_pid : 0;
+    close (handle);
+    return holder;
+}
+
+//==============================================================================
+/** The settings file as the framework's XML property list: root PROPERTIES, one VALUE per key. */
+class StoredSettings
+{
+public:
+    explicit StoredSettings (const juce::File& file)
+    {
+        if (!file.existsAsFile())
+        {
+            problem = "there is no file " + file.getFullPathName();
+            return;
+        }
+
+        juce::XmlDocument document (file);
+        root = document.getDocumentElement();
+
+        if (root == nullptr)
+            problem = "not well-formed XML: " + document.getLastParseError();
+        else if (!root->hasTagName ("PROPERTIES"))
+            problem = "the root element is " + root->getTagName() + ", not PROPERTIES";
+    }
+
+    bool isPropertyList() const { return problem.isEmpty(); }
+    const juce::String& getProblem() const { return problem; }
+
+    const juce::XmlElement* findValue (const juce::String& key) const
+    {
+        if (root != nullptr)
+            for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
+                if (value->getStringAttribute ("name") == key)
+                    return value;
+
+        return nullptr;
+    }
+
+    /** The "val" text of a key, or "(absent)". */
+    juce::String getText (const juce::String& key) const
+    {
+        if (auto* value = findValue (key))
+            return value->getStringAttribute ("val");
+
+        return "(absent)";
+    }
+
+private:
+    std::unique_ptr<juce::XmlElement> root;
+    juce::String problem;
+};
+
+/** The program's keys and the values that a first start writes. */
+const std::map<juce::String, juce::String> initialValues{
+    { "check.updates.on.startup", "0" }, { "kiv.dont.show.quick.start", "0" },
+    { "warm.indicators.color", "1" },    { "backup.name.template", "'%dev' %d-%b-%Y %I-%M %p" },
+    { "auto.save.changes", "0" },        { "flat.effect.controls", "0" },
+    { "change.param.on.release", "1" },
+};
+
+juce::MemoryBlock readBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+bool waitForFile (const juce::File& file, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (!file.existsAsFile())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+//==============================================================================
+/** A fresh HOME per test and a display connection made before any start, so the close request exists. */
+class ProgramStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (display.isOpen()) << "no X display: these tests run under xvfb-run";
+        ASSERT_TRUE (getProgram().existsAsFile()) << getProgram().getFullPathName() << " is missing";
+        ASSERT_TRUE (display.waitUntilNoWindowTitled (productName, leftoverTimeoutMs))
+            << "a window titled \"" << productName << "\" is already on the display";
+
+        const auto end = juce::Time::getMillisecondCounterHiRes() + leftoverTimeoutMs;
+        auto holder = findHolderOfInstanceLock();
+
+        while (holder != 0 && juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            juce::Thread::sleep (100);
+            holder = findHolderOfInstanceLock();
+        }
+
+        ASSERT_EQ (holder, 0) << "another copy of the program (process " << holder
+                              << ") runs on this machine; all copies share one single-instance lock, so a "
+                                 "start here would end at once";
+    }
+
+    std::unique_ptr<ProgramRunner> makeRunner() { return std::make_unique<ProgramRunner> (getProgram(), home); }
+
+    /** Starts the program and answers its main window, or 0 after a failed assertion. */
+    XDisplayDriver::WindowId startAndWaitForWindow (ProgramRunner& runner)
+    {
+        EXPECT_TRUE (runner.start()) << runner.getOutputTail();
+        const auto window = display.waitForShownWindowTitled (productName, windowTimeoutMs, windowSettleMs);
+        EXPECT_NE (window, 0u) << "no window titled \"" << productName << "\" within " << windowTimeoutMs
+                               << " ms; the program " << (runner.isRunning() ? "still runs" : "has ended") << "\n"
+                               << runner.getOutputTail();
+        return window;
+    }
+
+    /** Closes the window as a desktop's close button does and answers the program's exit status. */
+    int closeAndWaitForExit (ProgramRunner& runner, XDisplayDriver::WindowId window)
+    {
+        EXPECT_TRUE (display.sendCloseRequest (window));
+
+        // Now and then the framework leaves the close request unread in its client-side X queue until more
+        // X traffic arrives (see XDisplayDriver::sendWakeUp). A desktop always has more (pointer motion, focus);
+        // this display has none, so the test supplies it, and says so.
+        auto nextWakeUp = juce::Time::getMillisecondCounterHiRes() + wakeUpIntervalMs;
+        int wakeUps = 0;
+
+        const auto status = runner.waitForExit (exitTimeoutMs,
+                                                [&]
+                                                {
+                                                    if (juce::Time::getMillisecondCounterHiRes() < nextWakeUp)
+                                                        return;
+
+                                                    display.sendWakeUp (window);
+                                                    ++wakeUps;
+                                                    nextWakeUp += wakeUpIntervalMs;
+                                                });
+
+        if (wakeUps > 0)
+        {
+            std::cerr << "Note: the program acted on the close request only after " << wakeUps
+                      << " wake-up event(s) had followed it." << std::endl;
+            RecordProperty ("closeRequestWakeUps", wakeUps);
+        }
+
+        return status;
+    }
+
+    /** Starts a copy, waits for its window, closes it and checks that it ended well. */
+    void runOnce()
+    {
+        auto runner = makeRunner();
+        const auto window = startAndWaitForWindow (*runner);
+        ASSERT_NE (window, 0u);
+
+        const auto status = closeAndWaitForExit (*runner, window);
+        EXPECT_EQ (status, 0) << "the program " << ProgramRunner::describeStatus (status) << "\n"
+                              << runner->getOutputTail();
+    }
+
+    XDisplayDriver display;
+    TempHome home;
+};
+
+//==============================================================================
+TEST_F (ProgramStart, ShowsOneWindowTitledWithTheProductNameCentredAtTheDefaultSize)
+{
+    auto runner = makeRunner();
+    const auto window = startAndWaitForWindow (*runner);
+    ASSERT_NE (window, 0u);
+
+    EXPECT_EQ (display.countShownWindowsTitled (productName), 1);
+
+    // Without panels the user area is the whole screen: the window is at most 1366 x 800, centred on it.
+    const auto screen = display.getScreenBounds();
+    const auto width = juce::jmin (screen.width, 1366), height = juce::jmin (screen.height, 800);
+    const XDisplayDriver::Geometry centred{ (screen.width - width) / 2, (screen.height - height) / 2, width, height };
+
+    EXPECT_EQ (display.getGeometry (window).toString(), centred.toString());
+
+    closeAndWaitForExit (*runner, window);
+}
+
+TEST_F (ProgramStart, EndsWithStatusZeroAndRemovesItsWindowWhenTheWindowIsClosed)
+{
+    auto runner = makeRunner();
+    const auto window = startAndWaitForWindow (*runner);
+    ASSERT_NE (window, 0u);
+
+    const auto status = closeAndWaitForExit (*runner, window);
+    EXPECT_EQ (status, 0) << "the program " << ProgramRunner::describeStatus (status) << "\n"
+                          << runner->getOutputTail();
+    EXPECT_TRUE (display.waitUntilNoWindowTitled (productName, 2000));
+}
+
+TEST_F (ProgramStart, LeavesItsInitialValuesAndTheWindowPositionInAFreshSettingsFile)
+{
+    ASSERT_FALSE (home.getSettingsFile().exists());
+
+    auto runner = makeRunner();
+    const auto window = startAndWaitForWindow (*runner);
+    ASSERT_NE (window, 0u);
+
+    const auto geometry = display.getGeometry (window);
+    const auto status = closeAndWaitForExit (*runner, window);
+    ASSERT_EQ (status, 0) << "the program " << ProgramRunner::describeStatus (status) << "\n"
+                          << runner->getOutputTail();
+
+    const StoredSettings settings (home.getSettingsFile());
+    ASSERT_TRUE (settings.isPropertyList()) << settings.getProblem();
+
+    for (const auto& [key, value] : initialValues)
+        EXPECT_EQ (settings.getText (key), value) << key;
+
+    // Written at quit from the window itself: where it was and how big.
+    EXPECT_EQ (settings.getText ("wnd.pos"), geometry.toString());
+}
+
+TEST_F (ProgramStart, ASecondCopyEndsWithStatusZeroWithoutAWindowAndLeavesTheSettingsFileAlone)
+{
+    auto first = makeRunner();
+    const auto window = startAndWaitForWindow (*first);
+    ASSERT_NE (window, 0u);
+
+    // The first copy writes its initial values a few seconds after its start; the comparison below is only
+    // worth something once they are there.
+    ASSERT_TRUE (waitForFile (home.getSettingsFile(), settingsFileTimeoutMs)) << first->getOutputTail();
+    juce::Thread::sleep (500);
+    const auto before = readBytes (home.getSettingsFile());
+    ASSERT_GT (before.getSize(), 0u);
+
+    display.startRecordingMappedWindows();
+    auto second = makeRunner();
+    ASSERT_TRUE (second->start());
+    const auto secondStatus = second->waitForExit (exitTimeoutMs, [this] { display.processEvents(); });
+    const auto mapped = display.takeMappedWindows();
+
+    EXPECT_EQ (secondStatus, 0) << "the second copy " << ProgramRunner::describeStatus (secondStatus) << "\n"
+                                << second->getOutputTail();
+
+    for (const auto& m : mapped)
+        EXPECT_EQ (m.processId, (int)first->getProcessId())
+            << "a window \"" << m.title << "\" of process " << m.processId
+            << (m.processId == 0 ? " (it was gone before it could be asked)" : "")
+            << " appeared while the second copy ran (second copy: process " << second->getProcessId() << ")";
+
+    EXPECT_TRUE (readBytes (home.getSettingsFile()) == before) << "the settings file changed";
+
+    // The running copy goes on as before.
+    EXPECT_TRUE (first->isRunning());
+    EXPECT_EQ (display.countShownWindowsTitled (productName), 1);
+    EXPECT_TRUE (display.isShown (window));
+
+    const auto firstStatus = closeAndWaitForExit (*first, window);
+    EXPECT_EQ (firstStatus, 0) << "the first copy " << ProgramRunner::describeStatus (firstStatus) << "\n"
+                               << first->getOutputTail();
+}
+
+TEST_F (ProgramStart, KeepsTheValuesOfAnExistingSettingsFileAndAddsInitialValuesOnlyForMissingKeys)
+{
+    // Three of the program's keys away from their initial values, four missing, and two keys the program
+    // does not know: one plain, one holding an element as other parts of the system store them.
+    const juce::String prepared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<PROPERTIES>\n"
+                                  "  <VALUE name=\"auto.save.changes\" val=\"1\"/>\n"
+                                  "  <VALUE name=\"warm.indicators.color\" val=\"0\"/>\n"
+                                  "  <VALUE name=\"backup.name.template\" val=\"mine %d &amp; %b\"/>\n"
+                                  "  <VALUE name=\"some.later.key\" val=\"kept as it is\"/>\n"
+                                  "  <VALUE name=\"some.later.layout\">\n"
+                                  "    <LAYOUT version=\"3\"><PANEL id=\"a\" width=\"120\"/></LAYOUT>\n"
+                                  "  </VALUE>\n"
+                                  "</PROPERTIES>\n";
+    ASSERT_TRUE (home.getSettingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.getSettingsFile().replaceWithText (prepared));
+
+    runOnce();
+
+    const StoredSettings settings (home.getSettingsFile());
+    ASSERT_TRUE (settings.isPropertyList()) << settings.getProblem();
+
+    // The program rewrote the file (it adds the window position at quit), so what survived went through it.
+    EXPECT_NE (settings.getText ("wnd.pos"), "(absent)");
+
+    auto expected = initialValues;
+    expected["auto.save.changes"] = "1";
+    expected["warm.indicators.color"] = "0";
+    expected["backup.name.template"] = "mine %d & %b";
+    expected["some.later.key"] = "kept as it is";
+
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ (settings.getText (key), value) << key;
+
+    const auto* layout = settings.findValue ("some.later.layout");
+    ASSERT_NE (layout, nullptr) << "the key holding an element was dropped";
+    const auto original = juce::parseXML ("<LAYOUT version=\"3\"><PANEL id=\"a\" width=\"120\"/></LAYOUT>");
+    ASSERT_NE (layout->getFirstChildElement(), nullptr) << "the element under some.later.layout was dropped";
+    EXPECT_TRUE (layout->getFirstChildElement()->isEquivalentTo (original.get(), false))
+        << layout->toString().toStdString();
+}
+
+//==============================================================================
+struct UnreadableSettings
+{
+    const char* name;
+    std::string bytes;
+};
+
+// Test names carry the case; the bytes would be noise in a failure message.
+void PrintTo (const UnreadableSettings& settings, std::ostream* out)
+{
+    *out << settings.name;
+}
+
+const std::string binaryBytes{ '\0', '\x01', '\xff', '\xfe', 'P', 'R', 'O', 'P', '\0', '\x80', '\x7f', '\n' };
+
+class ProgramStartWithUnreadableSettings
+    : public ProgramStart
+    , public ::testing::WithParamInterface<UnreadableSettings>
+{
+};
+
+TEST_P (ProgramStartWithUnreadableSettings, KeepsTheFileBesideAndStartsWithItsInitialValues)
+{
+    const auto& original = GetParam().bytes;
+    const auto file = home.getSettingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (original.data(), original.size()));
+
+    runOnce();
+
+    const auto kept = file.getSiblingFile (file.getFileName() + ".unreadable");
+    ASSERT_TRUE (kept.existsAsFile()) << "no " << kept.getFileName();
+    EXPECT_TRUE (readBytes (kept) == juce::MemoryBlock (original.data(), original.size()))
+        << "the kept file differs from the original";
+
+    // Nothing was half-read from the broken file: the new one holds the initial values only.
+    const StoredSettings settings (file);
+    ASSERT_TRUE (settings.isPropertyList()) << settings.getProblem();
+
+    for (const auto& [key, value] : initialValues)
+        EXPECT_EQ (settings.getText (key), value) << key;
+
+    EXPECT_EQ (settings.getText ("some.key"), "(absent)");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, ProgramStartWithUnreadableSettings,
+    ::testing::Values (
+        // Cut off in the middle, as after a crash while writing with a naive writer.
+        UnreadableSettings{ "TruncatedXml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                            "  <VALUE name=\"auto.save.changes\" val=\"1\"/>\n"
+                                            "  <VALUE name=\"some.key\" val=\"x" },
+        // Well-formed XML, but not a property list.
+        UnreadableSettings{ "OtherRootElement", "<?xml version=\"1.0\"?>\n<SETTINGS>\n"
+                                                "  <VALUE name=\"auto.save.changes\" val=\"1\"/>\n"
+                                                "  <VALUE name=\"some.key\" val=\"x\"/>\n</SETTINGS>\n" },
+        UnreadableSettings{ "BinaryBytes", binaryBytes }),
+    [] (const ::testing::TestParamInfo<UnreadableSettings>& p) { return std::string (p.param.name); });
+
+} // namespace

@@ -1,0 +1,360 @@
+#include "tests/support/XDisplayDriver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <utility>
+
+namespace test
+{
+
+namespace
+{
+/** Windows of other processes can vanish between two requests; such a failure is an answer, not a fault.
+    Xlib's error handler is process-wide, so it is swapped only around the requests that may fail. */
+class ScopedErrorTrap
+{
+public:
+    explicit ScopedErrorTrap (Display* d)
+        : display (d)
+    {
+        XSync (display, False);
+        previous = XSetErrorHandler (&ScopedErrorTrap::ignore);
+    }
+
+    ~ScopedErrorTrap()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+
+private:
+    static int ignore (Display*, XErrorEvent*) { return 0; }
+
+    Display* display;
+    XErrorHandler previous = nullptr;
+};
+
+juce::String fromTitleBytes (const char* bytes, size_t size)
+{
+    // WM_NAME holds UTF-8 when the framework sets it, Latin-1 when it is typed as the classic STRING.
+    if (juce::CharPointer_UTF8::isValidString (bytes, (int)size))
+        return juce::String::fromUTF8 (bytes, (int)size);
+
+    juce::String latin1;
+
+    for (size_t i = 0; i < size; ++i)
+        latin1 += (juce::juce_wchar) (unsigned char)bytes[i];
+
+    return latin1;
+}
+} // namespace
+
+//==============================================================================
+juce::String XDisplayDriver::Geometry::toString() const
+{
+    return juce::String (x) + " " + juce::String (y) + " " + juce::String (width) + " " + juce::String (height);
+}
+
+//==============================================================================
+XDisplayDriver::XDisplayDriver()
+    : display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        return;
+
+    // Created, not only looked up: this is what makes them exist before the program asks for them.
+    wmProtocolsAtom = XInternAtom (display, "WM_PROTOCOLS", False);
+    wmDeleteWindowAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
+    netWmNameAtom = XInternAtom (display, "_NET_WM_NAME", False);
+    netWmPidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    utf8StringAtom = XInternAtom (display, "UTF8_STRING", False);
+    wakeUpAtom = XInternAtom (display, "_CORVANE_TEST_WAKE_UP", False);
+    XSync (display, False);
+}
+
+XDisplayDriver::~XDisplayDriver()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+XDisplayDriver::Geometry XDisplayDriver::getScreenBounds() const
+{
+    if (display == nullptr)
+        return {};
+
+    const auto screen = DefaultScreen (display);
+    return { 0, 0, DisplayWidth (display, screen), DisplayHeight (display, screen) };
+}
+
+juce::String XDisplayDriver::getTitle (WindowId window) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+
+    if (XGetWindowProperty (display, window, netWmNameAtom, 0, 4096, False, utf8StringAtom, &type, &format, &count,
+                            &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        const auto title = (type == utf8StringAtom && format == 8)
+                               ? juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int)count)
+                               : juce::String();
+        XFree (data);
+
+        if (title.isNotEmpty())
+            return title;
+    }
+
+    XTextProperty name{};
+
+    if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
+    {
+        const auto title = fromTitleBytes (reinterpret_cast<const char*> (name.value), name.nitems);
+        XFree (name.value);
+        return title;
+    }
+
+    return {};
+}
+
+int XDisplayDriver::getProcessId (WindowId window) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    int pid = 0;
+
+    if (XGetWindowProperty (display, window, netWmPidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                            &data) == Success &&
+        data != nullptr)
+    {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = (int)*reinterpret_cast<const unsigned long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
+
+std::vector<XDisplayDriver::WindowId> XDisplayDriver::getClientTopLevelWindows() const
+{
+    std::vector<WindowId> result;
+
+    const auto children = [this] (::Window parent)
+    {
+        ::Window rootReturn = 0, parentReturn = 0;
+        ::Window* list = nullptr;
+        unsigned int count = 0;
+        std::vector<WindowId> found;
+
+        if (XQueryTree (display, parent, &rootReturn, &parentReturn, &list, &count) != 0 && list != nullptr)
+        {
+            found.assign (list, list + count);
+            XFree (list);
+        }
+
+        return found;
+    };
+
+    // Without a window manager the clients' windows are children of the root; a reparenting window manager
+    // puts each into an untitled frame of its own.
+    for (auto child : children (DefaultRootWindow (display)))
+    {
+        if (getTitle (child).isNotEmpty())
+        {
+            result.push_back (child);
+            continue;
+        }
+
+        for (auto grandChild : children (child))
+            if (getTitle (grandChild).isNotEmpty())
+                result.push_back (grandChild);
+    }
+
+    return result;
+}
+
+std::vector<XDisplayDriver::WindowId> XDisplayDriver::findWindowsTitled (const juce::String& title) const
+{
+    std::vector<WindowId> result;
+
+    if (display == nullptr)
+        return result;
+
+    ScopedErrorTrap trap (display);
+
+    for (auto window : getClientTopLevelWindows())
+        if (getTitle (window) == title)
+            result.push_back (window);
+
+    return result;
+}
+
+bool XDisplayDriver::isShown (WindowId window) const
+{
+    if (display == nullptr || window == 0)
+        return false;
+
+    ScopedErrorTrap trap (display);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+int XDisplayDriver::countShownWindowsTitled (const juce::String& title) const
+{
+    int count = 0;
+
+    for (auto window : findWindowsTitled (title))
+        if (isShown (window))
+            ++count;
+
+    return count;
+}
+
+XDisplayDriver::WindowId XDisplayDriver::waitForShownWindowTitled (const juce::String& title, int timeoutMs,
+                                                                   int settleMs) const
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    WindowId candidate = 0;
+    double shownSince = start;
+
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        WindowId shown = 0;
+
+        for (auto window : findWindowsTitled (title))
+            if (isShown (window))
+                shown = window;
+
+        if (shown != candidate)
+        {
+            candidate = shown;
+            shownSince = now;
+        }
+
+        if (candidate != 0 && now - shownSince >= settleMs)
+            return candidate;
+
+        if (now - start >= timeoutMs)
+            return 0;
+
+        juce::Thread::sleep (20);
+    }
+}
+
+bool XDisplayDriver::waitUntilNoWindowTitled (const juce::String& title, int timeoutMs) const
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (!findWindowsTitled (title).empty())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+XDisplayDriver::Geometry XDisplayDriver::getGeometry (WindowId window) const
+{
+    if (display == nullptr || window == 0)
+        return {};
+
+    ScopedErrorTrap trap (display);
+    XWindowAttributes attributes{};
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+namespace
+{
+bool sendClientMessage (Display* display, Window window, Atom type, long firstValue)
+{
+    if (display == nullptr || window == 0)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = firstValue;
+    event.xclient.data.l[1] = CurrentTime;
+
+    ScopedErrorTrap trap (display);
+    const auto sent = XSendEvent (display, window, False, NoEventMask, &event) != 0;
+    XFlush (display);
+    return sent;
+}
+} // namespace
+
+bool XDisplayDriver::sendCloseRequest (WindowId window) const
+{
+    return sendClientMessage (display, window, wmProtocolsAtom, (long)wmDeleteWindowAtom);
+}
+
+bool XDisplayDriver::sendWakeUp (WindowId window) const
+{
+    return sendClientMessage (display, window, wakeUpAtom, 0);
+}
+
+//==============================================================================
+void XDisplayDriver::startRecordingMappedWindows()
+{
+    if (display == nullptr)
+        return;
+
+    mappedWindows.clear();
+    recording = true;
+    XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+    XSync (display, False);
+}
+
+void XDisplayDriver::processEvents()
+{
+    if (display == nullptr)
+        return;
+
+    ScopedErrorTrap trap (display);
+
+    while (XPending (display) > 0)
+    {
+        XEvent event{};
+        XNextEvent (display, &event);
+
+        if (recording && event.type == MapNotify && event.xmap.event == DefaultRootWindow (display))
+            mappedWindows.push_back (
+                { event.xmap.window, getProcessId (event.xmap.window), getTitle (event.xmap.window) });
+    }
+}
+
+std::vector<XDisplayDriver::MappedWindow> XDisplayDriver::takeMappedWindows()
+{
+    if (display != nullptr && recording)
+    {
+        XSync (display, False);
+        processEvents();
+        XSelectInput (display, DefaultRootWindow (display), NoEventMask);
+        XSync (display, False);
+    }
+
+    recording = false;
+    return std::exchange (mappedWindows, {});
+}
+
+} // namespace test
