@@ -185,7 +185,7 @@ int main (int argc, char** argv)
 
     const auto reap = [&] (bool block)
     {
-        if (!ended && wait4 (child, &status, block ? 0 : WNOHANG, &resources) == child)
+        if (! ended && wait4 (child, &status, block ? 0 : WNOHANG, &resources) == child)
             ended = true;
         return ended;
     };
@@ -219,7 +219,7 @@ int main (int argc, char** argv)
 
     const auto deadline = start + timeoutMs;
 
-    while (shownAt < 0 && !reap (false) && nowMs() < deadline)
+    while (shownAt < 0 && ! reap (false) && nowMs() < deadline)
     {
         pump();
         usleep (500);
@@ -230,7 +230,7 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s showed no window (%s)\n", argv[first],
                       ended ? "it ended: is another copy holding its single-instance lock?" : "timed out");
 
-        if (!ended)
+        if (! ended)
         {
             kill (child, SIGKILL);
             reap (true);
@@ -241,7 +241,7 @@ int main (int argc, char** argv)
 
     const auto settleEnd = nowMs() + settleMs;
 
-    while (!reap (false) && nowMs() < settleEnd)
+    while (! reap (false) && nowMs() < settleEnd)
     {
         pump();
         usleep (2000);
@@ -251,7 +251,7 @@ int main (int argc, char** argv)
 
     int wakeUps = 0;
 
-    if (!ended)
+    if (! ended)
     {
         sendClientMessage (display, current, wmProtocols, (long)wmDeleteWindow);
 
@@ -260,7 +260,7 @@ int main (int argc, char** argv)
         const auto exitDeadline = nowMs() + timeoutMs;
         auto nextWakeUp = nowMs() + 1000;
 
-        while (!reap (false) && nowMs() < exitDeadline)
+        while (! reap (false) && nowMs() < exitDeadline)
         {
             if (nowMs() >= nextWakeUp)
             {
@@ -272,7 +272,7 @@ int main (int argc, char** argv)
             usleep (2000);
         }
 
-        if (!ended)
+        if (! ended)
         {
             std::fprintf (stderr, "%s did not end after the close request\n", argv[first]);
             kill (child, SIGKILL);

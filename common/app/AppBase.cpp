@@ -1,4 +1,5 @@
 #include "common/app/AppBase.h"
+#include "common/app/AppLog.h"
 #include "common/app/ClientWndBase.h"
 #include "common/app/FileURL.h"
 #include "common/app/FrameWndBase.h"
@@ -133,7 +134,7 @@ AppBase::~AppBase()
 
     tooltipWindow.reset();
 
-    if (!stopped)
+    if (! stopped)
         releaseOwnedObjects();
 
     masterReference.clear();
@@ -227,7 +228,7 @@ void AppBase::releaseOwnedObjects()
 
 void AppBase::shutdown()
 {
-    if (!stopped)
+    if (! stopped)
         releaseOwnedObjects();
 }
 
@@ -252,7 +253,7 @@ void AppBase::openMainWindow (const juce::String& cmdLine)
     mainWindow.reset();
     mainWindow.reset (createMainWindow());
 
-    if (!juce::Process::isForegroundProcess())
+    if (! juce::Process::isForegroundProcess())
         juce::Process::makeForegroundProcess();
 
     if (mainWindow == nullptr)
@@ -279,7 +280,7 @@ void AppBase::closeMainWindow()
 void AppBase::tryToQuit()
 {
     if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
-        if (!frame->canClose())
+        if (! frame->canClose())
             return;
 
     juce::JUCEApplicationBase::quit();
@@ -346,7 +347,7 @@ juce::PropertiesFile* AppBase::getSettings()
     const auto file = getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false, false);
     settingsFile = std::make_unique<juce::PropertiesFile> (file, options);
 
-    if (!settingsFile->isValidFile())
+    if (! settingsFile->isValidFile())
     {
         // An unreadable settings file would be replaced at the next save: keep it beside, untouched.
         const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
@@ -371,7 +372,7 @@ juce::PropertiesFile* AppBase::getSettings()
 
 void AppBase::saveSettings()
 {
-    if (settingsFile == nullptr || !settingsFile->needsToBeSaved())
+    if (settingsFile == nullptr || ! settingsFile->needsToBeSaved())
         return;
 
     // The framework's property-list layout, written through the program's one safe writer.
@@ -407,10 +408,15 @@ juce::String AppBase::getWindowPositionSetting()
         if (settings->containsKey ("wnd.pos"))
             return settings->getValue ("wnd.pos");
 
-    const auto area = getMainUserArea();
-    const auto w = juce::jmin (area.getWidth(), 1366);
-    const auto h = juce::jmin (area.getHeight(), 800);
-    return juce::String ((area.getWidth() - w) / 2) + " " + juce::String ((area.getHeight() - h) / 2) + " " +
+    return getDefaultWindowPosition (getMainUserArea());
+}
+
+juce::String AppBase::getDefaultWindowPosition (juce::Rectangle<int> userArea)
+{
+    // Only the size of the user area counts, not where it lies.
+    const auto w = juce::jmin (userArea.getWidth(), 1366);
+    const auto h = juce::jmin (userArea.getHeight(), 800);
+    return juce::String ((userArea.getWidth() - w) / 2) + " " + juce::String ((userArea.getHeight() - h) / 2) + " " +
            juce::String (w) + " " + juce::String (h);
 }
 
@@ -489,7 +495,7 @@ juce::File AppBase::getRecentDirectory (const juce::String& key, const juce::Fil
         auto& folders = found->second;
 
         for (int i = folders.getNumFiles(); --i >= 0;)
-            if (!folders.getFile (i).isDirectory())
+            if (! folders.getFile (i).isDirectory())
                 folders.removeFile (folders.getFile (i));
 
         if (folders.getNumFiles() > 0)
@@ -505,17 +511,24 @@ juce::File AppBase::getRecentDirectory (const juce::String& key, const juce::Fil
 //==============================================================================
 void AppBase::postMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                               juce::StringArray buttons, juce::ModalComponentManager::Callback* callback,
-                              const juce::String&)
+                              const juce::String& logName)
 {
     juce::WeakReference<AppBase> app (this);
     // A title of "" asks for the product name, taken when the box opens rather than when it is posted.
     juce::MessageManager::callAsync (
-        [app, icon, title, text, buttons, callback]
+        [app, icon, title, text, buttons, callback, logName]
         {
             if (app == nullptr)
             {
                 delete callback;
                 return;
+            }
+
+            if (AppLog::isOpen())
+            {
+                juce::StringPairArray parameters;
+                parameters.set ("text", text);
+                AppLog::logEvent (logName, parameters);
             }
 
             auto options = juce::MessageBoxOptions()
@@ -637,6 +650,12 @@ bool AppBase::showFullClientDialog (const juce::String& title, juce::Component* 
     return fullClientDialog != nullptr;
 }
 
+void AppBase::closeFullClientDialog()
+{
+    if (fullClientDialog != nullptr)
+        fullClientDialog->exitModalState (0);
+}
+
 void AppBase::closeParentDialog (juce::Component* component, int result)
 {
     if (component == nullptr || component->getParentComponent() == nullptr)
@@ -700,10 +719,10 @@ void AppBase::invokeCommand (int commandId, bool async)
     if (auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (clientComponent))
         done = target->invoke (info, async);
 
-    if (!done)
+    if (! done)
     {
         auto* target = dynamic_cast<juce::ApplicationCommandTarget*> (mainWindow.get());
-        if (target == nullptr || !target->invoke (info, async))
+        if (target == nullptr || ! target->invoke (info, async))
             return;
     }
 
@@ -806,6 +825,9 @@ void AppBase::setRenderingEngine (int engine)
         openGLContext.attachTo (*clientComponent->getTopLevelComponent());
         openGLAttached = true;
         renderingEngine = 1;
+
+        if (AppLog::isOpen())
+            AppLog::logEvent ("set render: openGL", {});
         return;
     }
 
@@ -817,6 +839,11 @@ void AppBase::setRenderingEngine (int engine)
         return;
 
     peer->setCurrentRenderingEngine (engine);
+
+    if (AppLog::isOpen())
+        AppLog::logEvent (
+            "set render: " + (engine == 0 ? juce::String ("software") : "unknown " + juce::String (engine)), {});
+
     renderingEngine = engine;
 }
 

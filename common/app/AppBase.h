@@ -74,6 +74,7 @@ public:
     //==============================================================================
     // Settings store and data files
     juce::File getAppDataFile (const juce::String& name, const juce::String& suffix, bool global, bool shared);
+    static juce::String getDefaultWindowPosition (juce::Rectangle<int> userArea);
     void saveMainWindowPosition (juce::ResizableWindow* window = nullptr);
     void restoreMainWindowPosition (juce::ResizableWindow* window = nullptr);
 
@@ -96,6 +97,8 @@ public:
     void showMessageSplash (const juce::String& text, int timeMs, float fontScale = 1.0f);
     void showMessageBubble (const juce::String& text, juce::Component* target);
     bool showFullClientDialog (const juce::String& title, juce::Component* content, int, int, float);
+    FullClientDialog* getFullClientDialog() const { return fullClientDialog.get(); }
+    void closeFullClientDialog();
     static void closeParentDialog (juce::Component* component, int result);
 
     //==============================================================================

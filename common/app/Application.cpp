@@ -1,5 +1,6 @@
 #include "common/app/Application.h"
 #include "common/app/AppBase.h"
+#include "common/app/FloatingWindow.h"
 
 namespace cmn
 {
@@ -145,11 +146,11 @@ void Application::unhandledException (const std::exception* e, const juce::Strin
 
 bool Application::computeForegroundState()
 {
-    if (!juce::Process::isForegroundProcess())
+    if (! juce::Process::isForegroundProcess())
         return false;
 
     auto* window = singleton.getInstance()->getMainWindow();
-    return window == nullptr || (window->isShowing() && !window->isMinimised());
+    return window == nullptr || (window->isShowing() && ! window->isMinimised());
 }
 
 void Application::timerCallback()
@@ -173,6 +174,12 @@ void Application::applyForegroundState()
         return;
 
     appliedForeground = state;
+
+    if (lastSeenForeground)
+        FloatingWindow::showAll();
+    else
+        FloatingWindow::hideAll();
+
     singleton.getInstance()->foregroundStateChanged (appliedForeground);
 }
 

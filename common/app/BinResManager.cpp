@@ -75,7 +75,7 @@ juce::String BinResManager::getString (int id)
 {
     juce::MemoryBlock content;
 
-    if (!getResource (id, content))
+    if (! getResource (id, content))
         return {};
 
     return juce::String::createStringFromData (content.getData(), (int)content.getSize());
@@ -85,7 +85,7 @@ juce::Image BinResManager::getImage (int id)
 {
     juce::MemoryBlock content;
 
-    if (!getResource (id, content))
+    if (! getResource (id, content))
         return {};
 
     return juce::ImageFileFormat::loadFrom (content.getData(), content.getSize());
@@ -95,7 +95,7 @@ juce::Drawable* BinResManager::getDrawable (int id)
 {
     juce::MemoryBlock content;
 
-    if (!getResource (id, content))
+    if (! getResource (id, content))
         return nullptr;
 
     return juce::Drawable::createFromImageData (content.getData(), content.getSize()).release();
@@ -105,7 +105,7 @@ juce::ZipFile* BinResManager::getZipFile (int id)
 {
     juce::MemoryBlock content;
 
-    if (!getResource (id, content))
+    if (! getResource (id, content))
         return nullptr;
 
     // The stream takes the block over, so a raw archive costs the one copy getResource made.

@@ -1,8 +1,43 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/AppBase.h"
+#include "common/app/LatestVersionUserDialog.h"
+#include "common/app/OnlineUtils.h"
+#include "common/lobby/LobbyViewBase.h"
+#include "common/ui/FullClientDialog.h"
 
 namespace cmn
 {
+
+namespace
+{
+constexpr int versionCheckWaitMs = 3000;
+constexpr int networkProbeTimeoutMs = 2000;
+
+/** The wait cursor is counted process-wide, so that nested waits show it once. */
+class ScopedWaitCursor
+{
+public:
+    ScopedWaitCursor()
+    {
+        if (count++ == 0)
+            juce::MouseCursor::showWaitCursor();
+    }
+
+    ~ScopedWaitCursor()
+    {
+        if (--count == 0)
+            juce::MouseCursor::hideWaitCursor();
+    }
+
+private:
+    static inline int count = 0;
+};
+
+bool noModalComponent()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+}
+} // namespace
 
 ClientWndBase::ClientWndBase (bool isMainClient)
     : mainClient (isMainClient)
@@ -11,26 +46,56 @@ ClientWndBase::ClientWndBase (bool isMainClient)
 
 ClientWndBase::~ClientWndBase()
 {
+    pageAnimator.removeChangeListener (this);
+
+    if (auto* app = AppBase::getInstanceWithoutCreating())
+        app->closeFullClientDialog();
+
+    pageAnimator.cancelAllAnimations (false);
+
     if (mainClient)
         if (auto* app = AppBase::getInstanceWithoutCreating(); app != nullptr && app->getClientComponent() == this)
             app->setClientComponent (nullptr);
 
     currentView.reset();
     targetView.reset();
+    targetLobby.reset();
     welcomeView.reset();
-    editorView.reset();
+    dropEditorView();
+    dropLobbyView();
+    versionChecker.reset();
+    masterReference.clear();
 }
 
 bool ClientWndBase::initialize()
 {
     setOpaque (true);
+    versionChecker = std::make_unique<LatestVersionChecker> (getLatestVersionURL());
 
     if (mainClient)
         if (auto* app = AppBase::getInstanceWithoutCreating())
             app->setClientComponent (this);
 
     setSize (1366, 768);
+    pageAnimator.addChangeListener (this);
     return true;
+}
+
+void ClientWndBase::frameWindowCreated()
+{
+    if (auto* app = AppBase::getInstanceWithoutCreating())
+        app->setRenderingEngine (1);
+
+    if (! mainClient || windowIcon.isNull())
+        return;
+
+    if (auto* peer = getPeer())
+    {
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+            window->setIcon (windowIcon);
+
+        peer->setIcon (windowIcon);
+    }
 }
 
 juce::ApplicationCommandTarget* ClientWndBase::getNextCommandTarget()
@@ -49,6 +114,358 @@ std::shared_ptr<DocBase> ClientWndBase::getCurrentDocument()
     return editorView != nullptr ? editorView->getDocument() : nullptr;
 }
 
+std::shared_ptr<ViewBase> ClientWndBase::asView (const std::shared_ptr<LobbyViewBase>& lobby) const
+{
+    return lobby;
+}
+
+//==============================================================================
+bool ClientWndBase::isOnScreen() const
+{
+    if (! isShowing())
+        return false;
+
+    auto* peer = getPeer();
+    return peer != nullptr && ! peer->isMinimised();
+}
+
+void ClientWndBase::bringToFront (juce::Component& view)
+{
+    view.toFront (noModalComponent());
+}
+
+void ClientWndBase::switchToPage (int pageType, const std::shared_ptr<DocBase>& document, bool animate, int lobbyPageId,
+                                  int lobbySheetId)
+{
+    if (pageAnimator.isAnimating())
+    {
+        pageAnimator.cancelAllAnimations (true);
+        finishPageAnimation();
+    }
+
+    const auto full = getLocalBounds();
+    const auto w = full.getWidth();
+
+    if (editorView != nullptr)
+        editorView->pageChangeStarting();
+
+    bool targetIsNewEditor = false;
+    bool targetIsLobby = false;
+
+    switch (pageType)
+    {
+        case pageWelcome:
+            if (welcomeView == nullptr)
+                welcomeView = createWelcomeView();
+            targetView = welcomeView;
+            break;
+
+        case pageEditor:
+            if (editorView != nullptr && editorView->getDocument() == document)
+            {
+                targetView = editorView;
+                editorView->setBounds (full);
+                editorView->setVisible (true);
+
+                if (welcomeView == nullptr)
+                    welcomeView = createWelcomeView();
+
+                if (welcomeView != nullptr)
+                {
+                    if (welcomeView->getParentComponent() != this)
+                        addChildComponent (welcomeView.get());
+                    welcomeView->toBehind (editorView.get());
+                }
+            }
+            else if (auto view = createEditorView (document))
+            {
+                view->addChangeListener (this);
+                addChildComponent (view.get());
+                view->setBounds (full);
+
+                if (lobbyView != nullptr && currentView == asView (lobbyView))
+                {
+                    view->toBehind (lobbyView.get());
+                    view->setVisible (true);
+                }
+
+                targetView = view;
+                targetIsNewEditor = true;
+            }
+            else
+            {
+                targetView.reset();
+            }
+            break;
+
+        case pageLobby:
+            if (auto lobby = createLobbyView())
+            {
+                lobby->setupLobby (lobbyPageId, lobbySheetId, this);
+                addChildComponent (lobby.get());
+                targetView = asView (lobby);
+                targetLobby = lobby;
+                targetIsLobby = true;
+            }
+            else
+            {
+                targetView.reset();
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    if (targetView == nullptr || targetView == currentView)
+    {
+        targetView.reset();
+        targetLobby.reset();
+        return;
+    }
+
+    if (targetView == welcomeView && currentView == nullptr)
+    {
+        if (welcomeView->getParentComponent() != this)
+            addChildComponent (welcomeView.get());
+
+        finishPageAnimation();
+        return;
+    }
+
+    if (targetView == welcomeView)
+    {
+        if (welcomeView->getParentComponent() != this)
+            addChildComponent (welcomeView.get());
+
+        welcomeView->setBounds (full);
+        welcomeView->setVisible (true);
+    }
+
+    juce::Component* sliding = nullptr;
+    juce::Rectangle<int> slideTo;
+    const auto currentIsLobby = lobbyView != nullptr && currentView == asView (lobbyView);
+
+    if (targetIsLobby && currentIsLobby)
+    {
+        sliding = currentView.get();
+        slideTo = full.withX (-(w + 1));
+    }
+    else if (targetIsLobby)
+    {
+        if (mainClient)
+            setMenuBarModel (nullptr);
+
+        if (editorView != nullptr)
+            editorView->lobbyVisibilityChanged (true);
+
+        targetView->setBounds (full.withX (-(w + 1)));
+        targetView->setVisible (true);
+        bringToFront (*targetView);
+        sliding = targetView.get();
+        slideTo = full;
+    }
+    else if (currentIsLobby)
+    {
+        sliding = currentView.get();
+        slideTo = full.withX (-(w + 1));
+    }
+    else if (targetIsNewEditor)
+    {
+        targetView->setBounds (full.withX (w + 1));
+        targetView->setVisible (true);
+        bringToFront (*targetView);
+        sliding = targetView.get();
+        slideTo = full;
+    }
+    else if (targetView == welcomeView && editorView != nullptr && currentView == editorView)
+    {
+        sliding = currentView.get();
+        slideTo = full.withX (w + 1);
+    }
+
+    pageState = pageNone;
+
+    if (animate && isOnScreen())
+    {
+        if (currentView != nullptr)
+            currentView->pageChangeStarting();
+
+        targetView->pageChangeStarting();
+
+        if (sliding != nullptr)
+        {
+            pageState = pageSliding;
+            pageAnimator.animateComponent (sliding, slideTo, 1.0f, slideDurationMs, true, 12.0, 0.0);
+            return;
+        }
+    }
+
+    if (sliding != nullptr)
+        sliding->setBounds (slideTo);
+
+    finishPageAnimation();
+}
+
+void ClientWndBase::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &pageAnimator && ! pageAnimator.isAnimating())
+        finishPageAnimation();
+}
+
+void ClientWndBase::dropEditorView()
+{
+    if (editorView == nullptr)
+        return;
+
+    editorView->removeChangeListener (this);
+    removeChildComponent (editorView.get());
+    editorView.reset();
+}
+
+void ClientWndBase::dropLobbyView()
+{
+    if (lobbyView == nullptr)
+        return;
+
+    removeChildComponent (lobbyView.get());
+    lobbyView.reset();
+}
+
+void ClientWndBase::finishPageAnimation()
+{
+    const auto shownDocument = getCurrentDocument();
+    const auto oldView = currentView;
+    const auto oldWasLobby = lobbyView != nullptr && oldView == asView (lobbyView);
+
+    if (oldView != nullptr)
+    {
+        if (oldWasLobby && editorView != nullptr)
+            editorView->lobbyVisibilityChanged (false);
+
+        oldView->toBack();
+        oldView->setVisible (false);
+    }
+
+    if (targetView != nullptr)
+    {
+        if (targetView == welcomeView)
+        {
+            pageState = pageWelcome;
+            currentView = welcomeView;
+            dropEditorView();
+            dropLobbyView();
+        }
+        else if (auto editor = std::dynamic_pointer_cast<EditorViewBase> (targetView))
+        {
+            pageState = pageEditor;
+
+            if (editor != editorView)
+            {
+                dropEditorView();
+                currentView.reset();
+                editorView = editor;
+            }
+
+            currentView = editorView;
+            dropLobbyView();
+        }
+        else if (targetLobby != nullptr && targetView == asView (targetLobby))
+        {
+            pageState = pageLobby;
+            lobbyView = targetLobby;
+            currentView = targetView;
+        }
+
+        targetView.reset();
+        targetLobby.reset();
+    }
+    else if (pageState == pageSliding || pageState == pageNone)
+    {
+        // A change without a target must not leave the window counted as sliding.
+        pageState = currentView == nullptr                                        ? pageNone
+                    : currentView == welcomeView                                  ? pageWelcome
+                    : (lobbyView != nullptr && currentView == asView (lobbyView)) ? pageLobby
+                                                                                  : pageEditor;
+    }
+
+    if (getCurrentDocument() != shownDocument)
+        currentDocumentChanged (getCurrentDocument());
+
+    if (currentView == nullptr)
+        return;
+
+    currentView->viewAboutToShow();
+    currentView->setVisible (true);
+    bringToFront (*currentView);
+
+    if (mainClient)
+    {
+        auto* model = currentView->getMenuBarModel();
+        setMenuBarModel (model);
+
+        if (model != nullptr)
+            if (auto* app = AppBase::getInstanceWithoutCreating())
+                model->setApplicationCommandManagerToWatch (app->getCommandManager());
+    }
+
+    resized();
+    currentView->viewShown();
+
+    if (currentView != oldView)
+    {
+        const auto lobbyNow = lobbyView != nullptr && currentView == asView (lobbyView);
+
+        if (auto* app = AppBase::getInstanceWithoutCreating())
+            if (auto* mappings = app->getCommandManager()->getKeyMappings())
+            {
+                if (lobbyNow && receivingKeys)
+                {
+                    removeKeyListener (mappings);
+                    receivingKeys = false;
+                }
+                else if (oldWasLobby && ! receivingKeys)
+                {
+                    addKeyListener (mappings);
+                    receivingKeys = true;
+                }
+            }
+
+        currentViewChanged (currentView);
+    }
+
+    juce::WeakReference<ClientWndBase> self (this);
+
+    if (firstEditorPending && editorView != nullptr && currentView == editorView)
+    {
+        firstEditorPending = false;
+
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self == nullptr || self->currentView == nullptr)
+                    return;
+
+                if (self->isShowing() || self->isOnDesktop())
+                    self->currentView->grabKeyboardFocus();
+
+                if (auto* model = dynamic_cast<juce::MenuBarModel*> (self->currentView.get()))
+                    model->menuItemsChanged();
+
+                self->pageShown();
+            });
+    }
+
+    if (oldWasLobby)
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self != nullptr)
+                    self->runPendingLobbyCommand();
+            });
+}
+
+//==============================================================================
 void ClientWndBase::showWelcomeView()
 {
     if (welcomeView == nullptr)
@@ -61,34 +478,152 @@ void ClientWndBase::showWelcomeView()
         addAndMakeVisible (welcomeView.get());
 
     targetView = welcomeView;
-    finishPageChange();
+    finishPageAnimation();
 }
 
-void ClientWndBase::finishPageChange()
+void ClientWndBase::showEditorView (const std::shared_ptr<DocBase>& document, bool animate)
 {
-    if (targetView == nullptr)
+    switchToPage (pageEditor, document, animate, 0, 0);
+}
+
+void ClientWndBase::showLobbyPage (int pageId, int sheetId)
+{
+    juce::WeakReference<ClientWndBase> self (this);
+    const auto document = getCurrentDocument();
+
+    juce::MessageManager::callAsync (
+        [self, pageId, sheetId, document]
+        {
+            if (self == nullptr)
+                return;
+
+            if (self->lobbyView != nullptr)
+                self->lobbyView->selectPage (pageId, sheetId);
+            else
+                self->switchToPage (pageLobby, document, true, pageId, sheetId);
+        });
+}
+
+void ClientWndBase::closeLobby()
+{
+    if (lobbyView == nullptr || currentView != asView (lobbyView))
         return;
 
-    currentView = std::move (targetView);
-    pageState = (currentView == welcomeView) ? pageWelcome : pageEditor;
-
-    currentView->viewAboutToShow();
-    currentView->setVisible (true);
-    currentView->toFront (false);
-    resized();
-    currentView->viewShown();
-    currentViewChanged (currentView);
+    if (editorView != nullptr)
+        switchToPage (pageEditor, editorView->getDocument(), true, 0, 0);
+    else
+        switchToPage (pageWelcome, nullptr, true, 0, 0);
 }
 
+void ClientWndBase::handleLobbyExitCmd()
+{
+    pendingLobbyCommand = []
+    {
+        if (auto* app = AppBase::getInstanceWithoutCreating())
+            app->tryToQuit();
+    };
+}
+
+void ClientWndBase::runPendingLobbyCommand()
+{
+    auto command = std::move (pendingLobbyCommand);
+    pendingLobbyCommand = nullptr;
+
+    if (command)
+        command();
+}
+
+//==============================================================================
 bool ClientWndBase::canClose (bool askUser)
 {
     return editorView == nullptr || editorView->canClose (askUser);
+}
+
+void ClientWndBase::checkForLatestVersion (bool userInitiated)
+{
+    if (versionChecker == nullptr)
+        return;
+
+    auto* app = AppBase::getInstanceWithoutCreating();
+
+    if (! OnlineUtils::isInternetAvailable (networkProbeTimeoutMs))
+    {
+        if (userInitiated && app != nullptr)
+            app->showMessage (OnlineUtils::getConnectionErrorText (false));
+        return;
+    }
+
+    bool finishedInTime = false;
+    {
+        ScopedWaitCursor waitCursor;
+        finishedInTime = versionChecker->checkAndWait (versionCheckWaitMs);
+    }
+
+    if (! finishedInTime)
+        return;
+
+    latestVersionReport (*versionChecker, userInitiated);
+}
+
+void ClientWndBase::latestVersionCheckFinished (LatestVersionChecker& checker)
+{
+    latestVersionReport (checker, true);
+}
+
+void ClientWndBase::latestVersionReport (LatestVersionChecker& checker, bool userInitiated)
+{
+    auto* app = AppBase::getInstanceWithoutCreating();
+    const auto appName = app != nullptr ? app->getApplicationName() : juce::String();
+
+    if (checker.isNewVersionFound())
+        LatestVersionUserDialog::show (checker, appName, checker.getReleaseNotes());
+    else if (userInitiated && app != nullptr)
+        app->showMessage (juce::String ("The current version of \"1\" is up to date.").replace ("1", appName));
+}
+
+//==============================================================================
+void ClientWndBase::setMenuBarModel (juce::MenuBarModel* model)
+{
+    juce::DocumentWindow* window = nullptr;
+
+    if (auto* app = AppBase::getInstanceWithoutCreating())
+        window = dynamic_cast<juce::DocumentWindow*> (app->getMainWindow());
+
+    if (window == nullptr)
+        window = findParentComponentOfClass<juce::DocumentWindow>();
+
+    if (window != nullptr)
+    {
+        window->setMenuBar (model);
+
+        if (auto* bar = window->getMenuBarComponent())
+            bar->setEnabled (true);
+    }
+
+    if (model != nullptr)
+        model->menuItemsChanged();
 }
 
 void ClientWndBase::resized()
 {
     if (currentView != nullptr)
         currentView->setBounds (getLocalBounds());
+
+    if (auto* app = AppBase::getInstanceWithoutCreating())
+        if (auto* dialog = app->getFullClientDialog(); dialog != nullptr && dialog->getParentComponent() == this)
+            dialog->setBounds (getLocalBounds());
+}
+
+void ClientWndBase::lookAndFeelChanged()
+{
+    juce::Component::lookAndFeelChanged();
+
+    // Views off screen are not children all the time; they must follow a change of theme too.
+    juce::Component* views[] = { welcomeView.get(), editorView.get(), asView (lobbyView).get() };
+
+    for (auto* view : views)
+        if (view != nullptr && view->getParentComponent() != this)
+            view->sendLookAndFeelChange();
 }
 
 void ClientWndBase::parentHierarchyChanged()

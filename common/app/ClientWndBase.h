@@ -2,23 +2,32 @@
 
 #include "common/app/DocBase.h"
 #include "common/app/EditorViewBase.h"
+#include "common/app/LatestVersionChecker.h"
 #include "common/app/ViewBase.h"
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <functional>
 #include <memory>
 
 namespace cmn
 {
 
+class LobbyViewBase;
+
 /** The client area of the main window: it shows one view at a time (lobby, welcome or the editor of
-    the current document), and is the command target between the views and the application object.
+    the current document), slides between them, and is the command target between the views and the
+    application object.
+
+    The lobby's class lives in the lobby library above this one; the client window reaches it only
+    through its virtual operations, so this library needs its declaration but none of its code.
 */
 class ClientWndBase
     : public juce::Component
     , public juce::ChangeListener
     , public juce::ApplicationCommandTarget
     , public juce::OpenGLRenderer
+    , public LatestVersionChecker::Listener
 {
 public:
     enum PageState
@@ -30,6 +39,8 @@ public:
         pageEditor = 4
     };
 
+    static constexpr int slideDurationMs = 300;
+
     explicit ClientWndBase (bool isMainClient);
     ~ClientWndBase() override;
 
@@ -39,14 +50,20 @@ public:
     void renderOpenGL() override {}
     void openGLContextClosing() override {}
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>&) override {}
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override { return false; }
 
+    void latestVersionCheckFinished (LatestVersionChecker&) override;
+    virtual void handleLobbyNewCmd() {}
+    virtual void handleLobbySaveCmd() {}
+    virtual void handleLobbyExitCmd();
+    virtual void runPendingLobbyCommand();
     virtual juce::String getLatestVersionURL() = 0;
+    virtual std::shared_ptr<LobbyViewBase> createLobbyView() = 0;
     virtual std::shared_ptr<ViewBase> createWelcomeView() = 0;
     virtual std::shared_ptr<EditorViewBase> createEditorView (std::shared_ptr<DocBase> document) = 0;
     virtual void currentDocumentChanged (std::shared_ptr<DocBase> document) = 0;
@@ -54,34 +71,64 @@ public:
     virtual void pageShown() {}
     virtual std::shared_ptr<DocBase> getCurrentDocument();
 
-    /** Shows the welcome view at once, without a slide. */
+    /** Called by the frame window once it is on the desktop: renderer and window icon. */
+    void frameWindowCreated();
+
+    void switchToPage (int pageType, const std::shared_ptr<DocBase>& document, bool animate, int lobbyPageId,
+                       int lobbySheetId);
     void showWelcomeView();
+    void showEditorView (const std::shared_ptr<DocBase>& document, bool animate);
+    void showLobbyPage (int pageId, int sheetId);
+    void closeLobby();
+    void finishPageAnimation();
 
     /** Whether the whole application may close now; the editor view may ask the user. */
     bool canClose (bool askUser);
 
+    /** Looks for a newer version; the user hears of "up to date" or a failed probe only when asking. */
+    void checkForLatestVersion (bool userInitiated);
+
     bool isPageAnimationRunning() const { return pageState == pageSliding; }
     int getPageState() const { return pageState; }
     std::shared_ptr<ViewBase> getCurrentView() const { return currentView; }
+    std::shared_ptr<ViewBase> getWelcomeView() const { return welcomeView; }
+    std::shared_ptr<EditorViewBase> getEditorView() const { return editorView; }
+    std::shared_ptr<LobbyViewBase> getLobbyView() const { return lobbyView; }
+    LatestVersionChecker* getVersionChecker() const { return versionChecker.get(); }
+
+    void setMenuBarModel (juce::MenuBarModel* model);
 
     void paint (juce::Graphics&) override {}
     void resized() override;
+    void lookAndFeelChanged() override;
     void parentHierarchyChanged() override;
 
 protected:
-    void finishPageChange();
-
     juce::Image windowIcon;
 
 private:
+    bool isOnScreen() const;
+    std::shared_ptr<ViewBase> asView (const std::shared_ptr<LobbyViewBase>&) const;
+    void dropEditorView();
+    void dropLobbyView();
+    void bringToFront (juce::Component& view);
+    void latestVersionReport (LatestVersionChecker& checker, bool userInitiated);
+
     int pageState = pageNone;
     std::shared_ptr<ViewBase> welcomeView;
     std::shared_ptr<EditorViewBase> editorView;
+    std::shared_ptr<LobbyViewBase> lobbyView;
     std::shared_ptr<ViewBase> currentView;
     std::shared_ptr<ViewBase> targetView;
+    std::shared_ptr<LobbyViewBase> targetLobby;
+    juce::ComponentAnimator pageAnimator;
+    std::function<void()> pendingLobbyCommand;
+    std::unique_ptr<LatestVersionChecker> versionChecker;
     bool mainClient;
     bool firstEditorPending = true;
+    bool receivingKeys = true;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ClientWndBase)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClientWndBase)
 };
 

@@ -159,7 +159,7 @@ FileURL FileURL::withFileExtension (const juce::String& newExtension) const
 
     auto text = cutExtension (toString (false));
 
-    if (newExtension.isNotEmpty() && !newExtension.startsWithChar ('.'))
+    if (newExtension.isNotEmpty() && ! newExtension.startsWithChar ('.'))
         text << '.';
 
     return FileURL (text + newExtension);
@@ -167,7 +167,7 @@ FileURL FileURL::withFileExtension (const juce::String& newExtension) const
 
 bool FileURL::deleteFile() const
 {
-    if (!isLocalFile())
+    if (! isLocalFile())
         return true;
 
     const auto file = getLocalFile();
@@ -178,7 +178,7 @@ juce::Result FileURL::createOutputStream (std::unique_ptr<juce::OutputStream>& s
 {
     stream.reset();
 
-    if (!isLocalFile())
+    if (! isLocalFile())
         return juce::Result::fail ("Unable to open file for writing");
 
     const auto file = getLocalFile();
@@ -231,7 +231,7 @@ FileURL FileURL::getNonexistentSibling (bool putNumbersInBrackets) const
 {
     // A remote folder cannot be listed, and probing names one by one does not work either: a web
     // server answers a missing file with an error page, which opens like any file.
-    if (!isLocalFile() || !exists())
+    if (! isLocalFile() || ! exists())
         return *this;
 
     return fromFile (getLocalFile().getParentDirectory().getNonexistentChildFile (

@@ -29,6 +29,21 @@ public:
 
     std::shared_ptr<ClientWndBase> getClientWindow() const { return clientWindow; }
 
+    struct StoredPosition
+    {
+        bool valid = false;
+        bool fullScreen = false;
+        juce::Rectangle<int> bounds;
+    };
+
+    /** Reads "wnd.pos": optional "fs", then left, top, width and height. */
+    static StoredPosition parseWindowPosition (const juce::String& text);
+
+    /** A rectangle that shows on the displays is kept; one that doesn't is moved onto the display that
+        suits it best and cut to its user area. Empty when nothing usable remains.
+    */
+    static juce::Rectangle<int> fitToDisplays (juce::Rectangle<int> bounds);
+
 private:
     std::shared_ptr<ClientWndBase> clientWindow;
 

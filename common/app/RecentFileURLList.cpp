@@ -55,7 +55,7 @@ void RecentFileURLList::removeFile (const FileURL& location)
 void RecentFileURLList::removeNonExistentFiles()
 {
     for (int i = files.size(); --i >= 0;)
-        if (!getFile (i).exists())
+        if (! getFile (i).exists())
             files.remove (i);
 }
 
@@ -91,12 +91,12 @@ int RecentFileURLList::createPopupMenuItems (juce::PopupMenu& menu, int baseItem
     {
         const auto location = getFile (i);
 
-        if (dontAddNonExistentFiles && !location.exists())
+        if (dontAddNonExistentFiles && ! location.exists())
             continue;
 
         auto avoided = false;
 
-        for (auto** avoid = filesToAvoid; avoid != nullptr && *avoid != nullptr && !avoided; ++avoid)
+        for (auto** avoid = filesToAvoid; avoid != nullptr && *avoid != nullptr && ! avoided; ++avoid)
             avoided = getLocationText (**avoid) == files[i];
 
         if (avoided)

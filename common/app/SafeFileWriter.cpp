@@ -12,7 +12,7 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
 {
     const auto failure = juce::Result::fail (getFailureText (target));
 
-    if (target.isDirectory() || !target.getParentDirectory().createDirectory().wasOk())
+    if (target.isDirectory() || ! target.getParentDirectory().createDirectory().wasOk())
         return failure;
 
     juce::TemporaryFile temp (target);
@@ -20,10 +20,10 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
     {
         juce::FileOutputStream out (temp.getFile());
 
-        if (!out.openedOk())
+        if (! out.openedOk())
             return failure;
 
-        if (!writer (out))
+        if (! writer (out))
             return failure;
 
         // flush() also syncs the file to the disk, so a rename never exposes data still in flight.
@@ -33,7 +33,7 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
             return failure;
     }
 
-    if (!temp.overwriteTargetFileWithTemporary())
+    if (! temp.overwriteTargetFileWithTemporary())
         return failure;
 
     return juce::Result::ok();

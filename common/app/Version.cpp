@@ -7,7 +7,10 @@ namespace cmn
 Version::Version (const juce::String& text)
     : versionText (text)
 {
-    const auto parts = juce::StringArray::fromTokens (text, ".", "");
+    // A comma counts as a dot ("4,3,1" is 4.3.1), and a doubled separator adds no part.
+    auto parts = juce::StringArray::fromTokens (text, ",.", "");
+    parts.trim();
+    parts.removeEmptyStrings();
     major = parts[0].getIntValue();
     minor = parts[1].getIntValue();
     build = parts[2].getIntValue();

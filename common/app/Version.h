@@ -17,6 +17,8 @@ public:
     /** The running program's identity. */
     static const Version& current();
 
+    const juce::String& getVersionText() const { return versionText; }
+
     /** The version text with the application object's suffix (" free"), as shown to the user. */
     juce::String getFullVersionText() const;
 

@@ -17,7 +17,7 @@ WelcomeViewBase::~WelcomeViewBase()
 
 void WelcomeViewBase::timerCallback()
 {
-    if (!isOnScreen())
+    if (! isOnScreen())
         return;
 
     stopTimer();
@@ -34,11 +34,11 @@ void WelcomeViewBase::timerCallback()
 
 bool WelcomeViewBase::isOnScreen() const
 {
-    if (!isShowing())
+    if (! isShowing())
         return false;
 
     auto* peer = getPeer();
-    return peer != nullptr && !peer->isMinimised();
+    return peer != nullptr && ! peer->isMinimised();
 }
 
 } // namespace cmn

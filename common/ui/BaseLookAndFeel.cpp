@@ -27,7 +27,7 @@ juce::Font BaseLookAndFeel::chooseDefaultFont()
     const juce::String preferredStyle ("Regular");
 
     auto family = preferredFamily;
-    if (!juce::Font::findAllTypefaceNames().contains (preferredFamily))
+    if (! juce::Font::findAllTypefaceNames().contains (preferredFamily))
         family = juce::Font::getDefaultSansSerifFontName();
 
     const auto styles = juce::Font::findAllTypefaceStyles (family);

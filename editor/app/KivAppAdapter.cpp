@@ -201,12 +201,15 @@ bool KivAppAdapter::getPreventScreensaver()
 
 void KivAppAdapter::setPreventScreensaver (bool value)
 {
-    juce::Desktop::setScreenSaverEnabled (!value);
+    juce::Desktop::setScreenSaverEnabled (! value);
     setValueAndSave ("kiv.prevent.screensaver", value);
 }
 
 void KivAppAdapter::setWarmIndicatorsColor (bool value)
 {
+    // The cache is filled when the settings load; make sure that has happened before comparing with it.
+    getSettings();
+
     if (value == warmIndicatorsColour)
         return;
 

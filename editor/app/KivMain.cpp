@@ -33,7 +33,7 @@ KivMain* KivMain::getInstance()
 
     const juce::ScopedLock sl (getSingletonLock());
 
-    if (instance.load() == nullptr && !creating)
+    if (instance.load() == nullptr && ! creating)
     {
         creating = true;
         auto* made = new KivMain();

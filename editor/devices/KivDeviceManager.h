@@ -36,11 +36,16 @@ public:
 
     bool isStarted() const { return started; }
 
+    /** The lobby holds the manager inactive while it covers the window. */
+    void setActive (bool shouldBeActive) { active = shouldBeActive; }
+    bool isActive() const { return active; }
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
 protected:
     bool started = false;
+    bool active = true;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (KivDeviceManager)

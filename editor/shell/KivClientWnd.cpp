@@ -3,6 +3,7 @@
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
+#include "editor/shell/KivLobbyView.h"
 
 namespace dori
 {
@@ -32,7 +33,7 @@ KivClientWnd::~KivClientWnd()
 
 bool KivClientWnd::initialize()
 {
-    if (!cmn::ClientWndBase::initialize())
+    if (! cmn::ClientWndBase::initialize())
         return false;
 
     windowIcon = cmn::BinResManager::getImage (68);
@@ -87,7 +88,7 @@ bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo
             return true;
 
         case rescanDevices:
-            if (deviceManager == nullptr || !deviceManager->refreshDeviceList())
+            if (deviceManager == nullptr || ! deviceManager->refreshDeviceList())
                 if (auto* app = KivMain::getInstanceWithoutCreating())
                     app->showMessageSplash ("No supported devices found!", 3000);
             return true;
@@ -99,7 +100,16 @@ bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo
 
 void KivClientWnd::startDeviceManager()
 {
-    // The update check joins here once it exists; the scan starts in any case.
+    auto* adapter = KivMain::getAppAdapter();
+
+    if (adapter != nullptr && adapter->getCheckUpdatesOnStartup())
+    {
+        // The port scan waits while the check is being started.
+        adapter->setAppIdle (false);
+        checkForLatestVersion (false);
+        adapter->setAppIdle (true);
+    }
+
     if (deviceManager != nullptr)
         deviceManager->startScanning();
 }
@@ -108,7 +118,7 @@ void KivClientWnd::timerCallback()
 {
     stopTimer();
 
-    if (deviceManager != nullptr && !deviceManager->isStarted())
+    if (deviceManager != nullptr && ! deviceManager->isStarted())
         startDeviceManager();
 }
 
@@ -118,14 +128,22 @@ juce::String KivClientWnd::getLatestVersionURL()
     return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (defaultUpdateURL);
 }
 
+std::shared_ptr<cmn::LobbyViewBase> KivClientWnd::createLobbyView()
+{
+    return std::make_shared<KivLobbyView> (getSharedDeviceManager());
+}
+
 std::shared_ptr<cmn::ViewBase> KivClientWnd::createWelcomeView()
 {
-    std::shared_ptr<KivHrdwDeviceManager> shared;
+    return std::make_shared<KivHrdwWelcomeView> (getSharedDeviceManager());
+}
 
-    if (deviceManager != nullptr)
-        shared = std::static_pointer_cast<KivHrdwDeviceManager> (deviceManager->weak_from_this().lock());
+std::shared_ptr<KivHrdwDeviceManager> KivClientWnd::getSharedDeviceManager() const
+{
+    if (deviceManager == nullptr)
+        return nullptr;
 
-    return std::make_shared<KivHrdwWelcomeView> (shared);
+    return std::static_pointer_cast<KivHrdwDeviceManager> (deviceManager->weak_from_this().lock());
 }
 
 std::shared_ptr<cmn::EditorViewBase> KivClientWnd::createEditorView (std::shared_ptr<cmn::DocBase>)

@@ -12,6 +12,7 @@ namespace dori
 class KivClientWnd
     : public cmn::ClientWndBase
     , public KivDeviceManager::Listener
+    , public juce::ChangeBroadcaster
     , private juce::Timer
 {
 public:
@@ -31,6 +32,7 @@ public:
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override;
 
     juce::String getLatestVersionURL() override;
+    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override;
     std::shared_ptr<cmn::ViewBase> createWelcomeView() override;
     std::shared_ptr<cmn::EditorViewBase> createEditorView (std::shared_ptr<cmn::DocBase> document) override;
     void currentDocumentChanged (std::shared_ptr<cmn::DocBase> document) override;
@@ -41,6 +43,7 @@ public:
 private:
     void timerCallback() override;
     void startDeviceManager();
+    std::shared_ptr<KivHrdwDeviceManager> getSharedDeviceManager() const;
 
     KivHrdwDeviceManager* deviceManager;
     std::shared_ptr<cmn::DocBase> shownDocument;

@@ -15,7 +15,7 @@ KivFrameWindow::KivFrameWindow (const juce::String& title, std::shared_ptr<KivHr
     const auto prevent = KivMain::getAppAdapter()->getPreventScreensaver();
 
     if (screenSaverWasEnabled == prevent)
-        juce::Desktop::setScreenSaverEnabled (!prevent);
+        juce::Desktop::setScreenSaverEnabled (! prevent);
 }
 
 KivFrameWindow::~KivFrameWindow() = default;

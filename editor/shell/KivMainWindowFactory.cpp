@@ -17,7 +17,7 @@ KivMainWindowFactory::createFrameWindow (const juce::String& title,
 {
     auto client = std::make_shared<KivClientWnd> (deviceManager.get(), true);
 
-    if (!client->initialize())
+    if (! client->initialize())
         return nullptr;
 
     return new KivFrameWindow (title, deviceManager, client);

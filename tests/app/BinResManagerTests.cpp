@@ -37,7 +37,7 @@ std::map<int, juce::File> readSourceTable()
     folder.getChildFile ("resources.tsv").readLines (lines);
 
     for (auto& line : lines)
-        if (line.isNotEmpty() && !line.startsWith ("#"))
+        if (line.isNotEmpty() && ! line.startsWith ("#"))
             files[line.upToFirstOccurrenceOf ("\t", false, false).getIntValue()] =
                 folder.getChildFile (line.fromFirstOccurrenceOf ("\t", false, false));
 
@@ -90,7 +90,7 @@ std::vector<const juce::DrawableShape*> shapesOf (const juce::Drawable* drawable
         return ::testing::AssertionFailure() << "no shapes";
 
     for (size_t i = 0; i < shapes.size(); ++i)
-        if (auto result = sameColour (shapes[i]->getFill().colour, fill); !result)
+        if (auto result = sameColour (shapes[i]->getFill().colour, fill); ! result)
             return result << " (fill of shape " << i << ")";
 
     return ::testing::AssertionSuccess();
@@ -108,7 +108,7 @@ std::vector<const juce::DrawableShape*> shapesOf (const juce::Drawable* drawable
         if (shapes[i]->getStrokeType().getStrokeThickness() <= 0.0f)
             return ::testing::AssertionFailure() << "shape " << i << " has no stroke";
 
-        if (auto result = sameColour (shapes[i]->getStrokeFill().colour, stroke); !result)
+        if (auto result = sameColour (shapes[i]->getStrokeFill().colour, stroke); ! result)
             return result << " (stroke of shape " << i << ")";
     }
 

@@ -328,7 +328,7 @@ TEST (WelcomeViewBase, StopsQuietlyWhenThereIsNoApplicationObject)
     TestWindow window (*view);
     window.setVisible (true);
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return !view->isTimerRunning(); }, 3000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! view->isTimerRunning(); }, 3000));
     test::pumpMessages (deliveryTimeMs);
 }
 

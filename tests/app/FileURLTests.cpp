@@ -36,7 +36,7 @@ public:
     explicit LoopbackWebServer (juce::String bodyToServe)
         : body (std::move (bodyToServe))
     {
-        if (!listener.createListener (0, "127.0.0.1"))
+        if (! listener.createListener (0, "127.0.0.1"))
             return;
 
         port = listener.getBoundPort();
@@ -63,7 +63,7 @@ public:
 private:
     void run()
     {
-        while (!stopped)
+        while (! stopped)
         {
             if (listener.waitUntilReady (true, 50) != 1)
                 continue;
@@ -77,7 +77,7 @@ private:
     {
         juce::MemoryBlock request;
 
-        while (!stopped && !request.toString().contains ("\r\n\r\n"))
+        while (! stopped && ! request.toString().contains ("\r\n\r\n"))
         {
             char buffer[1024];
 

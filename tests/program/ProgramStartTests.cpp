@@ -50,7 +50,7 @@ pid_t findHolderOfInstanceLock()
 {
     juce::File folder ("/var/tmp");
 
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         folder = juce::File ("/tmp");
 
     const auto lockFile = folder.getChildFile ("juceAppLock_" + productName);
@@ -77,7 +77,7 @@ class StoredSettings
 public:
     explicit StoredSettings (const juce::File& file)
     {
-        if (!file.existsAsFile())
+        if (! file.existsAsFile())
         {
             problem = "there is no file " + file.getFullPathName();
             return;
@@ -88,7 +88,7 @@ public:
 
         if (root == nullptr)
             problem = "not well-formed XML: " + document.getLastParseError();
-        else if (!root->hasTagName ("PROPERTIES"))
+        else if (! root->hasTagName ("PROPERTIES"))
             problem = "the root element is " + root->getTagName() + ", not PROPERTIES";
     }
 
@@ -138,7 +138,7 @@ bool waitForFile (const juce::File& file, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    while (!file.existsAsFile())
+    while (! file.existsAsFile())
     {
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;

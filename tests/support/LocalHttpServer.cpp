@@ -83,7 +83,7 @@ int LocalHttpServer::findClosedPort()
 {
     juce::StreamingSocket socket;
 
-    if (!socket.createListener (0, "127.0.0.1"))
+    if (! socket.createListener (0, "127.0.0.1"))
         return 1; // port 1 is never served in a test environment
 
     const auto freePort = socket.getBoundPort();
@@ -108,7 +108,7 @@ bool LocalHttpServer::waitWhileRunning (int milliseconds)
 
 void LocalHttpServer::run()
 {
-    while (!threadShouldExit() && juce::Time::getMillisecondCounter() < endTime)
+    while (! threadShouldExit() && juce::Time::getMillisecondCounter() < endTime)
     {
         if (listener.waitUntilReady (true, 50) <= 0)
             continue;
@@ -165,7 +165,7 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
             reply = found->second;
     }
 
-    if (reply.delayMs > 0 && !waitWhileRunning (reply.delayMs))
+    if (reply.delayMs > 0 && ! waitWhileRunning (reply.delayMs))
         return;
 
     const auto body = reply.body.toStdString();
@@ -179,7 +179,7 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
     const auto headText = head.toStdString();
     connection.write (headText.data(), (int)headText.size());
 
-    if (!body.empty())
+    if (! body.empty())
         connection.write (body.data(), (int)body.size());
 }
 

@@ -15,7 +15,7 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return condition();

@@ -72,15 +72,15 @@ ProgramRunner::ProgramRunner (const juce::File& programToRun, const TempHome& ho
 
 ProgramRunner::~ProgramRunner()
 {
-    if (hasStarted() && !ended)
+    if (hasStarted() && ! ended)
         kill();
 }
 
 bool ProgramRunner::start (const juce::StringArray& arguments)
 {
-    jassert (!hasStarted());
+    jassert (! hasStarted());
 
-    if (hasStarted() || !program.existsAsFile())
+    if (hasStarted() || ! program.existsAsFile())
         return false;
 
     // Everything the child needs is made before the fork: it may not allocate afterwards.
@@ -126,7 +126,7 @@ bool ProgramRunner::start (const juce::StringArray& arguments)
 
 bool ProgramRunner::reap (bool block)
 {
-    if (!hasStarted() || ended)
+    if (! hasStarted() || ended)
         return ended;
 
     int status = 0;
@@ -151,17 +151,17 @@ bool ProgramRunner::reap (bool block)
 
 bool ProgramRunner::isRunning()
 {
-    return hasStarted() && !reap (false);
+    return hasStarted() && ! reap (false);
 }
 
 int ProgramRunner::waitForExit (int timeoutMs, const std::function<void()>& whileWaiting)
 {
-    if (!hasStarted())
+    if (! hasStarted())
         return timedOut;
 
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    while (!reap (false))
+    while (! reap (false))
     {
         if (juce::Time::getMillisecondCounterHiRes() >= end)
         {
@@ -180,7 +180,7 @@ int ProgramRunner::waitForExit (int timeoutMs, const std::function<void()>& whil
 
 void ProgramRunner::kill()
 {
-    if (!hasStarted() || ended)
+    if (! hasStarted() || ended)
         return;
 
     ::kill (-processId, SIGKILL);

@@ -4,8 +4,10 @@ namespace test
 {
 
 TempHome::TempHome()
+    // A name of its own every time: test binaries run side by side, and a name checked first and made
+    // afterwards could be taken by another one in between.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("corvane-home-", "", false))
+                  .getChildFile ("corvane-home-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }

@@ -253,7 +253,7 @@ bool XDisplayDriver::waitUntilNoWindowTitled (const juce::String& title, int tim
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    while (!findWindowsTitled (title).empty())
+    while (! findWindowsTitled (title).empty())
     {
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;

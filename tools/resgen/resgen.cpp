@@ -121,7 +121,7 @@ std::vector<unsigned char> readFile (const std::string& path, const std::string&
 {
     std::ifstream in (path, std::ios::binary);
 
-    if (!in)
+    if (! in)
         throw Failure (context + ": cannot open " + path + " (" + std::strerror (errno) + ")");
 
     std::vector<unsigned char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
@@ -137,7 +137,7 @@ std::map<int, std::string> readTable (const Options& options)
 {
     std::ifstream in (options.tablePath);
 
-    if (!in)
+    if (! in)
         throw Failure ("cannot open the resource table " + options.tablePath);
 
     std::map<int, std::string> paths;
@@ -149,7 +149,7 @@ std::map<int, std::string> readTable (const Options& options)
         ++lineNumber;
         const auto context = options.tablePath + ":" + std::to_string (lineNumber);
 
-        if (!line.empty() && line.back() == '\r')
+        if (! line.empty() && line.back() == '\r')
             line.pop_back();
 
         if (line.empty() || line[0] == '#')
@@ -170,7 +170,7 @@ std::map<int, std::string> readTable (const Options& options)
         if (path.empty() || path.find ('\t') != std::string::npos)
             throw Failure (context + ": id " + std::to_string (id) + " has no single file path");
 
-        if (!paths.emplace (id, path).second)
+        if (! paths.emplace (id, path).second)
             throw Failure (context + ": id " + std::to_string (id) + " is listed twice");
     }
 
@@ -180,7 +180,7 @@ std::map<int, std::string> readTable (const Options& options)
         if (paths.count (id) == 0)
             missing += (missing.empty() ? "" : ", ") + std::to_string (id);
 
-    if (!missing.empty())
+    if (! missing.empty())
         throw Failure (options.tablePath + ": no file listed for the id(s) " + missing);
 
     return paths;
@@ -337,7 +337,7 @@ void writeIfChanged (const std::string& path, const std::string& text)
         out.write (text.data(), (std::streamsize)text.size());
         out.close();
 
-        if (!out)
+        if (! out)
             throw Failure ("cannot write " + temporary);
     }
 

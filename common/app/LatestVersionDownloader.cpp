@@ -1,0 +1,161 @@
+#include "common/app/LatestVersionDownloader.h"
+#include "common/app/AppBase.h"
+#include "common/app/OnlineUtils.h"
+#include "common/app/SafeFileWriter.h"
+#include "common/app/UrlOpener.h"
+
+namespace cmn
+{
+
+namespace
+{
+constexpr int cancelTimeoutMs = 10000;
+constexpr int requestTimeoutMs = 10000;
+constexpr int requestRedirects = 5;
+constexpr int blockSize = 8192;
+} // namespace
+
+LatestVersionDownloader::LatestVersionDownloader (LatestVersionChecker& versionChecker)
+    : juce::ThreadWithProgressWindow ("Downloading New Version", true, true, cancelTimeoutMs)
+    , checker (versionChecker)
+    , downloadAddress (versionChecker.getDownloadAddress())
+    , targetFolder (juce::File::getSpecialLocation (juce::File::userDesktopDirectory))
+{
+}
+
+juce::String LatestVersionDownloader::makeFileName (const juce::URL& address)
+{
+    const auto& running = Version::current();
+
+    // The extension comes from the server: only letters and digits of it reach the file system.
+    auto extension = address.getFileName().contains (".")
+                         ? address.getFileName().fromLastOccurrenceOf (".", false, false)
+                         : juce::String();
+    extension = extension.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+
+    if (extension.isEmpty())
+        extension = "deb";
+
+    return running.productName + " " + juce::String (running.major) + "." + juce::String (running.minor) + "." +
+           extension;
+}
+
+juce::File LatestVersionDownloader::findFreeFile (const juce::File& folder, const juce::String& fileName)
+{
+    auto file = folder.getChildFile (fileName);
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto extension = file.getFileExtension();
+
+    for (int i = 1; file.exists(); ++i)
+        file = folder.getChildFile (stem + "_" + juce::String (i) + extension);
+
+    return file;
+}
+
+void LatestVersionDownloader::run()
+{
+    setProgress (-1.0);
+    setStatusMessage ("Downloading...");
+
+    juce::MemoryBlock content;
+    result = download (content);
+
+    if (result.failed())
+        return;
+
+    setStatusMessage ("Downloading complete...");
+
+    juce::File written;
+    result = save (content, written);
+
+    if (result.wasOk() && ! UrlOpener::openFile (written))
+        UrlOpener::open (downloadAddress.getParentURL());
+}
+
+juce::Result LatestVersionDownloader::download (juce::MemoryBlock& content)
+{
+    const auto failure = juce::Result::fail ("Failed to download from: " + downloadAddress.toString (true));
+
+    // Without libcurl the framework's first request would end the process.
+    if (! OnlineUtils::isCurlAvailable())
+        return failure;
+
+    int status = 0;
+    const auto stream =
+        downloadAddress.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                               .withExtraHeaders (extraHeaders)
+                                               .withConnectionTimeoutMs (requestTimeoutMs)
+                                               .withNumRedirectsToFollow (requestRedirects)
+                                               .withStatusCode (&status));
+
+    if (stream == nullptr || status != 200)
+        return failure;
+
+    const auto expectedSize = checker.getDownloadSize();
+    juce::HeapBlock<char> block (blockSize);
+    juce::int64 received = 0;
+
+    {
+        juce::MemoryOutputStream out (content, false);
+
+        for (;;)
+        {
+            if (threadShouldExit())
+                return juce::Result::fail ("Canceled by user");
+
+            const auto count = stream->read (block.get(), blockSize);
+
+            if (count <= 0)
+                break;
+
+            out.write (block.get(), (size_t)count);
+            received += count;
+
+            const auto done =
+                expectedSize > 0
+                    ? juce::String (juce::roundToInt (100.0 * (double)received / (double)expectedSize)) + "%"
+                    : juce::String (received);
+            setStatusMessage ("Downloading...  " + done);
+        }
+    }
+
+    // A connection that broke off mid-way ends the reading like a complete body does.
+    if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()); web != nullptr && web->isError())
+        return failure;
+
+    return juce::Result::ok();
+}
+
+juce::Result LatestVersionDownloader::save (const juce::MemoryBlock& content, juce::File& written)
+{
+    written = findFreeFile (targetFolder, makeFileName (downloadAddress));
+
+    // Reserves the name at once; the writer then replaces the empty file in one piece.
+    if (! targetFolder.createDirectory().wasOk() || ! written.create().wasOk())
+        return juce::Result::fail ("Couldn't create a file to write the new version!");
+
+    bool streamOpened = false;
+    const auto writeResult = SafeFileWriter::write (written,
+                                                    [&] (juce::OutputStream& out)
+                                                    {
+                                                        streamOpened = true;
+                                                        return out.write (content.getData(), content.getSize());
+                                                    });
+
+    if (writeResult.failed())
+    {
+        written.deleteFile();
+        return juce::Result::fail (streamOpened ? "Couldn't write to a new file!" : "Couldn't create a file!");
+    }
+
+    return juce::Result::ok();
+}
+
+void LatestVersionDownloader::threadComplete (bool)
+{
+    if (result.failed())
+        if (auto* app = AppBase::getInstanceWithoutCreating())
+            app->showErrorMessage (result);
+}
+
+} // namespace cmn
