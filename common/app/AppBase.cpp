@@ -589,6 +589,19 @@ void AppBase::showYesNoCancelAskUser (const juce::String& text, juce::ModalCompo
 
 void AppBase::showMessageSplash (const juce::String& text, int timeMs, float fontScale)
 {
+    // Workers report with splash messages too; components are only ever made on the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::WeakReference<AppBase> app (this);
+        juce::MessageManager::callAsync (
+            [app, text, timeMs, fontScale]
+            {
+                if (app != nullptr)
+                    app->showMessageSplash (text, timeMs, fontScale);
+            });
+        return;
+    }
+
     if (text.isEmpty())
     {
         splashMessage.reset();
@@ -613,6 +626,21 @@ void AppBase::showMessageSplash (const juce::String& text, int timeMs, float fon
 
 void AppBase::showMessageBubble (const juce::String& text, juce::Component* target)
 {
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::WeakReference<AppBase> app (this);
+        juce::Component::SafePointer<juce::Component> safeTarget (target);
+        const auto hadTarget = target != nullptr;
+        juce::MessageManager::callAsync (
+            [app, text, safeTarget, hadTarget]
+            {
+                // a target that went away in the meantime gets no bubble rather than one in the wrong place
+                if (app != nullptr && (! hadTarget || safeTarget != nullptr))
+                    app->showMessageBubble (text, safeTarget.getComponent());
+            });
+        return;
+    }
+
     if (clientComponent == nullptr)
         return;
 

@@ -121,6 +121,34 @@ TEST (SplashMessages, CountAsBusyWhileShownAndNotAfterwards)
     EXPECT_EQ (app.hidden, 2);
 }
 
+TEST (SplashMessages, AndBubblesAskedForFromAWorkerAppearOnTheMessageThread)
+{
+    test::TestApp app;
+    juce::Component client;
+    client.setBounds (100, 100, 400, 300);
+    client.addToDesktop (0);
+    client.setVisible (true);
+    app.setClientComponent (&client);
+
+    juce::WaitableEvent done;
+    juce::Thread::launch (
+        [&]
+        {
+            app.showMessageSplash ("Reading the pedal...", 1000);
+            app.showMessageBubble ("Saved", nullptr);
+            done.signal();
+        });
+    ASSERT_TRUE (done.wait (5000));
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return app.shown == 2; }));
+    EXPECT_EQ (app.busy, 2);
+
+    app.showMessageSplash ({}, 0);
+    app.setClientComponent (nullptr);
+    app.initialise();
+    app.shutdown();
+}
+
 TEST (SplashMessages, ThatAreReplacedOrRemovedWhileVisibleStillCountAsHidden)
 {
     test::TestApp app;
