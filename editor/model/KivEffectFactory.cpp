@@ -1,0 +1,305 @@
+#include "editor/model/KivEffectFactory.h"
+
+#include "common/app/SafeFileWriter.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/KivDevice.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivEffectInfoSet.h"
+#include "editor/model/KivGroupInfo.h"
+#include "editor/model/KivXmlValueFormat.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace dori
+{
+
+namespace
+{
+const juce::String rankRootTag ("known_values");
+const juce::String rankTag ("rank");
+const juce::String rankIdAttribute ("uid");
+const juce::String rankValueAttribute ("value");
+constexpr int rankFileLineWrap = 60;
+constexpr int ampGroupId = 3;
+
+juce::String quoted (const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
+}
+} // namespace
+
+KivEffectFactory::KivEffectFactory (KivDevice* owner)
+    : device (owner)
+    , defaultPicture (juce::Image::ARGB, 16, 12, true)
+{
+}
+
+KivEffectFactory::~KivEffectFactory() = default;
+
+KivDeviceManager* KivEffectFactory::getDeviceManager() const
+{
+    return device != nullptr ? device->getDeviceManager() : nullptr;
+}
+
+juce::Result KivEffectFactory::loadCatalogue (const juce::String& documentText, int versionMask, int maxVersion)
+{
+    Vector<std::shared_ptr<KivGroupInfo>> read;
+    const auto result = KivGroupInfo::readCatalogue (documentText, versionMask, maxVersion, read);
+
+    if (result.failed())
+        return result;
+
+    groups = std::move (read);
+    fillEffectsFromGroups();
+    return result;
+}
+
+void KivEffectFactory::fillEffectsFromGroups()
+{
+    effects.clear();
+
+    for (const auto& group : groups)
+        if (group != nullptr)
+            for (const auto& effect : group->effects.effects)
+                if (effect != nullptr)
+                    effects.emplace (effect->getId(), effect);
+}
+
+//==============================================================================
+void KivEffectFactory::getGroupIds (juce::Array<int>& ids) const
+{
+    for (const auto& group : groups)
+        if (group != nullptr && group->id != 0)
+            ids.add (group->id);
+}
+
+const std::shared_ptr<KivGroupInfo>& KivEffectFactory::getGroup (int groupId) const
+{
+    static const std::shared_ptr<KivGroupInfo> none;
+
+    for (const auto& group : groups)
+        if (group != nullptr && group->id == groupId)
+            return group;
+
+    return none;
+}
+
+const juce::String& KivEffectFactory::getGroupName (int groupId) const
+{
+    static const juce::String none;
+    const auto& group = getGroup (groupId);
+    return group != nullptr ? group->name : none;
+}
+
+const std::shared_ptr<KivEffectInfo>& KivEffectFactory::getEffectInfo (int effectId) const
+{
+    static const std::shared_ptr<KivEffectInfo> none;
+    const auto found = effects.find (effectId);
+    return found != effects.end() ? found->second : none;
+}
+
+bool KivEffectFactory::isAmpEffect (int effectId) const
+{
+    const auto& effect = getEffectInfo (effectId);
+    return effect != nullptr && effect->getGroup() != nullptr && effect->getGroup()->id == ampGroupId;
+}
+
+const juce::Image& KivEffectFactory::getEffectImage (int effectId) const
+{
+    const auto found = pictures.find (effectId);
+    return found != pictures.end() && found->second.isValid() ? found->second : defaultPicture;
+}
+
+KivEffectComp* KivEffectFactory::createEffectCompById (int effectId)
+{
+    const auto& effect = getEffectInfo (effectId);
+
+    if (effect == nullptr)
+        return nullptr;
+
+    return createEffectComp (effect->clone());
+}
+
+//==============================================================================
+int KivEffectFactory::getRank (int effectId) const
+{
+    const auto& effect = getEffectInfo (effectId);
+    return effect != nullptr ? effect->getRank() : 0;
+}
+
+bool KivEffectFactory::setRank (int effectId, int rank)
+{
+    const auto& effect = getEffectInfo (effectId);
+
+    // Compared after clamping, as the entry would store it: a rank beyond the range is no change either.
+    if (effect == nullptr || juce::jlimit (0, 9, rank) == effect->getRank())
+        return false;
+
+    effect->setRank (rank);
+    // A rank that cannot be written still holds for this run; the favourite button has nobody to tell.
+    saveRanks();
+    return true;
+}
+
+juce::File KivEffectFactory::getRankFile() const
+{
+    const auto name = device != nullptr ? device->getDeviceName() : juce::String();
+    return KivMain::getAppAdapter()->mainObject->getAppDataFile (name, "rank", false, false);
+}
+
+juce::Result KivEffectFactory::saveRanks()
+{
+    const auto file = getRankFile();
+
+    juce::XmlElement root (rankRootTag);
+
+    for (const auto& [id, effect] : effects)
+    {
+        if (effect == nullptr || effect->getRank() <= 0)
+            continue;
+
+        auto* child = root.createNewChildElement (rankTag);
+        child->setAttribute (rankIdAttribute, KivXmlValueFormat::toHexText (id));
+        child->setAttribute (rankValueAttribute, effect->getRank());
+    }
+
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = rankFileLineWrap;
+
+    return cmn::SafeFileWriter::write (file, root.toString (format));
+}
+
+juce::Result KivEffectFactory::loadRanks()
+{
+    const auto file = getRankFile();
+
+    if (! file.exists())
+        return juce::Result::ok();
+
+    juce::XmlDocument document (file);
+    std::unique_ptr<juce::XmlElement> root;
+
+    if (! file.isDirectory())
+    {
+        const auto outer = document.getDocumentElement (true);
+
+        if (outer != nullptr && outer->hasTagName (rankRootTag))
+            root = document.getDocumentElement();
+    }
+
+    if (root == nullptr)
+    {
+        // The next favourite click would write over the file; keep what it held beside it.
+        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
+        juce::MemoryBlock bytes;
+        const auto kept =
+            file.loadFileAsData (bytes) && ! bytes.isEmpty() && cmn::SafeFileWriter::write (keep, bytes).wasOk();
+
+        return juce::Result::fail ("The effect ranks file is not a ranks document, so no rank was changed" +
+                                   (kept ? " (a copy is kept as \"" + keep.getFileName() + "\")" : juce::String()) +
+                                   ": " + quoted (file));
+    }
+
+    for (auto* child : root->getChildWithTagNameIterator (rankTag))
+    {
+        const auto id = KivXmlValueFormat::getHexAttribute (*child, rankIdAttribute, 0);
+
+        if (const auto& effect = getEffectInfo (id))
+            effect->setRank (KivXmlValueFormat::getIntAttribute (*child, rankValueAttribute, 0));
+    }
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+void KivEffectFactory::getSortedEffectIds (int groupId, juce::Array<int>& ids) const
+{
+    const auto& group = getGroup (groupId);
+
+    if (group == nullptr)
+        return;
+
+    std::vector<std::pair<juce::String, int>> keyed;
+
+    for (const auto& effect : group->effects.effects)
+    {
+        if (effect == nullptr || ! effect->isVisible())
+            continue;
+
+        const auto id = effect->getId();
+        const auto lead = id == KivEffectInfo::rhythmId ? juce::String (" ") : juce::String();
+        keyed.emplace_back (lead + juce::String (9 - juce::jlimit (0, 9, effect->getRank())) + effect->getName(), id);
+    }
+
+    std::sort (keyed.begin(), keyed.end(), [] (const auto& a, const auto& b) { return a.first.compare (b.first) < 0; });
+
+    for (const auto& entry : keyed)
+        ids.add (entry.second);
+}
+
+void KivEffectFactory::getVisibleEffectIds (juce::Array<int>& ids) const
+{
+    for (const auto& group : groups)
+    {
+        if (group == nullptr || group->id == 0)
+            continue;
+
+        for (const auto& effect : group->effects.effects)
+            if (effect != nullptr && effect->isVisible())
+                ids.add (effect->getId());
+    }
+}
+
+juce::PopupMenu KivEffectFactory::createGroupMenu (int groupId, int currentEffectId, bool* currentFound) const
+{
+    if (currentFound != nullptr)
+        *currentFound = false;
+
+    juce::Array<int> ids;
+    getSortedEffectIds (groupId, ids);
+
+    juce::PopupMenu menu;
+
+    for (const auto id : ids)
+    {
+        if (id == 0)
+            continue;
+
+        const auto& effect = getEffectInfo (id);
+
+        if (effect == nullptr || ! effect->isLoaded())
+            continue;
+
+        const auto ticked = currentEffectId != -1 && currentEffectId == id;
+        menu.addItem (id, effect->getName(), true, ticked);
+
+        if (ticked && currentFound != nullptr)
+            *currentFound = true;
+    }
+
+    return menu;
+}
+
+juce::PopupMenu KivEffectFactory::createEffectsMenu (int currentEffectId) const
+{
+    juce::Array<int> groupIds;
+    getGroupIds (groupIds);
+
+    juce::PopupMenu menu;
+
+    for (const auto groupId : groupIds)
+    {
+        bool holdsCurrent = false;
+        auto groupMenu = createGroupMenu (groupId, currentEffectId, &holdsCurrent);
+
+        if (groupMenu.getNumItems() > 0)
+            menu.addSubMenu (getGroupName (groupId), groupMenu, true, nullptr, holdsCurrent);
+    }
+
+    return menu;
+}
+
+} // namespace dori

@@ -1,0 +1,8 @@
+#include "editor/patch_editor/KivEffectProperties.h"
+
+namespace dori
+{
+
+KivEffectProperties::KivEffectProperties() = default;
+
+} // namespace dori

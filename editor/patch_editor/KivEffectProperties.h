@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace dori
+{
+
+/** What the effect properties panel shows about one effect; filled by the device's effect catalogue. A
+    text left empty leaves its row out of the panel.
+*/
+class KivEffectProperties
+{
+public:
+    /** One patch that uses the effect. */
+    struct Use
+    {
+        int cell = 0;
+        juce::String cellLabel;
+        juce::String patchName;
+    };
+
+    KivEffectProperties();
+
+    int effectId = 0;
+    juce::String name;
+    juce::String category;
+    juce::String dspRequired;
+    juce::String version;
+    juce::String installed;
+    /** "yes" or "no". */
+    juce::String favourite;
+    /** The names of the models that offer the effect. */
+    juce::StringArray availability;
+    /** One entry per patch that uses the effect. */
+    std::vector<Use> uses;
+};
+
+} // namespace dori

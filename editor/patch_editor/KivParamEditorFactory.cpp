@@ -1,0 +1,37 @@
+#include "editor/patch_editor/KivParamEditorFactory.h"
+
+#include "editor/model/KivParamInfo.h"
+#include "editor/patch_editor/KivParamEditorBool.h"
+#include "editor/patch_editor/KivParamEditorEnum.h"
+#include "editor/patch_editor/KivParamEditorNum.h"
+#include "editor/patch_editor/KivParamEditorNumList.h"
+
+namespace dori
+{
+
+void KivParamEditorFactory::install()
+{
+    KivParamInfo::setEditorMaker (&KivParamEditorFactory::createEditor);
+}
+
+std::shared_ptr<KivParamEditorBase> KivParamEditorFactory::createEditor (const std::shared_ptr<KivParamInfo>& param)
+{
+    if (param == nullptr)
+        return {};
+
+    switch (param->getType())
+    {
+        case 1:
+            return std::make_shared<KivParamEditorNum> (param);
+        case 2:
+            return std::make_shared<KivParamEditorEnum> (param);
+        case 3:
+            return std::make_shared<KivParamEditorBool> (param);
+        case 4:
+            return std::make_shared<KivParamEditorNumList> (param);
+        default:
+            return {};
+    }
+}
+
+} // namespace dori
