@@ -1,12 +1,14 @@
 #include "common/app/Application.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
+#include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/KivParamEditorFactory.h"
 #include "editor/shell/KivMainWindowFactory.h"
 
 int main (int argc, char* argv[])
 {
     dori::KivParamEditorFactory::install();
+    dori::KivForumManager::install();
     dori::KivAppAdapter::setMainWindowBuilder (std::make_unique<dori::KivMainWindowFactory>());
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
     {

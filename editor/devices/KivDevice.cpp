@@ -1,4 +1,9 @@
 #include "editor/devices/KivDevice.h"
+
+#include "editor/devices/KivClock.h"
+#include "editor/devices/KivDeviceManager.h"
+#include "editor/devices/MidiInputPort.h"
+#include "editor/devices/MidiOutputPort.h"
 #include "editor/model/KivDescManager.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivRawPresetData.h"
@@ -6,21 +11,61 @@
 namespace dori
 {
 
+namespace
+{
+std::atomic<int> lastRhythmFirst{ 0 };
+std::atomic<int> lastRhythmSecond{ 0 };
+} // namespace
+
+//==============================================================================
+KivDevice::ScopedMemoryLock::ScopedMemoryLock (KivDevice* d)
+    : device (d)
+{
+    if (d != nullptr)
+        d->lockDeviceMemory (false);
+}
+
+KivDevice::ScopedMemoryLock::~ScopedMemoryLock()
+{
+    if (auto* d = device.get())
+        d->lockDeviceMemory (true);
+}
+
+KivDevice::ScopedEditorMode::ScopedEditorMode (KivDevice* d)
+    : device (d)
+{
+    if (d != nullptr)
+        d->holdEditorMode (true, false);
+}
+
+KivDevice::ScopedEditorMode::~ScopedEditorMode()
+{
+    if (auto* d = device.get())
+        d->holdEditorMode (false, false);
+}
+
+//==============================================================================
 KivDevice::KivDevice (KivDeviceManager* manager, const juce::String& name, juce::uint8 id)
     : deviceManager (manager)
     , deviceId (id)
     , deviceName (name)
 {
+    // The master is made here, once, so that the MIDI thread and workers only ever copy it: making it on
+    // first use from two threads at once would race.
+    masterReference.getSharedPointer (this);
 }
 
 KivDevice::~KivDevice()
 {
+    closePorts();
+
     // The store writes its file at the end, with this device's name and under its lock: it goes first.
     descManager.reset();
     effectFactory.reset();
     masterReference.clear();
 }
 
+//==============================================================================
 std::shared_ptr<KivEffectFactory> KivDevice::createEffectFactory()
 {
     return {};
@@ -31,31 +76,34 @@ std::shared_ptr<KivDescManager> KivDevice::createDescManager()
     return std::make_shared<KivDescManager> (this);
 }
 
-std::shared_ptr<KivEffectFactory> KivDevice::getEffectFactory()
+juce::Result KivDevice::openDevice (int, int, bool)
 {
-    const juce::ScopedLock sl (deviceLock);
-
-    if (effectFactory == nullptr)
-        effectFactory = createEffectFactory();
-
-    return effectFactory;
+    return juce::Result::fail ("Unable to open \"" + deviceName + "\" for reading");
 }
 
-std::shared_ptr<KivDescManager> KivDevice::getDescManager()
+void KivDevice::closeDevice()
 {
-    const juce::ScopedLock sl (deviceLock);
+    closePorts();
+}
 
-    if (descManager == nullptr)
-    {
-        descManager = createDescManager();
-        initDescManager (descManager);
+bool KivDevice::isDeviceOpen() const
+{
+    return midiInputRaw.load() != nullptr && getOutputPort() != nullptr;
+}
 
-        // Without this the store would write empty texts over the user's saved descriptions at closing.
-        if (descManager != nullptr)
-            descManager->loadDescriptions();
-    }
+juce::String KivDevice::getPatchNameCharacters() const
+{
+    return "0123456789!#$%&'()+,-.:=@[]^_~{} ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+}
 
-    return descManager;
+bool KivDevice::isCurrentCellValid() const
+{
+    const auto cell = getCurrentCell();
+
+    if (cell >= 0 && cell < getCellCount())
+        return true;
+
+    return isCurrentCellExtra();
 }
 
 juce::String KivDevice::getCellName (int cell)
@@ -78,14 +126,16 @@ void KivDevice::setCellDescription (int cell, const juce::String& description)
     const juce::ScopedLock sl (deviceLock);
 
     if (cell >= 0 && cell < getCellCount())
-        getDescManager()->setDescription (cell, description);
+        if (auto& store = getDescManager())
+            store->setDescription (cell, description);
 }
 
 void KivDevice::setCellRawData (int cell, const std::shared_ptr<KivRawPresetData>& data)
 {
     const juce::ScopedLock sl (deviceLock);
 
-    // Cells go when the device closes while workers may still be writing: a cell outside the list is ignored.
+    // A device without a MIDI side keeps a cell for every index of its count; the pedal classes keep only
+    // the list made at opening.
     if (cell < 0 || cell >= getCellCount())
         return;
 
@@ -104,6 +154,233 @@ const std::shared_ptr<KivRawPresetData>& KivDevice::getCellRawData (int cell)
         return none;
 
     return cells.getReference (cell);
+}
+
+void KivDevice::getLastRhythmSettings (int& first, int& second) const
+{
+    first = lastRhythmFirst.load();
+    second = lastRhythmSecond.load();
+}
+
+void KivDevice::setLastRhythmSettings (int first, int second)
+{
+    lastRhythmFirst = first;
+    lastRhythmSecond = second;
+}
+
+juce::Result KivDevice::switchEditorMode (bool on, bool)
+{
+    setEditorMode (on);
+    return juce::Result::ok();
+}
+
+//==============================================================================
+std::shared_ptr<KivEffectFactory>& KivDevice::getEffectFactory()
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (effectFactory == nullptr)
+    {
+        effectFactory = createEffectFactory();
+
+        if (effectFactory != nullptr)
+        {
+            effectFactory->initialize();
+            effectFactory->loadRanks();
+        }
+    }
+
+    return effectFactory;
+}
+
+std::shared_ptr<KivDescManager>& KivDevice::getDescManager()
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (descManager == nullptr)
+    {
+        descManager = createDescManager();
+        initDescManager (descManager);
+
+        // Without this the store would write empty texts over the user's saved descriptions at closing.
+        if (descManager != nullptr)
+            descManager->loadDescriptions();
+    }
+
+    return descManager;
+}
+
+//==============================================================================
+void KivDevice::selectPreviousCell (int index)
+{
+    if (index > 0)
+        selectCell (index - 1, false);
+}
+
+void KivDevice::selectNextCell (int index)
+{
+    if (index < getCellCount() - 1)
+        selectCell (index + 1, false);
+}
+
+void KivDevice::selectPreviousBank (int index)
+{
+    const auto perBank = getCellsPerBank();
+
+    if (perBank < 2)
+    {
+        selectPreviousCell (index);
+        return;
+    }
+
+    const auto bank = index / perBank;
+
+    if (bank >= 1)
+        selectCell (perBank * (bank - 1), false);
+}
+
+void KivDevice::selectNextBank (int index)
+{
+    const auto perBank = getCellsPerBank();
+
+    if (perBank < 2)
+    {
+        if (index < getCellCount() - 1)
+            selectCell (index + 1, false);
+
+        return;
+    }
+
+    const auto bank = index / perBank;
+    const auto banks = getCellCount() / perBank;
+
+    if (bank < banks - 1)
+        selectCell (perBank * (bank + 1), false);
+}
+
+void KivDevice::selectCellInCurrentBank (int position)
+{
+    const auto perBank = juce::jmax (1, getCellsPerBank());
+    const auto current = getCurrentCell();
+    const auto target = position + (current / perBank) * perBank;
+
+    if (target != current)
+        selectCell (target, false);
+}
+
+//==============================================================================
+void KivDevice::holdEditorMode (bool hold, bool immediate)
+{
+    const auto step = [hold] (int count) { return juce::jmax (0, hold ? count + 1 : count - 1); };
+
+    auto old = editorModeHoldCount.load();
+    int count = 0;
+
+    do
+        count = step (old);
+    while (! editorModeHoldCount.compare_exchange_weak (old, count));
+
+    if ((count > 0) == (old > 0))
+        return;
+
+    if (switchEditorMode (hold, immediate).failed())
+    {
+        // Undo the step, so that the next hold tries the switch again.
+        auto now = editorModeHoldCount.load();
+        int undone = 0;
+
+        do
+            undone = juce::jmax (0, hold ? now - 1 : now + 1);
+        while (! editorModeHoldCount.compare_exchange_weak (now, undone));
+    }
+}
+
+void KivDevice::notifyDeviceManagerAsync (int code)
+{
+    juce::WeakReference<KivDevice> weakThis (this);
+
+    juce::MessageManager::callAsync (
+        [weakThis, code]
+        {
+            auto* device = weakThis.get();
+
+            if (device == nullptr)
+                return;
+
+            // The manager asks its own current device whether it is open, not the one that posted.
+            if (auto* manager = device->getDeviceManager())
+                manager->handleDeviceNotification (code);
+        });
+}
+
+bool KivDevice::isBusy() const
+{
+    const juce::ScopedLock sl (busyLock);
+    return busyCount > 0;
+}
+
+void KivDevice::changeBusyCount (int delta)
+{
+    const juce::ScopedLock sl (busyLock);
+    busyCount += delta;
+    lastActivityTime = KivClock::getMillisecondCounter();
+}
+
+//==============================================================================
+void KivDevice::setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> input, int newOutputIndex,
+                          std::shared_ptr<MidiOutputPort> output)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    inputIndex = newInputIndex;
+    outputIndex = newOutputIndex;
+
+    midiInput = std::move (input);
+    midiInputRaw = midiInput.get();
+
+    const juce::SpinLock::ScopedLockType ol (outputLock);
+    midiOutput = std::move (output);
+}
+
+std::shared_ptr<MidiOutputPort> KivDevice::getOutputPort() const
+{
+    const juce::SpinLock::ScopedLockType ol (outputLock);
+    return midiOutput;
+}
+
+void KivDevice::closePorts()
+{
+    std::unique_ptr<MidiInputPort> input;
+    std::shared_ptr<MidiOutputPort> output;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        input = std::move (midiInput);
+        midiInputRaw = nullptr;
+
+        {
+            const juce::SpinLock::ScopedLockType ol (outputLock);
+            output = std::move (midiOutput);
+        }
+
+        deviceId = 0;
+        deviceSubType = 255;
+        firmwareVersion = {};
+        inputIndex = -1;
+        outputIndex = -1;
+    }
+
+    // The input is stopped and deleted outside the device lock: its thread may be waiting for that lock in
+    // a reply handler, and stopping may wait for that thread.
+    if (input != nullptr)
+    {
+        juce::Thread::sleep (30);
+        input->stop();
+    }
+
+    input.reset();
+    output.reset();
 }
 
 } // namespace dori
