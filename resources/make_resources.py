@@ -19,6 +19,9 @@ Most resources are placeholders of the right kind and size. Two are the
 program's own artwork: the application picture (68) and the update icon (16).
 To replace a placeholder with a hand-made file, give its table entry the
 builder `kept`; the script then checks that the file exists and leaves it alone.
+The effect catalogues of the classic families and their pictures (40, 41, 43)
+are kept that way: make_classic_catalogues.py writes them. So are the built-in
+description lists (44 to 47), which tools/factory_set writes.
 """
 
 import io
@@ -1034,11 +1037,6 @@ def module_stub(effect_id, name, category, version):
     return bytes(header)
 
 
-def effect_pictures_archive():
-    return make_zip([("Bypass.png", tile_picture(SLATE), False),
-                     ("Placeholder.png", tile_picture(TEAL), False)])
-
-
 def effect_id_pictures_archive():
     return make_zip([("0.png", tile_picture(SLATE), False),
                      ("1000010.png", tile_picture(AMBER), False)])
@@ -1054,10 +1052,6 @@ XML_HEADER = '<?xml version="1.0" encoding="UTF-8"?>\n'
 
 def effects_catalogue():
     return (XML_HEADER + "<effects/>\n").encode("utf-8")
-
-
-def description_list():
-    return (XML_HEADER + "<desc_list/>\n").encode("utf-8")
 
 
 def module_list():
@@ -1131,12 +1125,14 @@ def build_table():
         name, builder = icon_entry(rid)
         put(rid, "svg", name, "svg", builder)
 
-    put(40, "zip", "effect-pictures", "zip", effect_pictures_archive)
-    put(41, "xml", "effects-1on", "xml", effects_catalogue)
+    # The classic catalogues and their pictures come from make_classic_catalogues.py.
+    put(40, "zip", "effect-pictures", "zip", kept)
+    put(41, "xml", "effects-1on", "xml", kept)
     put(42, "xml", "effects-unused", "xml", effects_catalogue)
-    put(43, "xml", "effects-zivuvozoru", "xml", effects_catalogue)
+    put(43, "xml", "effects-zivuvozoru", "xml", kept)
+    # The built-in description lists come from tools/factory_set (the factory set of the pedals).
     for rid, models in ((44, "r1ad"), (45, "d1uva"), (46, "z1ed-v1id-iv"), (47, "z1are-d1adu-z")):
-        put(rid, "xml", "descriptions-" + models, "xml", description_list)
+        put(rid, "xml", "descriptions-" + models, "xml", kept)
     for rid, name in ((48, "modules-a"), (49, "modules-b"), (50, "modules-nfour")):
         put(rid, "json", name, "json", module_list)
     put(51, "zip", "nfour-effect-pictures", "zip", effect_id_pictures_archive)

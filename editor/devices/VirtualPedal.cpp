@@ -1,5 +1,6 @@
 #include "editor/devices/VirtualPedal.h"
 
+#include "editor/devices/ClassicFactorySet.h"
 #include "editor/devices/KivClock.h"
 
 #include <algorithm>
@@ -112,13 +113,13 @@ juce::MemoryBlock VirtualPedal::makeFixedPatch (const Model& model, int cell)
     if (model.patchLength < 6 || cell < 0 || cell >= model.cellCount)
         return {};
 
-    auto patch = makeBytes ({ sysExStart, manufacturerId, 0x00, model.deviceId, 0x28 });
+    const auto& factorySet = ClassicFactorySet::getPatches (model.deviceId);
 
-    // The first data byte is the cell number, so that a patch tells which cell it came from.
-    for (int i = 0; i < model.patchLength - 6; ++i)
-        appendByte (patch, i == 0 ? cell : (cell * 3 + i * 5) & 0x7F);
+    if (! juce::isPositiveAndBelow (cell, (int)factorySet.size()))
+        return {};
 
-    appendByte (patch, sysExEnd);
+    const auto& patch = factorySet[(size_t)cell].message;
+    jassert ((int)patch.getSize() == model.patchLength);
     return patch;
 }
 

@@ -49,7 +49,7 @@ public:
     static const Model* findModel (const juce::String& name);
     static juce::StringArray getModelNames();
 
-    /** The patch a cell holds until one is set: fixed bytes of the family's length that differ per cell. */
+    /** The patch a cell holds until one is set: the model's factory patch of that cell (ClassicFactorySet). */
     static juce::MemoryBlock makeFixedPatch (const Model& model, int cell);
 
     /** The pedal attaches itself to the pair and detaches on destruction. The firmware text should be four

@@ -1,5 +1,6 @@
 #include "editor/shell/KivClientWnd.h"
 #include "common/app/BinResManager.h"
+#include "common/ui/CallOutDialog.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
@@ -60,7 +61,7 @@ bool KivClientWnd::initialize()
 
 void KivClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({ rescanDevices, initOnStartup });
+    commands.addArray ({ rescanDevices, showScanLog, initOnStartup });
 }
 
 void KivClientWnd::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
@@ -69,6 +70,9 @@ void KivClientWnd::getCommandInfo (juce::CommandID id, juce::ApplicationCommandI
     {
         case rescanDevices:
             info.setInfo ("Rescan", "Look for connected devices again", "Device", 0);
+            break;
+        case showScanLog:
+            info.setInfo ("Show devices scan log", "Show why the last scan could not use a device", "Device", 0);
             break;
         case initOnStartup:
             info.setInfo ("InitOnStartup", {}, "General", 0);
@@ -93,6 +97,10 @@ bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo
                     app->showMessageSplash ("No supported devices found!", 3000);
             return true;
 
+        case showScanLog:
+            showScanLogCallOut();
+            return true;
+
         default:
             return false;
     }
@@ -112,6 +120,25 @@ void KivClientWnd::startDeviceManager()
 
     if (deviceManager != nullptr)
         deviceManager->startScanning();
+}
+
+void KivClientWnd::showScanLogCallOut()
+{
+    const auto text = deviceManager != nullptr ? deviceManager->getDiagnosticText() : juce::String();
+
+    if (text.isEmpty())
+        return;
+
+    // The log is the pedal's own words and port names: shown as plain text, never interpreted.
+    auto* content = new juce::TextEditor();
+    content->setMultiLine (true, true);
+    content->setReadOnly (true);
+    content->setCaretVisible (false);
+    content->setSize (460, 100);
+    content->setText (text, false);
+    content->setSize (460, juce::jlimit (60, 300, content->getTextHeight() + 16));
+
+    cmn::CallOutDialog::launch ("Checking device error", *content, getScreenBounds());
 }
 
 void KivClientWnd::timerCallback()

@@ -19,6 +19,7 @@ public:
     enum CommandIDs
     {
         rescanDevices = 10011,
+        showScanLog = 10043,
         initOnStartup = 10100
     };
 
@@ -43,6 +44,7 @@ public:
 private:
     void timerCallback() override;
     void startDeviceManager();
+    void showScanLogCallOut();
     std::shared_ptr<KivHrdwDeviceManager> getSharedDeviceManager() const;
 
     KivHrdwDeviceManager* deviceManager;

@@ -2,6 +2,7 @@
 
 #include "common/app/WelcomeViewBase.h"
 #include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/shell/KivHrdwDeviceSelector.h"
 
 namespace dori
 {
@@ -14,9 +15,15 @@ public:
     ~KivHrdwWelcomeView() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    KivHrdwDeviceSelector& getDeviceSelector() { return deviceSelector; }
 
 private:
     std::shared_ptr<KivHrdwDeviceManager> deviceManager;
+
+    // Until the welcome toolbar exists, the view holds the selector itself: it is what opens a found pedal.
+    KivHrdwDeviceSelector deviceSelector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivHrdwWelcomeView)
 };

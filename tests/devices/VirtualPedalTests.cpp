@@ -119,12 +119,12 @@ TEST (VirtualPedal, AnswersEachClassicRequestWithTheExactReplyAndKeepsItsState)
     EXPECT_EQ (p.ask ("F0 52 00 65 33 F7"), "C0 05");
     EXPECT_EQ (p.ask ("F0 52 00 65 29 F7"), p.hexOfCell (5));
     EXPECT_EQ (byteCount (p.hexOfCell (5)), 134);
-    EXPECT_TRUE (p.hexOfCell (5).startsWith ("F0 52 00 65 28 05 "));
+    EXPECT_TRUE (p.hexOfCell (5).startsWith ("F0 52 00 65 28 "));
 
     // The cell-data reply: header with the cell, two bytes, the patch data, five bytes, F7.
     const auto cellData = p.ask ("F0 52 00 65 09 00 00 07 F7");
     EXPECT_EQ (byteCount (cellData), 144);
-    EXPECT_TRUE (cellData.startsWith ("F0 52 00 65 08 00 00 07 00 00 07 ")) << cellData;
+    EXPECT_TRUE (cellData.startsWith ("F0 52 00 65 08 00 00 07 00 00 ")) << cellData;
     EXPECT_TRUE (cellData.endsWith (" 00 00 00 00 00 F7")) << cellData;
     EXPECT_EQ (patchFromCellDataReply (cellData), p.hexOfCell (7));
     EXPECT_NE (p.hexOfCell (7), p.hexOfCell (5));

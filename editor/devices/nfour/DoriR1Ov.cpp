@@ -1,0 +1,20 @@
+#include "editor/devices/nfour/DoriR1Ov.h"
+
+#include "editor/devices/KivModelDescriptor.h"
+
+namespace dori
+{
+
+DoriR1Ov::DoriR1Ov (KivDeviceManager* manager, const juce::String& name)
+    : DoriFourBase (manager, name)
+{
+}
+
+DoriR1Ov::~DoriR1Ov() = default;
+
+juce::String DoriR1Ov::getModelCode() const
+{
+    return KivModelDescriptor::r1Ov.modelCode;
+}
+
+} // namespace dori

@@ -1,0 +1,20 @@
+#include "editor/devices/nfour/DoriR1Uv.h"
+
+#include "editor/devices/KivModelDescriptor.h"
+
+namespace dori
+{
+
+DoriR1Uv::DoriR1Uv (KivDeviceManager* manager, const juce::String& name)
+    : DoriFourBase (manager, name)
+{
+}
+
+DoriR1Uv::~DoriR1Uv() = default;
+
+juce::String DoriR1Uv::getModelCode() const
+{
+    return KivModelDescriptor::r1Uv.modelCode;
+}
+
+} // namespace dori

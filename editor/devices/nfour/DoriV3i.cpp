@@ -1,0 +1,22 @@
+#include "editor/devices/nfour/DoriV3i.h"
+
+#include "editor/devices/KivModelDescriptor.h"
+
+namespace dori
+{
+
+DoriV3i::DoriV3i (KivDeviceManager* manager, const juce::String& name)
+    : ZxNDevice (manager, name)
+{
+    deviceSubType = (juce::uint8)identitySubType;
+    setInitialLayout (200, 4, 9);
+}
+
+DoriV3i::~DoriV3i() = default;
+
+juce::String DoriV3i::getModelCode() const
+{
+    return KivModelDescriptor::v3i.modelCode;
+}
+
+} // namespace dori

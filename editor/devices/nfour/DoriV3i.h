@@ -1,0 +1,31 @@
+#pragma once
+
+#include "editor/devices/nfour/ZxNDevice.h"
+
+namespace dori
+{
+
+/** The V3i, one of the n pedals. Until the pedal's information replies arrive it counts 200 cells, four
+    to a bank, and nine effect units.
+*/
+class DoriV3i : public ZxNDevice
+{
+public:
+    /** The sub-type of the pedal's identity reply, by which the device manager makes this class. */
+    static constexpr int identitySubType = 4;
+
+    static constexpr juce::uint64 modelMask = 8;
+
+    DoriV3i (KivDeviceManager* manager, const juce::String& name);
+    ~DoriV3i() override;
+
+    /** The model code of the model's identity record. */
+    juce::String getModelCode() const override;
+
+    juce::uint64 getModelMask() const override { return modelMask; }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (DoriV3i)
+};
+
+} // namespace dori

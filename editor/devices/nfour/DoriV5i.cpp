@@ -1,0 +1,22 @@
+#include "editor/devices/nfour/DoriV5i.h"
+
+#include "editor/devices/KivModelDescriptor.h"
+
+namespace dori
+{
+
+DoriV5i::DoriV5i (KivDeviceManager* manager, const juce::String& name)
+    : ZxNDevice (manager, name)
+{
+    deviceSubType = (juce::uint8)identitySubType;
+    setInitialLayout (200, 4, 9);
+}
+
+DoriV5i::~DoriV5i() = default;
+
+juce::String DoriV5i::getModelCode() const
+{
+    return KivModelDescriptor::v5i.modelCode;
+}
+
+} // namespace dori

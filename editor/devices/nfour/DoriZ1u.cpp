@@ -1,0 +1,20 @@
+#include "editor/devices/nfour/DoriZ1u.h"
+
+#include "editor/devices/KivModelDescriptor.h"
+
+namespace dori
+{
+
+DoriZ1u::DoriZ1u (KivDeviceManager* manager, const juce::String& name)
+    : DoriFourBase (manager, name)
+{
+}
+
+DoriZ1u::~DoriZ1u() = default;
+
+juce::String DoriZ1u::getModelCode() const
+{
+    return KivModelDescriptor::z1u.modelCode;
+}
+
+} // namespace dori

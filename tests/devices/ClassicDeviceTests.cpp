@@ -1,0 +1,503 @@
+#include "common/app/AppBase.h"
+#include "common/ui/BaseLookAndFeel.h"
+#include "editor/devices/DoriDu50v.h"
+#include "editor/devices/DoriR1ad.h"
+#include "tests/devices/ClassicPedalFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace
+{
+
+using R1ad = test::ClassicTestDevice<dori::DoriR1ad>;
+
+class ClassicDevice : public test::ClassicPedalFixture
+{
+protected:
+    std::shared_ptr<R1ad> openR1ad()
+    {
+        auto made = openIdentified<dori::DoriR1ad> ("R1ad", "1.30");
+
+        if (made == nullptr)
+            ADD_FAILURE() << "no device";
+
+        return made;
+    }
+
+    /** Runs the timer until the queue is empty, the stand-in clock moving one interval per tick. */
+    void sendQueued (R1ad& d)
+    {
+        for (int tick = 0; tick < 20 && ! d.isQueueEmpty(); ++tick)
+        {
+            d.timerCallback();
+            clockNow += dori::KivHrdwDevice::defaultTimerInterval;
+        }
+
+        EXPECT_TRUE (d.isQueueEmpty());
+        EXPECT_TRUE (pedal->waitUntilIdle (2000));
+    }
+
+    static juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                if (button->getButtonText() == text)
+                    return button;
+
+        return nullptr;
+    }
+
+    static juce::Component* findPanel (cmn::CallOutDialog& dialog)
+    {
+        for (auto* child : dialog.getChildren())
+            if (dynamic_cast<juce::Button*> (child) == nullptr)
+                return child;
+
+        return nullptr;
+    }
+
+    /** Clicks the call-out's "Dismiss" button and lets it close. */
+    void dismissCallOut()
+    {
+        auto* dialog = findCallOut();
+        ASSERT_NE (dialog, nullptr);
+        auto* button = findButton (*dialog, "Dismiss");
+        ASSERT_NE (button, nullptr);
+        button->triggerClick();
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return findCallOut() == nullptr; }, 2000));
+    }
+};
+
+//==============================================================================
+TEST_F (ClassicDevice, StoringOneCellMakesAnEntryForEveryCellButDecodesOnlyThatOne)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+
+    auto empty = d->getEffectFactory()->createDefaultPatch (d->getDeviceId());
+    ASSERT_NE (empty, nullptr);
+    storeCell (*d, 7, empty);
+
+    EXPECT_TRUE (d->isCellLoaded (7));
+    EXPECT_EQ (d->getCellName (7), "Empty");
+
+    for (int cell : { 0, 6, 8, 99, -1, 100 })
+    {
+        EXPECT_FALSE (d->isCellLoaded (cell)) << cell;
+        EXPECT_EQ (d->getCellPatchData (cell), nullptr) << cell;
+        EXPECT_TRUE (d->getCellName (cell).isEmpty()) << cell;
+    }
+
+    // The decoded patch shares the stored object, so its edits are the bytes that sendPatchData sends.
+    ASSERT_NE (d->getCellPatchData (7), nullptr);
+    EXPECT_EQ (d->getCellRawData (7), empty);
+    EXPECT_EQ (d->getCellPatchData (7)->getRawData(), empty);
+
+    // Cells without a decoded patch neither give effects nor take them.
+    dori::KivEffectInfoSet set;
+    fillChain (*d, set, { { grit } });
+    int slot = 42;
+
+    for (int cell : { 6, 100 })
+    {
+        d->getCellEffects (cell, set, &slot);
+        EXPECT_EQ (set.effects.size(), 1u);
+        EXPECT_EQ (slot, 42);
+        EXPECT_FALSE (d->setCellEffects (cell, set, 0));
+        d->setCellName (cell, "Nothing");
+        EXPECT_TRUE (d->getCellName (cell).isEmpty());
+    }
+}
+
+TEST_F (ClassicDevice, ACellStoredAfterClosingIsNeitherKeptNorDecoded)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    auto patch = makePatch (*d, "Late", { { echo } });
+    ASSERT_NE (patch, nullptr);
+
+    d->closeDevice();
+
+    // A worker or a late reply may still store after the list was emptied.
+    storeCell (*d, 3, patch);
+
+    EXPECT_EQ (d->getCellRawData (3), nullptr);
+    EXPECT_FALSE (d->isCellLoaded (3));
+    EXPECT_TRUE (d->getCellName (3).isEmpty());
+}
+
+TEST_F (ClassicDevice, ANameIsWrittenIntoTheCellsOwnBytesAndNothingIsSent)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    auto patch = d->getEffectFactory()->createDefaultPatch (d->getDeviceId());
+    storeCell (*d, 3, patch);
+
+    d->setCellName (3, "Fuzz Lead");
+
+    EXPECT_EQ (d->getCellName (3), "Fuzz Lead");
+    EXPECT_EQ (d->getCellRawData (3), patch);
+
+    // The 1on name bytes leave out byte 125, a high-bit byte of the packing.
+    EXPECT_EQ (dori::BaseDoriDevice::readText (*patch, 121, 125), "Fuzz");
+    EXPECT_EQ (dori::BaseDoriDevice::readText (*patch, 126, 132), " Lead ");
+
+    // Bytes changed from outside are read again on request.
+    dori::BaseDoriDevice::writeText (*patch, "Clean", { 121, 122, 123, 124, 126, 127, 128, 129, 130, 131 });
+    EXPECT_EQ (d->getCellName (3), "Fuzz Lead");
+    d->decodeCell (3);
+    EXPECT_EQ (d->getCellName (3), "Clean");
+    EXPECT_FALSE (d->encodeCell (3));
+
+    EXPECT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getNumReceived(), 0);
+}
+
+TEST_F (ClassicDevice, WrittenTextIsPaddedWithSpacesAndStaysSevenBit)
+{
+    dori::KivRawPresetData data;
+    data.insertMultiple (0, 0x11, 8);
+
+    dori::BaseDoriDevice::writeText (data, juce::String ("a\tb") + juce::String::charToString (0xE9),
+                                     { 1, 2, 3, 4, 5, 9 });
+
+    const juce::uint8 expected[] = { 0x11, 'a', ' ', 'b', ' ', ' ', 0x11, 0x11 };
+    EXPECT_EQ (test::toHex (data.getRawDataPointer(), (size_t)data.size()), test::toHex (expected, sizeof (expected)));
+
+    data.set (3, 0);
+    EXPECT_EQ (dori::BaseDoriDevice::readText (data, 1, 8), "a ");
+    EXPECT_EQ (dori::BaseDoriDevice::readText (data, 6, 50), juce::String::fromUTF8 ("\x11\x11"));
+}
+
+TEST_F (ClassicDevice, AnEffectChainIsPackedIntoTheCellAndReadBackAsWritten)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    auto patch = d->getEffectFactory()->createDefaultPatch (d->getDeviceId());
+    storeCell (*d, 2, patch);
+    const auto before = cellBytes (*d, 2);
+
+    dori::KivEffectInfoSet chain;
+    fillChain (*d, chain, { { grit, 1, { 77, 12 } }, { echo, 0, { 1500, 40 } } });
+
+    EXPECT_TRUE (d->setCellEffects (2, chain, 1));
+    EXPECT_EQ (d->getCellRawData (2), patch);
+    EXPECT_NE (cellBytes (*d, 2), before);
+
+    dori::KivEffectInfoSet back;
+    int slot = -5;
+    d->getCellEffects (2, back, &slot);
+
+    ASSERT_EQ (back.effects.size(), 2u);
+    EXPECT_EQ (slot, 1);
+    EXPECT_EQ (back.effects[0]->getId(), grit);
+    EXPECT_EQ (back.effects[0]->getOnState(), 1);
+    EXPECT_EQ (back.effects[0]->getParamValue (0), 77);
+    EXPECT_EQ (back.effects[0]->getParamValue (1), 12);
+    EXPECT_EQ (back.effects[1]->getId(), echo);
+    EXPECT_EQ (back.effects[1]->getOnState(), 0);
+    EXPECT_EQ (back.effects[1]->getParamValue (0), 1500);
+    EXPECT_EQ (back.effects[1]->getParamValue (1), 40);
+
+    // The same chain again changes nothing.
+    const auto packed = cellBytes (*d, 2);
+    EXPECT_FALSE (d->setCellEffects (2, chain, 1));
+    EXPECT_EQ (cellBytes (*d, 2), packed);
+}
+
+//==============================================================================
+TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfBothCells)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+
+    const std::vector<std::pair<const char*, std::function<void (int)>>> operations{
+        { "swapPatches", [&] (int cell) { d->swapPatches (cell); } },
+        { "insertCellToCurrentCellPos", [&] (int cell) { d->insertCellToCurrentCellPos (cell); } },
+    };
+
+    for (auto& [operation, run] : operations)
+    {
+        SCOPED_TRACE (operation);
+
+        storeCell (*d, 2, makePatch (*d, "Alpha", { { grit, 1, { 10, 20 } } }));
+        storeCell (*d, 5, makePatch (*d, "Beta", { { echo, 1, { 900, 30 } } }));
+        d->setCellDescription (2, "first");
+        d->setCellDescription (5, "second");
+        d->setCurrentCell (2);
+
+        const auto a = cellBytes (*d, 2);
+        const auto b = cellBytes (*d, 5);
+        ASSERT_NE (a, b);
+        pedal->clearLog();
+
+        run (5);
+
+        // The pedal: Beta into the edit buffer at cell 2, cell 5 selected, Alpha into its edit buffer.
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        EXPECT_EQ (received (*pedal), juce::StringArray (test::toHex (b), "C0 05", test::toHex (a)));
+
+        // Both cells at once, bytes and decoded patch agreeing.
+        EXPECT_EQ (cellBytes (*d, 2), b);
+        EXPECT_EQ (cellBytes (*d, 5), a);
+
+        for (int cell : { 2, 5 })
+        {
+            ASSERT_NE (d->getCellPatchData (cell), nullptr);
+            EXPECT_EQ (d->getCellPatchData (cell)->getRawData(), d->getCellRawData (cell)) << cell;
+        }
+
+        EXPECT_EQ (d->getCellName (2), "Beta");
+        EXPECT_EQ (d->getCellName (5), "Alpha");
+
+        dori::KivEffectInfoSet effects;
+        d->getCellEffects (2, effects, nullptr);
+        ASSERT_EQ (effects.effects.size(), 1u);
+        EXPECT_EQ (effects.effects[0]->getId(), echo);
+
+        EXPECT_EQ (d->getCellDescription (2), "second");
+        EXPECT_EQ (d->getCellDescription (5), "first");
+    }
+}
+
+TEST_F (ClassicDevice, SwappingTheCurrentCellWithItselfWritesItsOwnPatchTwiceAndSelectsNothing)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    storeCell (*d, 4, makePatch (*d, "Solo", { { stack } }));
+    d->setCellDescription (4, "mine");
+    d->setCurrentCell (4);
+    const auto own = cellBytes (*d, 4);
+
+    d->swapPatches (4);
+
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (received (*pedal), juce::StringArray (test::toHex (own), test::toHex (own)));
+    EXPECT_EQ (cellBytes (*d, 4), own);
+    EXPECT_EQ (d->getCellPatchData (4)->getRawData(), d->getCellRawData (4));
+    EXPECT_EQ (d->getCellName (4), "Solo");
+    EXPECT_EQ (d->getCellDescription (4), "mine");
+}
+
+TEST_F (ClassicDevice, ASwapWithACellThatHoldsNoPatchChangesAndSendsNothing)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    storeCell (*d, 2, makePatch (*d, "Alpha", { { grit } }));
+    const auto a = cellBytes (*d, 2);
+
+    const std::pair<int, int> cases[] = { { -1, 2 }, { 2, 100 }, { 2, -1 } }; // current cell, other cell
+
+    for (auto [current, other] : cases)
+    {
+        d->setCurrentCell (current);
+        d->swapPatches (other);
+
+        EXPECT_EQ (cellBytes (*d, 2), a) << current << " with " << other;
+        EXPECT_EQ (d->getCellName (2), "Alpha");
+    }
+
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getNumReceived(), 0);
+
+    // The lock was released on the way out.
+    bool free = false;
+    std::thread other ([&] { free = juce::ScopedTryLock (d->getLock()).isLocked(); });
+    other.join();
+    EXPECT_TRUE (free);
+}
+
+//==============================================================================
+TEST_F (ClassicDevice, NamesEffectsAndDescriptionsOfACellWaitForTheDeviceLock)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    storeCell (*d, 3, makePatch (*d, "Locked", { { grit } }));
+    d->setCellDescription (3, "text");
+
+    dori::KivEffectInfoSet chain;
+    fillChain (*d, chain, { { echo } });
+
+    const std::vector<std::pair<const char*, std::function<void()>>> operations{
+        { "getCellName", [&] { d->getCellName (3); } },
+        { "setCellName", [&] { d->setCellName (3, "Other"); } },
+        { "getCellDescription", [&] { d->getCellDescription (3); } },
+        { "isCellLoaded", [&] { d->isCellLoaded (3); } },
+        { "getCellEffects",
+          [&]
+          {
+              dori::KivEffectInfoSet set;
+              d->getCellEffects (3, set, nullptr);
+          } },
+        { "setCellEffects", [&] { d->setCellEffects (3, chain, 0); } },
+    };
+
+    for (auto& [name, operation] : operations)
+    {
+        juce::WaitableEvent locked, release;
+        std::thread holder (
+            [&]
+            {
+                const juce::ScopedLock sl (d->getLock());
+                locked.signal();
+                release.wait (5000);
+            });
+
+        ASSERT_TRUE (locked.wait (2000));
+
+        std::atomic<bool> done{ false };
+        std::thread worker (
+            [&, op = operation]
+            {
+                op();
+                done = true;
+            });
+
+        juce::Thread::sleep (100);
+        EXPECT_FALSE (done.load()) << name << " did not wait for the lock";
+
+        release.signal();
+        holder.join();
+        worker.join();
+        EXPECT_TRUE (done.load()) << name;
+    }
+}
+
+//==============================================================================
+TEST_F (ClassicDevice, SwitchingTheTunerOnQueuesItsControlChangeAndOpensTheTunerPanel)
+{
+    useStandInClock();
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+
+    d->toggleTuner (nullptr);
+
+    EXPECT_TRUE (d->isTunerOn());
+    EXPECT_EQ (d->getQueue(), juce::StringArray ({ "10: B0 4A 41" }));
+
+    auto* dialog = findCallOut();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_NE (findButton (*dialog, "Dismiss"), nullptr);
+
+    auto* panel = findPanel (*dialog);
+    ASSERT_NE (panel, nullptr);
+    const auto h = cmn::AppBase::getLookAndFeel().defaultFont.getHeightInPoints();
+    // The dialog may widen a narrow content to its own least width; it never narrows it.
+    EXPECT_GE (panel->getWidth(), juce::roundToInt (14.0f * h));
+    EXPECT_LE (panel->getWidth(), juce::jmax (juce::roundToInt (14.0f * h), 200));
+    EXPECT_EQ (panel->getHeight(), juce::roundToInt (6.0f * h));
+    EXPECT_FALSE (panel->getWantsKeyboardFocus());
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->tunerNotifications == 1; }, 2000));
+
+    sendQueued (*d);
+    EXPECT_EQ (received (*pedal), juce::StringArray ({ "B0 4A 41" }));
+    EXPECT_TRUE (pedal->isTunerOn());
+}
+
+TEST_F (ClassicDevice, ClosingTheTunerPanelSwitchesTheTunerOffAndBlocksSwitchingOnForHalfASecond)
+{
+    useStandInClock();
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+
+    d->toggleTuner (nullptr);
+    sendQueued (*d);
+    pedal->clearLog();
+
+    const auto beforeClosing = juce::Time::currentTimeMillis();
+    dismissCallOut();
+    const auto afterClosing = juce::Time::currentTimeMillis();
+
+    EXPECT_FALSE (d->isTunerOn());
+    EXPECT_GE (dori::BaseDoriDevice::getTunerPanelClosedTime(), beforeClosing);
+    EXPECT_LE (dori::BaseDoriDevice::getTunerPanelClosedTime(), afterClosing);
+    sendQueued (*d);
+    EXPECT_EQ (received (*pedal), juce::StringArray ({ "B0 4A 00" }));
+    EXPECT_FALSE (pedal->isTunerOn());
+
+    // The click that closed the panel, and one 300 ms later, do not switch the tuner on again.
+    for (juce::int64 ago : { 0, 300 })
+    {
+        dori::BaseDoriDevice::setTunerPanelClosedTime (juce::Time::currentTimeMillis() - ago);
+        d->toggleTuner (nullptr);
+
+        EXPECT_FALSE (d->isTunerOn()) << ago;
+        EXPECT_TRUE (d->isQueueEmpty()) << ago;
+        EXPECT_EQ (findCallOut(), nullptr) << ago;
+    }
+
+    // 600 ms after, it does.
+    dori::BaseDoriDevice::setTunerPanelClosedTime (juce::Time::currentTimeMillis() - 600);
+    d->toggleTuner (nullptr);
+    EXPECT_TRUE (d->isTunerOn());
+    EXPECT_EQ (d->getQueue(), juce::StringArray ({ "10: B0 4A 41" }));
+    EXPECT_NE (findCallOut(), nullptr);
+
+    // On, off, on: the refused requests told nobody.
+    test::pumpMessages (100);
+    EXPECT_EQ (manager->tunerNotifications, 3);
+}
+
+TEST_F (ClassicDevice, SwitchingTheTunerOffIgnoresTheReopenGuardAndLeavesThePanelToItsDialog)
+{
+    useStandInClock();
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+
+    d->toggleTuner (nullptr);
+    sendQueued (*d);
+
+    dori::BaseDoriDevice::setTunerPanelClosedTime (juce::Time::currentTimeMillis());
+    d->toggleTuner (nullptr);
+
+    EXPECT_FALSE (d->isTunerOn());
+    EXPECT_EQ (d->getQueue(), juce::StringArray ({ "10: B0 4A 00" }));
+    sendQueued (*d);
+
+    // Closing the panel now finds the tuner off, and the guard keeps it off.
+    ASSERT_NE (findCallOut(), nullptr);
+    dismissCallOut();
+    EXPECT_FALSE (d->isTunerOn());
+    EXPECT_TRUE (d->isQueueEmpty());
+    EXPECT_EQ (received (*pedal), juce::StringArray ({ "B0 4A 41", "B0 4A 00" }));
+}
+
+TEST_F (ClassicDevice, ATunerPanelThatOutlivesItsDeviceOnlyStampsItsClosingTime)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    d->toggleTuner (nullptr);
+    ASSERT_NE (findCallOut(), nullptr);
+
+    manager->makeCurrent (nullptr);
+    d.reset();
+    device.reset();
+
+    const auto beforeClosing = juce::Time::currentTimeMillis();
+    dismissCallOut();
+    EXPECT_GE (dori::BaseDoriDevice::getTunerPanelClosedTime(), beforeClosing);
+}
+
+//==============================================================================
+TEST_F (ClassicDevice, OnlyTheSevenByteAcknowledgementWithTheDevicesIdIsRecognised)
+{
+    auto r1ad = openR1ad();
+    ASSERT_NE (r1ad, nullptr);
+    dori::DoriDu50v du50v (nullptr, "Vora DU-50v");
+
+    const std::tuple<dori::BaseDoriDevice*, const char*, bool> cases[] = {
+        { r1ad.get(), "F0 52 00 65 00 00 F7", true },  { r1ad.get(), "F0 52 00 65 00 00 00 F7", false },
+        { r1ad.get(), "F0 52 00 65 00 F7", false },    { r1ad.get(), "F0 52 00 66 00 00 F7", false },
+        { r1ad.get(), "F0 52 00 65 00 01 F7", false }, { r1ad.get(), "F0 52 01 65 00 00 F7", false },
+        { &du50v, "F0 52 00 58 00 00 F7", true },      { &du50v, "F0 52 00 65 00 00 F7", false },
+    };
+
+    for (auto& [target, bytes, expected] : cases)
+        EXPECT_EQ (target->isAckMessage (test::fromHex (bytes)), expected) << bytes;
+}
+
+} // namespace

@@ -1,0 +1,793 @@
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/DoriDu50v.h"
+#include "editor/devices/DoriR1ad.h"
+#include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/devices/KivModelDescriptor.h"
+#include "editor/devices/MidiPortLayer.h"
+#include "editor/devices/VirtualMidiPortLayer.h"
+#include "editor/devices/VirtualPedal.h"
+#include "editor/devices/nfour/DoriFourBase.h"
+#include "editor/devices/nfour/DoriR1Ov.h"
+#include "editor/devices/nfour/DoriR1Uv.h"
+#include "editor/devices/nfour/DoriV1a.h"
+#include "editor/devices/nfour/DoriV3Az.h"
+#include "editor/devices/nfour/DoriV3e.h"
+#include "editor/devices/nfour/DoriV3i.h"
+#include "editor/devices/nfour/DoriV5i.h"
+#include "editor/devices/nfour/DoriZ1u.h"
+#include "editor/devices/nfour/ZxNModelFactory.h"
+#include "tests/support/AlertWindows.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace
+{
+
+using dori::KivHrdwDeviceManager;
+
+/** The far end of a port pair that answers the identity request, and nothing else, with the identity a
+    test gives it: device ids and sub-types that no model of the virtual pedals has. It replies from a
+    thread of its own, as a pedal's port does.
+*/
+class IdentityOnlyPedal : private dori::VirtualMidiPortPair::Device
+{
+public:
+    IdentityOnlyPedal (std::shared_ptr<dori::VirtualMidiPortPair> portPair, int deviceId, int subType,
+                       const juce::String& firmware)
+        : ports (std::move (portPair))
+    {
+        const juce::uint8 bytes[] = { 0xF0,
+                                      0x7E,
+                                      0x00,
+                                      0x06,
+                                      0x02,
+                                      0x52,
+                                      (juce::uint8)deviceId,
+                                      0x00,
+                                      (juce::uint8)subType,
+                                      0x00,
+                                      (juce::uint8)firmware[0],
+                                      (juce::uint8)firmware[1],
+                                      (juce::uint8)firmware[2],
+                                      (juce::uint8)firmware[3],
+                                      0xF7 };
+        reply = juce::MidiMessage (bytes, (int)sizeof (bytes));
+        ports->setDevice (this);
+    }
+
+    ~IdentityOnlyPedal() override
+    {
+        ports->setDevice (nullptr);
+        replies.removeAllJobs (true, 2000);
+    }
+
+private:
+    void handleMessageFromProgram (const juce::MidiMessage& message) override
+    {
+        const juce::uint8 request[] = { 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 };
+
+        if (message.getRawDataSize() != (int)sizeof (request) ||
+            std::memcmp (message.getRawData(), request, sizeof (request)) != 0)
+            return;
+
+        replies.addJob ([p = ports, r = reply] { p->sendToProgram (r); });
+    }
+
+    std::shared_ptr<dori::VirtualMidiPortPair> ports;
+    juce::MidiMessage reply;
+    juce::ThreadPool replies{ 1 };
+};
+
+/** Counts what the manager tells its listeners. */
+struct ManagerEvents : public dori::KivDeviceManager::Listener
+{
+    void deviceScanFinished() override { ++scansFinished; }
+    void deviceListChanged() override { ++listChanges; }
+    void deviceOpened() override { ++opened; }
+    void deviceClosed() override { ++closed; }
+
+    int scansFinished = 0;
+    int listChanges = 0;
+    int opened = 0;
+    int closed = 0;
+};
+
+/** Stands in for the client window: performs the command that shows the scan log, and notes it. */
+class CommandRecorder
+    : public juce::Component
+    , public juce::ApplicationCommandTarget
+{
+public:
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override
+    {
+        commands.add (KivHrdwDeviceManager::showScanLogCommand);
+    }
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo& info) override
+    {
+        info.setInfo ("Show devices scan log", {}, "Device", 0);
+    }
+    bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override
+    {
+        performed.add (info.commandID);
+        return true;
+    }
+
+    juce::Array<int> performed;
+};
+
+bool isIdentityRequest (const juce::MidiMessage& message)
+{
+    const juce::uint8 request[] = { 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 };
+    return message.getRawDataSize() == (int)sizeof (request) &&
+           std::memcmp (message.getRawData(), request, sizeof (request)) == 0;
+}
+
+int countIdentityRequests (const dori::VirtualPedal& pedal)
+{
+    int count = 0;
+
+    for (const auto& message : pedal.getReceivedMessages())
+        count += isIdentityRequest (message) ? 1 : 0;
+
+    return count;
+}
+
+juce::AlertWindow* findWindowStartingWith (const juce::String& title)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (alert->getName().startsWith (title))
+                return alert;
+
+    return nullptr;
+}
+
+/** A virtual layer, the program's application object (the scan asks its idle state; boxes need it), the
+    n/FOUR maker and a manager whose scans the test runs itself.
+*/
+class PortScan : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settingsFolder().deleteRecursively();
+        app = dori::KivMain::getInstance();
+        ASSERT_NE (app, nullptr);
+        app->setClientComponent (&commands);
+        useNewLayer();
+        dori::ZxNModelFactory::install();
+        manager = std::make_shared<KivHrdwDeviceManager>();
+        manager->addListener (&events);
+    }
+
+    void TearDown() override
+    {
+        // A reading that a failed test left behind ends before its device goes.
+        test::pumpMessagesUntil ([] { return findWindowStartingWith ("Loading ") == nullptr; }, 15000);
+        closeBoxes();
+        manager->removeListener (&events);
+        manager.reset();
+        KivHrdwDeviceManager::setFourFamilyMaker ({});
+        identityOnly.clear();
+        dori::MidiPortLayer::setInstance (nullptr);
+        app->setClientComponent (nullptr);
+        dori::KivMain::deleteInstance();
+        test::pumpMessages (20);
+        settingsFolder().deleteRecursively();
+    }
+
+    static juce::File settingsFolder() { return juce::File ("~/.config/Corvane Vora"); }
+
+    /** Replaces the process-wide port layer by an empty one: every port unplugged at once. */
+    void useNewLayer()
+    {
+        identityOnly.clear();
+        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = owned.get();
+        dori::MidiPortLayer::setInstance (std::move (owned));
+    }
+
+    dori::VirtualPedal* addPedal (const juce::String& model, const juce::String& firmware)
+    {
+        auto* pedal = layer->addPedal (model, firmware);
+        EXPECT_NE (pedal, nullptr) << model;
+        return pedal;
+    }
+
+    /** A port pair whose far end answers only the identity request, with this identity. */
+    void addIdentityOnlyPedal (const juce::String& portName, int deviceId, int subType, const juce::String& firmware)
+    {
+        auto ports = layer->addPortPair (portName);
+        ASSERT_NE (ports, nullptr);
+        identityOnly.push_back (std::make_unique<IdentityOnlyPedal> (ports, deviceId, subType, firmware));
+    }
+
+    /** One tick of the scan timer; the timer itself is kept from firing between the test's own steps. */
+    void scan()
+    {
+        manager->timerCallback();
+        manager->stopScanning();
+    }
+
+    /** Opens the found pedal and waits until it has been read and become current. */
+    bool openAndWait (int index)
+    {
+        manager->openDevice (index);
+        return test::pumpMessagesUntil (
+            [this] { return manager->getCurrentDevice() != nullptr && findWindowStartingWith ("Loading ") == nullptr; },
+            15000);
+    }
+
+    /** Waits for the error boxes that are due, returns their texts oldest first, and closes them. */
+    juce::StringArray takeErrorBoxes (bool expectOne = true)
+    {
+        if (expectOne)
+            test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 3000);
+        else
+            test::pumpMessages (100);
+
+        juce::StringArray texts;
+        juce::Array<juce::Component::SafePointer<juce::AlertWindow>> boxes;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                if (alert->getName() == "Error")
+                    boxes.add (alert);
+
+        // Only these boxes: a progress window of a reading must not be cancelled with them.
+        for (auto& box : boxes)
+        {
+            texts.add (test::messageOf (box));
+            box->exitModalState (0);
+        }
+
+        test::pumpMessages (30);
+        return texts;
+    }
+
+    static void closeBoxes()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        test::pumpMessages (30);
+    }
+
+    dori::KivMain* app = nullptr;
+    CommandRecorder commands;
+    dori::VirtualMidiPortLayer* layer = nullptr;
+    std::vector<std::unique_ptr<IdentityOnlyPedal>> identityOnly;
+    std::shared_ptr<KivHrdwDeviceManager> manager;
+    ManagerEvents events;
+};
+
+} // namespace
+
+//==============================================================================
+TEST (PortPairing, PairsEachDoriOutputWithEveryInputOfItsNameIgnoringCase)
+{
+    const juce::StringArray inputs{ "dori v3e 1", "Synth", "dori R1ad 1", "Dori R1AD 1", "dori lonely 1" };
+    const juce::StringArray outputs{ "Synth", "DORI V3e 1", "dori R1ad 1", "Dori R1ad 2" };
+
+    std::vector<KivHrdwDeviceManager::DeviceEntry> pairs;
+    KivHrdwDeviceManager::pairPorts (inputs, outputs, pairs);
+
+    // Output order first, then input order; a pair carries the input's name and no identity yet.
+    const std::vector<KivHrdwDeviceManager::DeviceEntry> expected{ { 0, 1, 0, 0, "dori v3e 1", {} },
+                                                                   { 2, 2, 0, 0, "dori R1ad 1", {} },
+                                                                   { 3, 2, 0, 0, "Dori R1AD 1", {} } };
+    EXPECT_EQ (pairs, expected);
+}
+
+TEST (PortPairing, NeverPairsAnOutputWithoutDoriInItsName)
+{
+    std::vector<KivHrdwDeviceManager::DeviceEntry> pairs;
+    KivHrdwDeviceManager::pairPorts ({ "Synth", "Vora V3e" }, { "Synth", "Vora V3e" }, pairs);
+    EXPECT_TRUE (pairs.empty());
+}
+
+//==============================================================================
+TEST_F (PortScan, ListsPedalsOfSupportedModelsUnderTheirDisplayNames)
+{
+    addPedal ("R1ad", "1.30");
+    addPedal ("RU-70ROZ", "1.00");
+    addPedal ("V1a", "2.00");
+    addPedal ("z1u", "1.10");
+
+    scan();
+
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad", "Vora RU-70roz", "Vora V1a", "Vora Z1u" }));
+    EXPECT_EQ (manager->getDiagnosticText(), "");
+    EXPECT_EQ (events.listChanges, 1);
+    EXPECT_EQ (events.scansFinished, 1);
+
+    const auto& found = manager->getFoundDevices();
+    ASSERT_EQ (found.size(), 4u);
+    EXPECT_EQ (found[0], (KivHrdwDeviceManager::DeviceEntry{ 0, 0, 0x65, 0, "Vora R1ad", "1.30" }));
+    EXPECT_EQ (found[2], (KivHrdwDeviceManager::DeviceEntry{ 2, 2, 0x6E, 14, "Vora V1a", "2.00" }));
+    EXPECT_EQ (manager->getDeviceFirmwareVersion ("Vora RU-70roz"), "1.00");
+    EXPECT_EQ (manager->getDeviceFirmwareVersion ("Vora Z1u"), "1.10");
+
+    test::pumpMessages (50);
+    EXPECT_TRUE (commands.performed.isEmpty());
+}
+
+TEST_F (PortScan, RefusesEachPedalItCannotUseWithItsOwnText)
+{
+    struct Case
+    {
+        std::function<void()> plugIn;
+        juce::String expectedLog;
+    };
+
+    const Case cases[] = {
+        { [this] { addPedal ("Z1u", "2.10"); },
+          "For \"Vora Z1u\" the \"2.10\" firmware detected ( \"2.00\" supported )." },
+        { [this] { addPedal ("V3e", "1.00"); },
+          "For \"Vora V3e\" the \"1.00\" firmware detected ( \"2.20\" supported )." },
+        { [this] { addPedal ("RU-70ROZ", "3.00"); },
+          "For \"Vora RU-70roz\" the \"3.00\" firmware detected ( \"2.10\" supported )." },
+        { [this] { addIdentityOnlyPedal ("dori odd 1", 0x6E, 1, "1.00"); },
+          "Unsuported device found for the \"dori odd 1\" midi port [6e/1]" },
+        { [this] { addIdentityOnlyPedal ("dori odd 2", 0x6E, 5, "1.00"); },
+          "Unsuported device found for the \"dori odd 2\" midi port [6e/5]" },
+        // Outside the n/FOUR id the sub-type is not looked at, and the text says 0.
+        { [this] { addIdentityOnlyPedal ("dori new 1", 0x70, 3, "1.00"); },
+          "Unsuported device found for the \"dori new 1\" midi port [70/0]" },
+        { [this] { addIdentityOnlyPedal ("dori blank 1", 0, 0, "1.00"); },
+          "Unsuported device found for the \"dori blank 1\" midi port [0/0]" },
+        { [this] { layer->addPortPair ("dori silent 1"); }, "Unable to get an identity response from the  \"Check\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expectedLog);
+        useNewLayer();
+        commands.performed.clear();
+        c.plugIn();
+
+        scan();
+
+        EXPECT_TRUE (manager->getDeviceNames().isEmpty());
+        EXPECT_EQ (manager->getDiagnosticText(), c.expectedLog);
+        EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! commands.performed.isEmpty(); }, 2000));
+        EXPECT_EQ (commands.performed, juce::Array<int> ({ KivHrdwDeviceManager::showScanLogCommand }));
+        EXPECT_TRUE (takeErrorBoxes (false).isEmpty());
+    }
+}
+
+TEST_F (PortScan, KeepsEveryRefusalOfOneScanInPortOrder)
+{
+    addPedal ("Z1u", "2.10");
+    addPedal ("R1ad", "1.30");
+    addIdentityOnlyPedal ("dori new 1", 0x70, 0, "1.00");
+
+    scan();
+
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+    EXPECT_EQ (manager->getDiagnosticText(), "For \"Vora Z1u\" the \"2.10\" firmware detected ( \"2.00\" supported ).\n"
+                                             "Unsuported device found for the \"dori new 1\" midi port [70/0]");
+}
+
+TEST_F (PortScan, NumbersFurtherPedalsOfOneModel)
+{
+    addPedal ("DU-50V", "3.10");
+    addPedal ("DU-50V", "3.00");
+    addPedal ("DU-50V", "3.10");
+
+    scan();
+
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora DU-50v", "Vora DU-50v(1)", "Vora DU-50v(2)" }));
+    EXPECT_EQ (manager->getDeviceFirmwareVersion ("Vora DU-50v(1)"), "3.00");
+    EXPECT_EQ (manager->getDeviceFirmwareVersion ("vora du-50v(1)"), "");
+    EXPECT_EQ (manager->getDeviceFirmwareVersion ("Vora DU-50v(3)"), "");
+}
+
+TEST_F (PortScan, ProbesOnlyWhenThePortListChanged)
+{
+    auto* r1ad = addPedal ("R1ad", "1.30");
+    addPedal ("Z1u", "2.10");
+
+    scan();
+    ASSERT_EQ (countIdentityRequests (*r1ad), 1);
+    const auto log = manager->getDiagnosticText();
+    ASSERT_TRUE (log.isNotEmpty());
+
+    scan();
+    EXPECT_EQ (countIdentityRequests (*r1ad), 1);
+    EXPECT_EQ (events.listChanges, 1);
+    EXPECT_EQ (events.scansFinished, 2);
+    EXPECT_EQ (manager->getDiagnosticText(), log);
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+
+    // A pedal plugged in beside them changes the list: every pair is probed again.
+    addPedal ("DU-50V", "3.10");
+    scan();
+    EXPECT_EQ (countIdentityRequests (*r1ad), 2);
+    EXPECT_EQ (events.listChanges, 2);
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad", "Vora DU-50v" }));
+}
+
+TEST_F (PortScan, WaitsWhileTheApplicationIsBusyOrAPageSlides)
+{
+    addPedal ("R1ad", "1.30");
+    auto* adapter = dori::KivMain::getAppAdapter();
+
+    adapter->setAppIdle (false);
+    manager->timerCallback();
+    EXPECT_EQ (events.scansFinished, 0);
+    adapter->setAppIdle (true);
+
+    {
+        juce::Component modal;
+        modal.enterModalState (false);
+        manager->timerCallback();
+        EXPECT_EQ (events.scansFinished, 0);
+        modal.exitModalState (0);
+    }
+
+    test::pumpMessages (50);
+    manager->timerCallback();
+    EXPECT_EQ (events.scansFinished, 1);
+    EXPECT_FALSE (manager->isScanning());
+}
+
+TEST_F (PortScan, ScansEverySecondOnceStarted)
+{
+    EXPECT_FALSE (manager->isTimerRunning());
+    EXPECT_FALSE (manager->isStarted());
+
+    manager->startScanning();
+    EXPECT_TRUE (manager->isStarted());
+    EXPECT_TRUE (manager->isTimerRunning());
+    EXPECT_EQ (manager->getTimerInterval(), 1000);
+
+    addPedal ("R1ad", "1.30");
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return events.listChanges == 1; }, 3000));
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+
+    // Stopping leaves the manager started; a scan's end starts the timer again.
+    manager->stopScanning();
+    EXPECT_TRUE (manager->isStarted());
+    EXPECT_FALSE (manager->isTimerRunning());
+    manager->timerCallback();
+    EXPECT_TRUE (manager->isTimerRunning());
+    manager->stopScanning();
+}
+
+//==============================================================================
+TEST_F (PortScan, OpensAFoundPedalAsItsModel)
+{
+    auto* r1ad = addPedal ("R1ad", "1.30");
+    scan();
+
+    ASSERT_TRUE (openAndWait (0));
+    auto device = manager->getCurrentDevice();
+    EXPECT_NE (dynamic_cast<dori::DoriR1ad*> (device.get()), nullptr);
+    EXPECT_EQ (device->getDeviceName(), "Vora R1ad");
+    EXPECT_EQ (manager->getCurrentDeviceName(), "Vora R1ad");
+    EXPECT_EQ (events.opened, 1);
+
+    // Opened, it read every cell once: F0 52 00 65 09 00 00 nn F7 for nn = 0 to 99, in order.
+    std::vector<int> cellRequests;
+
+    for (const auto& message : r1ad->getReceivedMessages())
+    {
+        const auto* data = message.getRawData();
+
+        if (message.getRawDataSize() == 9 && data[0] == 0xF0 && data[1] == 0x52 && data[2] == 0x00 && data[3] == 0x65 &&
+            data[4] == 0x09 && data[5] == 0x00 && data[6] == 0x00 && data[8] == 0xF7)
+            cellRequests.push_back (data[7]);
+    }
+
+    std::vector<int> everyCell (100);
+    std::iota (everyCell.begin(), everyCell.end(), 0);
+    EXPECT_EQ (cellRequests, everyCell);
+
+    // The pedal already open on these ports, and indexes past either end, do nothing.
+    const auto requests = countIdentityRequests (*r1ad);
+    manager->openDevice (0);
+    manager->openDevice (1);
+    manager->openDevice (-1);
+    test::pumpMessages (100);
+    EXPECT_EQ (countIdentityRequests (*r1ad), requests);
+    EXPECT_EQ (manager->getCurrentDevice(), device);
+    EXPECT_EQ (events.opened, 1);
+    EXPECT_TRUE (takeErrorBoxes (false).isEmpty());
+}
+
+TEST_F (PortScan, KeepsTheCurrentDeviceWhenAnotherFailsToOpen)
+{
+    addPedal ("R1ad", "1.30");
+    addPedal ("V3e", "2.20");
+    scan();
+    ASSERT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad", "Vora V3e" }));
+    ASSERT_TRUE (openAndWait (0));
+    const auto current = manager->getCurrentDevice();
+
+    // The n/FOUR models are found and listed but cannot be opened for editing yet.
+    manager->openDevice (1);
+    EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ "Device \"Vora V3e\": this version of the editor finds the "
+                                                      "pedal but cannot edit it yet." }));
+    EXPECT_EQ (manager->getCurrentDevice(), current);
+    EXPECT_TRUE (manager->isDeviceOpen());
+    EXPECT_EQ (layer->getPortPair ("dori V3e 1")->getNumOpenInputs(), 0);
+    EXPECT_EQ (layer->getPortPair ("dori V3e 1")->getNumOpenOutputs(), 0);
+
+    // A reading that ended in failure (here: cancelled) leaves the current device as it was.
+    auto other = manager->createDevice (0x58, 0, "Vora DU-50v");
+    manager->handleDeviceOpened (other, juce::Result::fail (" Reading \"Vora DU-50v\": canceled by user"));
+    EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ " Reading \"Vora DU-50v\": canceled by user" }));
+    EXPECT_EQ (manager->getCurrentDevice(), current);
+    EXPECT_EQ (events.closed, 0);
+}
+
+TEST_F (PortScan, TellsOfALostConnectionWhenTheOpenPedalsPortsGo)
+{
+    addPedal ("R1ad", "1.30");
+    addPedal ("DU-50V", "3.10");
+    scan();
+    ASSERT_TRUE (openAndWait (0));
+
+    layer->removePortPair ("dori R1ad 1");
+    scan();
+
+    EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ "Device \"Vora R1ad\": connection lost." }));
+    EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ (events.closed, 1);
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora DU-50v" }));
+}
+
+TEST_F (PortScan, ClosesTheOpenPedalQuietlyWhenAnotherIsPluggedIn)
+{
+    addPedal ("R1ad", "1.30");
+    scan();
+    ASSERT_TRUE (openAndWait (0));
+
+    addPedal ("DU-50V", "3.10");
+    scan();
+
+    // Its ports are still there: the list is rebuilt, so it closes, but nobody is told it was lost.
+    EXPECT_TRUE (takeErrorBoxes (false).isEmpty());
+    EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ (events.closed, 1);
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad", "Vora DU-50v" }));
+}
+
+TEST_F (PortScan, ClosesAPedalThatLostItsConnectionAndProbesItsPortsAgain)
+{
+    auto* r1ad = addPedal ("R1ad", "1.30");
+    scan();
+    ASSERT_TRUE (openAndWait (0));
+    const auto requests = countIdentityRequests (*r1ad);
+
+    manager->getCurrentDevice()->notifyDeviceManagerAsync (dori::KivDevice::connectionLost);
+
+    EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ "Device \"Vora R1ad\": connection lost or can't be made" }));
+    EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ (events.closed, 1);
+    EXPECT_TRUE (manager->getPortPairs().empty());
+    EXPECT_TRUE (manager->isTimerRunning());
+    manager->stopScanning();
+
+    // The same ports count as new: they are probed again and the pedal is listed again.
+    scan();
+    EXPECT_EQ (countIdentityRequests (*r1ad), requests + 1);
+    EXPECT_EQ (events.listChanges, 2);
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+}
+
+TEST_F (PortScan, ForgetsThePedalsOfAForgottenPortListThatHasNoPairLeft)
+{
+    addPedal ("R1ad", "1.30");
+    scan();
+    ASSERT_TRUE (openAndWait (0));
+
+    manager->getCurrentDevice()->notifyDeviceManagerAsync (dori::KivDevice::connectionLost);
+    takeErrorBoxes();
+    manager->stopScanning();
+
+    layer->removePortPair ("dori R1ad 1");
+    scan();
+
+    EXPECT_TRUE (manager->getDeviceNames().isEmpty());
+    EXPECT_EQ (events.listChanges, 2);
+}
+
+TEST_F (PortScan, ASilentPedalLosesItsConnectionAndTheScanGoesOn)
+{
+    auto* r1ad = addPedal ("R1ad", "1.30");
+    scan();
+    ASSERT_TRUE (openAndWait (0));
+
+    // The device's own silence watch (5000 ms) raises the lost connection.
+    r1ad->setSilent (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 9000));
+    manager->stopScanning();
+    EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ "Device \"Vora R1ad\": connection lost or can't be made" }));
+    EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+
+    scan();
+    EXPECT_TRUE (manager->getDeviceNames().isEmpty());
+    EXPECT_EQ (manager->getDiagnosticText(), "Unable to get an identity response from the  \"Check\"");
+}
+
+TEST_F (PortScan, RescanClosesTheDeviceAndReportsWhetherAnyPortPairExists)
+{
+    EXPECT_FALSE (manager->refreshDeviceList());
+
+    addIdentityOnlyPedal ("dori new 1", 0x70, 0, "1.00");
+    EXPECT_TRUE (manager->refreshDeviceList());
+    EXPECT_TRUE (manager->getDeviceNames().isEmpty());
+
+    addPedal ("R1ad", "1.30");
+    scan();
+    ASSERT_TRUE (openAndWait (0));
+    const auto before = events.listChanges;
+
+    // Every pair is probed again, even though the ports are the same.
+    EXPECT_TRUE (manager->refreshDeviceList());
+    EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ (events.closed, 1);
+    EXPECT_EQ (events.listChanges, before + 1);
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+    EXPECT_TRUE (takeErrorBoxes (false).isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+
+/** The model factory alone: no ports, no application object. */
+class DeviceFactory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dori::ZxNModelFactory::install();
+        manager = std::make_shared<KivHrdwDeviceManager>();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        KivHrdwDeviceManager::setFourFamilyMaker ({});
+    }
+
+    std::shared_ptr<KivHrdwDeviceManager> manager;
+};
+
+} // namespace
+
+TEST_F (DeviceFactory, MakesTheModelOfEveryListedIdentity)
+{
+    struct Row
+    {
+        int deviceId;
+        int subType;
+        const dori::KivModelDescriptor& record;
+    };
+
+    // The classic models are chosen by the id alone, so odd sub-types must not matter there.
+    const Row rows[] = {
+        { 0x58, 0, dori::KivModelDescriptor::du50v },   { 0x5F, 9, dori::KivModelDescriptor::ra60z },
+        { 0x61, 0, dori::KivModelDescriptor::ru70roz }, { 0x63, 0, dori::KivModelDescriptor::z1ed },
+        { 0x64, 0, dori::KivModelDescriptor::z1Are },   { 0x65, 7, dori::KivModelDescriptor::r1ad },
+        { 0x66, 0, dori::KivModelDescriptor::d1Uva },   { 0x71, 0, dori::KivModelDescriptor::v1idIV },
+        { 0x73, 0, dori::KivModelDescriptor::d1AduZ },  { 0x6E, 0, dori::KivModelDescriptor::v5i },
+        { 0x6E, 2, dori::KivModelDescriptor::v3e },     { 0x6E, 3, dori::KivModelDescriptor::v3Az },
+        { 0x6E, 4, dori::KivModelDescriptor::v3i },     { 0x6E, 12, dori::KivModelDescriptor::z1u },
+        { 0x6E, 13, dori::KivModelDescriptor::r1Uv },   { 0x6E, 14, dori::KivModelDescriptor::v1a },
+        { 0x6E, 15, dori::KivModelDescriptor::r1Ov },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.record.displayName);
+        auto device = manager->createDevice (row.deviceId, row.subType, row.record.displayName);
+        ASSERT_NE (device, nullptr);
+
+        EXPECT_EQ (device->getDeviceId(), row.deviceId);
+        EXPECT_EQ (device->getModelCode(), row.record.modelCode);
+        EXPECT_EQ (device->getDeviceName(), row.record.displayName);
+        EXPECT_EQ (device->getDeviceManager(), manager.get());
+        EXPECT_FALSE (device->isDeviceOpen());
+        EXPECT_FALSE (device->weak_from_this().expired());
+    }
+}
+
+TEST_F (DeviceFactory, MakesNothingForAnIdentityWithoutAModel)
+{
+    const std::pair<int, int> identities[] = { { 0x6E, 1 }, { 0x6E, 5 }, { 0x6E, 16 }, { 0x70, 0 }, { 0, 0 } };
+
+    for (const auto& [deviceId, subType] : identities)
+        EXPECT_EQ (manager->createDevice (deviceId, subType, "x"), nullptr) << deviceId << "/" << subType;
+
+    // Without the n/FOUR library's maker none of its models can be made.
+    KivHrdwDeviceManager::setFourFamilyMaker ({});
+    EXPECT_EQ (manager->createDevice (0x6E, 0, "Vora V5i"), nullptr);
+    EXPECT_NE (manager->createDevice (0x65, 0, "Vora R1ad"), nullptr);
+}
+
+TEST_F (DeviceFactory, GivesEachNFourModelItsSubTypeMaskAndLayout)
+{
+    struct Row
+    {
+        int identitySubType;
+        int constructedSubType;
+        juce::uint64 mask;
+        int cells;
+        int cellsPerBank;
+        int effects;
+    };
+
+    const Row rows[] = {
+        { 0, 0, 1, 200, 4, 9 },    { 2, 2, 2, 200, 4, 9 },    { 3, 3, 4, 200, 4, 9 },    { 4, 4, 8, 200, 4, 9 },
+        { 12, 12, 16, 150, 3, 7 }, { 13, 12, 32, 150, 3, 7 }, { 14, 12, 64, 150, 3, 7 }, { 15, 12, 128, 150, 3, 7 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.identitySubType);
+        auto device = manager->createDevice (0x6E, row.identitySubType, "x");
+        auto* model = dynamic_cast<dori::ZxNDevice*> (device.get());
+        ASSERT_NE (model, nullptr);
+
+        EXPECT_EQ (model->getDeviceSubType(), row.constructedSubType);
+        EXPECT_EQ (model->getModelMask(), row.mask);
+        EXPECT_EQ (model->getTimerInterval(), 250);
+        EXPECT_EQ (model->getCellCount(), row.cells);
+        EXPECT_EQ (model->getCellsPerBank(), row.cellsPerBank);
+        EXPECT_EQ (model->getMaxEffects(), row.effects);
+        EXPECT_EQ (model->getPatchFamilyCode(), "vptc");
+        EXPECT_EQ ((dynamic_cast<dori::DoriFourBase*> (model) != nullptr), row.identitySubType >= 12);
+    }
+}
+
+TEST_F (DeviceFactory, AFourModelTakesItsOwnSubTypeFromTheIdentityReply)
+{
+    auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+    auto* pedal = owned->addPedal ("V1a", "2.00");
+    ASSERT_NE (pedal, nullptr);
+    dori::MidiPortLayer::setInstance (std::move (owned));
+
+    auto device = manager->createDevice (0x6E, 14, "Vora V1a");
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getDeviceSubType(), 12);
+
+    EXPECT_TRUE (device->openDevice (0, 0, true).wasOk());
+    EXPECT_EQ (device->getDeviceSubType(), 14);
+    EXPECT_EQ (device->getFirmwareVersion(), "2.00");
+
+    device.reset();
+    dori::MidiPortLayer::setInstance (nullptr);
+}
+
+TEST_F (DeviceFactory, AnNFourModelSendsNothingButTheIdentityRequest)
+{
+    auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+    auto* pedal = owned->addPedal ("V5i", "3.00");
+    auto* layer = owned.get();
+    ASSERT_NE (pedal, nullptr);
+    dori::MidiPortLayer::setInstance (std::move (owned));
+
+    auto device = manager->createDevice (0x6E, 0, "Vora V5i");
+    const auto result = device->openDevice (0, 0, false);
+
+    EXPECT_EQ (result.getErrorMessage(),
+               "Device \"Vora V5i\": this version of the editor finds the pedal but cannot edit it yet.");
+    EXPECT_FALSE (device->isDeviceOpen());
+    EXPECT_EQ (layer->getPortPair ("dori V5i 1")->getNumOpenInputs(), 0);
+
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    const auto received = pedal->getReceivedMessages();
+    ASSERT_EQ (received.size(), 1u);
+    EXPECT_TRUE (isIdentityRequest (received[0]));
+
+    device.reset();
+    dori::MidiPortLayer::setInstance (nullptr);
+}
