@@ -8,6 +8,8 @@
 //                  and the copy into the cell's message.
 //   unpack:        attaching another message, which decodes it into the codec's fields.
 //   unpackToSet:   the same and then the effect set the editor shows (a copy of each catalogue entry).
+//   construct:     a new codec for a model (its bit maps built), as the device makes one per cell and the
+//                  catalogue one per patch it checks or converts.
 //
 //   corvane-bench-patch-codec [--benchmark_repetitions=5 ...]     (build with CMAKE_BUILD_TYPE=Release)
 
@@ -185,10 +187,26 @@ void unpackToSet (benchmark::State& state)
     state.SetLabel (layoutName (model));
 }
 
+void construct (benchmark::State& state)
+{
+    const auto model = (int)state.range (0);
+    auto& patches = patchesOf (model);
+
+    for (auto _ : state)
+    {
+        dori::DoriPatchData codec (&patches.device);
+        benchmark::DoNotOptimize (codec.getUnitCount());
+    }
+
+    state.SetItemsProcessed ((int64_t)state.iterations());
+    state.SetLabel (layoutName (model));
+}
+
 } // namespace
 
 BENCHMARK (pack)->Arg (z1are)->Arg (du50v)->Arg (ra60z);
 BENCHMARK (unpack)->Arg (z1are)->Arg (du50v)->Arg (ra60z);
 BENCHMARK (unpackToSet)->Arg (z1are)->Arg (du50v)->Arg (ra60z);
+BENCHMARK (construct)->Arg (z1are)->Arg (du50v)->Arg (ra60z);
 
 BENCHMARK_MAIN();

@@ -489,7 +489,7 @@ struct ModelInfo
     int catalogueResource;
     int versionMask;
     int level;   // the first firmware generation's
-    int keyTwin; // the model whose patch keys its patches take; 0 for none
+    int keyTwin; // the model whose built-in description list it shares; 0 for none
     const char* name;
     ModelMaker make;
 };
@@ -571,82 +571,6 @@ const ModelInfo* findModel (int deviceId)
             return &model;
 
     return nullptr;
-}
-
-// Message bytes of the 1on layout whose low seven bits no field reads or writes: stream bytes 94 and 95
-// (between the pedal's heel and toe values), 98 to 100 (before the name) and 111 (after it).
-const int unused1onBytes[] = { 113, 114, 118, 119, 120, 132 };
-
-juce::uint32 checksumOf (const juce::MemoryBlock& message)
-{
-    return KivHashUtils::calculateCrc32 (static_cast<const juce::uint8*> (message.getData()),
-                                         (juce::uint32)message.getSize());
-}
-
-/** Sets bits of the unused bytes so that the message's CRC-32 becomes the target; false when no choice of
-    them does. The CRC is affine in the message bits, so flipping a set of bits changes it by the XOR of what
-    each flip alone does: the flips are the solution of 32 equations over GF(2).
-*/
-bool stampChecksum (juce::MemoryBlock& message, juce::uint32 target)
-{
-    auto* bytes = static_cast<juce::uint8*> (message.getData());
-    const auto size = (int)message.getSize();
-    const auto base = checksumOf (message);
-
-    std::vector<std::pair<int, juce::uint8>> flips;
-    std::array<juce::uint32, 32> basis{};
-    std::array<juce::uint64, 32> combination{};
-
-    for (const auto index : unused1onBytes)
-    {
-        for (int bit = 0; bit < 7 && index < size - 1; ++bit)
-        {
-            const auto mask = (juce::uint8) (1 << bit);
-            bytes[index] ^= mask;
-            auto change = checksumOf (message) ^ base;
-            bytes[index] ^= mask;
-
-            auto made = (juce::uint64)1 << flips.size();
-            flips.emplace_back (index, mask);
-
-            for (int b = 31; b >= 0 && change != 0; --b)
-            {
-                if (((change >> b) & 1) == 0)
-                    continue;
-
-                if (basis[(size_t)b] == 0)
-                {
-                    basis[(size_t)b] = change;
-                    combination[(size_t)b] = made;
-                    break;
-                }
-
-                change ^= basis[(size_t)b];
-                made ^= combination[(size_t)b];
-            }
-        }
-    }
-
-    auto needed = base ^ target;
-    juce::uint64 chosen = 0;
-
-    for (int b = 31; b >= 0; --b)
-    {
-        if (((needed >> b) & 1) == 0)
-            continue;
-
-        if (basis[(size_t)b] == 0)
-            return false;
-
-        needed ^= basis[(size_t)b];
-        chosen ^= combination[(size_t)b];
-    }
-
-    for (size_t i = 0; i < flips.size(); ++i)
-        if (((chosen >> i) & 1) != 0)
-            bytes[flips[i].first] ^= flips[i].second;
-
-    return checksumOf (message) == target;
 }
 
 /** The text split at the separator, empty ones kept. */
@@ -763,18 +687,6 @@ const std::vector<ClassicFactorySet::Patch>& getPatchesLocked (const ModelInfo& 
         if ((row.sets & info.set) != 0)
             patches.push_back (packRow (row, *model, catalogue));
 
-    if (const auto* twin = info.keyTwin != 0 ? findModel (info.keyTwin) : nullptr)
-    {
-        const auto& twinPatches = getPatchesLocked (*twin);
-
-        for (size_t cell = 0; cell < patches.size() && cell < twinPatches.size(); ++cell)
-        {
-            const auto stamped = stampChecksum (patches[cell].message, checksumOf (twinPatches[cell].message));
-            jassert (stamped);
-            juce::ignoreUnused (stamped);
-        }
-    }
-
     return sets.emplace (info.deviceId, std::move (patches)).first->second;
 }
 } // namespace
@@ -799,7 +711,7 @@ juce::String ClassicFactorySet::createDescriptionList (int deviceId)
     if (info == nullptr || (info->set & (bass | guitar)) == 0)
         return {};
 
-    // A twin's patches have its twin's keys: the list is the same.
+    // Two models share one built-in list (one resource); it is keyed by the first model's patches.
     if (info->keyTwin != 0)
         return createDescriptionList (info->keyTwin);
 

@@ -19,7 +19,7 @@ namespace dori
 class DoriPatchFieldTables
 {
 public:
-    /** Part of one value held in one message byte: value bits = (byte AND mask) shifted left by shift
+    /** The bits of one value held in one message byte: value bits = (byte AND mask) shifted left by shift
         (right by minus shift when negative). A flag triple (shift flagShift) is set when the value is
         nonzero, cleared when it is 0, and is never read.
     */

@@ -38,7 +38,7 @@ struct ModelCase
     int cells;
     int messageLength;
     int descriptionsResource; // 0: none
-    int keyTwin;              // the model whose patch keys it shares; 0: none
+    int keyTwin;              // the model whose built-in list it shares; 0: none
 };
 
 const std::vector<ModelCase>& modelCases()
@@ -163,33 +163,8 @@ TEST_F (FactorySet, EveryPatchDecodesOnItsModelToItsNameAndChain)
                 }
             }
 
-            // Written back unchanged, the patch is what the codec makes of it. The twins carry a stamp in bytes
-            // that the codec leaves to the empty patch, so only their other models are asked.
-            if (c.keyTwin == 0)
-            {
-                EXPECT_FALSE (codec->setEffects (chain, editSlot));
-            }
-        }
-    }
-}
-
-TEST_F (FactorySet, TheV1idIVAndTheD1AduZTakeThePatchKeysOfTheZ1edAndTheZ1Are)
-{
-    for (const auto& c : modelCases())
-    {
-        if (c.keyTwin == 0)
-            continue;
-
-        SCOPED_TRACE (c.pedalModel);
-        const auto& own = ClassicFactorySet::getPatches (c.deviceId);
-        const auto& twin = ClassicFactorySet::getPatches (c.keyTwin);
-        ASSERT_EQ (own.size(), twin.size());
-
-        for (size_t cell = 0; cell < own.size(); ++cell)
-        {
-            EXPECT_EQ (own[cell].name, twin[cell].name);
-            EXPECT_NE (own[cell].message, twin[cell].message);
-            EXPECT_EQ (keyOf (own[cell]), keyOf (twin[cell])) << own[cell].name;
+            // Written back unchanged, the patch is what the codec makes of it.
+            EXPECT_FALSE (codec->setEffects (chain, editSlot));
         }
     }
 }
@@ -216,7 +191,8 @@ TEST_F (FactorySet, TheBuiltInDescriptionListsAreTheOnesTheSetMakes)
         ASSERT_TRUE (list->hasTagName ("desc_list"));
         ASSERT_EQ (list->getNumChildElements(), 100);
 
-        const auto& patches = ClassicFactorySet::getPatches (c.deviceId);
+        // A shared list is keyed by its first model's patches.
+        const auto& patches = ClassicFactorySet::getPatches (c.keyTwin != 0 ? c.keyTwin : c.deviceId);
 
         for (int i = 0; i < list->getNumChildElements(); ++i)
         {
@@ -274,7 +250,9 @@ TEST_F (FactorySet, AFreshlyRead1onPedalFindsTheBuiltInDescriptionOfEveryCell)
 {
     for (const auto& c : modelCases())
     {
-        if (c.descriptionsResource == 0)
+        // A shared list is keyed by its first model's patches: the message holds the device id, so the second
+        // model's identical patches have other keys and are not described.
+        if (c.descriptionsResource == 0 || c.keyTwin != 0)
             continue;
 
         SCOPED_TRACE (c.pedalModel);
