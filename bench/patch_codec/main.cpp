@@ -145,7 +145,9 @@ void pack (benchmark::State& state)
     state.SetLabel (layoutName (model));
 }
 
-void unpack (benchmark::State& state)
+/** Reads the two messages in turn; intoSet makes each reading also hand its effects out as a set. */
+template<bool intoSet>
+void readMessages (benchmark::State& state)
 {
     const auto model = (int)state.range (0);
     auto& patches = patchesOf (model);
@@ -156,7 +158,19 @@ void unpack (benchmark::State& state)
     for (auto _ : state)
     {
         codec.setRawData (patches.messages[which]);
-        benchmark::DoNotOptimize (codec.getEffectsCount());
+
+        if constexpr (intoSet)
+        {
+            dori::KivEffectInfoSet set;
+            int editSlot = 0;
+            codec.getEffects (set, editSlot);
+            benchmark::DoNotOptimize (set.effects.data());
+        }
+        else
+        {
+            benchmark::DoNotOptimize (codec.getEffectsCount());
+        }
+
         which ^= 1;
     }
 
@@ -164,27 +178,14 @@ void unpack (benchmark::State& state)
     state.SetLabel (layoutName (model));
 }
 
+void unpack (benchmark::State& state)
+{
+    readMessages<false> (state);
+}
+
 void unpackToSet (benchmark::State& state)
 {
-    const auto model = (int)state.range (0);
-    auto& patches = patchesOf (model);
-
-    dori::DoriPatchData codec (&patches.device);
-    int which = 0;
-
-    for (auto _ : state)
-    {
-        codec.setRawData (patches.messages[which]);
-
-        dori::KivEffectInfoSet set;
-        int editSlot = 0;
-        codec.getEffects (set, editSlot);
-        benchmark::DoNotOptimize (set.effects.data());
-        which ^= 1;
-    }
-
-    state.SetItemsProcessed ((int64_t)state.iterations());
-    state.SetLabel (layoutName (model));
+    readMessages<true> (state);
 }
 
 void construct (benchmark::State& state)

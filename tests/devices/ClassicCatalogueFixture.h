@@ -1,20 +1,11 @@
 #pragma once
 
-#include "editor/app/KivMain.h"
-#include "editor/devices/DoriEffectFactory.h"
-#include "editor/devices/DoriPatchData.h"
 #include "editor/devices/KivDevice.h"
-#include "editor/model/KivEffectInfo.h"
-#include "editor/model/KivEffectInfoSet.h"
-#include "editor/model/KivRawPresetData.h"
+#include "tests/devices/ClassicTestCatalogues.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gtest/gtest.h>
-
 #include <map>
-#include <memory>
-#include <vector>
 
 namespace test
 {
@@ -27,7 +18,7 @@ namespace test
     0x2200, a stray empty effect and a repeated id in a later group, and a group whose effects no model gets.
     The ZivuvOzoru catalogue holds three "Bypass" entries, effects for one model alone and digits 1 to 3.
 */
-class ClassicCatalogueFixture : public ::testing::Test
+class ClassicCatalogueFixture : public ClassicTestCatalogues
 {
 public:
     // 1on ids: only the bits the 1on effect record maps (0 to 6, 8 to 10, 17 to 22, 28, 30).
@@ -163,16 +154,14 @@ public:
         opening, so cells can be stored without a port.
     */
     template<class Model>
-    class Pedal : public Model
+    class Pedal : public ClassicTestDevice<Model>
     {
     public:
         Pedal (const juce::String& firmware, const juce::String& name = "Test pedal")
-            : Model (nullptr, name)
+            : ClassicTestDevice<Model> (nullptr, name)
         {
-            this->firmwareVersion = firmware;
-
-            for (int cell = 0; cell < this->getCellCount(); ++cell)
-                this->cells.add (std::make_shared<dori::KivRawPresetData>());
+            this->setFirmware (firmware);
+            this->makeCellList();
         }
     };
 
@@ -187,89 +176,23 @@ public:
         }
     };
 
-    /** One effect unit to encode: the effect id, its on state and its first parameters. */
-    struct Unit
-    {
-        int id;
-        int on = 1;
-        std::vector<int> params = {};
-    };
-
     /** A patch of the device's model, encoded through the device's own codec and catalogue. Ids the
         catalogue lacks are encoded all the same.
     */
     static std::shared_ptr<dori::KivRawPresetData> encodePatch (dori::KivDevice& device, const juce::String& name,
                                                                 const std::vector<Unit>& units, int volume = 0)
     {
-        auto& catalogue = device.getEffectFactory();
-        auto bytes = catalogue->createDefaultPatch (device.getDeviceId());
-
-        auto codec = std::make_shared<dori::DoriPatchData> (&device);
-        codec->setRawData (bytes);
-        codec->setName (name);
-
-        dori::KivEffectInfoSet set;
-        set.volume = volume;
-
-        for (const auto& unit : units)
-        {
-            std::shared_ptr<dori::KivEffectInfo> effect;
-
-            if (const auto& entry = catalogue->getEffectInfo (unit.id))
-            {
-                effect = entry->clone();
-            }
-            else
-            {
-                effect = std::make_shared<dori::KivEffectInfo>();
-                effect->setId (unit.id);
-            }
-
-            effect->setOnState (unit.on);
-
-            for (size_t i = 0; i < unit.params.size(); ++i)
-                effect->setParamValue ((int)i, unit.params[i]);
-
-            set.effects.push_back (effect);
-        }
-
-        codec->setEffects (set, 0);
-        return bytes;
+        return makePatch (device, name, units, volume, UnknownIds::encodeBare);
     }
 
 protected:
     void SetUp() override { serve (oneOnCatalogue, zivuvOzoruCatalogue, true); }
 
-    void TearDown() override
-    {
-        dori::DoriEffectFactory::setResourceReader ({});
-        dori::KivMain::deleteInstance();
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
-    }
-
     /** Serves the given documents as resources 41 and 43, and the archive as 40 when asked for. */
     static void serve (const juce::String& oneOn, const juce::String& zivuvOzoru, bool withPictures)
     {
-        const auto pictures = withPictures ? makePictureArchive() : juce::MemoryBlock();
-
-        dori::DoriEffectFactory::setResourceReader (
-            [oneOn, zivuvOzoru, pictures, withPictures] (int id, juce::MemoryBlock& content)
-            {
-                switch (id)
-                {
-                    case dori::DoriEffectFactory::oneOnCatalogueResource:
-                        content.replaceAll (oneOn.toRawUTF8(), oneOn.getNumBytesAsUTF8());
-                        return true;
-                    case dori::DoriEffectFactory::zivuvOzoruCatalogueResource:
-                        content.replaceAll (zivuvOzoru.toRawUTF8(), zivuvOzoru.getNumBytesAsUTF8());
-                        return true;
-                    case dori::DoriEffectFactory::picturesResource:
-                        content = pictures;
-                        return withPictures;
-                    default:
-                        return false;
-                }
-            });
+        ClassicTestCatalogues::serve (oneOn, zivuvOzoru,
+                                      withPictures ? std::optional (makePictureArchive()) : std::nullopt);
     }
 };
 

@@ -1,23 +1,17 @@
 #pragma once
 
 #include "common/ui/CallOutDialog.h"
-#include "editor/app/KivMain.h"
 #include "editor/devices/BaseDoriDevice.h"
-#include "editor/devices/DoriEffectFactory.h"
 #include "editor/devices/DoriPatchData.h"
 #include "editor/devices/KivClock.h"
 #include "editor/devices/KivDeviceManager.h"
 #include "editor/devices/MidiPortLayer.h"
 #include "editor/devices/VirtualMidiPortLayer.h"
 #include "editor/devices/VirtualPedal.h"
-#include "editor/model/KivEffectFactory.h"
-#include "editor/model/KivEffectInfo.h"
-#include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
+#include "tests/devices/ClassicTestCatalogues.h"
 #include "tests/devices/MidiRecorder.h"
 #include "tests/support/MessagePump.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -26,46 +20,6 @@
 
 namespace test
 {
-
-/** A classic model with what tests need of its insides: the empty cell list an opening makes before the
-    reading, and a look at the send queue.
-*/
-template<class Model>
-class ClassicTestDevice : public Model
-{
-public:
-    ClassicTestDevice (dori::KivDeviceManager* manager, const juce::String& name)
-        : Model (manager, name)
-    {
-    }
-
-    void makeCellList()
-    {
-        const juce::ScopedLock sl (this->getLock());
-        this->cells.clearQuick();
-
-        for (int cell = 0; cell < this->getCellCount(); ++cell)
-            this->cells.add (std::make_shared<dori::KivRawPresetData>());
-    }
-
-    /** The queued messages as "kind: bytes", oldest first. */
-    juce::StringArray getQueue() const
-    {
-        juce::StringArray queue;
-        const juce::ScopedLock sl (this->getLock());
-
-        for (auto& entry : this->sendQueue)
-            queue.add (juce::String (entry.kind) + ": " + toHex (entry.message));
-
-        return queue;
-    }
-
-    bool isQueueEmpty() const
-    {
-        const juce::ScopedLock sl (this->getLock());
-        return this->sendQueue.empty();
-    }
-};
 
 /** A manager that records how openings end and counts tuner notifications. */
 class ClassicTestManager
@@ -104,7 +58,7 @@ private:
 /** Virtual pedals on in-process ports, small catalogues of known effects in place of the embedded ones,
     and helpers to open a model on a pedal and to make patches.
 */
-class ClassicPedalFixture : public ::testing::Test
+class ClassicPedalFixture : public ClassicTestCatalogues
 {
 public:
     // Ids that fit the effect-id bits of every classic record.
@@ -113,54 +67,30 @@ public:
     static constexpr int echo = 0x03;
     static constexpr int lateGrit = 0x04; // 1on: R1ad and D1Uva with firmware "1.30" only
 
-    static constexpr const char* oneOnCatalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
-<effects>
-  <group id="0" name="Bypass">
-    <effect id="0x00000000" name="Bypass" ver="0x00001111"/>
-  </group>
-  <group id="1" name="Drive">
-    <effect id="0x00000001" name="Grit" ver="0x00001111">
-      <param name="Gain" type="1" max="100" def="30"/>
-      <param name="Tone" type="1" max="50" def="25"/>
-    </effect>
+    /** The catalogue both families get, with the given version mask on every effect; the 1on one adds an
+        effect of the second generation.
+    */
+    static juce::String catalogueOf (const juce::String& versions, bool withLateGrit)
+    {
+        const auto lateGrit = withLateGrit ? R"(
     <effect id="0x00000004" name="Late Grit" ver="0x00002200">
       <param name="Gain" type="1" max="100" def="30"/>
-    </effect>
-  </group>
-  <group id="3" name="Amp">
-    <effect id="0x00000002" name="Stack" ver="0x00001111">
-      <param name="Gain" type="1" max="100" def="40"/>
-      <param name="Bass" type="1" max="100" def="50"/>
-      <param name="Middle" type="1" max="100" def="50"/>
-      <param name="Treble" type="1" max="100" def="50"/>
-      <param name="Presence" type="1" max="100" def="50"/>
-      <param name="Level" type="1" max="100" def="80"/>
-      <param name="Sag" type="1" max="100" def="0"/>
-      <param name="Cabinet" type="1" max="2" def="1"/>
-    </effect>
-  </group>
-  <group id="4" name="Delay">
-    <effect id="0x00000003" name="Echo" ver="0x00001111">
-      <param name="Time" type="1" max="2000" def="300"/>
-      <param name="Feedback" type="1" max="100" def="20"/>
-    </effect>
-  </group>
-</effects>
-)";
+    </effect>)"
+                                           : "";
 
-    static constexpr const char* zivuvOzoruCatalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
+        return juce::String (R"(<?xml version="1.0" encoding="UTF-8"?>
 <effects>
   <group id="0" name="Bypass">
-    <effect id="0x00000000" name="Bypass" ver="0x00000111"/>
+    <effect id="0x00000000" name="Bypass" ver="VERSIONS"/>
   </group>
   <group id="1" name="Drive">
-    <effect id="0x00000001" name="Grit" ver="0x00000111">
+    <effect id="0x00000001" name="Grit" ver="VERSIONS">
       <param name="Gain" type="1" max="100" def="30"/>
       <param name="Tone" type="1" max="50" def="25"/>
-    </effect>
+    </effect>LATE_GRIT
   </group>
   <group id="3" name="Amp">
-    <effect id="0x00000002" name="Stack" ver="0x00000111">
+    <effect id="0x00000002" name="Stack" ver="VERSIONS">
       <param name="Gain" type="1" max="100" def="40"/>
       <param name="Bass" type="1" max="100" def="50"/>
       <param name="Middle" type="1" max="100" def="50"/>
@@ -172,57 +102,15 @@ public:
     </effect>
   </group>
   <group id="4" name="Delay">
-    <effect id="0x00000003" name="Echo" ver="0x00000111">
+    <effect id="0x00000003" name="Echo" ver="VERSIONS">
       <param name="Time" type="1" max="2000" def="300"/>
       <param name="Feedback" type="1" max="100" def="20"/>
     </effect>
   </group>
 </effects>
-)";
-
-    /** One effect of a chain: id, on state and its first parameter values. */
-    struct Unit
-    {
-        int id;
-        int on = 1;
-        std::vector<int> params = {};
-    };
-
-    /** A chain of catalogue effects with the given states and values. */
-    static void fillChain (dori::KivDevice& device, dori::KivEffectInfoSet& set, const std::vector<Unit>& units)
-    {
-        for (const auto& unit : units)
-        {
-            const auto& entry = device.getEffectFactory()->getEffectInfo (unit.id);
-            ASSERT_NE (entry, nullptr) << "effect " << unit.id;
-
-            auto effect = entry->clone();
-            effect->setOnState (unit.on);
-
-            for (size_t i = 0; i < unit.params.size(); ++i)
-                effect->setParamValue ((int)i, unit.params[i]);
-
-            set.effects.push_back (effect);
-        }
-    }
-
-    /** A patch message of the device's model with this name and chain, made by a codec of its own. */
-    static std::shared_ptr<dori::KivRawPresetData> makePatch (dori::KivDevice& device, const juce::String& name,
-                                                              const std::vector<Unit>& units)
-    {
-        auto bytes = device.getEffectFactory()->createDefaultPatch (device.getDeviceId());
-
-        if (bytes == nullptr)
-            return nullptr;
-
-        auto codec = std::make_shared<dori::DoriPatchData> (&device);
-        codec->setRawData (bytes);
-        codec->setName (name);
-
-        dori::KivEffectInfoSet set;
-        fillChain (device, set, units);
-        codec->setEffects (set, 0);
-        return bytes;
+)")
+            .replace ("LATE_GRIT", lateGrit)
+            .replace ("VERSIONS", versions);
     }
 
     /** What a codec of the device's model reads from the bytes. */
@@ -267,21 +155,7 @@ public:
 protected:
     void SetUp() override
     {
-        const juce::String oneOn (oneOnCatalogue), zivuvOzoru (zivuvOzoruCatalogue);
-
-        dori::DoriEffectFactory::setResourceReader (
-            [oneOn, zivuvOzoru] (int id, juce::MemoryBlock& content)
-            {
-                const auto& text = id == dori::DoriEffectFactory::oneOnCatalogueResource        ? oneOn
-                                   : id == dori::DoriEffectFactory::zivuvOzoruCatalogueResource ? zivuvOzoru
-                                                                                                : juce::String();
-
-                if (text.isEmpty())
-                    return false;
-
-                content.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
-                return true;
-            });
+        serve (catalogueOf ("0x00001111", true), catalogueOf ("0x00000111", false));
 
         auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
         layer = owned.get();
@@ -301,12 +175,11 @@ protected:
         device.reset();
         manager.reset();
         dori::MidiPortLayer::setInstance (nullptr);
-        dori::DoriEffectFactory::setResourceReader ({});
+        stopServing();
         dori::KivClock::setSource ({});
         dori::BaseDoriDevice::setTunerPanelClosedTime (0);
         test::pumpMessages (20);
-        dori::KivMain::deleteInstance();
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
+        ClassicTestCatalogues::TearDown();
     }
 
     /** Makes the devices' clock stand still until the test moves it. */
