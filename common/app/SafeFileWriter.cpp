@@ -31,6 +31,11 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
 
         if (out.getStatus().failed())
             return failure;
+
+        // The framework's stream does not notice a short write when it empties its buffer (a full disk, a file
+        // size limit): what reached the file must be all that was written.
+        if (temp.getFile().getSize() != out.getPosition())
+            return failure;
     }
 
     if (! temp.overwriteTargetFileWithTemporary())

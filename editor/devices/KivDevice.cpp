@@ -6,6 +6,7 @@
 #include "editor/devices/MidiOutputPort.h"
 #include "editor/model/KivDescManager.h"
 #include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/model/KivRawPresetData.h"
 
 namespace dori
@@ -16,33 +17,6 @@ namespace
 std::atomic<int> lastRhythmFirst{ 0 };
 std::atomic<int> lastRhythmSecond{ 0 };
 } // namespace
-
-//==============================================================================
-KivDevice::ScopedMemoryLock::ScopedMemoryLock (KivDevice* d)
-    : device (d)
-{
-    if (d != nullptr)
-        d->lockDeviceMemory (false);
-}
-
-KivDevice::ScopedMemoryLock::~ScopedMemoryLock()
-{
-    if (auto* d = device.get())
-        d->lockDeviceMemory (true);
-}
-
-KivDevice::ScopedEditorMode::ScopedEditorMode (KivDevice* d)
-    : device (d)
-{
-    if (d != nullptr)
-        d->holdEditorMode (true, false);
-}
-
-KivDevice::ScopedEditorMode::~ScopedEditorMode()
-{
-    if (auto* d = device.get())
-        d->holdEditorMode (false, false);
-}
 
 //==============================================================================
 KivDevice::KivDevice (KivDeviceManager* manager, const juce::String& name, juce::uint8 id)
@@ -57,6 +31,8 @@ KivDevice::KivDevice (KivDeviceManager* manager, const juce::String& name, juce:
 
 KivDevice::~KivDevice()
 {
+    // A restore context still held selects a cell on the device when it goes: while the device is whole.
+    fileManager.reset();
     closePorts();
 
     // The store writes its file at the end, with this device's name and under its lock: it goes first.
@@ -193,6 +169,16 @@ std::shared_ptr<KivEffectFactory>& KivDevice::getEffectFactory()
     return effectFactory;
 }
 
+KivFileManager* KivDevice::getFileManager()
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (fileManager == nullptr)
+        fileManager = std::make_unique<KivFileManager> (this);
+
+    return fileManager.get();
+}
+
 std::shared_ptr<KivDescManager>& KivDevice::getDescManager()
 {
     const juce::ScopedLock sl (deviceLock);
@@ -269,32 +255,6 @@ void KivDevice::selectCellInCurrentBank (int position)
 }
 
 //==============================================================================
-void KivDevice::holdEditorMode (bool hold, bool immediate)
-{
-    const auto step = [hold] (int count) { return juce::jmax (0, hold ? count + 1 : count - 1); };
-
-    auto old = editorModeHoldCount.load();
-    int count = 0;
-
-    do
-        count = step (old);
-    while (! editorModeHoldCount.compare_exchange_weak (old, count));
-
-    if ((count > 0) == (old > 0))
-        return;
-
-    if (switchEditorMode (hold, immediate).failed())
-    {
-        // Undo the step, so that the next hold tries the switch again.
-        auto now = editorModeHoldCount.load();
-        int undone = 0;
-
-        do
-            undone = juce::jmax (0, hold ? now - 1 : now + 1);
-        while (! editorModeHoldCount.compare_exchange_weak (now, undone));
-    }
-}
-
 void KivDevice::notifyDeviceManagerAsync (int code)
 {
     juce::WeakReference<KivDevice> weakThis (this);

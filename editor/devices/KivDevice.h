@@ -15,6 +15,7 @@ class KivDescManager;
 class KivDeviceManager;
 class KivEffectFactory;
 class KivEffectInfoSet;
+class KivFileManager;
 class KivRawPresetData;
 class MidiInputPort;
 class MidiOutputPort;
@@ -183,12 +184,24 @@ public:
     virtual void insertCellToCurrentCellPos (int) {}
     virtual void reservedCellHook() {}
 
+    /** Raises the device's busy state for as long as the returned handle lives (the MIDI side counts it,
+        see KivHrdwDevice::ScopedBusyState); an empty handle for a device without one. Lets code below the
+        device library hold the state without making the guard itself.
+    */
+    virtual std::shared_ptr<void> holdBusyState() { return {}; }
+
     //==============================================================================
+    // Virtual so that the model library, which calls them, reaches them through the device and links none of
+    // the device library's code.
+
     /** The catalogue: made on first use (initialised and its ranks loaded); empty for a family without one. */
-    std::shared_ptr<KivEffectFactory>& getEffectFactory();
+    virtual std::shared_ptr<KivEffectFactory>& getEffectFactory();
 
     /** The description store: made on first use and loaded from its file. */
-    std::shared_ptr<KivDescManager>& getDescManager();
+    virtual std::shared_ptr<KivDescManager>& getDescManager();
+
+    /** Writes and reads the device's patch and backup files: made on first use, destroyed with the device. */
+    virtual KivFileManager* getFileManager();
 
     KivDeviceManager* getDeviceManager() const { return deviceManager; }
     const juce::String& getDeviceName() const { return deviceName; }
@@ -257,6 +270,7 @@ protected:
     KivDeviceManager* deviceManager;
     std::shared_ptr<KivEffectFactory> effectFactory;
     std::shared_ptr<KivDescManager> descManager;
+    std::unique_ptr<KivFileManager> fileManager;
 
     int inputIndex = -1;
     int outputIndex = -1;
@@ -289,5 +303,61 @@ protected:
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivDevice)
     JUCE_DECLARE_NON_COPYABLE (KivDevice)
 };
+
+//==============================================================================
+// The guards and the hold they use are inline, so that the model library can use them without linking
+// the device library.
+
+inline KivDevice::ScopedMemoryLock::ScopedMemoryLock (KivDevice* d)
+    : device (d)
+{
+    if (d != nullptr)
+        d->lockDeviceMemory (false);
+}
+
+inline KivDevice::ScopedMemoryLock::~ScopedMemoryLock()
+{
+    if (auto* d = device.get())
+        d->lockDeviceMemory (true);
+}
+
+inline KivDevice::ScopedEditorMode::ScopedEditorMode (KivDevice* d)
+    : device (d)
+{
+    if (d != nullptr)
+        d->holdEditorMode (true, false);
+}
+
+inline KivDevice::ScopedEditorMode::~ScopedEditorMode()
+{
+    if (auto* d = device.get())
+        d->holdEditorMode (false, false);
+}
+
+inline void KivDevice::holdEditorMode (bool hold, bool immediate)
+{
+    const auto step = [hold] (int count) { return juce::jmax (0, hold ? count + 1 : count - 1); };
+
+    auto old = editorModeHoldCount.load();
+    int count = 0;
+
+    do
+        count = step (old);
+    while (! editorModeHoldCount.compare_exchange_weak (old, count));
+
+    if ((count > 0) == (old > 0))
+        return;
+
+    if (switchEditorMode (hold, immediate).failed())
+    {
+        // Undo the step, so that the next hold tries the switch again.
+        auto now = editorModeHoldCount.load();
+        int undone = 0;
+
+        do
+            undone = juce::jmax (0, hold ? now - 1 : now + 1);
+        while (! editorModeHoldCount.compare_exchange_weak (now, undone));
+    }
+}
 
 } // namespace dori

@@ -100,6 +100,9 @@ public:
     */
     void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
 
+    /** A ScopedBusyState that lasts as long as the handle. */
+    std::shared_ptr<void> holdBusyState() override { return std::make_shared<ScopedBusyState> (this); }
+
     //==============================================================================
     // Operations added by the MIDI side, in their fixed order.
 

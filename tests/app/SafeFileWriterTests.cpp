@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
 
@@ -78,4 +81,30 @@ TEST (SafeFileWriter, RefusesATargetThatIsAFolder)
 
     EXPECT_TRUE (cmn::SafeFileWriter::write (target, juce::String ("x")).failed());
     EXPECT_TRUE (target.isDirectory());
+}
+
+TEST (SafeFileWriter, RefusesAFileThatCameOutShorterThanWritten)
+{
+    test::TempHome home;
+    const auto target = home.getChildFile ("backup.dat");
+    target.replaceWithText ("the old backup");
+
+    // A file-size limit cuts the write short without failing it, as a full disk does (even for root).
+    rlimit old{};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    juce::MemoryBlock big (256 * 1024);
+    big.fillWith (0x55);
+    const auto result = cmn::SafeFileWriter::write (target, big);
+
+    setrlimit (RLIMIT_FSIZE, &old);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (target.loadFileAsString(), "the old backup");
+    EXPECT_EQ (home.getFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
 }

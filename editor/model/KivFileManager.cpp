@@ -1,0 +1,765 @@
+#include "editor/model/KivFileManager.h"
+
+#include "common/app/AppBase.h"
+#include "common/app/SafeFileWriter.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/KivDevice.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivPresetInfo.h"
+#include "editor/model/KivRawPresetData.h"
+#include "editor/model/KivRestoreBackupThread.h"
+
+namespace dori
+{
+
+namespace
+{
+KivFileManager::ChooserSeam chooserSeam;
+KivFileManager::QuestionSeam questionSeam;
+KivFileManager::MessageSeam messageSeam;
+KivFileManager::RestoreSeam restoreSeam;
+
+juce::Result failWithName (const char* text, const juce::String& name)
+{
+    return juce::Result::fail (juce::String (text) + " \"" + name + "\"");
+}
+
+/** The location as the write message names it: a local file's path, or a remote address with its parameters. */
+juce::String describeLocation (const cmn::FileURL& location)
+{
+    return location.isLocalFile() ? location.getLocalFile().getFullPathName() : location.toString (true);
+}
+
+cmn::FileURL toFileURL (const juce::URL& url)
+{
+    return url.isLocalFile() ? cmn::FileURL (url.getLocalFile().getFullPathName()) : cmn::FileURL (url.toString (true));
+}
+
+/** The text after the last dot of the name, when that dot comes after the last path separator. */
+juce::String extensionOf (const juce::String& fileName)
+{
+    const auto dot = fileName.lastIndexOfChar ('.');
+    return dot > fileName.lastIndexOfChar ('/') ? fileName.substring (dot + 1).trim() : juce::String();
+}
+
+/** No backup of any model comes near this many bytes of "Patches" document. */
+constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+
+cmn::AppBase* getApp()
+{
+    return cmn::AppBase::getInstanceWithoutCreating();
+}
+} // namespace
+
+const juce::String KivFileManager::defaultBackupNameTemplate{ "'%dev' %d-%b-%Y %I-%M %p" };
+const juce::String KivFileManager::backupNameTemplateKey{ "backup.name.template" };
+
+void KivFileManager::setChooserSeam (ChooserSeam seam)
+{
+    chooserSeam = std::move (seam);
+}
+
+void KivFileManager::setQuestionSeam (QuestionSeam seam)
+{
+    questionSeam = std::move (seam);
+}
+
+void KivFileManager::setMessageSeam (MessageSeam seam)
+{
+    messageSeam = std::move (seam);
+}
+
+void KivFileManager::setRestoreSeam (RestoreSeam seam)
+{
+    restoreSeam = std::move (seam);
+}
+
+//==============================================================================
+KivFileManager::KivFileManager (KivDevice* owner)
+    : device (owner)
+{
+}
+
+KivFileManager::~KivFileManager()
+{
+    fileChooser.reset();
+    restoreContext.reset();
+    masterReference.clear();
+}
+
+//==============================================================================
+juce::MemoryBlock KivFileManager::createContainer (const PresetList& patches) const
+{
+    juce::XmlElement root (rootTag);
+    root.setAttribute ("ver", version);
+
+    for (const auto& patch : patches)
+        if (patch != nullptr)
+            patch->writeToXml (*root.createNewChildElement ("patch"));
+
+    // The default format is the whole document: declaration, 60-column wrapping, CR LF line ends.
+    const auto text = root.toString();
+
+    auto entryData = std::make_unique<juce::MemoryOutputStream>();
+    entryData->write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    entryData->writeByte (0);
+
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (entryData->getMemoryBlock(), true), compressionLevel, entryName,
+                      juce::Time::getCurrentTime());
+
+    juce::MemoryOutputStream out;
+    out.writeInt (device != nullptr ? device->getDeviceType() : 0);
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+
+juce::Result KivFileManager::writePresetsToFile (const cmn::FileURL& location, const PresetList& patches)
+{
+    const auto busy = device != nullptr ? device->holdBusyState() : std::shared_ptr<void>();
+    const auto writeFailure = failWithName ("Unable to write the file:", describeLocation (location));
+
+    juce::MemoryBlock bytes;
+    const auto familyCode = device != nullptr ? device->getPatchFamilyCode() : juce::String();
+
+    if (familyCode.isNotEmpty() && location.getFileExtension().equalsIgnoreCase ("." + familyCode))
+    {
+        // The family's own file is the bare bytes of one patch: without them there is nothing to write, and
+        // an empty file would only fail later, when the user needs it.
+        if (patches.empty() || patches.front() == nullptr || patches.front()->getRawData() == nullptr ||
+            patches.front()->getRawData()->isEmpty())
+            return writeFailure;
+
+        const auto& raw = *patches.front()->getRawData();
+        bytes.append (raw.getRawDataPointer(), (size_t)raw.size());
+    }
+    else
+    {
+        bytes = createContainer (patches);
+    }
+
+    // A local file is replaced only once the new one is complete on disk; the old file stays otherwise.
+    if (location.isLocalFile())
+    {
+        const auto result = cmn::SafeFileWriter::write (
+            location.getLocalFile(),
+            [&bytes] (juce::OutputStream& out)
+            {
+                if (! out.write (bytes.getData(), bytes.getSize()))
+                    return false;
+
+                // The framework's file stream takes a short write (a full disk, a size limit) for a whole
+                // one: only the size on disk tells.
+                out.flush();
+                auto* fileStream = dynamic_cast<juce::FileOutputStream*> (&out);
+                return fileStream == nullptr || (fileStream->getStatus().wasOk() &&
+                                                 fileStream->getFile().getSize() == (juce::int64)bytes.getSize());
+            });
+
+        return result.wasOk() ? result : writeFailure;
+    }
+
+    std::unique_ptr<juce::OutputStream> stream;
+    const auto opened = location.createOutputStream (stream);
+
+    if (opened.failed())
+        return opened;
+
+    if (stream == nullptr || ! stream->write (bytes.getData(), bytes.getSize()))
+        return writeFailure;
+
+    stream->flush();
+    stream.reset();
+    return juce::Result::ok();
+}
+
+juce::Result KivFileManager::readPresetsFromFile (const cmn::FileURL& location, PresetList& patches,
+                                                  bool allowConversion)
+{
+    const auto busy = device != nullptr ? device->holdBusyState() : std::shared_ptr<void>();
+
+    std::unique_ptr<juce::InputStream> stream;
+    const auto opened = location.createInputStream (stream);
+
+    if (opened.failed())
+        return opened;
+
+    return readPresetsFromStream (stream.get(), patches, allowConversion, location.getFullPathName());
+}
+
+juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, PresetList& patches,
+                                                    bool allowConversion, const juce::String& fileName)
+{
+    const auto readFailure = failWithName ("Unable to read the file:", fileName);
+    const auto formatFailure = failWithName ("Invalid patch file format:", fileName);
+
+    if (stream == nullptr || device == nullptr)
+        return readFailure;
+
+    const auto extension = extensionOf (fileName);
+    const auto familyCode = device->getPatchFamilyCode();
+
+    if (familyCode.isNotEmpty() && extension.equalsIgnoreCase (familyCode))
+    {
+        juce::MemoryBlock data;
+        stream->readIntoMemoryBlock (data);
+
+        if (data.isEmpty())
+            return readFailure;
+
+        auto factory = device->getEffectFactory();
+        auto record = factory != nullptr ? factory->createPresetFromNativeData (data) : nullptr;
+
+        if (record == nullptr)
+            return formatFailure;
+
+        const auto checked = factory->validatePatch (record, allowConversion);
+
+        if (checked.failed())
+            return checked;
+
+        patches.push_back (record);
+        return juce::Result::ok();
+    }
+
+    if (extension.isNotEmpty())
+    {
+        bool known = extension.equalsIgnoreCase (getBackupFileExtension());
+
+        for (const auto& code : device->getCompatibleModelCodes())
+            known = known || extension.equalsIgnoreCase (code);
+
+        if (! known)
+            return failWithName ("Unsupported file format:", fileName);
+    }
+
+    // The writer's device type is never compared: the effect factory's check decides what is usable.
+    stream->readInt();
+
+    juce::MemoryBlock archiveData;
+    stream->readIntoMemoryBlock (archiveData);
+
+    if (archiveData.isEmpty())
+        return readFailure;
+
+    juce::ZipFile archive (new juce::MemoryInputStream (archiveData, false), true);
+    const auto index = archive.getIndexOfFileName (entryName, false);
+
+    if (index < 0)
+        return formatFailure;
+
+    // The entry's size is the file's word, and the framework reserves it before reading: a damaged or
+    // hostile file must not make the program reserve gigabytes, nor inflate without end.
+    const auto* zipEntry = archive.getEntry (index);
+
+    if (zipEntry == nullptr || zipEntry->uncompressedSize > maxEntryBytes)
+        return formatFailure;
+
+    std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (index));
+
+    if (entry == nullptr)
+        return formatFailure;
+
+    juce::MemoryBlock entryData;
+    entry->readIntoMemoryBlock (entryData, maxEntryBytes + 1);
+
+    if ((juce::int64)entryData.getSize() > maxEntryBytes)
+        return formatFailure;
+
+    const auto* chars = static_cast<const char*> (entryData.getData());
+    size_t length = 0;
+
+    while (length < entryData.getSize() && chars[length] != 0)
+        ++length;
+
+    // The framework's strings trust their UTF-8: a broken sequence would be read past the text's end.
+    if (! juce::CharPointer_UTF8::isValidString (chars, (int)length))
+        return formatFailure;
+
+    const auto root = juce::parseXML (juce::String::fromUTF8 (chars, (int)length));
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
+        return formatFailure;
+
+    root->getIntAttribute ("ver");
+    return readPresetsFromXml (*root, patches, allowConversion);
+}
+
+juce::Result KivFileManager::readPresetsFromXml (const juce::XmlElement& root, PresetList& patches,
+                                                 bool allowConversion)
+{
+    if (device == nullptr)
+        return juce::Result::fail ("The patch data is corrupt.");
+
+    // Records reach the caller's list only when every one of them was read: a file that fails half-way
+    // leaves nothing behind.
+    auto factory = device->getEffectFactory();
+    PresetList read;
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("patch"))
+            continue;
+
+        auto record = std::make_shared<KivPresetInfo>();
+        const auto parsed = record->readFromXml (*child);
+
+        if (parsed.failed())
+            return parsed;
+
+        if (factory != nullptr)
+        {
+            const auto checked = factory->validatePatch (record, allowConversion);
+
+            if (checked.failed())
+                return checked;
+        }
+
+        read.push_back (record);
+    }
+
+    patches.insert (patches.end(), read.begin(), read.end());
+    return juce::Result::ok();
+}
+
+bool KivFileManager::isPresetFile (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return false;
+
+    PresetList patches;
+    return readPresetsFromFile (cmn::FileURL (path), patches, true).wasOk();
+}
+
+//==============================================================================
+juce::String KivFileManager::makeLegalFileName (const juce::String& name)
+{
+    return name.replaceCharacters ("./\\:%&*?", "--------");
+}
+
+juce::String KivFileManager::getBackupFileExtension() const
+{
+    return (device != nullptr ? device->getModelCode() : juce::String()) + "_Backup";
+}
+
+juce::String KivFileManager::makeBackupFileName (const juce::String& nameTemplate, juce::Time time) const
+{
+    const auto deviceName = device != nullptr ? device->getDeviceName() : juce::String();
+    const auto named = nameTemplate.replace ("%dev", deviceName);
+    return makeLegalFileName (named.isEmpty() ? named : time.formatted (named));
+}
+
+juce::String KivFileManager::makeProposedBackupFileName (juce::Time time) const
+{
+    auto nameTemplate = defaultBackupNameTemplate;
+
+    if (auto* app = getApp())
+        if (auto* settings = app->getSettings())
+            if (settings->containsKey (backupNameTemplateKey))
+                nameTemplate = settings->getValue (backupNameTemplateKey);
+
+    return makeBackupFileName (nameTemplate, time) + "." + getBackupFileExtension();
+}
+
+juce::String KivFileManager::getChooserPatterns (bool open, bool backup) const
+{
+    juce::StringArray codes;
+
+    if (backup)
+        codes.add (getBackupFileExtension());
+    else if (device != nullptr && open)
+    {
+        codes.addArray (device->getCompatibleModelCodes());
+        codes.add (device->getModelCode());
+    }
+    else if (device != nullptr)
+    {
+        codes.add (device->getModelCode());
+        codes.add (device->getPatchFamilyCode());
+    }
+
+    juce::String patterns;
+
+    for (const auto& code : codes)
+        if (code.isNotEmpty())
+            patterns << "*." << code << ";";
+
+    return patterns;
+}
+
+//==============================================================================
+void KivFileManager::showError (const juce::Result& result)
+{
+    if (result.wasOk())
+        return;
+
+    if (messageSeam)
+        messageSeam (true, result.getErrorMessage());
+    else if (auto* app = getApp())
+        app->showErrorMessage (result);
+}
+
+void KivFileManager::showInfo (const juce::String& text)
+{
+    if (messageSeam)
+        messageSeam (false, text);
+    else if (auto* app = getApp())
+        app->showMessage (text);
+}
+
+void KivFileManager::addRecent (const juce::String& listKey, const cmn::FileURL& location)
+{
+    if (auto* app = getApp())
+        app->addRecentFile (listKey, location);
+}
+
+juce::String KivFileManager::currentCellName()
+{
+    const juce::ScopedLock sl (device->getLock());
+    return device->getCellName (device->getCurrentCell()).trim();
+}
+
+void KivFileManager::browseForLocations (bool open, bool backup, const juce::String& fileName,
+                                         LocationsCallback callback)
+{
+    ChooserRequest request;
+    request.open = open;
+    request.backup = backup;
+    request.patterns = getChooserPatterns (open, backup);
+
+    const auto proposed = juce::File::createLegalFileName (fileName).trim();
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto* app = getApp();
+    const auto folder = app != nullptr ? app->getRecentDirectory (backup ? "backup" : "preset", documents) : documents;
+    request.startLocation = proposed.isEmpty() ? folder : folder.getChildFile (proposed);
+
+    if (chooserSeam)
+    {
+        callback (chooserSeam (request));
+        return;
+    }
+
+    fileChooser = std::make_unique<juce::FileChooser> (open ? "Open file" : "Save file", request.startLocation,
+                                                       request.patterns, true, false, nullptr);
+
+    const auto flags = open ? juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                            : juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::warnAboutOverwriting;
+
+    fileChooser->launchAsync (flags,
+                              [callback] (const juce::FileChooser& chooser) { callback (chooser.getURLResults()); });
+}
+
+void KivFileManager::browseForFile (bool open, bool backup, const juce::String& fileName,
+                                    std::function<void (const juce::FileChooser&)> callback)
+{
+    browseForLocations (open, backup, fileName,
+                        [this, callback] (const juce::Array<juce::URL>&)
+                        {
+                            if (callback != nullptr && fileChooser != nullptr)
+                                callback (*fileChooser);
+                        });
+}
+
+//==============================================================================
+void KivFileManager::createDeviceBackup()
+{
+    createDeviceBackupWithGrantedPermissions();
+}
+
+void KivFileManager::createDeviceBackupWithGrantedPermissions()
+{
+    juce::WeakReference<KivFileManager> self (this);
+
+    browseForLocations (false, true, makeProposedBackupFileName(),
+                        [self] (const juce::Array<juce::URL>& urls)
+                        {
+                            if (self == nullptr)
+                                return;
+
+                            // The chooser is still on the stack that called us: let it go later.
+                            juce::MessageManager::callAsync (
+                                [self]
+                                {
+                                    if (self != nullptr)
+                                        self->fileChooser.reset();
+                                });
+
+                            if (urls.isEmpty())
+                                return;
+
+                            auto* manager = self.get();
+                            auto* owner = manager->device;
+                            PresetList patches;
+
+                            {
+                                const juce::ScopedLock sl (owner->getLock());
+
+                                for (int cell = 0; cell < owner->getCellCount(); ++cell)
+                                {
+                                    auto record = std::make_shared<KivPresetInfo>();
+                                    record->readFromDevice (owner, cell);
+                                    patches.push_back (record);
+                                }
+                            }
+
+                            const auto location = toFileURL (urls.getReference (0));
+                            const auto result = manager->writePresetsToFile (location, patches);
+
+                            if (result.failed())
+                            {
+                                manager->showError (result);
+                                return;
+                            }
+
+                            if (KivMain::getInstanceWithoutCreating() != nullptr)
+                                if (auto* adapter = KivMain::getAppAdapter())
+                                    adapter->setHaveAnyBackup (true);
+
+                            manager->addRecent ("backup", location);
+
+                            if (auto* app = getApp())
+                                if (auto* settings = app->getSettings())
+                                    settings->saveIfNeeded();
+
+                            manager->showInfo (juce::String ("The backup \"_FILE_NAME_\" is complete.")
+                                                   .replace ("_FILE_NAME_", location.getFileNameWithoutExtension()));
+                        });
+}
+
+void KivFileManager::exportCurrentPatchToFile()
+{
+    exportCurrentPatchToFileWithGrantedPermissions();
+}
+
+void KivFileManager::exportCurrentPatchToFileWithGrantedPermissions()
+{
+    juce::WeakReference<KivFileManager> self (this);
+
+    browseForLocations (false, false, currentCellName(),
+                        [self] (const juce::Array<juce::URL>& urls)
+                        {
+                            if (self != nullptr && ! urls.isEmpty())
+                                self->exportCurrentPatch (toFileURL (urls.getReference (0)), false);
+                        });
+}
+
+void KivFileManager::exportCurrentPatch (const cmn::FileURL& chosen, bool temporary)
+{
+    if (chosen.isEmpty() || device == nullptr)
+        return;
+
+    auto location = chosen;
+
+    if (location.getFileExtension().isEmpty())
+        location = location.withFileExtension (device->getModelCode());
+
+    auto record = std::make_shared<KivPresetInfo>();
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        record->readFromDevice (device, device->getCurrentCell());
+    }
+
+    const auto result = writePresetsToFile (location, { record });
+
+    if (result.failed())
+        showError (result);
+    else if (! temporary)
+        addRecent ("preset", location);
+}
+
+juce::File KivFileManager::exportCurrentPatchToTempFile()
+{
+    const auto name = makeLegalFileName (currentCellName()) + "." + device->getModelCode();
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+
+    if (file.existsAsFile())
+        file.deleteFile();
+
+    exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true);
+    return file;
+}
+
+void KivFileManager::importCurrentPatchFromFile()
+{
+    importCurrentPatchFromFileWithGrantedPermissions();
+}
+
+void KivFileManager::importCurrentPatchFromFileWithGrantedPermissions()
+{
+    juce::WeakReference<KivFileManager> self (this);
+
+    browseForLocations (true, false, {},
+                        [self] (const juce::Array<juce::URL>& urls)
+                        {
+                            if (self == nullptr || urls.isEmpty())
+                                return;
+
+                            const auto location = toFileURL (urls.getReference (0));
+                            self->addRecent ("preset", location);
+                            self->importPatchToCell (location, -1);
+                        });
+}
+
+void KivFileManager::importPatchToCell (const cmn::FileURL& location, int cell)
+{
+    if (device == nullptr)
+        return;
+
+    PresetList patches;
+    const auto result = readPresetsFromFile (location, patches, true);
+
+    if (result.failed())
+    {
+        showError (result);
+        return;
+    }
+
+    if (patches.empty() || patches.front() == nullptr)
+        return;
+
+    const auto record = patches.front();
+    const juce::ScopedLock sl (device->getLock());
+    const auto target = cell < 0 ? device->getCurrentCell() : cell;
+
+    if ((unsigned int)target >= (unsigned int)device->getCellCount() && ! device->isExtraCell (target))
+        return;
+
+    addRecent ("preset", location);
+
+    if (target != device->getCurrentCell())
+        device->selectCell (target, true);
+
+    device->setCellDescription (target, record->getDescription());
+
+    // Only the edit buffer gets the patch: the user applies or reverts it in the editor.
+    const auto& raw = record->getRawData();
+    device->sendPatchData (false,
+                           raw != nullptr ? KivRawPresetData::clone (*raw) : std::make_shared<KivRawPresetData>());
+
+    listeners.call ([] (Listener& l) { l.patchImported(); });
+}
+
+//==============================================================================
+void KivFileManager::restoreDeviceBackup (juce::Component* context, cmn::FileURL location)
+{
+    restoreDeviceBackupWithGrantedPermissions (context, std::move (location));
+}
+
+void KivFileManager::restoreDeviceBackupWithGrantedPermissions (juce::Component* context, cmn::FileURL location)
+{
+    if (restoreContext.get() != context)
+        restoreContext.reset (context);
+
+    if (! location.isEmpty() && location.canRead())
+    {
+        restoreDeviceBackup (location);
+        return;
+    }
+
+    juce::WeakReference<KivFileManager> self (this);
+
+    browseForLocations (true, true, {},
+                        [self] (const juce::Array<juce::URL>& urls)
+                        {
+                            if (self == nullptr)
+                                return;
+
+                            if (urls.isEmpty())
+                                self->restoreContext.reset();
+                            else
+                                self->restoreDeviceBackup (toFileURL (urls.getReference (0)));
+                        });
+}
+
+void KivFileManager::restoreDeviceBackup (cmn::FileURL location)
+{
+    const auto question =
+        juce::String ("All existing \"_DEVICE_\" presets will be overwritten. Do you want to continue?")
+            .replace ("_DEVICE_", device != nullptr ? device->getDeviceName() : juce::String());
+
+    auto* callback = new AskUserModalCallback (this, location);
+
+    if (questionSeam)
+    {
+        const std::unique_ptr<AskUserModalCallback> owned (callback);
+        owned->modalStateFinished (questionSeam (question));
+        return;
+    }
+
+    if (auto* app = getApp())
+        app->showAskUser (question, callback, "Ok");
+    else
+        delete callback;
+}
+
+KivFileManager::AskUserModalCallback::AskUserModalCallback (KivFileManager* owner, const cmn::FileURL& backup)
+    : manager (owner)
+    , location (backup)
+{
+}
+
+void KivFileManager::AskUserModalCallback::modalStateFinished (int result)
+{
+    if (manager == nullptr)
+        return;
+
+    if (result == 1)
+        manager->restoreBackupFromFile (location);
+    else if (result == 0)
+        manager->restoreContext.reset();
+}
+
+void KivFileManager::restoreBackupFromFile (const cmn::FileURL& location)
+{
+    addRecent ("backup", location);
+
+    PresetList patches;
+    const auto result = readPresetsFromFile (location, patches, false);
+
+    if (result.failed())
+    {
+        restoreContext.reset();
+        showError (result);
+        return;
+    }
+
+    juce::String problem;
+
+    if ((int)patches.size() != device->getCellCount())
+    {
+        problem = "wrong number of patches";
+    }
+    else
+    {
+        for (size_t i = 0; i < patches.size(); ++i)
+            if (patches[i] == nullptr || patches[i]->getIndex() != (int)i)
+                problem = "wrong order of patches";
+    }
+
+    if (problem.isNotEmpty())
+    {
+        restoreContext.reset();
+        showError (juce::Result::fail ("Invalid backup file: " + problem));
+        return;
+    }
+
+    startRestore (patches, location);
+}
+
+void KivFileManager::startRestore (const PresetList& patches, const cmn::FileURL& location)
+{
+    if (restoreSeam)
+    {
+        restoreSeam (*this, patches, location);
+        return;
+    }
+
+    // The worker deletes itself once its completion has run; it deletes the context component then.
+    auto* worker = new KivRestoreBackupThread (device, patches, location, restoreContext);
+    worker->launch();
+}
+
+} // namespace dori

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/app/FileURL.h"
+#include "editor/model/Vector.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace dori
+{
+
+class KivDevice;
+class KivPresetInfo;
+
+/** Writes every record of a backup into its cell on the pedal, on a worker thread behind a modal progress
+    window with a cancel button.
+
+    For each record the pedal is told to select the cell and waited for until it reports it as current; then
+    the bytes and the description go into the device's cell, the bytes to the pedal's edit buffer, and the
+    pedal stores them. A pedal that stops answering ends the restore with an error: the cells from that one
+    on are neither changed in the device nor sent, so the pedal and the program still agree about them.
+
+    The worker keeps the device alive until it is deleted (its guards refer to the device weakly, but every
+    step calls it directly). It deletes itself after its completion has run on the message thread.
+*/
+class KivRestoreBackupThread
+    : public juce::ThreadWithProgressWindow
+    , private juce::Thread::Listener
+{
+public:
+    using PresetList = Vector<std::shared_ptr<KivPresetInfo>>;
+
+    /** Sees the message a restore ends with, in place of the message box. */
+    using MessageSeam = std::function<void (bool isError, const juce::String& text)>;
+
+    static constexpr int cancelWaitMs = 500;
+
+    /** How long a wait for the pedal may last, in waits of a little more than a second each, before the
+        pedal counts as gone silent.
+    */
+    static constexpr int maxWaitRetries = 3;
+
+    /** Sets the device's restoring flag and tells the device a restore begins. The context slot (the file
+        manager's) keeps its component until this worker is deleted.
+    */
+    KivRestoreBackupThread (KivDevice* device, const PresetList& patches, const cmn::FileURL& location,
+                            std::unique_ptr<juce::Component>& contextSlot);
+
+    /** Clears the restoring flag, tells the device the restore ended and deletes the context component. */
+    ~KivRestoreBackupThread() override;
+
+    /** Shows the window modally and starts the worker. Message thread only. */
+    void launch();
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    /** Whether the pedal went silent during the last run. */
+    bool hasFailed() const { return failed.load(); }
+
+    static void setMessageSeam (MessageSeam seam);
+
+    static juce::String getWindowTitle (const juce::String& deviceName);
+    static juce::String getCancelledText (const juce::String& deviceName);
+    static juce::String getCompletedText (const cmn::FileURL& location);
+    static juce::String getSilenceText (const juce::String& deviceName);
+
+private:
+    void exitSignalSent() override;
+
+    /** Pauses on the worker thread; a cancel cuts the pause short. */
+    void pause (int milliseconds);
+
+    /** Waits until the pedal reports the cell as current; false on a cancel or when the pedal is silent. */
+    bool waitForCell (int cell, int stepPause);
+
+    KivDevice* device;
+    std::shared_ptr<KivDevice> deviceKeeper;
+    PresetList patches;
+    cmn::FileURL location;
+    std::unique_ptr<juce::Component>& contextSlot;
+    std::atomic<bool> failed{ false };
+
+    JUCE_DECLARE_NON_COPYABLE (KivRestoreBackupThread)
+};
+
+} // namespace dori

@@ -1,0 +1,639 @@
+#include "editor/devices/DoriD1Uva.h"
+#include "editor/devices/DoriR1ad.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
+#include "tests/devices/ClassicPedalFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+
+using R1ad = test::ClassicTestDevice<dori::DoriR1ad>;
+using PresetList = dori::KivFileManager::PresetList;
+
+/** An unopened D1Uva whose current cell the test chooses. */
+class LooseD1Uva : public test::ClassicTestDevice<dori::DoriD1Uva>
+{
+public:
+    LooseD1Uva()
+        : ClassicTestDevice (nullptr, "Vora D1Uva")
+    {
+        setFirmware ("1.30");
+        makeCellList();
+    }
+
+    void setCurrent (int cell) { currentCell = cell; }
+};
+
+/** Marks its own deletion, as the editor's restore context would be noticed going. */
+class ContextProbe : public juce::Component
+{
+public:
+    explicit ContextProbe (bool& deletedFlag)
+        : deleted (deletedFlag)
+    {
+    }
+    ~ContextProbe() override { deleted = true; }
+
+private:
+    bool& deleted;
+};
+
+/** A virtual R1ad with a patch in every cell, the seams answered by the test, and a folder for files. */
+class FileManager : public test::ClassicPedalFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassicPedalFixture::SetUp();
+        folder = juce::File::createTempFile ("filemanager");
+        folder.createDirectory();
+
+        dori::KivFileManager::setMessageSeam (
+            [this] (bool isError, const juce::String& text) {
+                messages.push_back ({ isError, text });
+            });
+        dori::KivFileManager::setChooserSeam (
+            [this] (const dori::KivFileManager::ChooserRequest& request)
+            {
+                requests.push_back (request);
+                juce::Array<juce::URL> picked;
+
+                if (chosen != juce::File())
+                    picked.add (juce::URL (chosen));
+
+                return picked;
+            });
+        dori::KivFileManager::setQuestionSeam (
+            [this] (const juce::String& question)
+            {
+                questions.add (question);
+                return answer;
+            });
+        dori::KivFileManager::setRestoreSeam (
+            [this] (dori::KivFileManager&, const PresetList& list, const cmn::FileURL&) { restored.push_back (list); });
+    }
+
+    void TearDown() override
+    {
+        dori::KivFileManager::setMessageSeam ({});
+        dori::KivFileManager::setChooserSeam ({});
+        dori::KivFileManager::setQuestionSeam ({});
+        dori::KivFileManager::setRestoreSeam ({});
+        r1ad.reset();
+        ClassicPedalFixture::TearDown();
+        folder.deleteRecursively();
+    }
+
+    /** Opens the R1ad and gives each cell a patch of its own. */
+    void openFilledR1ad()
+    {
+        r1ad = openIdentified<dori::DoriR1ad> ("R1ad", "1.30");
+        ASSERT_NE (r1ad, nullptr);
+
+        for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
+            storeCell (*r1ad, cell,
+                       makePatch (*r1ad, "Cell " + juce::String (cell), { { grit, 1, { cell % 100, 7 } } }));
+    }
+
+    dori::KivFileManager& files() { return *r1ad->getFileManager(); }
+
+    /** The device's records of every cell, as a backup holds them. */
+    PresetList recordsOfAllCells()
+    {
+        PresetList list;
+
+        for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
+        {
+            auto record = std::make_shared<dori::KivPresetInfo>();
+            record->readFromDevice (r1ad.get(), cell);
+            list.push_back (record);
+        }
+
+        return list;
+    }
+
+    juce::File writeBackup (const PresetList& list, const juce::String& name = "set.R1ad_Backup")
+    {
+        const auto file = folder.getChildFile (name);
+        const auto result = files().writePresetsToFile (cmn::FileURL (file.getFullPathName()), list);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        return file;
+    }
+
+    juce::Result read (const juce::File& file, PresetList& list, bool allowConversion = true)
+    {
+        return files().readPresetsFromFile (cmn::FileURL (file.getFullPathName()), list, allowConversion);
+    }
+
+    std::vector<std::pair<bool, juce::String>> messages;
+    std::vector<dori::KivFileManager::ChooserRequest> requests;
+    std::vector<PresetList> restored;
+    juce::StringArray questions;
+    juce::File chosen;
+    int answer = 1;
+    juce::File folder;
+    std::shared_ptr<R1ad> r1ad;
+};
+
+/** The one entry's data, and the archive's entry names, from a container file. */
+struct OpenedContainer
+{
+    explicit OpenedContainer (const juce::File& file)
+    {
+        file.loadFileAsData (bytes);
+
+        if (bytes.getSize() < 4)
+            return;
+
+        juce::ZipFile zip (
+            new juce::MemoryInputStream (static_cast<const char*> (bytes.getData()) + 4, bytes.getSize() - 4, true),
+            true);
+
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            entryNames.add (zip.getEntry (i)->filename);
+
+        if (std::unique_ptr<juce::InputStream> entry{ zip.createStreamForEntry (0) })
+            entry->readIntoMemoryBlock (entryData);
+    }
+
+    juce::MemoryBlock bytes;
+    juce::StringArray entryNames;
+    juce::MemoryBlock entryData;
+};
+
+juce::MemoryBlock bytesOfFile (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+/** A container file with the given entry name and text, after the 4-byte device type. */
+void writeHandMadeContainer (const juce::File& file, const juce::String& entryName, const juce::String& text)
+{
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 4, entryName,
+                      juce::Time::getCurrentTime());
+    juce::MemoryOutputStream out;
+    out.writeInt (0x65);
+    builder.writeToStream (out, nullptr);
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+} // namespace
+
+//==============================================================================
+TEST_F (FileManager, IsMadeOnceByItsDeviceOnFirstUse)
+{
+    openFilledR1ad();
+    auto* first = r1ad->getFileManager();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (r1ad->getFileManager(), first);
+    EXPECT_EQ (first->getDevice(), r1ad.get());
+}
+
+TEST_F (FileManager, BacksUpAnR1adAsItsDeviceIdThenAnArchiveOfOnePatchesDocumentWithEveryCell)
+{
+    openFilledR1ad();
+    chosen = folder.getChildFile ("whole.R1ad_Backup");
+
+    files().createDeviceBackup();
+
+    const OpenedContainer container (chosen);
+    ASSERT_GE (container.bytes.getSize(), 8u);
+    const auto* head = static_cast<const juce::uint8*> (container.bytes.getData());
+    EXPECT_EQ (juce::String::toHexString (head, 8), "65 00 00 00 50 4b 03 04");
+    EXPECT_EQ (container.entryNames, juce::StringArray ("Corvane.data"));
+
+    // The entry is the text and one zero byte after it.
+    ASSERT_GT (container.entryData.getSize(), 0u);
+    EXPECT_EQ (container.entryData[container.entryData.getSize() - 1], 0);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (container.entryData.getData()),
+                                              (int)container.entryData.getSize() - 1);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    const auto root = juce::parseXML (text);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "Patches");
+    EXPECT_EQ (root->getIntAttribute ("ver"), 1);
+    ASSERT_EQ (root->getNumChildElements(), 100);
+
+    int cell = 0;
+
+    for (auto* patch : root->getChildIterator())
+    {
+        EXPECT_EQ (patch->getTagName(), "patch");
+        auto* data = patch->getChildByName ("data");
+        ASSERT_NE (data, nullptr);
+        EXPECT_EQ (
+            data->getStringAttribute ("hash"),
+            juce::String::toHexString (dori::KivPresetInfo::calculateDumpHash (data->getStringAttribute ("dump"))));
+
+        dori::KivPresetInfo record;
+        ASSERT_TRUE (record.readFromXml (*patch).wasOk()) << "cell " << cell;
+        EXPECT_EQ (record.getIndex(), cell);
+        EXPECT_EQ (bytesOf (record.getRawData()), cellBytes (*r1ad, cell)) << "cell " << cell;
+        ++cell;
+    }
+
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_FALSE (messages[0].first);
+    EXPECT_EQ (messages[0].second, "The backup \"whole\" is complete.");
+}
+
+TEST_F (FileManager, ProposesTheBackupNameAndTheRightPatternsToEachChooser)
+{
+    openFilledR1ad();
+    r1ad->setDeviceName ("Pedal 1.2");
+
+    files().createDeviceBackup();
+    files().importCurrentPatchFromFile();
+    files().exportCurrentPatchToFile();
+
+    ASSERT_EQ (requests.size(), 3u);
+    EXPECT_FALSE (requests[0].open);
+    EXPECT_TRUE (requests[0].backup);
+    EXPECT_EQ (requests[0].patterns, "*.R1ad_Backup;");
+    EXPECT_TRUE (requests[0].startLocation.getFileName().startsWith ("'Pedal 1-2' "));
+    EXPECT_TRUE (requests[0].startLocation.getFileName().endsWith (".R1ad_Backup"));
+
+    EXPECT_TRUE (requests[1].open);
+    EXPECT_EQ (requests[1].patterns, "*.R1ad;*.D1Uva;*.R1ad;");
+
+    EXPECT_FALSE (requests[2].open);
+    EXPECT_EQ (requests[2].patterns, "*.R1ad;");
+    const auto shownName = r1ad->getCellName (r1ad->getCurrentCell()).trim();
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    EXPECT_EQ (requests[2].startLocation, shownName.isEmpty() ? documents : documents.getChildFile (shownName));
+
+    // Nothing chosen: no file, no message.
+    EXPECT_TRUE (messages.empty());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (FileManager, MakesLegalNamesAndBackupNamesFromTheTemplate)
+{
+    EXPECT_EQ (dori::KivFileManager::makeLegalFileName ("a.b/c\\d:e%f&g*h?i j"), "a-b-c-d-e-f-g-h-i j");
+    EXPECT_EQ (dori::KivFileManager::makeLegalFileName ("plain name"), "plain name");
+    EXPECT_EQ (dori::KivFileManager::defaultBackupNameTemplate, "'%dev' %d-%b-%Y %I-%M %p");
+
+    openFilledR1ad();
+    const juce::Time time (2026, 11, 10, 15, 7, 0, 0, true);
+
+    struct Case
+    {
+        const char* deviceName;
+        const char* nameTemplate;
+        const char* expected;
+    };
+
+    for (const auto& c : { Case{ "Pedal 2", "'%dev' %d-%b-%Y %I-%M %p", "'Pedal 2' 10-Dec-2026 03-07 PM" },
+                           Case{ "Pedal 1.2", "%dev", "Pedal 1-2" }, Case{ "Pedal 2", "%Y/%m/%d", "2026-12-10" },
+                           Case{ "Pedal 2", "", "" } })
+    {
+        r1ad->setDeviceName (c.deviceName);
+        EXPECT_EQ (files().makeBackupFileName (c.nameTemplate, time), c.expected) << c.nameTemplate;
+    }
+
+    EXPECT_EQ (files().getBackupFileExtension(), "R1ad_Backup");
+    EXPECT_EQ (files().makeProposedBackupFileName (time), "'Pedal 2' 10-Dec-2026 03-07 PM.R1ad_Backup");
+}
+
+TEST_F (FileManager, ReadsBackTheRecordsItWrote)
+{
+    openFilledR1ad();
+    const auto file = writeBackup (recordsOfAllCells());
+
+    PresetList list;
+    ASSERT_TRUE (read (file, list, false).wasOk());
+    ASSERT_EQ (list.size(), 100u);
+    EXPECT_EQ (list[42]->getName(), "Cell 42");
+    EXPECT_EQ (bytesOf (list[42]->getRawData()), cellBytes (*r1ad, 42));
+
+    // Without an extension the container is read all the same; an empty list is a document without children.
+    const auto bare = writeBackup ({ list[3] }, "no_extension");
+    const auto empty = writeBackup ({}, "empty.R1ad");
+    PresetList again;
+    EXPECT_TRUE (read (bare, again).wasOk());
+    EXPECT_TRUE (read (empty, again).wasOk());
+    ASSERT_EQ (again.size(), 1u);
+    EXPECT_EQ (again[0]->getName(), "Cell 3");
+    EXPECT_TRUE (files().isPresetFile (bare.getFullPathName()));
+    EXPECT_FALSE (files().isPresetFile (folder.getChildFile ("missing.R1ad").getFullPathName()));
+}
+
+TEST_F (FileManager, RefusesBadFilesWithTheirTextAndAddsNoRecord)
+{
+    openFilledR1ad();
+    const auto good = writeBackup (recordsOfAllCells());
+    const auto goodBytes = bytesOfFile (good);
+    const auto validXml = juce::String ("<?xml version=\"1.0\"?><Patches ver=\"1\"></Patches>");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+        const char* text;
+    };
+
+    const std::vector<Case> cases{
+        { "short.R1ad", [] (const juce::File& f) { f.replaceWithData ("\x65\0\0\0", 4); }, "Unable to read the file:" },
+        { "noise.R1ad", [] (const juce::File& f) { f.replaceWithText ("\x65\x01\x02\x03 this is not an archive"); },
+          "Invalid patch file format:" },
+        { "cut.R1ad",
+          [&goodBytes] (const juce::File& f) { f.replaceWithData (goodBytes.getData(), goodBytes.getSize() / 2); },
+          "Invalid patch file format:" },
+        { "case.R1ad", [&validXml] (const juce::File& f) { writeHandMadeContainer (f, "corvane.data", validXml); },
+          "Invalid patch file format:" },
+        { "other.R1ad", [&validXml] (const juce::File& f) { writeHandMadeContainer (f, "Other.data", validXml); },
+          "Invalid patch file format:" },
+        { "broken.R1ad",
+          [] (const juce::File& f) { writeHandMadeContainer (f, "Corvane.data", "<Patches ver=\"1\"><patch"); },
+          "Invalid patch file format:" },
+        { "wrongroot.R1ad",
+          [] (const juce::File& f) { writeHandMadeContainer (f, "Corvane.data", "<Presets ver=\"1\"/>"); },
+          "Invalid patch file format:" },
+        { "native.vptc",
+          [&goodBytes] (const juce::File& f) { f.replaceWithData (goodBytes.getData(), goodBytes.getSize()); },
+          "Unsupported file format:" },
+        { "set.Z1ed_Backup",
+          [&goodBytes] (const juce::File& f) { f.replaceWithData (goodBytes.getData(), goodBytes.getSize()); },
+          "Unsupported file format:" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (c.name);
+        c.make (file);
+
+        PresetList list;
+        const auto result = read (file, list);
+        EXPECT_EQ (result.getErrorMessage(), juce::String (c.text) + " \"" + file.getFullPathName() + "\"") << c.name;
+        EXPECT_TRUE (list.empty()) << c.name;
+    }
+
+    // A document whose second record is damaged adds none of its records.
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (OpenedContainer (good).entryData.getData()));
+    const auto firstHash = text.indexOf ("hash=\"");
+    const auto secondHash = text.indexOf (firstHash + 1, "hash=\"") + 6;
+    text = text.replaceSection (secondHash, 1, text[secondHash] == '0' ? "1" : "0");
+    const auto damaged = folder.getChildFile ("damaged.R1ad_Backup");
+    writeHandMadeContainer (damaged, "Corvane.data", text);
+
+    PresetList list;
+    EXPECT_EQ (read (damaged, list).getErrorMessage(), "The patch data is corrupt.");
+    EXPECT_TRUE (list.empty());
+
+    // A lower-case root is read.
+    const auto lower = folder.getChildFile ("lower.R1ad");
+    writeHandMadeContainer (lower, "Corvane.data", "<patches ver=\"1\"/>");
+    EXPECT_TRUE (read (lower, list).wasOk());
+}
+
+TEST_F (FileManager, KeepsTheOldFileWhenTheNewOneCannotBeWritten)
+{
+    openFilledR1ad();
+    const auto all = recordsOfAllCells();
+    const auto file = writeBackup ({ all[5] }, "kept.R1ad");
+    const auto before = bytesOfFile (file);
+
+    // A file size limit just above the old file makes the larger new one fail half-way, even for root.
+    rlimit old{};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = (rlim_t)before.getSize() + 1;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const auto result = files().writePresetsToFile (cmn::FileURL (file.getFullPathName()), all);
+
+    setrlimit (RLIMIT_FSIZE, &old);
+    signal (SIGXFSZ, oldHandler);
+
+    EXPECT_EQ (result.getErrorMessage(), "Unable to write the file: \"" + file.getFullPathName() + "\"");
+    EXPECT_EQ (bytesOfFile (file), before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (FileManager, WritesNoNativeFileWithoutPatchBytes)
+{
+    // The classic families have no own format: the family code is what an n or FOUR device names.
+    struct NativeDevice : public dori::KivDevice
+    {
+        NativeDevice()
+            : KivDevice (nullptr, "Native pedal", 0x6E)
+        {
+        }
+        juce::String getPatchFamilyCode() const override { return "vptc"; }
+        juce::String getModelCode() const override { return "FOUR"; }
+    } nativeDevice;
+
+    auto* nativeFiles = nativeDevice.getFileManager();
+    const auto file = folder.getChildFile ("solo.VPTC");
+    file.replaceWithText ("old");
+
+    auto bare = std::make_shared<dori::KivPresetInfo>();
+    const auto expected = "Unable to write the file: \"" + file.getFullPathName() + "\"";
+    EXPECT_EQ (nativeFiles->writePresetsToFile (cmn::FileURL (file.getFullPathName()), {}).getErrorMessage(), expected);
+    EXPECT_EQ (nativeFiles->writePresetsToFile (cmn::FileURL (file.getFullPathName()), { bare }).getErrorMessage(),
+               expected);
+    EXPECT_EQ (file.loadFileAsString(), "old");
+
+    const juce::uint8 patch[] = { 1, 2, 3, 250 };
+    bare->setRawData (std::make_shared<dori::KivRawPresetData> (patch, 4));
+    ASSERT_TRUE (nativeFiles->writePresetsToFile (cmn::FileURL (file.getFullPathName()), { bare }).wasOk());
+    EXPECT_EQ (bytesOfFile (file), juce::MemoryBlock (patch, 4));
+
+    // Any other name is a container starting with the device type.
+    const auto container = folder.getChildFile ("solo.FOUR");
+    ASSERT_TRUE (nativeFiles->writePresetsToFile (cmn::FileURL (container.getFullPathName()), { bare }).wasOk());
+    EXPECT_EQ (juce::String::toHexString (bytesOfFile (container).getData(), 8), "6e 00 00 00 50 4b 03 04");
+}
+
+TEST_F (FileManager, ChecksABackupsCountThenItsOrderBeforeRestoring)
+{
+    openFilledR1ad();
+    auto all = recordsOfAllCells();
+
+    auto fewer = all;
+    fewer.pop_back();
+    auto swapped = all;
+    std::swap (swapped[2], swapped[3]);
+    auto fewerSwapped = fewer;
+    std::swap (fewerSwapped[2], fewerSwapped[3]);
+
+    struct Case
+    {
+        PresetList list;
+        const char* text;
+    };
+
+    for (const auto& c : { Case{ fewer, "Invalid backup file: wrong number of patches" },
+                           Case{ fewerSwapped, "Invalid backup file: wrong number of patches" },
+                           Case{ swapped, "Invalid backup file: wrong order of patches" } })
+    {
+        messages.clear();
+        bool contextDeleted = false;
+        const auto file = writeBackup (c.list);
+
+        files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
+
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_TRUE (messages[0].first);
+        EXPECT_EQ (messages[0].second, c.text);
+        EXPECT_TRUE (contextDeleted);
+        EXPECT_TRUE (restored.empty());
+    }
+
+    ASSERT_EQ (questions.size(), 3);
+    EXPECT_EQ (questions[0], "All existing \"Vora R1ad\" presets will be overwritten. Do you want to continue?");
+
+    // A complete backup starts the worker with its records; the context stays with the manager meanwhile.
+    bool contextDeleted = false;
+    files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (writeBackup (all).getFullPathName()));
+    ASSERT_EQ (restored.size(), 1u);
+    EXPECT_EQ (restored[0].size(), 100u);
+    EXPECT_FALSE (contextDeleted);
+    EXPECT_NE (files().getRestoreContext(), nullptr);
+    files().deleteRestoreContext();
+    EXPECT_TRUE (contextDeleted);
+}
+
+TEST_F (FileManager, RefusesABackupOfAnotherModelForRestoring)
+{
+    openFilledR1ad();
+    LooseD1Uva d1Uva;
+
+    for (int cell = 0; cell < d1Uva.getCellCount(); ++cell)
+        storeCell (d1Uva, cell, makePatch (d1Uva, "D", { { grit } }));
+
+    PresetList list;
+
+    for (int cell = 0; cell < d1Uva.getCellCount(); ++cell)
+    {
+        list.push_back (std::make_shared<dori::KivPresetInfo>());
+        list.back()->readFromDevice (&d1Uva, cell);
+    }
+
+    // Under this model's backup extension the effect factory refuses it, since restores allow no conversion.
+    const auto file = folder.getChildFile ("foreign.R1ad_Backup");
+    ASSERT_TRUE (d1Uva.getFileManager()->writePresetsToFile (cmn::FileURL (file.getFullPathName()), list).wasOk());
+
+    bool contextDeleted = false;
+    files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
+
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_TRUE (messages[0].first);
+    EXPECT_FALSE (messages[0].second.startsWith ("Invalid backup file"));
+    EXPECT_TRUE (contextDeleted);
+    EXPECT_TRUE (restored.empty());
+}
+
+TEST_F (FileManager, DecliningTheQuestionOrTheChooserDropsTheContextAndReadsNothing)
+{
+    openFilledR1ad();
+    const auto file = writeBackup (recordsOfAllCells());
+    answer = 0;
+
+    bool declined = false;
+    files().restoreDeviceBackup (new ContextProbe (declined), cmn::FileURL (file.getFullPathName()));
+    EXPECT_TRUE (declined);
+
+    bool cancelled = false;
+    files().restoreDeviceBackup (new ContextProbe (cancelled), cmn::FileURL());
+    EXPECT_TRUE (cancelled);
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_TRUE (requests[0].open);
+    EXPECT_EQ (requests[0].patterns, "*.R1ad_Backup;");
+
+    EXPECT_EQ (questions.size(), 1);
+    EXPECT_TRUE (restored.empty());
+    EXPECT_TRUE (messages.empty());
+}
+
+TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStoresNothing)
+{
+    openFilledR1ad();
+
+    LooseD1Uva d1Uva;
+    d1Uva.setCurrent (4);
+    d1Uva.setCellDescription (4, "Deep end");
+    storeCell (d1Uva, 4, makePatch (d1Uva, "Exported", { { grit, 1, { 61, 9 } } }));
+
+    // A name without extension gets the model code.
+    d1Uva.getFileManager()->exportCurrentPatch (cmn::FileURL (folder.getChildFile ("solo").getFullPathName()), false);
+    const auto file = folder.getChildFile ("solo.D1Uva");
+    ASSERT_TRUE (file.existsAsFile());
+
+    struct Counter : public dori::KivFileManager::Listener
+    {
+        void patchImported() override { ++count; }
+        int count = 0;
+    } counter;
+
+    files().addListener (&counter);
+    const auto storedBefore = cellBytes (*r1ad, 7);
+    const auto pedalCellBefore = pedal->getCellPatch (7);
+
+    // The editor imports into the cell it shows: the current one.
+    r1ad->selectCell (7, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return r1ad->getCurrentCell() == 7; }, 3000));
+    const auto editBefore = pedal->getEditBuffer();
+
+    useStandInClock();
+    files().importPatchToCell (cmn::FileURL (file.getFullPathName()), -1);
+    files().removeListener (&counter);
+
+    // The patch was queued: the device's timer sends it, on a clock that the test moves.
+    EXPECT_FALSE (r1ad->isQueueEmpty());
+
+    for (int tick = 0; tick < 40 && ! r1ad->isQueueEmpty(); ++tick)
+    {
+        r1ad->timerCallback();
+        clockNow += dori::KivHrdwDevice::defaultTimerInterval;
+    }
+
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_NE (pedal->getEditBuffer(), editBefore);
+    EXPECT_TRUE (messages.empty());
+    EXPECT_EQ (counter.count, 1);
+    EXPECT_EQ (r1ad->getCellDescription (7), "(Converted from 'Vora D1Uva' patch) Deep end");
+
+    // The pedal's edit buffer has an R1ad patch with the exported chain; neither cell is stored.
+    const auto editBuffer = pedal->getEditBuffer();
+    EXPECT_EQ (editBuffer.getSize(), cellBytes (*r1ad, 0).getSize());
+    const auto codec = decode (*r1ad, editBuffer);
+    EXPECT_EQ (codec->getName().trim(), "Exported");
+    EXPECT_EQ (codec->getEffectId (0), grit);
+    EXPECT_EQ (codec->getParamValue (0, 0), 61);
+    EXPECT_EQ (cellBytes (*r1ad, 7), storedBefore);
+    EXPECT_EQ (pedal->getCellPatch (7), pedalCellBefore);
+
+    // A cell past the end does nothing and says nothing.
+    files().importPatchToCell (cmn::FileURL (file.getFullPathName()), 150);
+    EXPECT_TRUE (messages.empty());
+    EXPECT_TRUE (r1ad->isQueueEmpty());
+}
+
+TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheTemporaryFolder)
+{
+    openFilledR1ad();
+    auto& r1adFiles = files();
+
+    r1adFiles.exportCurrentPatch (cmn::FileURL (folder.getChildFile ("named.D1Uva").getFullPathName()), false);
+    EXPECT_TRUE (folder.getChildFile ("named.D1Uva").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("named.D1Uva.R1ad").existsAsFile());
+
+    const auto temp = r1adFiles.exportCurrentPatchToTempFile();
+    EXPECT_TRUE (temp.existsAsFile());
+    EXPECT_EQ (temp.getFileExtension(), ".R1ad");
+    EXPECT_EQ (temp.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    temp.deleteFile();
+}
