@@ -277,7 +277,15 @@ juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, P
     if (! juce::CharPointer_UTF8::isValidString (chars, (int)length))
         return formatFailure;
 
-    const auto root = juce::parseXML (juce::String::fromUTF8 (chars, (int)length));
+    // The framework's parser never returns from a processing instruction followed by text inside an
+    // element. The writer puts none after the declaration, so a document with one is not ours.
+    const auto text = juce::String::fromUTF8 (chars, (int)length).trimStart();
+    const auto declarationEnd = text.startsWith ("<?") ? text.indexOf ("?>") : 0;
+
+    if (declarationEnd < 0 || text.indexOf (declarationEnd, "<?") >= 0)
+        return formatFailure;
+
+    const auto root = juce::parseXML (text);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         return formatFailure;

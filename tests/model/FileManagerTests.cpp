@@ -357,6 +357,16 @@ TEST_F (FileManager, RefusesBadFilesWithTheirTextAndAddsNoRecord)
         { "broken.R1ad",
           [] (const juce::File& f) { writeHandMadeContainer (f, "Corvane.data", "<Patches ver=\"1\"><patch"); },
           "Invalid patch file format:" },
+        // Found by the fuzzer: the framework's parser never ends on a processing instruction before text.
+        { "hang.R1ad",
+          [] (const juce::File& f)
+          { writeHandMadeContainer (f, "Corvane.data", "<Patches ver=\"1\"><?c?>x</Patches>"); },
+          "Invalid patch file format:" },
+        // Found by the fuzzer: a 1.4 KB file whose entry claims 2.8 GB must not make the program reserve it.
+        { "huge.R1ad",
+          [] (const juce::File& f)
+          { juce::File (CORVANE_TEST_DATA).getChildFile ("entry-claims-2-8-gb.R1ad_Backup").copyFileTo (f); },
+          "Invalid patch file format:" },
         { "wrongroot.R1ad",
           [] (const juce::File& f) { writeHandMadeContainer (f, "Corvane.data", "<Presets ver=\"1\"/>"); },
           "Invalid patch file format:" },
