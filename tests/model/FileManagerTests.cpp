@@ -647,3 +647,26 @@ TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheTemporary
     EXPECT_EQ (temp.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
     temp.deleteFile();
 }
+
+TEST_F (FileManager, OpensTheRealChooserWhenNoTestAnswersIt)
+{
+    openFilledR1ad();
+    dori::KivFileManager::setChooserSeam ({});
+
+    bool answered = false;
+    int chosen = -1;
+    device->getFileManager()->browseForFile (true, true, {},
+                                             [&] (const juce::FileChooser& chooser)
+                                             {
+                                                 answered = true;
+                                                 chosen = chooser.getURLResults().size();
+                                             });
+
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return modals.getNumModalComponents() > 0; }, 5000));
+    EXPECT_TRUE (modals.getModalComponent (0)->isShowing());
+
+    modals.cancelAllModalComponents();
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return answered; }, 5000));
+    EXPECT_EQ (chosen, 0);
+}
