@@ -350,8 +350,7 @@ juce::PropertiesFile* AppBase::getSettings()
     if (! settingsFile->isValidFile())
     {
         // An unreadable settings file would be replaced at the next save: keep it beside, untouched.
-        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
-        file.copyFileTo (keep);
+        const auto keep = SafeFileWriter::keepCopyOfUnreadableFile (file);
         std::cerr << "The settings file " << file.getFullPathName() << " cannot be read; it is kept as "
                   << keep.getFullPathName() << " and the program starts with its initial settings." << std::endl;
     }

@@ -44,6 +44,17 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
     return juce::Result::ok();
 }
 
+juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file)
+{
+    const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty() || write (keep, bytes).failed())
+        return {};
+
+    return keep;
+}
+
 juce::Result SafeFileWriter::write (const juce::File& target, const juce::MemoryBlock& data)
 {
     return write (target, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); });

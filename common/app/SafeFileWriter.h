@@ -21,6 +21,11 @@ public:
     static juce::Result write (const juce::File& target, const juce::String& utf8Text);
 
     static juce::String getFailureText (const juce::File& target);
+
+    /** Before an unreadable file is replaced, keeps its bytes beside it as "<name>.unreadable". Answers the
+        copy, or an empty File when there was nothing to keep (no file, no bytes) or the copy failed.
+    */
+    static juce::File keepCopyOfUnreadableFile (const juce::File& file);
 };
 
 } // namespace cmn

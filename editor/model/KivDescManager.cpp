@@ -171,12 +171,7 @@ void KivDescManager::keepUnreadableFile (const juce::File& file)
 {
     protectUnreadableFile = true;
 
-    const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
-    juce::MemoryBlock content;
-
-    if (file.loadFileAsData (content))
-        cmn::SafeFileWriter::write (keep, [&content] (juce::OutputStream& out)
-                                    { return content.isEmpty() || out.write (content.getData(), content.getSize()); });
+    const auto keep = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file);
 
     std::cerr << "The patch descriptions file " << file.getFullPathName() << " cannot be read; it is kept as "
               << keep.getFullPathName() << " and the descriptions start empty." << std::endl;

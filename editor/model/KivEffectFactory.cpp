@@ -193,10 +193,8 @@ juce::Result KivEffectFactory::loadRanks()
     if (root == nullptr)
     {
         // The next favourite click would write over the file; keep what it held beside it.
-        const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
-        juce::MemoryBlock bytes;
-        const auto kept =
-            file.loadFileAsData (bytes) && ! bytes.isEmpty() && cmn::SafeFileWriter::write (keep, bytes).wasOk();
+        const auto keep = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file);
+        const auto kept = keep != juce::File();
 
         return juce::Result::fail ("The effect ranks file is not a ranks document, so no rank was changed" +
                                    (kept ? " (a copy is kept as \"" + keep.getFileName() + "\")" : juce::String()) +

@@ -142,20 +142,8 @@ juce::Result KivFileManager::writePresetsToFile (const cmn::FileURL& location, c
     // A local file is replaced only once the new one is complete on disk; the old file stays otherwise.
     if (location.isLocalFile())
     {
-        const auto result = cmn::SafeFileWriter::write (
-            location.getLocalFile(),
-            [&bytes] (juce::OutputStream& out)
-            {
-                if (! out.write (bytes.getData(), bytes.getSize()))
-                    return false;
-
-                // The framework's file stream takes a short write (a full disk, a size limit) for a whole
-                // one: only the size on disk tells.
-                out.flush();
-                auto* fileStream = dynamic_cast<juce::FileOutputStream*> (&out);
-                return fileStream == nullptr || (fileStream->getStatus().wasOk() &&
-                                                 fileStream->getFile().getSize() == (juce::int64)bytes.getSize());
-            });
+        // The safe writer also refuses a file that came out shorter than written (a full disk, a size limit).
+        const auto result = cmn::SafeFileWriter::write (location.getLocalFile(), bytes);
 
         return result.wasOk() ? result : writeFailure;
     }
