@@ -3,11 +3,12 @@
 // XML reader. Run with CORVANE_FUZZ_WRITE_SEEDS=<folder> to write the seed corpus instead: files the
 // file manager itself writes for an R1ad, plus a truncated one and a bare "Patches" document.
 
-#include "editor/devices/DoriR1ad.h"
+#include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/wiring/KivWiring.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    dori::KivWiring::install();
+
     // The seams keep dialogs, message boxes and the restore worker out of the run.
     dori::KivFileManager::setMessageSeam ([] (bool, const juce::String&) {});
     dori::KivFileManager::setQuestionSeam ([] (const juce::String&) { return 0; });

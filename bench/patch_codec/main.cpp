@@ -14,14 +14,15 @@
 //   corvane-bench-patch-codec [--benchmark_repetitions=5 ...]     (build with CMAKE_BUILD_TYPE=Release)
 
 #include "common/app/BinResManager.h"
-#include "editor/devices/Dori1onEffectFactory.h"
-#include "editor/devices/DoriPatchData.h"
-#include "editor/devices/DoriZoEffectFactory.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/devices/classic/Dori1onEffectFactory.h"
+#include "editor/devices/classic/DoriPatchData.h"
+#include "editor/devices/classic/DoriZoEffectFactory.h"
+#include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivParamInfo.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/wiring/KivWiring.h"
 
 #include <benchmark/benchmark.h>
 
@@ -210,4 +211,11 @@ BENCHMARK (unpack)->Arg (z1are)->Arg (du50v)->Arg (ra60z);
 BENCHMARK (unpackToSet)->Arg (z1are)->Arg (du50v)->Arg (ra60z);
 BENCHMARK (construct)->Arg (z1are)->Arg (du50v)->Arg (ra60z);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    dori::KivWiring::install();
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

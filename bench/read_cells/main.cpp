@@ -7,11 +7,12 @@
 //
 // The progress window needs a display: run it under Xvfb (tests/support/with-xvfb.sh does).
 
-#include "editor/devices/KivDeviceManager.h"
-#include "editor/devices/KivHrdwDevice.h"
-#include "editor/devices/MidiPortLayer.h"
-#include "editor/devices/VirtualMidiPortLayer.h"
-#include "editor/devices/VirtualPedal.h"
+#include "editor/devices/core/KivHrdwDevice.h"
+#include "editor/devices/midi/MidiPortLayer.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/document/KivDeviceManager.h"
+#include "editor/wiring/KivWiring.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -141,6 +142,7 @@ Measurement measure (int latency)
 
 int main (int argc, char* argv[])
 {
+    dori::KivWiring::install();
     int runs = 3;
     std::vector<int> latencies;
 

@@ -1,14 +1,12 @@
 #include "common/app/AppBase.h"
+#include "common/app/AppDialogs.h"
 #include "common/app/AppLog.h"
 #include "common/app/ClientWndBase.h"
-#include "common/app/FileURL.h"
 #include "common/app/FrameWndBase.h"
-#include "common/app/SafeFileWriter.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/app/Version.h"
-#include "common/ui/CallOutDialog.h"
-#include "common/ui/FullClientDialog.h"
-#include "common/ui/SplashMessageComponent.h"
+#include "common/base/FileURL.h"
+#include "common/base/SafeFileWriter.h"
 
 #include <atomic>
 #include <iostream>
@@ -33,39 +31,6 @@ juce::Rectangle<int> getMainUserArea()
 } // namespace
 
 //==============================================================================
-/** The splash message reports its visibility to the application's busy count. A message that is
-    replaced or removed while still visible would otherwise never count as hidden, and the program
-    would never be idle again; so the destructor settles that too.
-*/
-class AppBase::SplashMessage : public SplashMessageComponent
-{
-public:
-    explicit SplashMessage (AppBase& a)
-        : SplashMessageComponent (1000)
-        , app (a)
-    {
-    }
-
-    ~SplashMessage() override
-    {
-        if (counted)
-            app.messageHidden();
-    }
-
-    void visibilityChanged() override
-    {
-        if (isVisible() != counted)
-        {
-            counted = isVisible();
-            counted ? app.messageShown() : app.messageHidden();
-        }
-    }
-
-private:
-    AppBase& app;
-    bool counted = false;
-};
-
 class AppBase::BubbleMessage : public juce::BubbleMessageComponent
 {
 public:
@@ -607,11 +572,6 @@ void AppBase::showMessageSplash (const juce::String& text, int timeMs, float fon
         return;
     }
 
-    auto splash = std::make_unique<SplashMessage> (*this);
-    splashMessage = std::move (splash);
-    auto* message = static_cast<SplashMessage*> (splashMessage.get());
-    message->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-
     if (fontScale < 0.1f)
         fontScale = 1.0f;
 
@@ -620,7 +580,9 @@ void AppBase::showMessageSplash (const juce::String& text, int timeMs, float fon
     attributed.setJustification (juce::Justification::centred);
     attributed.append (text, lf.defaultFont.withHeight (lf.defaultFont.getHeight() * fontScale), lf.textColour);
 
-    message->setMessage (attributed, juce::jmax (1000, timeMs), true, false);
+    // The message reports its visibility to the busy count, its deletion while visible included.
+    splashMessage = AppDialogs::get()->showSplashMessage (
+        attributed, juce::jmax (1000, timeMs), [this] (bool visible) { visible ? messageShown() : messageHidden(); });
 }
 
 void AppBase::showMessageBubble (const juce::String& text, juce::Component* target)
@@ -670,10 +632,7 @@ bool AppBase::showFullClientDialog (const juce::String& title, juce::Component* 
     if (content == nullptr || client == nullptr)
         return false;
 
-    if (fullClientDialog != nullptr)
-        fullClientDialog->close (0);
-
-    fullClientDialog = FullClientDialog::show (client, title, content, a, b, c);
+    fullClientDialog = AppDialogs::get()->showFullClientDialog (*client, title, content, a, b, c);
     return fullClientDialog != nullptr;
 }
 
@@ -698,19 +657,7 @@ void AppBase::closeParentDialog (juce::Component* component, int result)
             return;
         }
 
-    for (auto* c = start; c != nullptr; c = c->getParentComponent())
-        if (auto* callOut = dynamic_cast<CallOutDialog*> (c))
-        {
-            CallOutDialog::dismiss (callOut);
-            return;
-        }
-
-    for (auto* c = start; c != nullptr; c = c->getParentComponent())
-        if (auto* full = dynamic_cast<FullClientDialog*> (c))
-        {
-            FullClientDialog::dismiss (full);
-            return;
-        }
+    AppDialogs::get()->dismissParentDialog (*start);
 }
 
 //==============================================================================

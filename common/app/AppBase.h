@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/RecentFileURLList.h"
+#include "common/base/RecentFileURLList.h"
 #include "common/ui/DarkGrayLookAndFeel.h"
 #include "common/ui/StandardLookAndFeel.h"
 
@@ -12,7 +12,6 @@ namespace cmn
 {
 
 class FileURL;
-class FullClientDialog;
 class SysErrorHandler;
 
 /** The common base of the application object: settings file, command manager, themes, main window,
@@ -97,7 +96,7 @@ public:
     void showMessageSplash (const juce::String& text, int timeMs, float fontScale = 1.0f);
     void showMessageBubble (const juce::String& text, juce::Component* target);
     bool showFullClientDialog (const juce::String& title, juce::Component* content, int, int, float);
-    FullClientDialog* getFullClientDialog() const { return fullClientDialog.get(); }
+    juce::Component* getFullClientDialog() const { return fullClientDialog.getComponent(); }
     void closeFullClientDialog();
     static void closeParentDialog (juce::Component* component, int result);
 
@@ -128,7 +127,6 @@ protected:
     static void setInstance (AppBase*);
 
 private:
-    class SplashMessage;
     class BubbleMessage;
     class DelayedSettingsSaver;
 
@@ -151,7 +149,7 @@ private:
     std::unique_ptr<juce::ResizableWindow> mainWindow;
     std::unique_ptr<juce::Component> splashMessage;
     std::unique_ptr<juce::Component> bubbleMessage;
-    juce::WeakReference<FullClientDialog> fullClientDialog;
+    juce::Component::SafePointer<juce::Component> fullClientDialog;
     std::map<juce::String, RecentFileURLList> recentFileLists;
     std::map<juce::String, juce::RecentlyOpenedFilesList> recentFolderLists;
     juce::OpenGLContext openGLContext;

@@ -1,9 +1,7 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/AppBase.h"
 #include "common/app/LatestVersionUserDialog.h"
-#include "common/app/OnlineUtils.h"
-#include "common/lobby/LobbyViewBase.h"
-#include "common/ui/FullClientDialog.h"
+#include "common/base/OnlineUtils.h"
 
 namespace cmn
 {
@@ -114,7 +112,7 @@ std::shared_ptr<DocBase> ClientWndBase::getCurrentDocument()
     return editorView != nullptr ? editorView->getDocument() : nullptr;
 }
 
-std::shared_ptr<ViewBase> ClientWndBase::asView (const std::shared_ptr<LobbyViewBase>& lobby) const
+std::shared_ptr<ViewBase> ClientWndBase::asView (const std::shared_ptr<ILobbyView>& lobby) const
 {
     return lobby;
 }

@@ -2,6 +2,7 @@
 
 #include "common/app/DocBase.h"
 #include "common/app/EditorViewBase.h"
+#include "common/app/ILobbyView.h"
 #include "common/app/LatestVersionChecker.h"
 #include "common/app/ViewBase.h"
 
@@ -13,14 +14,12 @@
 namespace cmn
 {
 
-class LobbyViewBase;
-
 /** The client area of the main window: it shows one view at a time (lobby, welcome or the editor of
     the current document), slides between them, and is the command target between the views and the
     application object.
 
     The lobby's class lives in the lobby library above this one; the client window reaches it only
-    through its virtual operations, so this library needs its declaration but none of its code.
+    through ILobbyView.
 */
 class ClientWndBase
     : public juce::Component
@@ -63,7 +62,7 @@ public:
     virtual void handleLobbyExitCmd();
     virtual void runPendingLobbyCommand();
     virtual juce::String getLatestVersionURL() = 0;
-    virtual std::shared_ptr<LobbyViewBase> createLobbyView() = 0;
+    virtual std::shared_ptr<ILobbyView> createLobbyView() = 0;
     virtual std::shared_ptr<ViewBase> createWelcomeView() = 0;
     virtual std::shared_ptr<EditorViewBase> createEditorView (std::shared_ptr<DocBase> document) = 0;
     virtual void currentDocumentChanged (std::shared_ptr<DocBase> document) = 0;
@@ -93,7 +92,7 @@ public:
     std::shared_ptr<ViewBase> getCurrentView() const { return currentView; }
     std::shared_ptr<ViewBase> getWelcomeView() const { return welcomeView; }
     std::shared_ptr<EditorViewBase> getEditorView() const { return editorView; }
-    std::shared_ptr<LobbyViewBase> getLobbyView() const { return lobbyView; }
+    std::shared_ptr<ILobbyView> getLobbyView() const { return lobbyView; }
     LatestVersionChecker* getVersionChecker() const { return versionChecker.get(); }
 
     void setMenuBarModel (juce::MenuBarModel* model);
@@ -108,7 +107,7 @@ protected:
 
 private:
     bool isOnScreen() const;
-    std::shared_ptr<ViewBase> asView (const std::shared_ptr<LobbyViewBase>&) const;
+    std::shared_ptr<ViewBase> asView (const std::shared_ptr<ILobbyView>&) const;
     void dropEditorView();
     void dropLobbyView();
     void bringToFront (juce::Component& view);
@@ -117,10 +116,10 @@ private:
     int pageState = pageNone;
     std::shared_ptr<ViewBase> welcomeView;
     std::shared_ptr<EditorViewBase> editorView;
-    std::shared_ptr<LobbyViewBase> lobbyView;
+    std::shared_ptr<ILobbyView> lobbyView;
     std::shared_ptr<ViewBase> currentView;
     std::shared_ptr<ViewBase> targetView;
-    std::shared_ptr<LobbyViewBase> targetLobby;
+    std::shared_ptr<ILobbyView> targetLobby;
     juce::ComponentAnimator pageAnimator;
     std::function<void()> pendingLobbyCommand;
     std::unique_ptr<LatestVersionChecker> versionChecker;

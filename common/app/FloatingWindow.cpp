@@ -1,6 +1,6 @@
 #include "common/app/FloatingWindow.h"
 #include "common/app/AppBase.h"
-#include "common/ui/CallOutDialog.h"
+#include "common/app/AppDialogs.h"
 
 namespace cmn
 {
@@ -87,10 +87,7 @@ bool FloatingWindow::showCounted (FloatingWindow& w)
 
 void FloatingWindow::hideAll()
 {
-    auto& modals = *juce::ModalComponentManager::getInstance();
-    for (int i = modals.getNumModalComponents(); --i >= 0;)
-        if (auto* callOut = dynamic_cast<CallOutDialog*> (modals.getModalComponent (i)))
-            CallOutDialog::dismiss (callOut);
+    AppDialogs::get()->dismissAllCallOuts();
 
     const juce::ScopedLock sl (getListLock());
     for (auto* w : getList())

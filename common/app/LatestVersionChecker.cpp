@@ -1,5 +1,5 @@
 #include "common/app/LatestVersionChecker.h"
-#include "common/app/OnlineUtils.h"
+#include "common/base/OnlineUtils.h"
 
 namespace cmn
 {

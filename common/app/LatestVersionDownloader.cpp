@@ -1,8 +1,8 @@
 #include "common/app/LatestVersionDownloader.h"
 #include "common/app/AppBase.h"
-#include "common/app/OnlineUtils.h"
-#include "common/app/SafeFileWriter.h"
-#include "common/app/UrlOpener.h"
+#include "common/base/OnlineUtils.h"
+#include "common/base/SafeFileWriter.h"
+#include "common/base/UrlOpener.h"
 
 namespace cmn
 {

@@ -1,7 +1,7 @@
 #include "common/app/LatestVersionUserDialog.h"
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
-#include "common/app/UrlOpener.h"
+#include "common/base/UrlOpener.h"
 
 namespace cmn
 {

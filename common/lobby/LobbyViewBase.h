@@ -1,26 +1,24 @@
 #pragma once
 
-#include "common/app/ViewBase.h"
+#include "common/app/ILobbyView.h"
 
 namespace cmn
 {
 
-class ClientWndBase;
-
 /** The lobby: a list of pages beside the selected page. The client window makes a new one each
     time it slides the lobby in and talks to it only through these virtual operations.
 */
-class LobbyViewBase : public ViewBase
+class LobbyViewBase : public ILobbyView
 {
 public:
     LobbyViewBase();
     ~LobbyViewBase() override;
 
     /** Called once on a new lobby before it is added to the client window. */
-    virtual void setupLobby (int pageId, int sheetId, ClientWndBase* owner);
+    void setupLobby (int pageId, int sheetId, ClientWndBase* owner) override;
 
     /** Selects a page (and sheet) in a lobby already shown. */
-    virtual void selectPage (int pageId, int sheetId);
+    void selectPage (int pageId, int sheetId) override;
 
     /** Leaving the lobby is the subclass's business. */
     virtual void backButtonPressed() {}

@@ -3,6 +3,8 @@
 #include "editor/app/KivMain.h"
 #include "editor/app/KivMainWindowBuilder.h"
 
+#include "common/base/Seam.h"
+
 namespace dori
 {
 
@@ -11,10 +13,11 @@ namespace
 constexpr int startupRetryMs = 3000;
 constexpr int initOnStartupCommand = 10100;
 
-std::unique_ptr<KivMainWindowBuilder>& getBuilder()
+cmn::Seam<std::shared_ptr<KivMainWindowBuilder>>& builderSeam()
 {
-    static std::unique_ptr<KivMainWindowBuilder> builder;
-    return builder;
+    static cmn::Seam<std::shared_ptr<KivMainWindowBuilder>> seam (
+        "The builder of the main window (KivMainWindowFactory::install)");
+    return seam;
 }
 } // namespace
 
@@ -34,7 +37,7 @@ KivAppAdapter::~KivAppAdapter()
 
 void KivAppAdapter::setMainWindowBuilder (std::unique_ptr<KivMainWindowBuilder> builder)
 {
-    getBuilder() = std::move (builder);
+    builderSeam().install (std::move (builder));
 }
 
 void KivAppAdapter::timerCallback()
@@ -42,7 +45,8 @@ void KivAppAdapter::timerCallback()
     if (deviceManager == nullptr)
         return;
 
-    if (getBuilder() != nullptr && getBuilder()->hasDeviceManagerStarted (*deviceManager))
+    // The device manager exists only when the builder made it.
+    if (builderSeam().get()->hasDeviceManagerStarted (*deviceManager))
     {
         stopTimer();
         return;
@@ -88,10 +92,7 @@ void KivAppAdapter::shutdown()
 
 juce::ResizableWindow* KivAppAdapter::createMainWindow()
 {
-    auto& builder = getBuilder();
-    if (builder == nullptr)
-        return nullptr;
-
+    const auto builder = builderSeam().get();
     deviceManager = builder->createDeviceManager();
     return builder->createFrameWindow (mainObject->getApplicationName(), deviceManager);
 }

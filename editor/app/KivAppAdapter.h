@@ -21,7 +21,9 @@ public:
     explicit KivAppAdapter (KivMain* mainObject);
     ~KivAppAdapter() override;
 
-    /** The builder of the main window; the program sets it once before the framework starts. */
+    /** The builder of the main window, which lives in the shell above this library; installed by
+        KivMainWindowFactory::install in the program's one installation call.
+    */
     static void setMainWindowBuilder (std::unique_ptr<KivMainWindowBuilder> builder);
 
     void timerCallback() override;

@@ -1,9 +1,9 @@
 #include "editor/model/KivDescManager.h"
 
-#include "common/app/SafeFileWriter.h"
+#include "common/base/SafeFileWriter.h"
 #include "editor/app/KivHashUtils.h"
 #include "editor/app/KivMain.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 #include "editor/model/KivRawPresetData.h"
 
 #include <iostream>

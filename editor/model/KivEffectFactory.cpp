@@ -1,9 +1,9 @@
 #include "editor/model/KivEffectFactory.h"
 
-#include "common/app/SafeFileWriter.h"
+#include "common/base/SafeFileWriter.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivGroupInfo.h"

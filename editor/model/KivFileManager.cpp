@@ -1,10 +1,10 @@
 #include "editor/model/KivFileManager.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/SafeFileWriter.h"
+#include "common/base/SafeFileWriter.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"

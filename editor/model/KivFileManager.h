@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/FileURL.h"
+#include "common/base/FileURL.h"
 #include "editor/model/Vector.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

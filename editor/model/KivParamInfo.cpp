@@ -1,9 +1,8 @@
 #include "editor/model/KivParamInfo.h"
 
 #include "editor/model/KivXmlValueFormat.h"
-// Only the row's virtual getValueText is called, so this needs the declaration and none of the patch
-// editor's code.
-#include "editor/patch_editor/KivParamEditorBase.h"
+
+#include "common/base/Seam.h"
 
 #include <cmath>
 
@@ -12,10 +11,16 @@ namespace dori
 
 namespace
 {
-KivParamInfo::EditorMaker& editorMaker()
+struct RowMakers
 {
-    static KivParamInfo::EditorMaker maker;
-    return maker;
+    KivParamInfo::EditorMaker make;
+    KivParamInfo::RowTextReader readText;
+};
+
+cmn::Seam<RowMakers>& rowMakers()
+{
+    static cmn::Seam<RowMakers> seam ("The maker of parameter editor rows (KivParamEditorFactory::install)");
+    return seam;
 }
 
 // The text of the enumeration choice whose value is the given one; empty when none has it.
@@ -78,19 +83,20 @@ std::shared_ptr<KivParamEditorBase> KivParamInfo::createEditor (const std::share
     if (param->type != 2)
         param->value = juce::jmax (0, juce::jmin (param->max, param->value));
 
-    const auto& maker = editorMaker();
+    const auto maker = rowMakers().get().make;
     return maker ? maker (param) : nullptr;
 }
 
 juce::String KivParamInfo::getValueText (const std::shared_ptr<KivParamInfo>& param)
 {
     const auto row = createEditor (param);
-    return row != nullptr ? row->getValueText() : juce::String();
+    const auto readText = rowMakers().get().readText;
+    return row != nullptr && readText ? readText (*row) : juce::String();
 }
 
-void KivParamInfo::setEditorMaker (EditorMaker maker)
+void KivParamInfo::setEditorMaker (EditorMaker maker, RowTextReader readText)
 {
-    editorMaker() = std::move (maker);
+    rowMakers().install ({ std::move (maker), std::move (readText) });
 }
 
 //==============================================================================

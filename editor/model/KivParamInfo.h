@@ -23,6 +23,9 @@ public:
     /** Makes the editor row of a parameter whose type has one (see setEditorMaker). */
     using EditorMaker = std::function<std::shared_ptr<KivParamEditorBase> (const std::shared_ptr<KivParamInfo>&)>;
 
+    /** Reads the value text a row shows (see setEditorMaker). */
+    using RowTextReader = std::function<juce::String (KivParamEditorBase&)>;
+
     /** Type 0, no range yet (max and default -1), display step 1.0. */
     explicit KivParamInfo (KivEffectInfo* parent = nullptr);
     virtual ~KivParamInfo();
@@ -103,15 +106,16 @@ public:
     */
     static juce::String getValueText (const std::shared_ptr<KivParamInfo>& param);
 
-    /** Registers the maker of editor rows.
+    /** Registers the maker of editor rows and the reader of a row's value text.
 
-        The rows belong to the patch editor, a library above this one: the model cannot build them, so the
-        patch editor registers its maker at start-up. createEditor decides whether a row is wanted and then
-        hands the maker the parameter, whose type tells it which row to build; getValueText only asks the row
-        it gets for its text (a virtual operation, so the model needs no code of the patch editor). Until a
-        maker is registered, and for an empty maker, no parameter has a row and every value text is empty.
+        The rows belong to the patch editor, a library above this one: the model cannot build them or call
+        them, so the patch editor installs both in the program's one installation call
+        (KivParamEditorFactory::install). createEditor decides whether a row is wanted and then hands the
+        maker the parameter, whose type tells it which row to build; getValueText asks the reader for the
+        text of the row it gets. An empty maker makes no rows (every value text is then empty); using
+        either before anything was installed throws, naming the maker.
     */
-    static void setEditorMaker (EditorMaker maker);
+    static void setEditorMaker (EditorMaker maker, RowTextReader readText = {});
 
     //==============================================================================
     /** Fills the parameter from a "param" element of an effect catalogue. Missing attributes take the

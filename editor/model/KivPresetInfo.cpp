@@ -1,5 +1,5 @@
 #include "editor/model/KivPresetInfo.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 
 #include <limits>
 #include <string>

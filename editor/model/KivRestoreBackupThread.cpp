@@ -1,7 +1,7 @@
 #include "editor/model/KivRestoreBackupThread.h"
 
 #include "common/app/AppBase.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/devices/KivDeviceManager.h"
+#include "editor/document/KivDeviceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +15,7 @@ class KivPresetInfo;
     the sign-in or share form that is open.
 
     The device manager makes one for itself and keeps it for its lifetime. The device library sits below this
-    one, so it makes it through the maker that install() registers (main and tests call install).
+    one, so it makes it through the maker that install() registers (the program's one installation call).
 */
 class KivForumManager : public KivDeviceManager::Listener
 {

@@ -1,8 +1,7 @@
 #include "editor/patch_editor/DoriEffectTileMaker.h"
 
-#include "editor/devices/DoriEffectFactory.h"
+#include "editor/devices/classic/DoriEffectFactory.h"
 #include "editor/patch_editor/DoriEffect.h"
-#include "editor/patch_editor/KivEffectProperties.h"
 
 namespace dori
 {
@@ -10,7 +9,6 @@ namespace dori
 void DoriEffectTileMaker::install()
 {
     DoriEffectFactory::setEffectCompMaker (&DoriEffectTileMaker::createEffectComp);
-    DoriEffectFactory::setPropertiesMaker (&DoriEffectTileMaker::createEffectProperties);
 }
 
 KivEffectComp* DoriEffectTileMaker::createEffectComp (const std::shared_ptr<KivEffectInfo>& effect,
@@ -24,11 +22,6 @@ KivEffectComp* DoriEffectTileMaker::createEffectComp (const std::shared_ptr<KivE
     tile->setDrawBackground (true);
     tile->setEffectImage (picture);
     return tile;
-}
-
-std::shared_ptr<KivEffectProperties> DoriEffectTileMaker::createEffectProperties()
-{
-    return std::make_shared<KivEffectProperties>();
 }
 
 } // namespace dori

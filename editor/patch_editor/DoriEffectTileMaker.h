@@ -9,26 +9,22 @@ namespace dori
 
 class KivEffectComp;
 class KivEffectInfo;
-class KivEffectProperties;
 
-/** Makes the effect tiles and the properties records of the classic effect catalogues. The catalogue lives
-    in the device library, below this one, so it asks for them through the makers that install() registers.
+/** Makes the effect tiles of the classic effect catalogues. The catalogue lives in the device library,
+    below this one, so it asks for them through the maker that install() registers.
 */
 class DoriEffectTileMaker
 {
 public:
     DoriEffectTileMaker() = delete;
 
-    /** Registers createEffectComp and createEffectProperties with the classic catalogues. */
+    /** Registers createEffectComp with the classic catalogues; part of the program's one installation call. */
     static void install();
 
     /** A new classic tile for the effect copy, drawn with its background and the given picture; null for
         no effect. The caller owns it.
     */
     static KivEffectComp* createEffectComp (const std::shared_ptr<KivEffectInfo>& effect, const juce::Image& picture);
-
-    /** An empty properties record for the catalogue to fill. */
-    static std::shared_ptr<KivEffectProperties> createEffectProperties();
 };
 
 } // namespace dori

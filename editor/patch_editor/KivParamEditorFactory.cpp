@@ -11,7 +11,8 @@ namespace dori
 
 void KivParamEditorFactory::install()
 {
-    KivParamInfo::setEditorMaker (&KivParamEditorFactory::createEditor);
+    KivParamInfo::setEditorMaker (&KivParamEditorFactory::createEditor,
+                                  [] (KivParamEditorBase& row) { return row.getValueText(); });
 }
 
 std::shared_ptr<KivParamEditorBase> KivParamEditorFactory::createEditor (const std::shared_ptr<KivParamInfo>& param)

@@ -1,6 +1,6 @@
 #include "editor/shell/KivClientWnd.h"
 #include "common/app/BinResManager.h"
-#include "common/ui/CallOutDialog.h"
+#include "common/controls/CallOutDialog.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
@@ -155,7 +155,7 @@ juce::String KivClientWnd::getLatestVersionURL()
     return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (defaultUpdateURL);
 }
 
-std::shared_ptr<cmn::LobbyViewBase> KivClientWnd::createLobbyView()
+std::shared_ptr<cmn::ILobbyView> KivClientWnd::createLobbyView()
 {
     return std::make_shared<KivLobbyView> (getSharedDeviceManager());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/app/ClientWndBase.h"
-#include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
 
 namespace dori
 {
@@ -33,7 +33,7 @@ public:
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override;
 
     juce::String getLatestVersionURL() override;
-    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override;
+    std::shared_ptr<cmn::ILobbyView> createLobbyView() override;
     std::shared_ptr<cmn::ViewBase> createWelcomeView() override;
     std::shared_ptr<cmn::EditorViewBase> createEditorView (std::shared_ptr<cmn::DocBase> document) override;
     void currentDocumentChanged (std::shared_ptr<cmn::DocBase> document) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/devices/KivDeviceManager.h"
+#include "editor/document/KivDeviceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

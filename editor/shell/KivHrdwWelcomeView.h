@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/app/WelcomeViewBase.h"
-#include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/shell/KivHrdwDeviceSelector.h"
 
 namespace dori

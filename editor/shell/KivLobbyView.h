@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/lobby/LobbyViewBase.h"
-#include "editor/devices/KivDeviceManager.h"
+#include "editor/document/KivDeviceManager.h"
 
 namespace dori
 {

@@ -1,5 +1,6 @@
 #include "editor/shell/KivMainWindowFactory.h"
-#include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/shell/KivClientWnd.h"
 #include "editor/shell/KivFrameWindow.h"
 
@@ -26,6 +27,11 @@ KivMainWindowFactory::createFrameWindow (const juce::String& title,
 bool KivMainWindowFactory::hasDeviceManagerStarted (KivHrdwDeviceManager& deviceManager)
 {
     return deviceManager.isStarted();
+}
+
+void KivMainWindowFactory::install()
+{
+    KivAppAdapter::setMainWindowBuilder (std::make_unique<KivMainWindowFactory>());
 }
 
 } // namespace dori

@@ -13,6 +13,9 @@ public:
     juce::ResizableWindow* createFrameWindow (const juce::String& title,
                                               const std::shared_ptr<KivHrdwDeviceManager>& deviceManager) override;
     bool hasDeviceManagerStarted (KivHrdwDeviceManager& deviceManager) override;
+
+    /** Installs this builder with the adapter; part of the program's one installation call. */
+    static void install();
 };
 
 } // namespace dori

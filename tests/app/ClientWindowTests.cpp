@@ -1,6 +1,6 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/FrameWndBase.h"
-#include "common/app/OnlineUtils.h"
+#include "common/base/OnlineUtils.h"
 #include "common/lobby/LobbyViewBase.h"
 #include "tests/app/TestApp.h"
 #include "tests/support/LocalHttpServer.h"
@@ -49,7 +49,7 @@ public:
     }
 
     juce::String getLatestVersionURL() override { return updateURL; }
-    std::shared_ptr<cmn::LobbyViewBase> createLobbyView() override
+    std::shared_ptr<cmn::ILobbyView> createLobbyView() override
     {
         lastLobby = std::make_shared<TestLobby>();
         return lastLobby;

@@ -1,4 +1,4 @@
-#include "common/ui/CallOutDialog.h"
+#include "common/controls/CallOutDialog.h"
 #include "tests/app/TestApp.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "common/app/OnlineUtils.h"
+#include "common/base/OnlineUtils.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
 

@@ -2,7 +2,7 @@
 // has a binary of its own: once a libcurl is loaded it stays loaded for the rest of the process.
 
 #include "common/app/LatestVersionChecker.h"
-#include "common/app/OnlineUtils.h"
+#include "common/base/OnlineUtils.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "common/app/RecentFileURLList.h"
+#include "common/base/RecentFileURLList.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "common/app/SafeFileWriter.h"
+#include "common/base/SafeFileWriter.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "common/app/FileURL.h"
+#include "common/base/FileURL.h"
 #include "tests/app/TestApp.h"
 #include "tests/support/TempHome.h"
 

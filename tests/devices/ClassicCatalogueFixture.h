@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 #include "tests/devices/ClassicTestCatalogues.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

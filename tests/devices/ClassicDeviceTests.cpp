@@ -1,7 +1,7 @@
 #include "common/app/AppBase.h"
 #include "common/ui/BaseLookAndFeel.h"
-#include "editor/devices/DoriDu50v.h"
-#include "editor/devices/DoriR1ad.h"
+#include "editor/devices/classic/DoriDu50v.h"
+#include "editor/devices/classic/DoriR1ad.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>

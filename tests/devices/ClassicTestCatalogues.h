@@ -1,10 +1,10 @@
 #pragma once
 
 #include "editor/app/KivMain.h"
-#include "editor/devices/DoriEffectFactory.h"
-#include "editor/devices/DoriPatchData.h"
-#include "editor/devices/KivDevice.h"
-#include "editor/devices/KivDeviceManager.h"
+#include "editor/devices/classic/DoriEffectFactory.h"
+#include "editor/devices/classic/DoriPatchData.h"
+#include "editor/document/KivDevice.h"
+#include "editor/document/KivDeviceManager.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"

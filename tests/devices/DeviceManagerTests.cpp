@@ -1,5 +1,6 @@
-#include "editor/devices/KivDevice.h"
-#include "editor/devices/KivDeviceManager.h"
+#include "editor/document/KivDevice.h"
+#include "editor/document/KivDeviceManager.h"
+#include "editor/wiring/KivWiring.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,12 @@ private:
 class DeviceManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { manager = std::make_shared<TestManager>(); }
+    void SetUp() override
+    {
+        // These managers stand alone: no forum manager listens in.
+        dori::KivDeviceManager::setForumManagerMaker ({});
+        manager = std::make_shared<TestManager>();
+    }
 
     void TearDown() override
     {
@@ -140,6 +146,7 @@ protected:
                 manager->removeListener (l.get());
 
         manager.reset();
+        dori::KivWiring::install();
 
         // Nothing posted by one test may reach the next.
         test::pumpMessages (20);

@@ -1,7 +1,8 @@
 #include "editor/app/KivMain.h"
 #include "editor/app/KivStringEncryptor.h"
-#include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/wiring/KivWiring.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,12 @@ protected:
         settingsFolder().deleteRecursively();
         app = dori::KivMain::getInstance();
         ASSERT_NE (app, nullptr);
-        dori::KivForumManager::install();
     }
 
     void TearDown() override
     {
         manager.reset();
-        dori::KivDeviceManager::setForumManagerMaker ({});
+        dori::KivWiring::install();
         dori::KivMain::deleteInstance();
         settingsFolder().deleteRecursively();
     }

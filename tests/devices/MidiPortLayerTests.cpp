@@ -1,7 +1,7 @@
-#include "editor/devices/CombinedMidiPortLayer.h"
-#include "editor/devices/FrameworkMidiPortLayer.h"
-#include "editor/devices/MidiPortLayer.h"
-#include "editor/devices/VirtualMidiPortLayer.h"
+#include "editor/devices/midi/CombinedMidiPortLayer.h"
+#include "editor/devices/midi/FrameworkMidiPortLayer.h"
+#include "editor/devices/midi/MidiPortLayer.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "tests/devices/MidiRecorder.h"
 #include "tests/support/ScopedEnvironment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/devices/MidiInputPort.h"
+#include "editor/devices/midi/MidiInputPort.h"
 
 #include <juce_events/juce_events.h>
 

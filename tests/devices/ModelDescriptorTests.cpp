@@ -1,4 +1,4 @@
-#include "editor/devices/KivModelDescriptor.h"
+#include "editor/devices/core/KivModelDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "ClassicPatchTestKit.h"
 
 #include "common/app/BinResManager.h"
-#include "editor/devices/Dori1onEffectFactory.h"
-#include "editor/devices/DoriPatchData.h"
-#include "editor/devices/DoriZoEffectFactory.h"
+#include "editor/devices/classic/Dori1onEffectFactory.h"
+#include "editor/devices/classic/DoriPatchData.h"
+#include "editor/devices/classic/DoriZoEffectFactory.h"
 #include "editor/model/KivEffectInfoSet.h"
 
 #include <gtest/gtest.h>

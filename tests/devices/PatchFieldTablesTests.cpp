@@ -1,7 +1,7 @@
 #include "ClassicPatchTestKit.h"
 
-#include "editor/devices/DoriPatchData.h"
-#include "editor/devices/DoriPatchFieldTables.h"
+#include "editor/devices/classic/DoriPatchData.h"
+#include "editor/devices/classic/DoriPatchFieldTables.h"
 
 #include <gtest/gtest.h>
 

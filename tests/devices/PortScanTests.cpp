@@ -1,12 +1,10 @@
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
-#include "editor/devices/DoriDu50v.h"
-#include "editor/devices/DoriR1ad.h"
-#include "editor/devices/KivHrdwDeviceManager.h"
-#include "editor/devices/KivModelDescriptor.h"
-#include "editor/devices/MidiPortLayer.h"
-#include "editor/devices/VirtualMidiPortLayer.h"
-#include "editor/devices/VirtualPedal.h"
+#include "editor/devices/classic/DoriDu50v.h"
+#include "editor/devices/classic/DoriR1ad.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
+#include "editor/devices/core/KivModelDescriptor.h"
+#include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/DoriFourBase.h"
 #include "editor/devices/nfour/DoriR1Ov.h"
 #include "editor/devices/nfour/DoriR1Uv.h"
@@ -16,7 +14,9 @@
 #include "editor/devices/nfour/DoriV3i.h"
 #include "editor/devices/nfour/DoriV5i.h"
 #include "editor/devices/nfour/DoriZ1u.h"
-#include "editor/devices/nfour/ZxNModelFactory.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/wiring/KivWiring.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MessagePump.h"
 
@@ -160,7 +160,6 @@ protected:
         ASSERT_NE (app, nullptr);
         app->setClientComponent (&commands);
         useNewLayer();
-        dori::ZxNModelFactory::install();
         manager = std::make_shared<KivHrdwDeviceManager>();
         manager->addListener (&events);
     }
@@ -172,7 +171,7 @@ protected:
         closeBoxes();
         manager->removeListener (&events);
         manager.reset();
-        KivHrdwDeviceManager::setFourFamilyMaker ({});
+        dori::KivWiring::install();
         identityOnly.clear();
         dori::MidiPortLayer::setInstance (nullptr);
         app->setClientComponent (nullptr);
@@ -646,16 +645,12 @@ namespace
 class DeviceFactory : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        dori::ZxNModelFactory::install();
-        manager = std::make_shared<KivHrdwDeviceManager>();
-    }
+    void SetUp() override { manager = std::make_shared<KivHrdwDeviceManager>(); }
 
     void TearDown() override
     {
         manager.reset();
-        KivHrdwDeviceManager::setFourFamilyMaker ({});
+        dori::KivWiring::install();
     }
 
     std::shared_ptr<KivHrdwDeviceManager> manager;

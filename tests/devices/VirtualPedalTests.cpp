@@ -1,5 +1,5 @@
-#include "editor/devices/KivClock.h"
-#include "editor/devices/VirtualPedal.h"
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/document/KivClock.h"
 #include "tests/devices/MidiRecorder.h"
 
 #include <gtest/gtest.h>

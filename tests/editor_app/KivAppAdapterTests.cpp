@@ -1,5 +1,5 @@
-#include "common/app/FileURL.h"
 #include "common/app/Version.h"
+#include "common/base/FileURL.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 

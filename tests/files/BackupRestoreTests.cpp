@@ -1,5 +1,5 @@
-#include "editor/devices/DoriR1ad.h"
-#include "editor/devices/DoriRa60z.h"
+#include "editor/devices/classic/DoriR1ad.h"
+#include "editor/devices/classic/DoriRa60z.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "tests/devices/ClassicPedalFixture.h"

@@ -1,6 +1,6 @@
 #include "common/app/BinResManager.h"
 #include "editor/app/KivMain.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 #include "editor/model/KivDescManager.h"
 #include "editor/model/KivRawPresetData.h"
 #include "tests/support/MessagePump.h"

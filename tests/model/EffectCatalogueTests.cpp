@@ -1,5 +1,5 @@
 #include "editor/app/KivMain.h"
-#include "editor/devices/KivDevice.h"
+#include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivGroupInfo.h"

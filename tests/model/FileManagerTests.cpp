@@ -1,5 +1,5 @@
-#include "editor/devices/DoriD1Uva.h"
-#include "editor/devices/DoriR1ad.h"
+#include "editor/devices/classic/DoriD1Uva.h"
+#include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/devices/ClassicPedalFixture.h"

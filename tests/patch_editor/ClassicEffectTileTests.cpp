@@ -1,11 +1,11 @@
-#include "editor/devices/Dori1onEffectFactory.h"
-#include "editor/devices/DoriDu50v.h"
-#include "editor/devices/DoriEffectFactory.h"
-#include "editor/devices/DoriRa60z.h"
-#include "editor/devices/DoriZ1ed.h"
+#include "editor/devices/classic/Dori1onEffectFactory.h"
+#include "editor/devices/classic/DoriDu50v.h"
+#include "editor/devices/classic/DoriEffectFactory.h"
+#include "editor/devices/classic/DoriRa60z.h"
+#include "editor/devices/classic/DoriZ1ed.h"
+#include "editor/model/KivEffectProperties.h"
 #include "editor/patch_editor/DoriEffect.h"
 #include "editor/patch_editor/DoriEffectTileMaker.h"
-#include "editor/patch_editor/KivEffectProperties.h"
 #include "tests/devices/ClassicCatalogueFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,7 @@ protected:
 
     void TearDown() override
     {
-        dori::DoriEffectFactory::setEffectCompMaker ({});
-        dori::DoriEffectFactory::setPropertiesMaker ({});
+        dori::DoriEffectTileMaker::install();
         ClassicCatalogueFixture::TearDown();
     }
 
@@ -91,16 +90,16 @@ TEST_F (ClassicEffectTile, SharesOnePictureAmongTheTilesOfOneName)
     EXPECT_EQ (first->getEffectImage().getWidth(), 4);
 }
 
-TEST_F (ClassicEffectTile, IsNotMadeWithoutThePatchEditorsMaker)
+TEST_F (ClassicEffectTile, IsNotMadeWithAnEmptyMakerWhileThePropertiesRecordStillIs)
 {
     dori::DoriEffectFactory::setEffectCompMaker ({});
-    dori::DoriEffectFactory::setPropertiesMaker ({});
 
     Pedal<dori::DoriZ1ed> z1ed ("1.21");
     auto& catalogue = *z1ed.getEffectFactory();
 
     EXPECT_EQ (tileOf (catalogue, comp), nullptr);
-    EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (comp)), nullptr);
+    // The properties record is a plain record of the model: no maker is needed for it.
+    EXPECT_NE (catalogue.createEffectProperties (catalogue.getEffectInfo (comp)), nullptr);
 }
 
 //==============================================================================

@@ -1,3 +1,5 @@
+#include "editor/wiring/KivWiring.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -26,6 +28,10 @@ int main (int argc, char** argv)
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // Every seam between the libraries, as the program installs them; tests that replace one put them
+    // all back with the same call.
+    dori::KivWiring::install();
 
     XSetErrorHandler (ignoreXErrors);
     XSetIOErrorHandler (ignoreXIOErrors);

@@ -6,12 +6,13 @@
 //
 // The root defaults to the source tree the tool was built from.
 
-#include "common/app/SafeFileWriter.h"
-#include "editor/devices/ClassicFactorySet.h"
-#include "editor/devices/DoriD1Uva.h"
-#include "editor/devices/DoriR1ad.h"
-#include "editor/devices/DoriZ1Are.h"
-#include "editor/devices/DoriZ1ed.h"
+#include "common/base/SafeFileWriter.h"
+#include "editor/devices/classic/DoriD1Uva.h"
+#include "editor/devices/classic/DoriR1ad.h"
+#include "editor/devices/classic/DoriZ1Are.h"
+#include "editor/devices/classic/DoriZ1ed.h"
+#include "editor/devices/virtual_pedals/ClassicFactorySet.h"
+#include "editor/wiring/KivWiring.h"
 
 #include <juce_events/juce_events.h>
 
@@ -90,6 +91,7 @@ int main (int argc, char* argv[])
 {
     // The catalogues and the model objects expect the framework to be up, as in the program.
     const juce::ScopedJuceInitialiser_GUI framework;
+    dori::KivWiring::install();
     const auto root =
         argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]) : juce::File (CORVANE_SOURCE_DIR);
     return run (root);

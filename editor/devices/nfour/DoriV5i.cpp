@@ -1,6 +1,6 @@
 #include "editor/devices/nfour/DoriV5i.h"
 
-#include "editor/devices/KivModelDescriptor.h"
+#include "editor/devices/core/KivModelDescriptor.h"
 
 namespace dori
 {

@@ -1,6 +1,6 @@
 #include "editor/devices/nfour/DoriZ1u.h"
 
-#include "editor/devices/KivModelDescriptor.h"
+#include "editor/devices/core/KivModelDescriptor.h"
 
 namespace dori
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/devices/KivHrdwDevice.h"
+#include "editor/devices/core/KivHrdwDevice.h"
 
 namespace dori
 {

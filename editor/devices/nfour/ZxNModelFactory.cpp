@@ -1,6 +1,6 @@
 #include "editor/devices/nfour/ZxNModelFactory.h"
 
-#include "editor/devices/KivHrdwDeviceManager.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/devices/nfour/DoriR1Ov.h"
 #include "editor/devices/nfour/DoriR1Uv.h"
 #include "editor/devices/nfour/DoriV1a.h"
@@ -15,7 +15,8 @@ namespace dori
 
 void ZxNModelFactory::install()
 {
-    KivHrdwDeviceManager::setFourFamilyMaker (&ZxNModelFactory::createDevice);
+    KivHrdwDeviceManager::setFourFamilyMaker ([] (KivDeviceManager* manager, int, int subType, const juce::String& name)
+                                              { return createDevice (manager, subType, name); });
 }
 
 std::shared_ptr<KivDevice> ZxNModelFactory::createDevice (KivDeviceManager* manager, int subType,

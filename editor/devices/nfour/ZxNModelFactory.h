@@ -16,7 +16,7 @@ class KivDeviceManager;
 class ZxNModelFactory
 {
 public:
-    /** Registers the maker with KivHrdwDeviceManager; main and the tests call it once at start. */
+    /** Registers the maker with KivHrdwDeviceManager; part of the program's one installation call. */
     static void install();
 
     /** The model with this identity sub-type (0, 2, 3, 4, 12 to 15), unopened, owned by a shared pointer;

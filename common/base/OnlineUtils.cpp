@@ -1,0 +1,113 @@
+#include "common/base/OnlineUtils.h"
+
+#include <atomic>
+
+namespace cmn
+{
+
+namespace
+{
+// Hosts of the program's own; three plain and one secure, so that a broken TLS set-up alone does
+// not make the internet look unreachable.
+const char* const defaultProbeSites[] = { "http://www.corvane.example/", "http://mirror.corvane.example/",
+                                          "http://status.corvane.example/", "https://corvane.example/" };
+
+constexpr int probeRedirects = 5;
+
+juce::CriticalSection& getCurlLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+// Kept open until the process ends: the framework resolves its curl symbols lazily and must find
+// the same library loaded for as long as any stream may exist.
+juce::DynamicLibrary& getCurlLibrary()
+{
+    static juce::DynamicLibrary library;
+    return library;
+}
+
+std::atomic<bool> lastProbeFoundCurl{ false };
+
+bool isWebAddress (const juce::String& address)
+{
+    return address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://");
+}
+} // namespace
+
+bool OnlineUtils::isCurlAvailable()
+{
+    const juce::ScopedLock lock (getCurlLock());
+    auto& library = getCurlLibrary();
+
+    if (library.getNativeHandle() == nullptr)
+        for (auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
+            if (library.open (name))
+                break;
+
+    return library.getNativeHandle() != nullptr;
+}
+
+juce::StringArray OnlineUtils::getProbeSites()
+{
+    juce::StringArray sites;
+    sites.addTokens (juce::SystemStats::getEnvironmentVariable ("CORVANE_PROBE_URLS", {}), ",", "");
+    sites.trim();
+    sites.removeEmptyStrings();
+
+    // Only web addresses: a file address would always "open" and prove nothing about the network.
+    for (int i = sites.size(); --i >= 0;)
+        if (! isWebAddress (sites[i]))
+            sites.remove (i);
+
+    if (sites.isEmpty())
+        for (auto* site : defaultProbeSites)
+            sites.add (site);
+
+    return sites;
+}
+
+bool OnlineUtils::isInternetAvailable (int timeoutMs)
+{
+    const bool haveCurl = isCurlAvailable();
+    lastProbeFoundCurl = haveCurl;
+
+    if (! haveCurl)
+        return false;
+
+    for (const auto& site : getProbeSites())
+    {
+        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                 .withConnectionTimeoutMs (timeoutMs)
+                                 .withNumRedirectsToFollow (probeRedirects);
+
+        // Any answer proves the network works, an error status included.
+        if (juce::URL (site).createInputStream (options) != nullptr)
+            return true;
+    }
+
+    return false;
+}
+
+juce::String OnlineUtils::getConnectionErrorText (bool serverFailed)
+{
+    if (serverFailed)
+        return "Your internet connection seems to be OK, but our webserver didn't respond... This is most likely a "
+               "temporary problem, so try again in a few minutes, but if it persists, please contact us for support!";
+
+    return getConnectionErrorText();
+}
+
+juce::String OnlineUtils::getConnectionErrorText()
+{
+    if (lastProbeFoundCurl)
+        return "No internet sites seem to be accessible from your computer.. Before trying again, please check that "
+               "your network is working correctly, and make sure that any firewall/security software installed on "
+               "your machine isn't blocking your web connection.";
+
+    return "Unable to load dynamic library 'libcurl'. The specified module could not be found - libcurl.so "
+           "[libcurl.so.3, libcurl.so.4].";
+}
+
+} // namespace cmn

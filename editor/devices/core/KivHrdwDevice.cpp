@@ -1,0 +1,681 @@
+#include "editor/devices/core/KivHrdwDevice.h"
+
+#include "editor/devices/core/LoadDeviceDataThread.h"
+#include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/midi/MidiPortLayer.h"
+#include "editor/document/KivClock.h"
+#include "editor/model/KivRawPresetData.h"
+
+#include <cmath>
+
+namespace dori
+{
+
+namespace
+{
+/** Signed difference of two millisecond counter readings, right across the counter's wrap. */
+int elapsed (juce::uint32 later, juce::uint32 earlier)
+{
+    return (int)(juce::int32) (later - earlier);
+}
+
+juce::MidiMessage makeMessage (std::initializer_list<juce::uint8> bytes)
+{
+    return juce::MidiMessage (bytes.begin(), (int)bytes.size());
+}
+
+/** True when the message has at least minSize bytes and begins with the given ones. */
+bool startsWith (const juce::MidiMessage& message, int minSize, std::initializer_list<int> head)
+{
+    const auto size = message.getRawDataSize();
+
+    if (size < minSize || size < (int)head.size())
+        return false;
+
+    const auto* data = message.getRawData();
+    int i = 0;
+
+    for (auto expected : head)
+        if (data[i++] != expected)
+            return false;
+
+    return true;
+}
+
+juce::String withName (const char* text, const juce::String& name)
+{
+    return juce::String (text).replace ("_DEVICE_", name);
+}
+} // namespace
+
+//==============================================================================
+KivHrdwDevice::ScopedBusyState::ScopedBusyState (KivHrdwDevice* d)
+    : device (d)
+{
+    if (d != nullptr)
+        d->changeBusyCount (1);
+}
+
+KivHrdwDevice::ScopedBusyState::~ScopedBusyState()
+{
+    if (auto* d = device.get())
+        static_cast<KivHrdwDevice*> (d)->changeBusyCount (-1);
+}
+
+//==============================================================================
+KivHrdwDevice::KivHrdwDevice (KivDeviceManager* manager, int id, const juce::String& portName)
+    : KivDevice (manager, portName, (juce::uint8) (id & 0xFF))
+{
+}
+
+KivHrdwDevice::~KivHrdwDevice()
+{
+    receiving = false;
+
+    // Not through sendEditorModeMessage: a family's override would run on a half-destroyed object.
+    if (editorMode.exchange (0) != 0 && getOutputPort() != nullptr)
+        sendMessageNow (makeMessage ({ 0xF0, 0x52, 0x00, getDeviceId(), 0x51, 0xF7 }));
+
+    stopTimer();
+    nextTick = 0;
+    forgetPedal();
+}
+
+//==============================================================================
+juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
+{
+    closeDevice();
+    const ScopedBusyState busy (this);
+
+    auto& layer = MidiPortLayer::getInstance();
+    portDisplayName = layer.getInputNames()[newInputIndex];
+    const auto name = getDisplayName();
+
+    auto input = layer.openInput (newInputIndex, this);
+
+    if (input == nullptr)
+    {
+        closeDevice();
+        return juce::Result::fail (withName ("Unable to open \"_DEVICE_\" for reading", name));
+    }
+
+    std::shared_ptr<MidiOutputPort> output (layer.openOutput (newOutputIndex));
+
+    if (output == nullptr)
+    {
+        input.reset();
+        closeDevice();
+        return juce::Result::fail (withName ("Unable to open \"_DEVICE_\" for writing", name));
+    }
+
+    setPorts (newInputIndex, std::move (input), newOutputIndex, std::move (output));
+
+    // A reply that came after an earlier wait had given up must not pass for this one.
+    identityEvent.reset();
+
+    getInputPort()->start();
+    receiving = true;
+
+    sendIdentityRequest (true);
+
+    if (! identityEvent.wait (identityWaitMs))
+    {
+        closeDevice();
+        return juce::Result::fail (withName ("Unable to get an identity response from the  \"_DEVICE_\"", name));
+    }
+
+    // The prober reads the identity and destroys the device; the ports stay open until then.
+    if (probeOnly)
+        return juce::Result::ok();
+
+    setEditorMode (true);
+    const ScopedEditorMode editorModeHold (this);
+
+    const auto info = readDeviceInfo();
+
+    if (info.failed())
+        return info;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+        const auto count = juce::jmax (0, getCellCount());
+
+        cells.clearQuick();
+        cells.ensureStorageAllocated (count);
+
+        for (int i = 0; i < count; ++i)
+            cells.add (std::make_shared<KivRawPresetData>());
+    }
+
+    getEffectFactory();
+    startReadingCells();
+    return juce::Result::ok();
+}
+
+void KivHrdwDevice::closeDevice()
+{
+    setEditorMode (false);
+    receiving = false;
+    stopDeviceTimer();
+    forgetPedal();
+}
+
+void KivHrdwDevice::forgetPedal()
+{
+    {
+        const juce::ScopedLock sl (deviceLock);
+        identityReply.reset();
+        identified = false;
+    }
+
+    closePorts();
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+        cells.clear();
+    }
+
+    currentCell = -1;
+}
+
+bool KivHrdwDevice::isDeviceOpen() const
+{
+    return midiInputRaw.load() != nullptr && getOutputPort() != nullptr;
+}
+
+void KivHrdwDevice::setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> input, int newOutputIndex,
+                              std::shared_ptr<MidiOutputPort> output)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    inputIndex = newInputIndex;
+    outputIndex = newOutputIndex;
+
+    midiInput = std::move (input);
+    midiInputRaw = midiInput.get();
+
+    const juce::SpinLock::ScopedLockType ol (outputLock);
+    midiOutput = std::move (output);
+}
+
+std::shared_ptr<MidiOutputPort> KivHrdwDevice::getOutputPort() const
+{
+    const juce::SpinLock::ScopedLockType ol (outputLock);
+    return midiOutput;
+}
+
+void KivHrdwDevice::closePorts()
+{
+    std::unique_ptr<MidiInputPort> input;
+    std::shared_ptr<MidiOutputPort> output;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        input = std::move (midiInput);
+        midiInputRaw = nullptr;
+
+        {
+            const juce::SpinLock::ScopedLockType ol (outputLock);
+            output = std::move (midiOutput);
+        }
+
+        forgetIdentity();
+    }
+
+    // The input is stopped and deleted outside the device lock: its thread may be waiting for that lock in
+    // a reply handler, and stopping may wait for that thread.
+    if (input != nullptr)
+    {
+        juce::Thread::sleep (30);
+        input->stop();
+    }
+
+    input.reset();
+    output.reset();
+}
+
+void KivHrdwDevice::setEditorMode (bool on)
+{
+    // Exchanged first, so that two threads asking at once send the message once.
+    if ((editorMode.exchange (on ? 1 : 0) != 0) == on)
+        return;
+
+    sendEditorModeMessage (on, true);
+}
+
+void KivHrdwDevice::setCellRawData (int cell, const std::shared_ptr<KivRawPresetData>& data)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    // The list is emptied when the device closes, while a worker or a late reply may still be writing.
+    if (isCellInList (cell))
+        cells.set (cell, data);
+}
+
+const std::shared_ptr<KivRawPresetData>& KivHrdwDevice::getCellRawData (int cell)
+{
+    static const std::shared_ptr<KivRawPresetData> none;
+    const juce::ScopedLock sl (deviceLock);
+
+    if (! isCellInList (cell))
+        return none;
+
+    return cells.getReference (cell);
+}
+
+//==============================================================================
+void KivHrdwDevice::sendIdentityRequest (bool immediate)
+{
+    sendOrQueue (identityRequestKind, makeMessage ({ 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 }), immediate);
+}
+
+void KivHrdwDevice::selectCell (int cell, bool immediate)
+{
+    // The current cell changes only when the pedal reports its program.
+    if (cell < 0 || cell >= getCellCount() || cell == getCurrentCell())
+        return;
+
+    sendOrQueue (selectCellKind, juce::MidiMessage::programChange (1, cell), immediate);
+}
+
+void KivHrdwDevice::requestCurrentCellNumber (bool immediate)
+{
+    sendOrQueue (currentCellNumberKind, makeMessage ({ 0xF0, 0x52, 0x00, getDeviceId(), 0x33, 0xF7 }), immediate);
+}
+
+void KivHrdwDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data)
+{
+    juce::MidiMessage message;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+        const auto cell = getCurrentCell();
+
+        if (! isCellInList (cell))
+            return;
+
+        if (data == nullptr)
+            data = getCellRawData (cell);
+
+        // A patch without bytes would go out as a message of no bytes at all: nothing is sent.
+        if (data == nullptr || data->isEmpty())
+            return;
+
+        // Copied under the lock: codecs rewrite a cell's bytes in place.
+        message = juce::MidiMessage (data->getRawDataPointer(), data->size());
+    }
+
+    sendOrQueue (patchDataKind, message, immediate);
+}
+
+//==============================================================================
+void KivHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
+{
+    if (source == nullptr || source != getInputPort())
+        return;
+
+    lastActivityTime = KivClock::getMillisecondCounter();
+
+    if (! receiving.load())
+        return;
+
+    if (isAckMessage (message))
+        ackEvent.signal();
+
+    // Until the pedal has identified itself openDevice is waiting for it, so replies are handled here.
+    if (identified.load())
+        handleDeviceResponseAsync (message, true);
+    else
+        dispatchDeviceResponse (message, false);
+}
+
+void KivHrdwDevice::timerCallback()
+{
+    const auto now = KivClock::getMillisecondCounter();
+    bool queueEmpty = true;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        if (! sendQueue.empty())
+        {
+            queueEmpty = false;
+            const auto due = (juce::uint32) (juce::int64)std::llround (sendQueue.front().message.getTimeStamp());
+
+            if (elapsed (now, due) >= 0)
+            {
+                // One message per tick; with the output closed it is dropped unsent.
+                const auto message = sendQueue.front().message;
+                sendQueue.erase (sendQueue.begin());
+                sendMessageNow (message);
+                nextTick = now + (juce::uint32)timerInterval;
+                return;
+            }
+        }
+    }
+
+    const auto expected = nextTick.load();
+    const bool late = expected != 0 && elapsed (now, expected) >= lateTickMs;
+
+    // A tick that comes late means the program itself stood still (a modal loop, a suspended machine): the
+    // pedal's silence since then proves nothing.
+    if (late || isBusy())
+    {
+        lastActivityTime = now;
+    }
+    else if (queueEmpty && elapsed (now, lastActivityTime.load()) > silenceLimitMs - 1)
+    {
+        notifyDeviceManagerAsync (connectionLost);
+
+        if (isTimerRunning())
+        {
+            nextTick = 0;
+            stopTimer();
+        }
+
+        return;
+    }
+    else if (queueEmpty && elapsed (now, lastSendTime.load()) > pollAfterMs - 1)
+    {
+        pollDevice();
+    }
+
+    nextTick = now + (juce::uint32)timerInterval;
+}
+
+std::shared_ptr<KivRawPresetData> KivHrdwDevice::createEmptyPresetData()
+{
+    return std::make_shared<KivRawPresetData>();
+}
+
+bool KivHrdwDevice::isIdentityResponse (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() == 15 && startsWith (message, 15, { 0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52 });
+}
+
+void KivHrdwDevice::handleIdentityResponse (const juce::MidiMessage& message, bool)
+{
+    if (message.getRawDataSize() < 14)
+        return;
+
+    const auto* data = message.getRawData();
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        identityReply = std::make_shared<KivRawPresetData> (message);
+        deviceId = data[6];
+        deviceSubType = data[8];
+
+        juce::String firmware;
+
+        for (int i = 10; i < 14; ++i)
+            firmware += juce::String::charToString ((juce::juce_wchar)data[i]);
+
+        firmwareVersion = firmware;
+        identified = true;
+    }
+
+    identityEvent.signal();
+}
+
+void KivHrdwDevice::sendEditorModeMessage (bool on, bool immediate)
+{
+    sendOrQueue (editorModeKind,
+                 makeMessage ({ 0xF0, 0x52, 0x00, getDeviceId(), (juce::uint8) (on ? 0x50 : 0x51), 0xF7 }), immediate);
+}
+
+bool KivHrdwDevice::isProgramChange (const juce::MidiMessage& message)
+{
+    return message.getRawDataSize() == 2 && message.getRawData()[0] == 0xC0;
+}
+
+void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
+{
+    if (message.getRawDataSize() < 2)
+        return;
+
+    // Taken as it is: the pedal knows its own programs.
+    const int program = message.getRawData()[1];
+
+    if (program == getCurrentCell())
+        return;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+        currentCell = program;
+    }
+
+    pendingChange = true;
+    notifyDeviceManagerAsync (currentCellChanged);
+}
+
+void KivHrdwDevice::handleCellDataRequest (int cell, bool immediate)
+{
+    if (cell < 0 || cell >= getCellCount())
+        return;
+
+    sendOrQueue (cellDataRequestKind,
+                 makeMessage ({ 0xF0, 0x52, 0x00, getDeviceId(), 0x09, 0x00, 0x00, (juce::uint8)cell, 0xF7 }),
+                 immediate);
+}
+
+bool KivHrdwDevice::isCellDataResponse (const juce::MidiMessage& message)
+{
+    return startsWith (message, 8, { 0xF0, 0x52, 0x00, getDeviceId(), 0x08, 0x00, 0x00 });
+}
+
+void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bool)
+{
+    const auto size = message.getRawDataSize();
+
+    if (size < 8)
+        return;
+
+    const auto* data = message.getRawData();
+    const int cell = data[7];
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        if (! isCellInList (cell))
+            return;
+
+        // Of the reply's F0 52 00 dd 08 00 00 nn, two further bytes, the patch, five bytes and F7, the patch is
+        // kept, framed as the pedal's current-patch message.
+        auto patch = std::make_shared<KivRawPresetData>();
+        const juce::uint8 head[] = { 0xF0, 0x52, 0x00, getDeviceId(), 0x28 };
+        patch->addArray (head, (int)sizeof (head));
+
+        if (size > 16)
+            patch->addArray (data + 10, size - 16);
+
+        patch->add (0xF7);
+        setCellRawData (cell, patch);
+    }
+
+    cellEvent.signal();
+}
+
+void KivHrdwDevice::requestCurrentPatchData (bool immediate)
+{
+    sendOrQueue (currentPatchRequestKind, makeMessage ({ 0xF0, 0x52, 0x00, getDeviceId(), 0x29, 0xF7 }), immediate);
+}
+
+bool KivHrdwDevice::isCurrentPatchResponse (const juce::MidiMessage& message)
+{
+    return startsWith (message, 6, { 0xF0, 0x52, 0x00, getDeviceId(), 0x28 });
+}
+
+void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message, bool)
+{
+    {
+        const juce::ScopedLock sl (deviceLock);
+        const auto cell = getCurrentCell();
+
+        if (isCellInList (cell))
+        {
+            const auto& stored = cells.getReference (cell);
+
+            if (stored == nullptr || ! stored->isSameAs (message))
+            {
+                setCellRawData (cell, std::make_shared<KivRawPresetData> (message));
+                pendingChange = true;
+            }
+        }
+    }
+
+    if (pendingChange.exchange (false))
+        sendChangeMessage();
+}
+
+bool KivHrdwDevice::isParamChangedMessage (const juce::MidiMessage& message)
+{
+    return startsWith (message, 6, { 0xF0, 0x52, 0x00, getDeviceId(), 0x31 });
+}
+
+void KivHrdwDevice::handleParamChangedMessage (const juce::MidiMessage&, bool)
+{
+    notifyDeviceManagerAsync (patchChangedOnDevice);
+}
+
+void KivHrdwDevice::pollDevice()
+{
+    requestCurrentCellNumber (true);
+    juce::Thread::sleep (pauseAfterSendMs);
+    requestCurrentPatchData (true);
+}
+
+void KivHrdwDevice::handleDeviceResponseAsync (const juce::MidiMessage& message, bool posted)
+{
+    struct HandleCallback : public juce::CallbackMessage
+    {
+        HandleCallback (std::weak_ptr<cmn::DocBase> d, const juce::MidiMessage& m, bool p)
+            : device (std::move (d))
+            , message (m)
+            , posted (p)
+        {
+        }
+
+        void messageCallback() override
+        {
+            if (auto owner = device.lock())
+                if (auto* hrdw = dynamic_cast<KivHrdwDevice*> (owner.get()))
+                    hrdw->dispatchDeviceResponse (message, posted);
+        }
+
+        std::weak_ptr<cmn::DocBase> device;
+        juce::MidiMessage message;
+        bool posted;
+    };
+
+    // Empty, without throwing, for a device that no shared pointer owns (the probe's): the reply is dropped.
+    auto weakThis = weak_from_this();
+
+    if (weakThis.expired())
+        return;
+
+    (new HandleCallback (std::move (weakThis), message, posted))->post();
+}
+
+//==============================================================================
+void KivHrdwDevice::queueMessage (int kind, const juce::MidiMessage& message)
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto now = KivClock::getMillisecondCounter();
+    auto due = now;
+
+    // A patch write makes the read-backs queued just before it pointless.
+    if (kind == patchDataKind)
+        while (! sendQueue.empty() && sendQueue.back().kind == currentPatchRequestKind)
+            sendQueue.pop_back();
+
+    // Repeats (knob turns, cell browsing) collapse into the latest, which waits for the repeats to stop.
+    if (! sendQueue.empty() && sendQueue.back().kind == kind)
+    {
+        while (! sendQueue.empty() && sendQueue.back().kind == kind)
+            sendQueue.pop_back();
+
+        due = now + (juce::uint32)repeatDelayMs;
+    }
+
+    juce::MidiMessage entry (message);
+    entry.setTimeStamp ((double)due);
+    sendQueue.push_back ({ kind, entry });
+}
+
+void KivHrdwDevice::sendMessageNow (const juce::MidiMessage& message)
+{
+    if (auto output = getOutputPort())
+    {
+        lastSendTime = KivClock::getMillisecondCounter();
+        output->sendMessageNow (message);
+        juce::Thread::sleep (pauseAfterSendMs);
+    }
+}
+
+void KivHrdwDevice::sendOrQueue (int kind, const juce::MidiMessage& message, bool immediate)
+{
+    if (immediate)
+        sendMessageNow (message);
+    else
+        queueMessage (kind, message);
+}
+
+void KivHrdwDevice::dispatchDeviceResponse (const juce::MidiMessage& message, bool posted)
+{
+    const bool flag = posted && loading.load() == 0;
+
+    // A reply posted before the device closed finds it closed; while the cells are read it counts anyway.
+    if (flag && ! isDeviceOpen())
+        return;
+
+    if (isIdentityResponse (message))
+        handleIdentityResponse (message, flag);
+    else if (isExtraMessage (message))
+        handleExtraMessage (message, flag);
+    else if (isProgramChange (message))
+        handleProgramChange (message, flag);
+    else if (isCellDataResponse (message))
+        handleCellDataResponse (message, flag);
+    else if (isCurrentPatchResponse (message))
+        handleCurrentPatchResponse (message, flag);
+    else if (isModelMessage (message))
+        handleModelMessage (message, flag);
+    else if (isParamChangedMessage (message))
+        handleParamChangedMessage (message, flag);
+}
+
+void KivHrdwDevice::setCurrentCell (int cell)
+{
+    const juce::ScopedLock sl (deviceLock);
+    currentCell = cell;
+}
+
+void KivHrdwDevice::stopDeviceTimer()
+{
+    if (isTimerRunning())
+    {
+        nextTick = 0;
+        stopTimer();
+    }
+}
+
+void KivHrdwDevice::startDeviceTimer()
+{
+    if (! isTimerRunning())
+        startTimer (timerInterval);
+}
+
+void KivHrdwDevice::startReadingCells()
+{
+    LoadDeviceDataThread::launch (*this);
+}
+
+juce::String KivHrdwDevice::getDisplayName() const
+{
+    return getDeviceName().isNotEmpty() ? getDeviceName() : portDisplayName;
+}
+
+} // namespace dori

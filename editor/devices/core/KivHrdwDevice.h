@@ -1,0 +1,242 @@
+#pragma once
+
+#include "editor/devices/midi/MidiInputPort.h"
+#include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/document/KivDevice.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <vector>
+
+namespace dori
+{
+
+/** The MIDI side of a pedal: it opens the pedal's port pair, identifies the pedal, keeps one patch per cell,
+    sends its requests through a send queue pumped by a timer, watches the pedal's silence, polls the pedal
+    when nothing was sent for a while, and hands every reply to a dispatcher of test/handle pairs.
+
+    Its default bodies speak the SysEx set of the classic families. Threads: replies arrive on the port's
+    own thread; until the pedal has identified itself they are handled there (openDevice waits for the
+    identity), afterwards they are posted to the message thread. Timer, posted replies and the completion of
+    the reading run on the message thread; the reading thread and other workers send at once.
+
+    The port layer's MidiInputPort::Callback stands in for the framework's MIDI input callback.
+*/
+class KivHrdwDevice
+    : public KivDevice
+    , public MidiInputPort::Callback
+    , public juce::Timer
+{
+public:
+    /** Kinds of the send queue: repeats of one kind collapse, a patch write drops the read-backs before it. */
+    enum MessageKind
+    {
+        identityRequestKind = 1,
+        editorModeKind = 2,
+        currentCellNumberKind = 3,
+        selectCellKind = 4,
+        cellDataRequestKind = 5,
+        currentPatchRequestKind = 6,
+        patchDataKind = 7,
+        tunerKind = 10
+    };
+
+    /** The queue's timer interval of the classic families, and the timings the timer keeps. */
+    static constexpr int defaultTimerInterval = 100;
+    static constexpr int repeatDelayMs = 100;
+    static constexpr int pauseAfterSendMs = 5;
+    static constexpr int identityWaitMs = 2000;
+    static constexpr int pollAfterMs = 200;
+    static constexpr int silenceLimitMs = 5000;
+    static constexpr int lateTickMs = 25;
+
+    /** Counts a busy spell for its lifetime: the silence check and the keepalive probes stand still while
+        any exists. Does nothing at its end when the device has gone.
+    */
+    class ScopedBusyState
+    {
+    public:
+        explicit ScopedBusyState (KivHrdwDevice* device);
+        ~ScopedBusyState();
+
+    private:
+        juce::WeakReference<KivDevice> device;
+        JUCE_DECLARE_NON_COPYABLE (ScopedBusyState)
+    };
+
+    /** Reads every cell after opening, behind a progress window. */
+    class LoadDeviceDataThread;
+
+    /** Made closed; the timer does not run. The device id is the model's SysEx id (its low byte counts). */
+    KivHrdwDevice (KivDeviceManager* manager, int deviceId, const juce::String& portName);
+    ~KivHrdwDevice() override;
+
+    //==============================================================================
+    // KivDevice's operations that the MIDI side gives bodies.
+
+    /** Opens the ports, asks for the identity (2000 ms wait) and, unless probing, starts reading the cells;
+        the reading goes on after the return and tells the device manager when it ends.
+    */
+    juce::Result openDevice (int outputIndex, int inputIndex, bool probeOnly) override;
+
+    /** Editor mode off (at once), ports closed, identity and cells dropped. The send queue keeps its entries. */
+    void closeDevice() override;
+
+    /** True when both the MIDI input and the MIDI output are open. */
+    bool isDeviceOpen() const override;
+
+    void setEditorMode (bool on) override;
+    bool isEditorMode() const override { return editorMode.load() != 0; }
+
+    /** Stores the patch of a cell of the list made at opening; any other cell is ignored (the list is empty
+        once the device is closed, while workers may still be writing).
+    */
+    void setCellRawData (int cell, const std::shared_ptr<KivRawPresetData>& data) override;
+    const std::shared_ptr<KivRawPresetData>& getCellRawData (int cell) override;
+
+    void sendIdentityRequest (bool immediate) override;
+    void selectCell (int cell, bool immediate) override;
+    void requestCurrentCellNumber (bool immediate) override;
+
+    /** Writes the patch (the current cell's when none is given) into the pedal's edit buffer. Nothing is sent
+        without a valid current cell or with a patch that has no bytes.
+    */
+    void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
+
+    /** A ScopedBusyState that lasts as long as the handle. */
+    std::shared_ptr<void> holdBusyState() override { return std::make_shared<ScopedBusyState> (this); }
+
+    //==============================================================================
+    // Operations added by the MIDI side, in their fixed order.
+
+    /** On the port's thread: messages of other inputs are ignored, every other one is a sign of life. */
+    void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
+
+    /** One tick of the send queue, the silence check and the poll (message thread). */
+    void timerCallback() override;
+
+    virtual std::shared_ptr<KivRawPresetData> createEmptyPresetData();
+    virtual void reservedDeviceHook() {}
+    virtual bool isIdentityResponse (const juce::MidiMessage& message);
+    virtual void handleIdentityResponse (const juce::MidiMessage& message, bool posted);
+    virtual juce::Result readDeviceInfo() { return juce::Result::ok(); }
+    virtual void sendEditorModeMessage (bool on, bool immediate);
+    virtual bool isExtraMessage (const juce::MidiMessage&) { return false; }
+    virtual void handleExtraMessage (const juce::MidiMessage&, bool) {}
+    virtual bool isProgramChange (const juce::MidiMessage& message);
+    virtual void handleProgramChange (const juce::MidiMessage& message, bool posted);
+    virtual void handleCellDataRequest (int cell, bool immediate);
+    virtual bool isCellDataResponse (const juce::MidiMessage& message);
+    virtual void handleCellDataResponse (const juce::MidiMessage& message, bool posted);
+    virtual void requestCurrentPatchData (bool immediate);
+    virtual bool isCurrentPatchResponse (const juce::MidiMessage& message);
+    virtual void handleCurrentPatchResponse (const juce::MidiMessage& message, bool posted);
+    virtual bool isModelMessage (const juce::MidiMessage&) { return false; }
+    virtual void handleModelMessage (const juce::MidiMessage&, bool) {}
+    virtual void reservedMessageHook() {}
+    virtual bool isParamChangedMessage (const juce::MidiMessage& message);
+    virtual void handleParamChangedMessage (const juce::MidiMessage& message, bool posted);
+    virtual bool isAckMessage (const juce::MidiMessage&) { return false; }
+
+    /** Asks for the current cell number and, 5 ms later, the current patch, both at once. */
+    virtual void pollDevice();
+
+    /** Hands the reply to the message thread. The posted call holds only a weak pointer: it is dropped when
+        the device has gone, and a device not owned by a shared pointer (the probe's) drops the reply.
+    */
+    virtual void handleDeviceResponseAsync (const juce::MidiMessage& message, bool posted);
+
+    //==============================================================================
+    /** Appends a message to the send queue (see MessageKind), due now or, after a repeat, 100 ms later. */
+    void queueMessage (int kind, const juce::MidiMessage& message);
+
+    /** Sends at once when the output is open, stamps the last-send time and pauses 5 ms. */
+    void sendMessageNow (const juce::MidiMessage& message);
+
+    /** The first test that accepts the message decides which handler runs; unknown messages are dropped. */
+    void dispatchDeviceResponse (const juce::MidiMessage& message, bool posted);
+
+    void setCurrentCell (int cell);
+    void stopDeviceTimer();
+    void startDeviceTimer();
+    bool isDeviceTimerRunning() const { return isTimerRunning(); }
+    int getTimerInterval() const { return timerInterval; }
+
+    bool isConnectionLost() const { return lostCount.load() != 0; }
+    int getLostCount() const { return lostCount.load(); }
+    bool hasIdentityResponse() const { return identified.load(); }
+
+    /** 1 while the cells are read: posted replies are then dispatched even if the device looks closed. */
+    int getLoading() const { return loading.load(); }
+    void setLoading (int value) { loading = value; }
+
+    /** Signalled when a cell's patch has been stored from a cell-data reply. */
+    juce::WaitableEvent& getCellEvent() { return cellEvent; }
+
+    /** The name used in messages about the device: the device name, or the input port's name. */
+    juce::String getDisplayName() const;
+
+protected:
+    /** The ports as openDevice opens them; the input calls back on its own thread. */
+    void setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> input, int newOutputIndex,
+                   std::shared_ptr<MidiOutputPort> output);
+
+    /** The open output or null; a send in flight keeps it alive while the device closes. */
+    std::shared_ptr<MidiOutputPort> getOutputPort() const;
+
+    /** Stopped and deleted only by closing; compared with the source of every incoming message. */
+    MidiInputPort* getInputPort() const { return midiInputRaw.load(); }
+
+    /** The message of a request that goes out at once or through the queue as the caller asks. */
+    void sendOrQueue (int kind, const juce::MidiMessage& message, bool immediate);
+
+    /** The cell list made at opening; outside it nothing is stored. Under the device lock. */
+    bool isCellInList (int cell) const { return cell >= 0 && cell < cells.size(); }
+
+    std::atomic<bool> receiving{ false };
+    std::shared_ptr<KivRawPresetData> identityReply;
+    juce::WaitableEvent identityEvent;
+    std::atomic<int> loading{ 0 };
+    juce::WaitableEvent cellEvent;
+    juce::WaitableEvent ackEvent;
+    std::atomic<int> lostCount{ 0 };
+    std::atomic<int> editorMode{ 0 };
+    std::atomic<bool> pendingChange{ false };
+    int timerInterval = defaultTimerInterval;
+    std::atomic<juce::uint32> nextTick{ 0 };
+
+    struct QueuedMessage
+    {
+        int kind;
+        juce::MidiMessage message; // its time stamp holds the due time, in KivClock milliseconds
+    };
+
+    std::vector<QueuedMessage> sendQueue;
+
+private:
+    /** Drops what the device knew of the pedal: identity, ports and cells (closing and destruction). */
+    void forgetPedal();
+
+    /** Launches the reading of all cells; its completion reaches the device manager. */
+    void startReadingCells();
+
+    /** Closes the ports (30 ms pause first when an input is open) and forgets the identity. */
+    void closePorts();
+
+    // The port layer's input and output stand in for the framework's MIDI port objects, so that virtual
+    // pedals and tests can be put behind them. Other threads reach them without the device lock: the input
+    // through its raw pointer (compared, never called), the output through a copy taken under its own lock.
+    std::unique_ptr<MidiInputPort> midiInput;
+    std::atomic<MidiInputPort*> midiInputRaw{ nullptr };
+    std::shared_ptr<MidiOutputPort> midiOutput;
+    mutable juce::SpinLock outputLock;
+
+    // Mirrors identityReply for the port's thread, which must not wait for the device lock.
+    std::atomic<bool> identified{ false };
+    juce::String portDisplayName;
+
+    JUCE_DECLARE_NON_COPYABLE (KivHrdwDevice)
+};
+
+} // namespace dori

@@ -1,0 +1,382 @@
+#include "editor/devices/core/KivHrdwDeviceManager.h"
+
+#include "common/base/Seam.h"
+
+#include "common/app/AppBase.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/core/KivHrdwDevice.h"
+#include "editor/devices/core/KivModelDescriptor.h"
+#include "editor/devices/midi/MidiPortLayer.h"
+#include "editor/document/KivDevice.h"
+
+#include <algorithm>
+
+namespace dori
+{
+
+namespace
+{
+cmn::Seam<KivHrdwDeviceManager::ModelMaker>& classicFamilyMaker()
+{
+    static cmn::Seam<KivHrdwDeviceManager::ModelMaker> seam (
+        "The maker of the classic pedal models (DoriModelFactory::install)");
+    return seam;
+}
+
+cmn::Seam<KivHrdwDeviceManager::ModelMaker>& fourFamilyMaker()
+{
+    static cmn::Seam<KivHrdwDeviceManager::ModelMaker> seam (
+        "The maker of the n/FOUR pedal models (ZxNModelFactory::install)");
+    return seam;
+}
+
+/** The scan log is one for the process, like the ports it describes. */
+juce::String& scanDiagnosticText()
+{
+    static juce::String text;
+    return text;
+}
+
+void showError (const juce::String& text)
+{
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showErrorMessage (juce::Result::fail (text));
+}
+
+/** Scans wait while the user is busy with a box or a page slides. A process without the program's
+    application object (a test, a benchmark) has only the modal state to go by.
+*/
+bool isApplicationReadyForScan()
+{
+    if (KivMain::getInstanceWithoutCreating() == nullptr)
+        return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+
+    auto* adapter = KivMain::getAppAdapter();
+    return adapter == nullptr || (adapter->isAppIdle() && ! adapter->isPageAnimationRunning());
+}
+
+juce::String toHex (int value)
+{
+    return juce::String::toHexString (value);
+}
+} // namespace
+
+//==============================================================================
+bool KivHrdwDeviceManager::DeviceEntry::operator== (const DeviceEntry& other) const
+{
+    return inputIndex == other.inputIndex && outputIndex == other.outputIndex && deviceId == other.deviceId &&
+           subType == other.subType && name == other.name && firmwareVersion == other.firmwareVersion;
+}
+
+//==============================================================================
+void KivHrdwDeviceManager::setClassicFamilyMaker (ModelMaker maker)
+{
+    classicFamilyMaker().install (std::move (maker));
+}
+
+void KivHrdwDeviceManager::setFourFamilyMaker (ModelMaker maker)
+{
+    fourFamilyMaker().install (std::move (maker));
+}
+
+KivHrdwDeviceManager::KivHrdwDeviceManager() = default;
+
+KivHrdwDeviceManager::~KivHrdwDeviceManager()
+{
+    stopTimer();
+    portPairs.clear();
+    foundDevices.clear();
+}
+
+//==============================================================================
+void KivHrdwDeviceManager::timerCallback()
+{
+    if (scanning || ! isApplicationReadyForScan())
+        return;
+
+    scanPorts();
+}
+
+void KivHrdwDeviceManager::startScanning()
+{
+    started = true;
+
+    if (! isTimerRunning())
+        startTimer (scanIntervalMs);
+}
+
+void KivHrdwDeviceManager::stopScanning()
+{
+    stopTimer();
+}
+
+void KivHrdwDeviceManager::pairPorts (const juce::StringArray& inputNames, const juce::StringArray& outputNames,
+                                      std::vector<DeviceEntry>& pairs)
+{
+    for (int output = 0; output < outputNames.size(); ++output)
+    {
+        const auto& outputName = outputNames[output];
+
+        if (! outputName.containsIgnoreCase ("dori"))
+            continue;
+
+        // Every input of that name: a pedal plugged in twice shows up as two pairs, both worth probing.
+        for (int input = 0; input < inputNames.size(); ++input)
+            if (inputNames[input].equalsIgnoreCase (outputName))
+                pairs.push_back ({ input, output, 0, 0, inputNames[input], {} });
+    }
+}
+
+void KivHrdwDeviceManager::scanPorts()
+{
+    scanning = true;
+    const auto previousPairs = portPairs;
+
+    auto& layer = MidiPortLayer::getInstance();
+    const auto inputNames = layer.getInputNames();
+    const auto outputNames = layer.getOutputNames();
+
+    portPairs.clear();
+    pairPorts (inputNames, outputNames, portPairs);
+
+    if (portPairs != previousPairs || portListForgotten)
+    {
+        portListForgotten = false;
+        scanDiagnosticText().clear();
+
+        // The found list is rebuilt below, so the open device goes. Its user hears of a lost connection only
+        // when its ports are gone; a pedal plugged in beside it is no reason for alarm.
+        if (isDeviceOpen())
+        {
+            const auto name = getCurrentDeviceName();
+            const bool stillConnected = isOpenDeviceStillConnected (previousPairs);
+            closeDevice();
+
+            if (! stillConnected)
+                showError ("Device \"" + name + "\": connection lost.");
+        }
+
+        foundDevices.clear();
+        juce::StringArray failures;
+
+        for (const auto& pair : portPairs)
+        {
+            const auto probe = probeDevice (pair.outputIndex, pair.inputIndex);
+
+            if (probe.failed())
+                failures.add (probe.getErrorMessage());
+        }
+
+        // Every refusal is kept, in port order: with two pedals refused, the user learns of both.
+        scanDiagnosticText() = failures.joinIntoString ("\n");
+
+        notifyDeviceListChanged();
+
+        if (scanDiagnosticText().isNotEmpty())
+            cmn::AppBase::postCommand (showScanLogCommand, true);
+    }
+
+    startScanning();
+    notifyScanFinished();
+    scanning = false;
+}
+
+bool KivHrdwDeviceManager::isOpenDeviceStillConnected (const std::vector<DeviceEntry>& previousPairs)
+{
+    if (! isDeviceOpen())
+        return false;
+
+    for (const auto& before : previousPairs)
+    {
+        if (before.inputIndex != currentDevice->getInputIndex() ||
+            before.outputIndex != currentDevice->getOutputIndex())
+            continue;
+
+        for (const auto& now : portPairs)
+            if (now.name == before.name)
+                return true;
+    }
+
+    return false;
+}
+
+juce::Result KivHrdwDeviceManager::probeDevice (int outputIndex, int inputIndex)
+{
+    // A local object: nothing may keep it, and its replies are handled on the port's thread while openDevice
+    // waits. Its destruction closes the ports.
+    KivHrdwDevice probe (this, 0, "Check");
+
+    const auto opened = probe.openDevice (outputIndex, inputIndex, true);
+
+    if (opened.failed())
+        return opened;
+
+    int deviceId = 0;
+    int subType = 0;
+    juce::String firmware;
+
+    {
+        const juce::ScopedLock sl (probe.getLock());
+        deviceId = probe.getDeviceId();
+        subType = probe.getDeviceSubType();
+        firmware = probe.getFirmwareVersion();
+    }
+
+    const auto* record = KivModelDescriptor::find (deviceId, subType);
+
+    if (record == nullptr)
+    {
+        const auto portName = MidiPortLayer::getInstance().getInputNames()[inputIndex];
+        const auto shownSubType = deviceId == KivModelDescriptor::fourFamilyDeviceId ? subType : 0;
+
+        return juce::Result::fail ("Unsuported device found for the \"" + portName + "\" midi port [" +
+                                   toHex (deviceId) + "/" + toHex (shownSubType) + "]");
+    }
+
+    const auto firmwareCheck = record->checkFirmware (firmware);
+
+    if (firmwareCheck.failed())
+        return firmwareCheck;
+
+    auto name = record->displayName;
+
+    for (int counter = 1;; ++counter)
+    {
+        const auto taken = std::any_of (foundDevices.begin(), foundDevices.end(),
+                                        [&name] (const DeviceEntry& found) { return found.name == name; });
+
+        if (! taken)
+            break;
+
+        name = record->displayName + "(" + juce::String (counter) + ")";
+    }
+
+    foundDevices.push_back ({ inputIndex, outputIndex, deviceId, subType, name, firmware });
+    return juce::Result::ok();
+}
+
+//==============================================================================
+std::shared_ptr<KivDevice> KivHrdwDeviceManager::createDevice (int deviceId, int subType, const juce::String& name)
+{
+    // The classic models are chosen by the device id alone; the n/FOUR models, which share one id, by the
+    // sub-type.
+    const auto maker =
+        deviceId == KivModelDescriptor::fourFamilyDeviceId ? fourFamilyMaker().get() : classicFamilyMaker().get();
+    // An empty maker leaves that family out (tests do that on purpose).
+    return maker ? maker (this, deviceId, subType, name) : nullptr;
+}
+
+//==============================================================================
+void KivHrdwDeviceManager::openDevice (int index)
+{
+    if (index < 0 || index >= (int)foundDevices.size())
+        return;
+
+    const auto entry = foundDevices[(size_t)index];
+
+    if (isDeviceOpen() && currentDevice->getDeviceName() == entry.name &&
+        currentDevice->getDeviceId() == entry.deviceId && currentDevice->getInputIndex() == entry.inputIndex &&
+        currentDevice->getOutputIndex() == entry.outputIndex)
+        return;
+
+    openingDevice = createDevice (entry.deviceId, entry.subType, entry.name);
+
+    if (openingDevice == nullptr)
+    {
+        showError ("Unable to create the device!");
+        return;
+    }
+
+    // Held here as well: the reading may end, and replace openingDevice, before openDevice returns.
+    const auto device = openingDevice;
+    const auto result = device->openDevice (entry.outputIndex, entry.inputIndex, false);
+
+    if (result.failed())
+    {
+        // A device that failed to open is of no further use; released, it lets go of its ports.
+        if (openingDevice == device)
+            openingDevice.reset();
+
+        showError (result.getErrorMessage());
+    }
+}
+
+void KivHrdwDeviceManager::handleDeviceOpened (const std::shared_ptr<KivDevice>& device, const juce::Result& result)
+{
+    openingDevice.reset();
+
+    if (result.failed())
+    {
+        showError (result.getErrorMessage());
+        return;
+    }
+
+    closeDevice();
+    currentDevice = device;
+    notifyDeviceOpened();
+
+    if (currentDevice != nullptr)
+        currentDevice->handleDeviceDataLoaded();
+}
+
+void KivHrdwDeviceManager::handleConnectionLost()
+{
+    if (! isDeviceOpen())
+        return;
+
+    const auto name = getCurrentDeviceName();
+    closeDevice();
+
+    if (name.isNotEmpty())
+    {
+        showError ("Device \"" + name + "\": connection lost or can't be made");
+        portPairs.clear();
+        portListForgotten = true;
+    }
+
+    startScanning();
+}
+
+bool KivHrdwDeviceManager::refreshDeviceList()
+{
+    if (isDeviceOpen())
+        closeDevice();
+
+    portPairs.clear();
+    portListForgotten = true;
+
+    if (! scanning)
+        scanPorts();
+
+    return ! portPairs.empty();
+}
+
+//==============================================================================
+juce::StringArray KivHrdwDeviceManager::getDeviceNames()
+{
+    juce::StringArray names;
+
+    for (const auto& found : foundDevices)
+        names.add (found.name);
+
+    return names;
+}
+
+const juce::String& KivHrdwDeviceManager::getDeviceFirmwareVersion (const juce::String& deviceName)
+{
+    static const juce::String none;
+
+    for (const auto& found : foundDevices)
+        if (found.name == deviceName)
+            return found.firmwareVersion;
+
+    return none;
+}
+
+juce::String KivHrdwDeviceManager::getDiagnosticText()
+{
+    return scanDiagnosticText();
+}
+
+} // namespace dori

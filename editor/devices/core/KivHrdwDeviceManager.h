@@ -1,0 +1,143 @@
+#pragma once
+
+#include "editor/document/KivDeviceManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <vector>
+
+namespace dori
+{
+
+/** The device manager of the MIDI ports (real and virtual): it finds pedals among the ports, identifies
+    each one, keeps the list of usable pedals, makes the device object of the right model and opens it,
+    makes the opened device current, and reacts when the connection to it is lost.
+
+    Once started it scans every 1000 ms while the application is idle. Only a changed port list is probed,
+    on the message thread, which a probe blocks for up to 2000 ms per port pair that does not answer. A pedal
+    the program cannot use is never shown in a box: the reasons go to the scan log (getDiagnosticText),
+    and the shell's command 10043 shows it.
+
+    Everything here runs on the message thread; the lists and the scan log have no lock.
+*/
+class KivHrdwDeviceManager
+    : public juce::Timer
+    , public KivDeviceManager
+{
+public:
+    /** One port pair of the last scan, or one pedal that passed the probe. */
+    struct DeviceEntry
+    {
+        int inputIndex = -1;          ///< in the port layer's list of inputs
+        int outputIndex = -1;         ///< in the port layer's list of outputs
+        int deviceId = 0;             ///< from the identity reply; 0 for a port pair
+        int subType = 0;              ///< from the identity reply; 0 for a port pair
+        juce::String name;            ///< a pair: the input's name; a pedal: the model's display name, made unique
+        juce::String firmwareVersion; ///< a pedal: the four characters it reported; empty for a pair
+
+        /** Every field equal, the names with letter case. */
+        bool operator== (const DeviceEntry& other) const;
+        bool operator!= (const DeviceEntry& other) const { return ! operator== (other); }
+    };
+
+    /** Makes a model object (unopened, shared) of one family from the identity's device id and sub-type;
+        empty for an identity the family lacks.
+    */
+    using ModelMaker =
+        std::function<std::shared_ptr<KivDevice> (KivDeviceManager*, int deviceId, int subType, const juce::String&)>;
+
+    /** The families live in libraries above this one, which install their makers in the program's one
+        installation call (DoriModelFactory::install, ZxNModelFactory::install). Opening a pedal of a family
+        whose maker was never installed throws, naming the maker.
+    */
+    static void setClassicFamilyMaker (ModelMaker maker);
+    static void setFourFamilyMaker (ModelMaker maker);
+
+    static constexpr int scanIntervalMs = 1000;
+
+    /** The shell's command that shows the scan log; posted after a scan whose probes failed. */
+    static constexpr int showScanLogCommand = 10043;
+
+    /** Not scanning until startScanning. Always owned by a shared pointer. */
+    KivHrdwDeviceManager();
+
+    /** Stops the scan timer, then the base closes a current device. */
+    ~KivHrdwDeviceManager() override;
+
+    //==============================================================================
+    /** A scan of the ports, when the application is idle, no page slides and no scan runs. */
+    void timerCallback() override;
+
+    /** Closes an open device, forgets the port list and scans now (unless a scan runs); true when at least
+        one port pair exists, whether or not its probe succeeded.
+    */
+    bool refreshDeviceList() override;
+
+    /** Makes the model object of the found pedal with this index and opens it; it becomes current when its
+        cells have been read (handleDeviceOpened). An index outside the list, or the pedal that is open on
+        the same ports, does nothing. A failure is shown as an error message; the current device stays.
+    */
+    void openDevice (int index) override;
+
+    void handleDeviceOpened (const std::shared_ptr<KivDevice>& device, const juce::Result& result) override;
+
+    /** The names of the found pedals, in the order of openDevice's indices. */
+    juce::StringArray getDeviceNames() override;
+
+    /** The firmware version the first found pedal of this name (letter case counts) reported; a shared empty
+        text when there is none.
+    */
+    const juce::String& getDeviceFirmwareVersion (const juce::String& deviceName) override;
+
+    /** Marks the manager started and starts the scan timer when it does not run. */
+    void startScanning() override;
+    void stopScanning() override;
+
+    /** The scan log: why the pedals of the last scan that probed could not be used, one reason a line, in
+        the order of the ports; empty when every probe succeeded.
+    */
+    juce::String getDiagnosticText() override;
+
+    /** The current device reported a lost connection: it is closed, the user is told, and the next scan
+        probes every port again.
+    */
+    void handleConnectionLost() override;
+
+    void scanHook() override {}
+
+    //==============================================================================
+    /** The model object for an identity reply's device id and sub-type (the sub-type counts only for the
+        n/FOUR id 0x6E), unopened and owned by a shared pointer; empty for a model the program does not make.
+    */
+    std::shared_ptr<KivDevice> createDevice (int deviceId, int subType, const juce::String& name);
+
+    /** Appends to pairs, for each output in list order whose name contains "dori" in any letter case, one
+        entry per input in list order whose name equals the output's name ignoring letter case.
+    */
+    static void pairPorts (const juce::StringArray& inputNames, const juce::StringArray& outputNames,
+                           std::vector<DeviceEntry>& pairs);
+
+    const std::vector<DeviceEntry>& getPortPairs() const { return portPairs; }
+    const std::vector<DeviceEntry>& getFoundDevices() const { return foundDevices; }
+    bool isScanning() const { return scanning; }
+
+private:
+    void scanPorts();
+    juce::Result probeDevice (int outputIndex, int inputIndex);
+
+    /** True when the open device's port pair is still among the pairs just found. */
+    bool isOpenDeviceStillConnected (const std::vector<DeviceEntry>& previousPairs);
+
+    std::vector<DeviceEntry> portPairs;
+    std::vector<DeviceEntry> foundDevices;
+    bool scanning = false;
+
+    // Set when the port list was forgotten (a rescan, a lost connection): the next scan probes and rebuilds
+    // the list of found pedals even when it finds no pair at all.
+    bool portListForgotten = false;
+
+    JUCE_DECLARE_NON_COPYABLE (KivHrdwDeviceManager)
+};
+
+} // namespace dori

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace dori
+{
+
+/** A pedal that lives in the process, on a virtual port pair: it answers the classic SysEx set the way a
+    connected pedal does, so that the program, its tests and its benchmarks run without hardware.
+
+    Requests are taken on the sender's thread without blocking it, worked on the pedal's own thread, and the
+    replies go out from that thread (after the reply latency, if one is set). Every message received and sent
+    is logged with its time on the devices' clock (KivClock), so that tests with a stand-in clock can check
+    the timing of the program's sends.
+
+    It answers (dd = its device id, nn = a cell, L = the patch length of its family):
+    - F0 7E 00|7F 06 01 F7: the identity reply F0 7E 00 06 02 52 dd 00 sub-type 00 firmware(4) F7;
+    - F0 52 00 dd 50 F7 / 51 F7: editor mode on / off, no reply;
+    - C0 nn: selects the cell (loads it into the edit buffer) and reports the program change C0 nn back;
+    - F0 52 00 dd 33 F7: reports the current cell as the program change C0 nn;
+    - F0 52 00 dd 09 00 00 nn F7: the cell-data reply F0 52 00 dd 08 00 00 nn 00 00, the cell's patch data,
+      00 00 00 00 00, F7 (L + 10 bytes);
+    - F0 52 00 dd 29 F7: the edit buffer F0 52 00 dd 28 ... F7 (L bytes);
+    - F0 52 00 dd 28 ... F7 of L bytes: written into the edit buffer, no reply (or the acknowledgement
+      F0 52 00 dd 00 00 F7 when switched on);
+    - B0 4A vv: tuner on (vv >= 64) or off.
+    Anything else, a cell out of range or another device id is logged and ignored. Models of the n/FOUR
+    family answer only the identity request.
+*/
+class VirtualPedal : private VirtualMidiPortPair::Device
+{
+public:
+    /** A model as the pedal knows itself. */
+    struct Model
+    {
+        const char* name; ///< as listed and as used in port names, e.g. "R1ad", "DU-50V"
+        int deviceId;
+        int subType;
+        int cellCount;   ///< 0 for models that do not speak the classic set
+        int patchLength; ///< bytes of a whole patch message F0 52 00 dd 28 ... F7
+    };
+
+    /** The model of this name, ignoring letter case; null when there is none. */
+    static const Model* findModel (const juce::String& name);
+    static juce::StringArray getModelNames();
+
+    /** The patch a cell holds until one is set: the model's factory patch of that cell (ClassicFactorySet). */
+    static juce::MemoryBlock makeFixedPatch (const Model& model, int cell);
+
+    /** The pedal attaches itself to the pair and detaches on destruction. The firmware text should be four
+        ASCII characters, as the identity reply carries it (others are replaced by '?', missing ones by blanks).
+    */
+    VirtualPedal (std::shared_ptr<VirtualMidiPortPair> ports, const Model& model, const juce::String& firmware);
+    ~VirtualPedal() override;
+
+    //==============================================================================
+    const Model& getModel() const { return model; }
+    juce::String getPortName() const { return ports->getName(); }
+    const juce::String& getFirmwareVersion() const { return firmware; }
+    const std::shared_ptr<VirtualMidiPortPair>& getPorts() const { return ports; }
+
+    //==============================================================================
+    bool isEditorMode() const;
+    bool isTunerOn() const;
+    int getCurrentCell() const;
+    juce::MemoryBlock getEditBuffer() const;
+    juce::MemoryBlock getCellPatch (int cell) const;
+
+    /** Replaces a cell's patch; refused (false, nothing changed) for a cell out of range or bytes that are
+        not a patch message of this model (F0 52 00 dd 28 ... F7 of the family's length).
+    */
+    bool setCellPatch (int cell, const juce::MemoryBlock& patch);
+
+    //==============================================================================
+    /** Messages sent on the pedal's own, from its thread and without latency; faults do not touch them. */
+    /** Selects the cell as its footswitch would and reports C0 nn; false for a cell out of range. */
+    bool sendFootswitchProgramChange (int cell);
+    /** F0 52 00 dd 31 slot parameter value-low value-high F7 (7 bits each). */
+    void sendParameterChange (int effectSlot, int parameter, int value);
+    void sendMessage (const juce::MidiMessage& message);
+
+    //==============================================================================
+    // Fault switches: they act on the replies to the program's requests.
+
+    /** No replies at all while set. */
+    void setSilent (bool shouldBeSilent);
+    /** The next count replies are not sent. */
+    void dropNextReplies (int count);
+    /** SysEx replies lose this many bytes before their F7 (0: whole replies). */
+    void setShortReplies (int bytesMissing);
+    /** A cell-data request for cell n is answered with cell n + offset (wrapping around), with its number. */
+    void setCellReplyOffset (int offset);
+    /** The identity reply has this length: cut before its F7, or padded with zeros (15: as it should). */
+    void setIdentityReplyLength (int length);
+    /** Every reply leaves this long after its request arrived. */
+    void setReplyLatency (int milliseconds);
+    /** Answer a patch written into the edit buffer with the acknowledgement F0 52 00 dd 00 00 F7. */
+    void setAcknowledgesPatchWrites (bool shouldAcknowledge);
+
+    //==============================================================================
+    enum class Direction
+    {
+        received,
+        sent
+    };
+
+    struct LogEntry
+    {
+        Direction direction;
+        juce::MidiMessage message;
+        juce::uint32 time; ///< KivClock milliseconds when it arrived, or when it left
+        double realTime;   ///< the framework's high-resolution millisecond counter at the same moment
+    };
+
+    std::vector<LogEntry> getLog() const;
+    std::vector<juce::MidiMessage> getReceivedMessages() const;
+    std::vector<juce::MidiMessage> getSentMessages() const;
+    int getNumReceived() const;
+    int getNumSent() const;
+    void clearLog();
+
+    /** Waits until every received message has been worked on and every reply has left; false on time-out.
+        Do not call it while holding a lock that the input's callback takes.
+    */
+    bool waitUntilIdle (int timeoutMilliseconds);
+
+private:
+    class Worker;
+
+    struct Outgoing
+    {
+        double due;
+        juce::MidiMessage message;
+    };
+
+    void handleMessageFromProgram (const juce::MidiMessage& message) override;
+
+    void run (Worker& worker);
+    void handleRequest (const juce::MidiMessage& message, double arrival);
+    void handleSysEx (const juce::uint8* data, int size, double arrival);
+    void reply (juce::MemoryBlock bytes, bool isSysEx, double arrival);
+    void schedule (const juce::MidiMessage& message, double due);
+    void log (Direction direction, const juce::MidiMessage& message);
+    juce::MemoryBlock makeIdentityReply() const;
+    juce::MemoryBlock makeCellDataReply (int cell) const;
+    bool isOwnSysEx (const juce::uint8* data, int size) const;
+    void selectCell (int cell);
+
+    const Model model;
+    const juce::String firmware;
+    const std::shared_ptr<VirtualMidiPortPair> ports;
+
+    // Pedal state and fault switches.
+    mutable juce::CriticalSection stateLock;
+    std::vector<juce::MemoryBlock> cells;
+    juce::MemoryBlock editBuffer;
+    int currentCell = 0;
+    bool editorMode = false;
+    bool tunerOn = false;
+    bool silent = false;
+    int repliesToDrop = 0;
+    int shortReplyBytes = 0;
+    int cellReplyOffset = 0;
+    int identityReplyLength = 15;
+    int replyLatency = 0;
+    bool acknowledgesPatchWrites = false;
+
+    // Work for the pedal's thread.
+    mutable juce::CriticalSection queueLock;
+    std::vector<std::pair<juce::MidiMessage, double>> incoming;
+    std::vector<Outgoing> outgoing;
+    int working = 0;
+
+    mutable juce::CriticalSection logLock;
+    std::vector<LogEntry> entries;
+
+    std::unique_ptr<Worker> worker;
+
+    JUCE_DECLARE_NON_COPYABLE (VirtualPedal)
+};
+
+} // namespace dori

@@ -1,0 +1,8 @@
+#include "editor/model/KivEffectProperties.h"
+
+namespace dori
+{
+
+KivEffectProperties::KivEffectProperties() = default;
+
+} // namespace dori

@@ -1,8 +1,0 @@
-#include "editor/patch_editor/KivEffectProperties.h"
-
-namespace dori
-{
-
-KivEffectProperties::KivEffectProperties() = default;
-
-} // namespace dori

@@ -1,0 +1,30 @@
+#include "editor/wiring/KivWiring.h"
+
+#include "common/controls/ToolkitDialogs.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/devices/classic/DoriModelFactory.h"
+#include "editor/devices/nfour/ZxNModelFactory.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
+#include "editor/model/KivModelParts.h"
+#include "editor/online/KivForumManager.h"
+#include "editor/patch_editor/DoriEffectTileMaker.h"
+#include "editor/patch_editor/KivParamEditorFactory.h"
+#include "editor/shell/KivMainWindowFactory.h"
+
+namespace dori
+{
+
+void KivWiring::install()
+{
+    cmn::ToolkitDialogs::install();
+    KivModelParts::install();
+    KivParamEditorFactory::install();
+    DoriEffectTileMaker::install();
+    DoriModelFactory::install();
+    ZxNModelFactory::install();
+    VirtualMidiPortLayer::install();
+    KivForumManager::install();
+    KivMainWindowFactory::install();
+}
+
+} // namespace dori
