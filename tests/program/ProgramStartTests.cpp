@@ -186,7 +186,7 @@ protected:
 
             if (now - start >= windowTimeoutMs)
             {
-                ADD_FAILURE() << "no second window titled \"" << productName << "\" within " << windowTimeoutMs
+                ADD_FAILURE() << "no further window titled \"" << productName << "\" within " << windowTimeoutMs
                               << " ms; the program " << (runner.isRunning() ? "still runs" : "has ended") << "\n"
                               << runner.getOutputTail();
                 return 0;
