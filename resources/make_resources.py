@@ -17,6 +17,8 @@ rasteriser below exist so that the pictures need no imaging package.
 
 Most resources are placeholders of the right kind and size. Two are the
 program's own artwork: the application picture (68) and the update icon (16).
+The application picture is also written as the desktop icons, at the icon
+theme's sizes, under packaging/icons/.
 To replace a placeholder with a hand-made file, give its table entry the
 builder `kept`; the script then checks that the file exists and leaves it alone.
 The effect catalogues of the classic families and their pictures (40, 41, 43)
@@ -789,10 +791,42 @@ WHITE = rgb("#FFFFFF")
 BLACK = rgb("#000000")
 
 
-def app_picture():
+def sd_scaled(shape, k):
+    """The shape drawn k times as large."""
+    f, b = shape
+    return (lambda x, y: f(x / k, y / k) * k), (b[0] * k, b[1] * k, b[2] * k,
+                                                 b[3] * k)
+
+
+class ScaledCanvas:
+    """Draws a design made for a canvas of one size onto a canvas of another:
+    shapes, colour functions and soft edges are scaled by k. With k = 1 every
+    distance is computed exactly as on the plain canvas."""
+
+    def __init__(self, canvas, k):
+        self.canvas = canvas
+        self.k = k
+
+    def draw(self, shape, colour, soft=1.0):
+        k = self.k
+        if callable(colour):
+            design_colour = colour
+
+            def colour(x, y):
+                return design_colour(x / k, y / k)
+        # An edge never gets sharper than one pixel, however small the copy.
+        self.canvas.draw(sd_scaled(shape, k), colour, soft=max(1.0, soft * k))
+
+
+APP_PICTURE_DESIGN_SIZE = 128
+
+
+def app_picture(size=APP_PICTURE_DESIGN_SIZE):
     """The application picture: a knob inside a rounded square, ringed by a
-    level arc, on a deep blue ground."""
-    c = Canvas(128, 128, scale=4)
+    level arc, on a deep blue ground. The embedded resource is 128 pixels
+    across; the desktop icons are the same drawing at their own sizes."""
+    canvas = Canvas(size, size, scale=4)
+    c = ScaledCanvas(canvas, size / float(APP_PICTURE_DESIGN_SIZE))
     body = sd_round_rect(8, 6, 120, 118, 26)
     c.draw(sd_translate(body, 0, 4), with_alpha(BLACK, 0.32), soft=5.0)
 
@@ -823,7 +857,7 @@ def app_picture():
     tip = polar(cx, cy, 16, 330)
     start = polar(cx, cy, 6.5, 330)
     c.draw(sd_capsule(start[0], start[1], tip[0], tip[1], 5), INK)
-    return c.png()
+    return canvas.png()
 
 
 def knob_strip():
@@ -1183,6 +1217,28 @@ def write_if_changed(path, data):
     return True
 
 
+# ---------------------------------------------------------------------------
+# Desktop icons
+#
+# The application picture at the sizes of the desktop's icon theme, laid out
+# as they are installed (cmake --install puts packaging/icons/hicolor under
+# share/icons). The name is the program's desktop id (packaging/).
+# ---------------------------------------------------------------------------
+
+ICONS_DIR = os.path.join(HERE, os.pardir, "packaging", "icons", "hicolor")
+ICON_NAME = "org.corvane.Vora"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def write_icons():
+    changed = 0
+    for size in ICON_SIZES:
+        path = os.path.join(ICONS_DIR, "%dx%d" % (size, size), "apps", ICON_NAME + ".png")
+        if write_if_changed(os.path.normpath(path), app_picture(size)):
+            changed += 1
+    return changed
+
+
 def main():
     table = build_table()
     changed = 0
@@ -1200,6 +1256,8 @@ def main():
     lines += ["%d\t%s" % (rid, table[rid][0]) for rid in sorted(table)]
     if write_if_changed(os.path.join(HERE, TABLE_NAME), ("\n".join(lines) + "\n").encode("utf-8")):
         changed += 1
+
+    changed += write_icons()
 
     named = {os.path.normpath(os.path.join(HERE, rel)) for rel, _ in table.values()}
     for root, _, names in os.walk(os.path.join(HERE, FILES_DIR)):

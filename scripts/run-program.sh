@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the program and starts it with one virtual pedal attached.
+# Builds the optimised program in a folder of its own and starts it with one virtual pedal attached.
+# build/ stays the tests' Debug build: a Debug program fills the terminal with the framework's debug output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build build --target corvane-vora
-export CORVANE_VIRTUAL_PEDALS="${CORVANE_VIRTUAL_PEDALS:-R1ad:1.30}"
 if [ -z "${DISPLAY:-}" ]; then
-    echo "No X display: start it under Xvfb with  xvfb-run -a scripts/run-program.sh" >&2
+    echo "No X display: start it under Xvfb with  xvfb-run -a bash scripts/run-program.sh" >&2
     exit 1
 fi
-exec ./build/corvane-vora
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF
+cmake --build build-release --target corvane-vora
+export CORVANE_VIRTUAL_PEDALS="${CORVANE_VIRTUAL_PEDALS:-R1ad:1.30}"
+exec ./build-release/corvane-vora

@@ -6,11 +6,14 @@
 
 #include <juce_core/juce_core.h>
 
-#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -32,42 +35,22 @@ constexpr int wakeUpIntervalMs = 1000;
 // The main window must stay the same window this long before a test acts on it.
 constexpr int windowSettleMs = 500;
 
-// How long a copy that is on its way out (another run's, or a killed one's) may still hold the lock or a window.
+// How long a copy that is on its way out (a killed one's) may still show a window.
 constexpr int leftoverTimeoutMs = 30000;
+
+// The user and group id of nobody on Debian.
+constexpr uid_t nobodyId = 65534;
 
 juce::File getProgram()
 {
     return juce::File (CORVANE_PROGRAM_PATH);
 }
 
-/** The process holding the framework's single-instance lock of the program, or 0.
-
-    The framework names the lock after the application and keeps it in one folder for the whole machine, not
-    under HOME: a copy started by anyone else on this machine, with any HOME, makes every start here a "second
-    copy" that ends at once. Checking first turns that into a clear message instead of a missing window.
-*/
-pid_t findHolderOfInstanceLock()
+/** Where the framework keeps the program's single-instance lock: in the user's runtime folder, named after the
+    application. */
+juce::File getInstanceLockIn (const juce::File& runtimeFolder)
 {
-    juce::File folder ("/var/tmp");
-
-    if (! folder.isDirectory())
-        folder = juce::File ("/tmp");
-
-    const auto lockFile = folder.getChildFile ("juceAppLock_" + productName);
-    const auto handle = open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-
-    if (handle < 0)
-        return 0;
-
-    struct flock query
-    {
-    };
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-
-    const auto holder = (fcntl (handle, F_GETLK, &query) == 0 && query.l_type != F_UNLCK) ? query.l_pid : 0;
-    close (handle);
-    return holder;
+    return runtimeFolder.getChildFile ("juceAppLock_" + productName);
 }
 
 //==============================================================================
@@ -160,19 +143,6 @@ protected:
         ASSERT_TRUE (getProgram().existsAsFile()) << getProgram().getFullPathName() << " is missing";
         ASSERT_TRUE (display.waitUntilNoWindowTitled (productName, leftoverTimeoutMs))
             << "a window titled \"" << productName << "\" is already on the display";
-
-        const auto end = juce::Time::getMillisecondCounterHiRes() + leftoverTimeoutMs;
-        auto holder = findHolderOfInstanceLock();
-
-        while (holder != 0 && juce::Time::getMillisecondCounterHiRes() < end)
-        {
-            juce::Thread::sleep (100);
-            holder = findHolderOfInstanceLock();
-        }
-
-        ASSERT_EQ (holder, 0) << "another copy of the program (process " << holder
-                              << ") runs on this machine; all copies share one single-instance lock, so a "
-                                 "start here would end at once";
     }
 
     std::unique_ptr<ProgramRunner> makeRunner() { return std::make_unique<ProgramRunner> (getProgram(), home); }
@@ -186,6 +156,44 @@ protected:
                                << " ms; the program " << (runner.isRunning() ? "still runs" : "has ended") << "\n"
                                << runner.getOutputTail();
         return window;
+    }
+
+    /** Waits, as startAndWaitForWindow does, for a shown window with the product's title other than the given
+        one, and answers it, or 0 after a failed assertion. */
+    XDisplayDriver::WindowId waitForAnotherWindow (ProgramRunner& runner, XDisplayDriver::WindowId known)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        XDisplayDriver::WindowId candidate = 0;
+        auto shownSince = start;
+
+        for (;;)
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            XDisplayDriver::WindowId shown = 0;
+
+            for (auto window : display.findWindowsTitled (productName))
+                if (window != known && display.isShown (window))
+                    shown = window;
+
+            if (shown != candidate)
+            {
+                candidate = shown;
+                shownSince = now;
+            }
+
+            if (candidate != 0 && now - shownSince >= windowSettleMs)
+                return candidate;
+
+            if (now - start >= windowTimeoutMs)
+            {
+                ADD_FAILURE() << "no further window titled \"" << productName << "\" within " << windowTimeoutMs
+                              << " ms; the program " << (runner.isRunning() ? "still runs" : "has ended") << "\n"
+                              << runner.getOutputTail();
+                return 0;
+            }
+
+            juce::Thread::sleep (20);
+        }
     }
 
     /** Closes the window as a desktop's close button does and answers the program's exit status. */
@@ -290,8 +298,48 @@ TEST_F (ProgramStart, LeavesItsInitialValuesAndTheWindowPositionInAFreshSettings
     EXPECT_EQ (settings.getText ("wnd.pos"), geometry.toString());
 }
 
-TEST_F (ProgramStart, ASecondCopyEndsWithStatusZeroWithoutAWindowAndLeavesTheSettingsFileAlone)
+TEST_F (ProgramStart, CopiesWithRuntimeFoldersAndHomesOfTheirOwnRunSideBySide)
 {
+    // As two users of one machine do, or two sessions of one user.
+    auto first = makeRunner();
+    const auto firstWindow = startAndWaitForWindow (*first);
+    ASSERT_NE (firstWindow, 0u);
+    ASSERT_TRUE (getInstanceLockIn (first->getRuntimeFolder()).existsAsFile())
+        << "the lock is not in the runtime folder";
+
+    TempHome otherHome;
+    ProgramRunner second (getProgram(), otherHome);
+    ASSERT_TRUE (second.start()) << second.getOutputTail();
+    const auto secondWindow = waitForAnotherWindow (second, firstWindow);
+    ASSERT_NE (secondWindow, 0u);
+
+    EXPECT_TRUE (first->isRunning());
+    EXPECT_TRUE (second.isRunning());
+    EXPECT_EQ (display.countShownWindowsTitled (productName), 2);
+
+    for (auto [runner, window] : { std::pair (&second, secondWindow), std::pair (first.get(), firstWindow) })
+    {
+        const auto status = closeAndWaitForExit (*runner, window);
+        EXPECT_EQ (status, 0) << "process " << runner->getProcessId() << " " << ProgramRunner::describeStatus (status)
+                              << "\n"
+                              << runner->getOutputTail();
+    }
+}
+
+//==============================================================================
+/** A second copy shares the first one's runtime folder, and its HOME too or not: the lock goes with the runtime
+    folder alone. */
+class ProgramStartOfASecondCopy
+    : public ProgramStart
+    , public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ProgramStartOfASecondCopy, EndsWithStatusZeroWithoutAWindowAndLeavesTheSettingsFileAlone)
+{
+    const auto sameHome = GetParam();
+    TempHome otherHome;
+
     auto first = makeRunner();
     const auto window = startAndWaitForWindow (*first);
     ASSERT_NE (window, 0u);
@@ -304,21 +352,24 @@ TEST_F (ProgramStart, ASecondCopyEndsWithStatusZeroWithoutAWindowAndLeavesTheSet
     ASSERT_GT (before.getSize(), 0u);
 
     display.startRecordingMappedWindows();
-    auto second = makeRunner();
-    ASSERT_TRUE (second->start());
-    const auto secondStatus = second->waitForExit (exitTimeoutMs, [this] { display.processEvents(); });
+    ProgramRunner second (getProgram(), sameHome ? home : otherHome, first->getRuntimeFolder());
+    ASSERT_TRUE (second.start());
+    const auto secondStatus = second.waitForExit (exitTimeoutMs, [this] { display.processEvents(); });
     const auto mapped = display.takeMappedWindows();
 
     EXPECT_EQ (secondStatus, 0) << "the second copy " << ProgramRunner::describeStatus (secondStatus) << "\n"
-                                << second->getOutputTail();
+                                << second.getOutputTail();
 
     for (const auto& m : mapped)
         EXPECT_EQ (m.processId, (int)first->getProcessId())
             << "a window \"" << m.title << "\" of process " << m.processId
             << (m.processId == 0 ? " (it was gone before it could be asked)" : "")
-            << " appeared while the second copy ran (second copy: process " << second->getProcessId() << ")";
+            << " appeared while the second copy ran (second copy: process " << second.getProcessId() << ")";
 
     EXPECT_TRUE (readBytes (home.getSettingsFile()) == before) << "the settings file changed";
+
+    if (! sameHome)
+        EXPECT_FALSE (otherHome.getSettingsFile().exists()) << "the second copy wrote settings in its own HOME";
 
     // The running copy goes on as before.
     EXPECT_TRUE (first->isRunning());
@@ -329,6 +380,75 @@ TEST_F (ProgramStart, ASecondCopyEndsWithStatusZeroWithoutAWindowAndLeavesTheSet
     EXPECT_EQ (firstStatus, 0) << "the first copy " << ProgramRunner::describeStatus (firstStatus) << "\n"
                                << first->getOutputTail();
 }
+
+INSTANTIATE_TEST_SUITE_P (Homes, ProgramStartOfASecondCopy, ::testing::Values (true, false),
+                          [] (const ::testing::TestParamInfo<bool>& p)
+                          { return std::string (p.param ? "SameHome" : "AnotherHome"); });
+
+//==============================================================================
+/** Makes a lock file what another user's file is to the current user: as root, who may write any file, one
+    owned by the user nobody; otherwise one that is read-only. */
+void makeAnotherUsersFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toRawUTF8();
+    ASSERT_EQ (chmod (path, 0444), 0) << std::strerror (errno);
+
+    if (geteuid() == 0)
+        ASSERT_EQ (chown (path, nobodyId, nobodyId), 0) << std::strerror (errno);
+}
+
+/** Whether another user's copy still holds the lock file, or only left it behind. */
+class ProgramStartBesideAnotherUsersLock
+    : public ProgramStart
+    , public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ProgramStartBesideAnotherUsersLock, ShowsItsWindowAndEndsWell)
+{
+    const auto held = GetParam();
+    auto runner = makeRunner();
+    const auto lock = getInstanceLockIn (runner->getRuntimeFolder());
+
+    // The other user's copy runs with the same runtime folder, so that its lock lies where this start looks.
+    TempHome otherUsersHome;
+    ProgramRunner other (getProgram(), otherUsersHome, runner->getRuntimeFolder());
+    XDisplayDriver::WindowId otherWindow = 0;
+
+    if (held)
+    {
+        otherWindow = startAndWaitForWindow (other);
+        ASSERT_NE (otherWindow, 0u);
+    }
+    else
+    {
+        ASSERT_TRUE (runner->getRuntimeFolder().createDirectory());
+        ASSERT_TRUE (lock.replaceWithText ({}));
+    }
+
+    ASSERT_TRUE (lock.existsAsFile());
+    makeAnotherUsersFile (lock);
+
+    ASSERT_TRUE (runner->start()) << runner->getOutputTail();
+    const auto window = waitForAnotherWindow (*runner, otherWindow);
+    ASSERT_NE (window, 0u);
+
+    const auto status = closeAndWaitForExit (*runner, window);
+    EXPECT_EQ (status, 0) << "the program " << ProgramRunner::describeStatus (status) << "\n"
+                          << runner->getOutputTail();
+
+    if (held)
+    {
+        EXPECT_TRUE (other.isRunning()) << "the other user's copy ended";
+        const auto otherStatus = closeAndWaitForExit (other, otherWindow);
+        EXPECT_EQ (otherStatus, 0) << "the other user's copy " << ProgramRunner::describeStatus (otherStatus) << "\n"
+                                   << other.getOutputTail();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Locks, ProgramStartBesideAnotherUsersLock, ::testing::Values (true, false),
+                          [] (const ::testing::TestParamInfo<bool>& p)
+                          { return std::string (p.param ? "HeldByItsRunningCopy" : "LeftBehind"); });
 
 TEST_F (ProgramStart, KeepsTheValuesOfAnExistingSettingsFileAndAddsInitialValuesOnlyForMissingKeys)
 {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,8 +65,14 @@ std::vector<char*> makePointerList (std::vector<std::string>& texts)
 } // namespace
 
 ProgramRunner::ProgramRunner (const juce::File& programToRun, const TempHome& homeToUse)
+    : ProgramRunner (programToRun, homeToUse, homeToUse.getChildFile (".runtime"))
+{
+}
+
+ProgramRunner::ProgramRunner (const juce::File& programToRun, const TempHome& homeToUse, const juce::File& runtime)
     : program (programToRun)
     , home (homeToUse.getFolder())
+    , runtimeFolder (runtime)
     , log (".log")
 {
 }
@@ -83,6 +90,12 @@ bool ProgramRunner::start (const juce::StringArray& arguments)
     if (hasStarted() || ! program.existsAsFile())
         return false;
 
+    // As a login session makes it: the user's own and closed to everyone else.
+    if (! runtimeFolder.isDirectory() && ! runtimeFolder.createDirectory())
+        return false;
+
+    chmod (runtimeFolder.getFullPathName().toRawUTF8(), 0700);
+
     // Everything the child needs is made before the fork: it may not allocate afterwards.
     std::vector<std::string> argumentTexts{ program.getFullPathName().toStdString() };
 
@@ -92,10 +105,11 @@ bool ProgramRunner::start (const juce::StringArray& arguments)
     std::vector<std::string> environmentTexts;
 
     for (auto** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp (*entry, "HOME=", 5) != 0)
+        if (std::strncmp (*entry, "HOME=", 5) != 0 && std::strncmp (*entry, "XDG_RUNTIME_DIR=", 16) != 0)
             environmentTexts.emplace_back (*entry);
 
     environmentTexts.push_back ("HOME=" + home.getFullPathName().toStdString());
+    environmentTexts.push_back ("XDG_RUNTIME_DIR=" + runtimeFolder.getFullPathName().toStdString());
 
     auto argv = makePointerList (argumentTexts);
     auto envp = makePointerList (environmentTexts);

@@ -10,13 +10,15 @@
 namespace test
 {
 
-/** Starts a program as a child process with a HOME of its own and waits for its end.
+/** Starts a program as a child process with a HOME and a runtime folder of its own and waits for its end.
 
     The child is started with fork and execve, arguments and environment given as lists, so no text passes
-    through a shell. Its environment is this process's with HOME replaced; its standard output and error go
-    to a log that getOutput reads. It runs in a process group of its own, so that a kill also reaches the
-    processes it started, and it is killed when the test process dies first, so a crashed or timed-out test
-    leaves no copy behind (a leftover copy would hold the program's single-instance lock).
+    through a shell. Its environment is this process's with HOME and XDG_RUNTIME_DIR replaced; its standard
+    output and error go to a log that getOutput reads. The runtime folder holds the program's single-instance
+    lock, so programs started with different ones run side by side, and a second start with the same one meets
+    the first. The child runs in a process group of its own, so that a kill also reaches the processes it
+    started, and it is killed when the test process dies first, so a crashed or timed-out test leaves no copy
+    behind (a leftover copy would hold the lock in its runtime folder).
 */
 class ProgramRunner
 {
@@ -24,14 +26,21 @@ public:
     /** waitForExit's answer when the program did not end in time and was killed. */
     static constexpr int timedOut = -1;
 
-    /** Runs the given executable with the given folder as its HOME; the folder must outlive the runner. */
+    /** Runs the given executable with the given folder as its HOME and the runtime folder ".runtime" inside it;
+        the folder must outlive the runner. */
     ProgramRunner (const juce::File& program, const TempHome& home);
+
+    /** Runs the given executable with the given HOME and runtime folder; both must outlive the runner. */
+    ProgramRunner (const juce::File& program, const TempHome& home, const juce::File& runtimeFolder);
 
     /** Kills the program if it still runs. */
     ~ProgramRunner();
 
     /** Starts the program; false when it could not be started (the log says why). One start per runner. */
     bool start (const juce::StringArray& arguments = {});
+
+    /** The program's XDG_RUNTIME_DIR; the start makes it (mode 0700) when it is missing. */
+    const juce::File& getRuntimeFolder() const { return runtimeFolder; }
 
     bool hasStarted() const { return processId > 0; }
     pid_t getProcessId() const { return processId; }
@@ -61,6 +70,7 @@ private:
 
     juce::File program;
     juce::File home;
+    juce::File runtimeFolder;
     juce::TemporaryFile log;
     pid_t processId = 0;
     int exitStatus = timedOut;
