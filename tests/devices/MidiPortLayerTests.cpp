@@ -404,3 +404,31 @@ TEST (VirtualMidiPorts, AnUnpluggedPedalsPortsCarryNothingYetStayUsableAfterTheL
     output.reset();
     EXPECT_EQ (recorder.size(), 0u);
 }
+
+TEST (VirtualMidiPorts, TakeTheCablesTimeWhenAskedAndCountSendsThatOverlapOnTheWire)
+{
+    auto pair = std::make_shared<VirtualMidiPortPair> ("dori wire");
+    DeviceStub stub;
+    pair->setDevice (&stub);
+    auto output = pair->openOutput();
+
+    // 100 bytes at 31250 bit/s: 32 ms on the wire.
+    const std::vector<juce::uint8> body (98, 0x10);
+    const auto longMessage = juce::MidiMessage::createSysExMessage (body.data(), (int)body.size());
+    pair->setWireTime (31250);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    output->sendMessageNow (longMessage);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 31.0);
+    EXPECT_EQ (pair->getOverlappingSends(), 0);
+
+    // Two senders at once: the second starts while the first is still on the wire.
+    std::thread other ([&] { output->sendMessageNow (longMessage); });
+    juce::Thread::sleep (5);
+    output->sendMessageNow (longMessage);
+    other.join();
+    EXPECT_EQ (pair->getOverlappingSends(), 1);
+    EXPECT_EQ (stub.getMessages().size(), 3);
+
+    pair->setDevice (nullptr);
+}

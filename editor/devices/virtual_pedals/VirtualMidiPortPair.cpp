@@ -1,5 +1,8 @@
 #include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
 
+#include <chrono>
+#include <thread>
+
 namespace dori
 {
 
@@ -109,10 +112,27 @@ int VirtualMidiPortPair::sendToProgram (const juce::MidiMessage& message)
     return reached;
 }
 
+void VirtualMidiPortPair::setWireTime (int bitsPerSecond)
+{
+    wireBitsPerSecond = juce::jmax (0, bitsPerSecond);
+}
+
 void VirtualMidiPortPair::sendToDevice (const juce::MidiMessage& message)
 {
     if (! connected)
         return;
+
+    if (const auto rate = wireBitsPerSecond.load(); rate > 0)
+    {
+        // A real port's write blocks while the bytes go out; a second sender meanwhile would interleave
+        // its bytes with ours on the cable.
+        if (sendsOnWire.fetch_add (1) > 0)
+            ++overlappingSends;
+
+        const auto micros = (long long)message.getRawDataSize() * 10 * 1000000 / rate;
+        std::this_thread::sleep_for (std::chrono::microseconds (micros));
+        --sendsOnWire;
+    }
 
     const juce::ScopedLock sl (deviceLock);
 

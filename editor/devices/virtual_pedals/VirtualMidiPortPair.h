@@ -50,8 +50,20 @@ public:
     */
     int sendToProgram (const juce::MidiMessage& message);
 
-    /** What the program's output does: hands the message to the device, if one is attached. */
+    /** What the program's output does: hands the message to the device, if one is attached, after the
+        message's wire time (see setWireTime) spent on the sender's thread.
+    */
     void sendToDevice (const juce::MidiMessage& message);
+
+    /** Makes every message the program sends take the time a MIDI cable needs for it: bytes × 10 bits at
+        the given rate (31250 is the MIDI cable's; 0, the default, sends at once). Sends that overlap on
+        the wire (a second sender starting before the first has finished) are counted.
+    */
+    void setWireTime (int bitsPerSecond);
+    int getWireTime() const { return wireBitsPerSecond.load(); }
+
+    /** How many sends started while another send on this pair's output was still on the wire. */
+    int getOverlappingSends() const { return overlappingSends.load(); }
 
     int getNumOpenInputs() const;
     int getNumOpenOutputs() const;
@@ -65,6 +77,9 @@ private:
     const juce::String name;
     std::atomic<bool> connected{ true };
     std::atomic<int> numOpenOutputs{ 0 };
+    std::atomic<int> wireBitsPerSecond{ 0 };
+    std::atomic<int> sendsOnWire{ 0 };
+    std::atomic<int> overlappingSends{ 0 };
 
     juce::CriticalSection deviceLock;
     Device* device = nullptr;

@@ -99,6 +99,8 @@ public:
     void setIdentityReplyLength (int length);
     /** Every reply leaves this long after its request arrived. */
     void setReplyLatency (int milliseconds);
+    /** Messages from the program take the cable's time for their bytes (see VirtualMidiPortPair::setWireTime). */
+    void setWireTime (int bitsPerSecond) { ports->setWireTime (bitsPerSecond); }
     /** Answer a patch written into the edit buffer with the acknowledgement F0 52 00 dd 00 00 F7. */
     void setAcknowledgesPatchWrites (bool shouldAcknowledge);
 
