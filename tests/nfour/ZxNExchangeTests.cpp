@@ -429,12 +429,13 @@ TEST_F (NFourPedal, TakesNoStrayMessageForTheReply)
 
     const VirtualZxNPedal::Stray kinds[] = { VirtualZxNPedal::Stray::channelMessage,
                                              VirtualZxNPedal::Stray::parameterReport,
-                                             VirtualZxNPedal::Stray::identityReply };
+                                             VirtualZxNPedal::Stray::identityReply,
+                                             VirtualZxNPedal::Stray::tunerReport };
 
     for (auto kind : kinds)
     {
         SCOPED_TRACE ((int)kind);
-        pedal->sendStrayBeforeReplies (kind, 4);
+        pedal->sendStrayBeforeReplies (kind, 5);
 
         EXPECT_TRUE (device->requestPatchInfo().wasOk());
         EXPECT_TRUE (device->setParameter (2, 0, 5, true).wasOk());
@@ -445,6 +446,12 @@ TEST_F (NFourPedal, TakesNoStrayMessageForTheReply)
         EXPECT_TRUE (device->getMemoryUsage (total, available).wasOk());
         EXPECT_EQ (available, pedal->getAvailableMemory());
     }
+
+    // A patch the pedal tells on its own is a reply only where a patch was asked for.
+    pedal->sendStrayBeforeReplies (VirtualZxNPedal::Stray::otherCellReport, 4);
+    EXPECT_TRUE (device->requestAdvPatchInfo().wasOk());
+    EXPECT_TRUE (device->switchEditorModeAndWait (! device->isPcMode()).wasOk());
+    EXPECT_TRUE (device->writeFile ("STRAY.BIN", juce::MemoryBlock (600, true)).wasOk());
 
     // The tuner's reports run all the time the tuner is on.
     ASSERT_TRUE (device->setPedalTuner (true).wasOk());

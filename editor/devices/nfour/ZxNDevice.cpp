@@ -102,6 +102,15 @@ const juce::uint8* bytesOf (const juce::MidiMessage& message)
 {
     return message.getRawData();
 }
+
+/** Assigned by copy to clear a message: the framework's move assignment loses a long message's bytes
+    without freeing them.
+*/
+const juce::MidiMessage& noMessage()
+{
+    static const juce::MidiMessage none;
+    return none;
+}
 } // namespace
 
 //==============================================================================
@@ -222,25 +231,40 @@ bool ZxNDevice::isStrayMessage (const juce::MidiMessage& message)
     if (isIdentityResponse (message))
         return true;
 
+    const auto* awaited = awaitedRequest.getRawData();
+    const auto awaitedSize = awaitedRequest.getRawDataSize();
+    const auto awaitedCommand = awaitedSize > 4 ? awaited[4] : -1;
+    const auto awaitedSub = awaitedSize > 5 ? awaited[5] : -1;
+
+    // A patch the pedal tells on its own answers only a request for a patch.
+    if (isReplyTo (message, patchDataCommand))
+        return awaitedCommand != getPatchDataCommand;
+
     if (! isReplyTo (message, systemCommand) || size < 6)
         return false;
 
-    // The current patch comes as a report of its own, never as the reply to a waiting request.
-    if (data[5] == currentPatchReport)
-        return true;
+    switch (data[5])
+    {
+        // The current patch comes as a report of its own, never as the reply to a waiting request.
+        case currentPatchReport:
+            return true;
 
-    if (data[5] != valueChange)
-        return false;
+        // The tuner switched on the pedal, unless that is the answer to switching it here.
+        case tunerOn:
+        case tunerOff:
+            return awaitedCommand != systemCommand || (awaitedSub != tunerOn && awaitedSub != tunerOff);
 
-    // A value turned on the pedal is a report (its [6] is not 01). An echo is the reply only to the value
-    // change now waiting, for the same unit and position: the echo of a change sent without waiting (a knob
-    // turned meanwhile) is nobody's reply.
-    const auto* awaited = awaitedRequest.getRawData();
-    const bool awaitingValueChange = awaitedRequest.getRawDataSize() == valueChangeLength &&
-                                     awaited[4] == systemCommand && awaited[5] == valueChange;
+        // A value turned on the pedal is a report (its [6] is not 01). An echo is the reply only to the value
+        // change now waiting, for the same unit and position: the echo of a change sent without waiting (a
+        // knob turned meanwhile) is nobody's reply.
+        case valueChange:
+            return size != valueChangeLength || data[6] != 0x01 || awaitedSize != valueChangeLength ||
+                   awaitedCommand != systemCommand || awaitedSub != valueChange || data[7] != awaited[7] ||
+                   data[8] != awaited[8];
 
-    return size != valueChangeLength || data[6] != 0x01 || ! awaitingValueChange || data[7] != awaited[7] ||
-           data[8] != awaited[8];
+        default:
+            return false;
+    }
 }
 
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage& message, bool)
@@ -268,7 +292,7 @@ juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, j
     {
         // Armed before sending: a reply may come back on the sending thread, before the wait begins.
         const juce::ScopedLock sl (replyLock);
-        replySlot = juce::MidiMessage();
+        replySlot = noMessage();
         awaitedRequest = request;
         replyArrived = false;
         awaitingReply = true;
@@ -280,8 +304,11 @@ juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, j
     auto result = waitDeviceResponse (replyWait.load(), reply);
 
     {
+        // Nothing of this exchange stays behind for the next.
         const juce::ScopedLock sl (replyLock);
         awaitingReply = false;
+        replySlot = noMessage();
+        awaitedRequest = noMessage();
     }
 
     return result;

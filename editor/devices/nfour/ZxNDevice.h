@@ -18,8 +18,8 @@ class ZxNFileSystem;
 
     Exchanges of one pedal never overlap: each takes the device's exchange lock, and a step of the file system
     that needs several messages holds it for all of them. While an exchange waits, the first message that can be
-    its reply is taken: the pedal's channel messages, its value and patch reports, identity replies and the echo
-    of a value sent without waiting are not.
+    its reply is taken: the pedal's channel messages, its reports of values, patches and the tuner, identity
+    replies and the echo of a value sent without waiting are not.
 
     Opening for editing is not offered yet: the device is found and identified, and its transport works on a
     probed device (whose ports stay open), but the patches of this family are not kept yet, so a full opening
@@ -265,8 +265,9 @@ private:
     juce::Result requestInfo (const juce::MidiMessage& request, int replyCommand, int minLength,
                               juce::MidiMessage& reply, const char* failureText);
 
-    /** Not the awaited reply: channel messages, identity replies, the pedal's value and current-patch reports,
-        and value-change echoes other than that of the change now waiting. Under the reply lock.
+    /** Not the awaited reply: channel messages, identity replies, the pedal's reports (values, the current
+        patch, a patch unless a patch was asked for, the tuner unless it was switched), and value-change echoes
+        other than that of the change now waiting. Under the reply lock.
     */
     bool isStrayMessage (const juce::MidiMessage& message);
 

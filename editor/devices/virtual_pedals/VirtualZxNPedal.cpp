@@ -611,9 +611,7 @@ void VirtualZxNPedal::schedule (const juce::MidiMessage& message, double due)
 {
     {
         const std::lock_guard<std::mutex> lock (queueMutex);
-        auto position =
-            std::find_if (outgoing.begin(), outgoing.end(), [due] (const Outgoing& o) { return o.due > due; });
-        outgoing.insert (position, { due, message });
+        outgoing.emplace (due, message);
     }
 
     queueCondition.notify_all();
@@ -644,9 +642,9 @@ void VirtualZxNPedal::run()
         const auto now = getRealTime();
         std::vector<juce::MidiMessage> due;
 
-        while (! outgoing.empty() && outgoing.front().due <= now)
+        while (! outgoing.empty() && outgoing.begin()->first <= now)
         {
-            due.push_back (outgoing.front().message);
+            due.push_back (outgoing.begin()->second);
             outgoing.erase (outgoing.begin());
         }
 
@@ -678,7 +676,7 @@ void VirtualZxNPedal::run()
             continue;
         }
 
-        auto wake = outgoing.empty() ? -1.0 : outgoing.front().due;
+        auto wake = outgoing.empty() ? -1.0 : outgoing.begin()->first;
 
         if (tuner)
             wake = wake < 0.0 ? nextTunerReport : juce::jmin (wake, nextTunerReport);
@@ -764,6 +762,9 @@ juce::MemoryBlock VirtualZxNPedal::makeStray (Stray kind, int cellAskedFor) cons
 
         case Stray::otherCellReport:
             return makePatchMessage ((cellAskedFor + 1) % juce::jmax (1, config.cellCount));
+
+        case Stray::tunerReport:
+            return finished (ownMessage ({ 0x64, 0x0B }));
 
         case Stray::none:
             break;

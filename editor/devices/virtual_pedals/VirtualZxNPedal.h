@@ -83,7 +83,8 @@ public:
         channelMessage,  ///< C0 01, as a foot switch would send
         parameterReport, ///< 64 03 00 0A 02 <tempo> 00 00 00: the tempo changed on the pedal
         identityReply,   ///< the identity reply, unasked
-        otherCellReport  ///< a 45 patch message of the cell after the one asked for
+        otherCellReport, ///< a 45 patch message of the cell after the one last asked for
+        tunerReport      ///< 64 0B: the tuner switched on at the pedal (its state stays as it is)
     };
 
     static const Model* findModel (const juce::String& name);
@@ -210,12 +211,6 @@ private:
         size_t position = 0;
     };
 
-    struct Outgoing
-    {
-        double due;
-        juce::MidiMessage message;
-    };
-
     struct Fault
     {
         int key = 0;
@@ -296,7 +291,9 @@ private:
     mutable std::mutex queueMutex;
     std::condition_variable queueCondition;
     std::vector<std::pair<juce::MidiMessage, double>> incoming;
-    std::vector<Outgoing> outgoing;
+    // By the time they are due; equal times keep their order. A map, whose entries never move: the
+    // framework's move assignment of a long message loses its bytes without freeing them.
+    std::multimap<double, juce::MidiMessage> outgoing;
     int working = 0;
     bool stopping = false;
     double nextTunerReport = 0.0;
