@@ -365,3 +365,216 @@ TEST_F (NFourPedal, AFileGoesOverTheWireWhileOtherSendsWaitTheirTurn)
     EXPECT_EQ (pedal->getPorts()->getOverlappingSends(), 0);
     EXPECT_TRUE (device->setPedalTuner (false).wasOk());
 }
+
+//==============================================================================
+namespace
+{
+/** A far end that answers the identity as a V3i and every other SysEx request with the next reply of its
+    script, on the sending thread; with the script done it answers nothing.
+*/
+class ScriptedPedal : public dori::VirtualMidiPortPair::Device
+{
+public:
+    explicit ScriptedPedal (dori::VirtualMidiPortPair& p)
+        : pair (p)
+    {
+    }
+
+    void handleMessageFromProgram (const juce::MidiMessage& message) override
+    {
+        if (message.getRawData()[0] != 0xF0)
+            return;
+
+        if (message.getRawData()[1] == 0x7E)
+        {
+            pair.sendToProgram (test::fromHex ("F0 7E 00 06 02 52 6E 00 04 00 32 2E 32 30 F7"));
+            return;
+        }
+
+        requests.add (test::toHex (message));
+
+        if (! script.isEmpty())
+        {
+            const auto reply = script[0];
+            script.remove (0);
+            pair.sendToProgram (test::fromHex (reply));
+        }
+    }
+
+    dori::VirtualMidiPortPair& pair;
+    juce::StringArray script;
+    juce::StringArray requests;
+};
+
+juce::String bs32 (juce::uint32 value)
+{
+    const auto bytes = ZxNUtils::encodeBitStream32 (value);
+    return test::toHex (bytes.getRawDataPointer(), (size_t)bytes.size());
+}
+
+juce::String status (int value)
+{
+    return "F0 52 00 6E 60 03 " + bs32 ((juce::uint32)value) + " F7";
+}
+
+juce::String zeros (int count)
+{
+    juce::StringArray bytes;
+
+    for (int i = 0; i < count; ++i)
+        bytes.add ("00");
+
+    return bytes.joinIntoString (" ");
+}
+
+/** F0 52 00 6E 60 04 <sub> 00 00 00 00 <fields> F7. */
+juce::String data (const char* sub, const juce::String& fields = {})
+{
+    return juce::String ("F0 52 00 6E 60 04 ") + sub + " 00 00 00 00" + (fields.isEmpty() ? "" : " " + fields) + " F7";
+}
+
+juce::String chunk (const juce::MemoryBlock& bytes, juce::uint32 crcChange = 0)
+{
+    const auto* raw = static_cast<const juce::uint8*> (bytes.getData());
+    const auto encoded = ZxNUtils::encode7in8 (raw, (int)bytes.getSize());
+    auto fields = test::toHex (encoded.getRawDataPointer(), (size_t)encoded.size());
+    fields << (fields.isEmpty() ? "" : " ") << bs32 (ZxNUtils::crc32 (raw, (juce::uint32)bytes.getSize()) ^ crcChange);
+    return data ("22", fields);
+}
+
+class ScriptedFileSystem : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+        pair = owned->addPortPair ("dori Scripted 1");
+        pedal = std::make_unique<ScriptedPedal> (*pair);
+        pair->setDevice (pedal.get());
+        dori::MidiPortLayer::setInstance (std::move (owned));
+
+        device = std::make_shared<dori::ZxNDevice> (nullptr, "Scripted V3i");
+        ASSERT_TRUE (device->openDevice (0, 0, true).wasOk());
+        device->setReplyWait (300);
+    }
+
+    void TearDown() override
+    {
+        device.reset();
+        pair->setDevice (nullptr);
+        dori::MidiPortLayer::setInstance (nullptr);
+    }
+
+    std::shared_ptr<dori::VirtualMidiPortPair> pair;
+    std::unique_ptr<ScriptedPedal> pedal;
+    std::shared_ptr<dori::ZxNDevice> device;
+};
+} // namespace
+
+TEST_F (ScriptedFileSystem, ReadsNoFieldOfAReplyTooShortToHoldIt)
+{
+    const auto name = "A.BIN";
+    const auto found = data ("25", zeros (4) + " 41 2E 42 49 4E " + zeros (8) + " 00 00 " + bs32 (5));
+    const auto five = juce::MemoryBlock ("hello", 5);
+
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Result (dori::ZxNDevice&)> operation;
+        juce::StringArray script;
+        const char* failure;
+    };
+
+    const Case cases[] = {
+        { "a deletion answered with a data reply",
+          [&] (dori::ZxNDevice& d) { return d.deleteFile (name); },
+          { found, status (0), status (0), data ("24") },
+          "Invalid File System response" },
+        { "a search whose reply stops before the size",
+          [&] (dori::ZxNDevice& d)
+          {
+              juce::uint32 size = 0;
+              juce::String foundName;
+              return d.findFile (name, size, foundName);
+          },
+          { data ("25", zeros (4) + " 41 2E 42 49 4E"), status (0) },
+          "Unable to find the file A.BIN" },
+        { "an opening whose reply stops before the handle",
+          [&] (dori::ZxNDevice& d)
+          {
+              juce::uint32 handle = 0;
+              return d.openFile (name, true, handle);
+          },
+          { data ("20", "01 00"), status (0) },
+          "Unable to open the file A.BIN" },
+        { "memory figures cut short",
+          [] (dori::ZxNDevice& d)
+          {
+              juce::uint32 total = 0, available = 0;
+              return d.getMemoryUsage (total, available);
+          },
+          { data ("29", bs32 (1000)) },
+          "Unexpected response for Memory Usage request" },
+        { "a chunk reply too short for its checksum",
+          [&] (dori::ZxNDevice& d)
+          {
+              juce::MemoryBlock out;
+              return d.readFile (1, 5, out);
+          },
+          { data ("22", bs32 (5)), data ("22", "01 02") },
+          "Invalid Read File response" },
+        { "a chunk that carries fewer bytes than its count",
+          [&] (dori::ZxNDevice& d)
+          {
+              juce::MemoryBlock out;
+              return d.readFile (1, 5, out);
+          },
+          { data ("22", bs32 (5)), chunk (juce::MemoryBlock ("hell", 4)) },
+          "Invalid Read File response" },
+        { "a chunk of more bytes than the file has left",
+          [&] (dori::ZxNDevice& d)
+          {
+              juce::MemoryBlock out;
+              return d.readFile (1, 3, out);
+          },
+          { data ("22", bs32 (5)), chunk (five) },
+          "Invalid Read File response" },
+        { "a chunk whose checksum is wrong",
+          [&] (dori::ZxNDevice& d)
+          {
+              juce::MemoryBlock out;
+              return d.readFile (1, 5, out);
+          },
+          { data ("22", bs32 (5)), chunk (five, 0x100) },
+          "Invalid Read File CRC" },
+        { "a status cut before its value",
+          [] (dori::ZxNDevice& d) { return d.getFileSystemInfo(); },
+          { data ("11"), "F0 52 00 6E 60 03 00 00 F7" },
+          "Invalid File System response" },
+        { "a flush answered with a status",
+          [] (dori::ZxNDevice& d) { return d.fileListFlush(); },
+          { status (0) },
+          "Unexpected response for File List Flush request" },
+        { "a close answered with a data reply",
+          [] (dori::ZxNDevice& d) { return d.closeFile (1); },
+          { data ("21") },
+          "Unexpected response for File Close request" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        pedal->script = c.script;
+        pedal->requests.clear();
+
+        EXPECT_EQ (c.operation (*device).getErrorMessage(), c.failure);
+        EXPECT_TRUE (pedal->script.isEmpty()) << pedal->script.joinIntoString (" | ");
+    }
+
+    // The whole file, the same way, comes back.
+    pedal->script = { data ("22", bs32 (5)), chunk (five), status (0) };
+    juce::MemoryBlock out;
+    ASSERT_TRUE (device->readFile (1, 5, out).wasOk());
+    EXPECT_EQ (out, five);
+    EXPECT_FALSE (device->isConnectionLost());
+}
