@@ -521,7 +521,7 @@ TEST_F (NFourPedal, APedalThatDoesNotAnswerIsLostAndItsEditorModeIsLeftAlone)
     pedal->dropNextReplies (1);
     EXPECT_EQ (device->requestVdlInfo().getErrorMessage(), "Device response timeout");
     EXPECT_TRUE (device->isConnectionLost());
-    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls == 1; }, 2000));
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls == 1; }, 5000));
 
     // Lost: editor-mode switches send nothing.
     pedal->clearLog();

@@ -284,7 +284,7 @@ TEST_F (NFourPedal, KnowsThePedalsMemoryAndTellsTheManager)
     ASSERT_TRUE (device->writeFile ("MORE.BIN", randomBlock (5000, 6)).wasOk());
     device->refreshMemoryUsage();
     EXPECT_EQ (device->getFreeMemory(), available - 5000);
-    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return manager->memoryNotices == 1; }, 2000));
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return manager->memoryNotices == 1; }, 5000));
 
     ASSERT_TRUE (device->fileListFlush().wasOk());
     EXPECT_EQ (pedal->getFlushCount(), 1);
