@@ -19,6 +19,12 @@ public:
         : juce::AlertWindow (title, message, iconType, owner)
         , host (std::move (frame))
     {
+        // The framework keeps the message in a label for screen readers and hides it with transparent colours,
+        // which the colour lookup never reads back: without this the message would show twice. Fully
+        // transparent, the label still serves accessibility but paints nothing.
+        for (auto* child : getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                label->setAlpha (0.0f);
     }
 
     ~AppBaseAlertWindow() override

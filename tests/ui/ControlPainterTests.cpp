@@ -1,5 +1,6 @@
 #include "common/ui/DarkGrayLookAndFeel.h"
 #include "common/ui/StandardLookAndFeel.h"
+#include "tests/support/Snapshot.h"
 #include "tests/ui/PixelTools.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,25 @@ TEST_P (ControlPainting, AFocusedEditorIsOutlinedInTheAccentUnlessItIsReadOnly)
     editor.setReadOnly (true);
     EXPECT_TRUE (test::sameColour (outline(), lf->controlOutlineColour.withAlpha (0.6f), 3))
         << test::describe (outline());
+}
+
+TEST_P (ControlPainting, TextAlreadyInAnEditorFollowsAChangeOfTheme)
+{
+    // The other theme first: the text is typed in its colour, then the theme of the test takes over.
+    auto& other = GetParam() ? (cmn::BaseLookAndFeel&)standard : (cmn::BaseLookAndFeel&)dark;
+    juce::LookAndFeel::setDefaultLookAndFeel (&other);
+
+    juce::TextEditor editor;
+    editor.setSize (200, 24);
+    editor.setText ("HHHHHHHH");
+    editor.setReadOnly (GetParam());
+
+    juce::LookAndFeel::setDefaultLookAndFeel (lf);
+    editor.sendLookAndFeelChange();
+
+    const auto image = test::snapshotOf (editor);
+    const auto text = [this] (juce::Colour c) { return test::sameRgb (c, lf->textColour, 12); };
+    EXPECT_GT (test::countPixels (image, text), 40) << test::describe (test::strongestPixel (image));
 }
 
 TEST_P (ControlPainting, ALabelBeingEditedShowsOnlyItsOutline)

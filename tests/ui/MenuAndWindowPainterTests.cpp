@@ -241,6 +241,33 @@ TEST_F (AlertBoxes, DrawTheirIconsInTheirOwnColoursWithTheCharacterCutOut)
     EXPECT_EQ (plain.getPixelAt (0, 50), lf.outlineColour);
 }
 
+TEST_F (AlertBoxes, ShowTheirMessageOnceThoughTheyKeepItForScreenReaders)
+{
+    auto alert = make (juce::MessageBoxIconType::InfoIcon, 1);
+    alert->setSize (400, 160);
+    const auto shown = alert->createComponentSnapshot (alert->getLocalBounds());
+
+    // The framework's hidden copy of the message is a label; it stays for accessibility but paints nothing.
+    juce::Label* copy = nullptr;
+    for (auto* child : alert->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            copy = label;
+
+    ASSERT_NE (copy, nullptr);
+    EXPECT_TRUE (copy->isVisible());
+    EXPECT_EQ (copy->getText(), "Title. Message");
+
+    copy->setVisible (false);
+    const auto withoutCopy = alert->createComponentSnapshot (alert->getLocalBounds());
+
+    int differing = 0;
+    for (int y = 0; y < shown.getHeight(); ++y)
+        for (int x = 0; x < shown.getWidth(); ++x)
+            differing += shown.getPixelAt (x, y) != withoutCopy.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+}
+
 TEST_F (AlertBoxes, ThreeButtonsWithOneFirstLetterLeaveTheLetterToTheFirst)
 {
     auto alert = make (juce::MessageBoxIconType::QuestionIcon, 3);
