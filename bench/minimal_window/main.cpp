@@ -5,9 +5,8 @@
 //   corvane-bench-minimal-window --opengl-text   the same window with the OpenGL renderer attached as the
 //                                                program attaches it, showing one line of text
 //
-// The program attaches its renderer at start and draws text, so the second is the fair yardstick: the
-// framework's font scan and the GL driver's start count on both sides. The line of text is laid out before the
-// window shows, as the program's look-and-feel measures its fonts before its window exists.
+// The program attaches its renderer at start and draws text, so the second is the fair yardstick: the GL
+// driver's start and the framework's font scan (which the first text drawn sets off) count on both sides.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -38,7 +37,6 @@ private:
         TextContent()
         {
             setOpaque (true);
-            text.addLineOfText (juce::Font (16.0f), "Waiting for device to connect...", 40.0f, 40.0f);
             setSize (1366, 800);
         }
 
@@ -46,15 +44,13 @@ private:
         {
             g.fillAll (juce::Colours::darkgrey);
             g.setColour (juce::Colours::white);
-            text.draw (g);
+            g.setFont (16.0f);
+            g.drawText ("Waiting for device to connect...", 40, 24, 400, 24, juce::Justification::centredLeft);
         }
 
         void newOpenGLContextCreated() override {}
         void renderOpenGL() override {}
         void openGLContextClosing() override {}
-
-    private:
-        juce::GlyphArrangement text;
     };
 
     /** A window of the program's default size and title-bar style. */

@@ -39,7 +39,6 @@ BaseLookAndFeel::BaseLookAndFeel()
     largeBoldFont = defaultFont.withHeight (20.0f).boldened();
 
     fontHeightUnit = juce::roundToInt (defaultFont.getHeight() + 0.5f);
-    charWidthUnit = juce::roundToInt (defaultFont.getStringWidthFloat ("W") + 0.5f);
 }
 
 BaseLookAndFeel::~BaseLookAndFeel() = default;
@@ -49,11 +48,17 @@ bool BaseLookAndFeel::getPreferredTypeface (juce::String& familyName, juce::Stri
     const auto preferredFamily = juce::Font::getDefaultSansSerifFontName();
     const juce::String preferredStyle ("Regular");
 
-    familyName = juce::Font::findAllTypefaceNames().contains (preferredFamily)
+    // The framework's default family name is a placeholder ("<Sans-Serif>") for the family it resolves itself.
+    // On Linux neither its list of installed families nor the styles of a family ever match a placeholder, so
+    // asking them (which makes the framework read every installed font file) would only confirm the answer:
+    // the placeholder itself, without a style.
+    const auto placeholder = preferredFamily.startsWithChar ('<');
+
+    familyName = ! placeholder && juce::Font::findAllTypefaceNames().contains (preferredFamily)
                      ? preferredFamily
                      : juce::Font::getDefaultSansSerifFontName();
 
-    const auto styles = juce::Font::findAllTypefaceStyles (familyName);
+    const auto styles = placeholder ? juce::StringArray() : juce::Font::findAllTypefaceStyles (familyName);
     styleName = styles.contains (preferredStyle) ? preferredStyle : juce::String();
     height = defaultFontHeight;
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ui/CharWidthUnit.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <memory>
@@ -369,7 +371,7 @@ public:
 
     //==============================================================================
     int fontHeightUnit = 16;
-    int charWidthUnit = 10;
+    CharWidthUnit charWidthUnit{ defaultFont }; // measured when first read
     MenuColours menuColours;
 
     juce::Font defaultFont, boldFont, normalFont, underlinedFont, smallFont, hugeFont, largeFont, largeBoldFont;

@@ -1,3 +1,4 @@
+#include "common/app/AppBase.h"
 #include "common/ui/DarkGrayLookAndFeel.h"
 #include "common/ui/StandardLookAndFeel.h"
 
@@ -139,6 +140,20 @@ TEST (Fonts, DeriveTheEightFontsAndTheSizeUnitsFromTheDefaultFont)
     EXPECT_EQ (lf.fontHeightUnit, 16);
     EXPECT_EQ (lf.charWidthUnit, juce::roundToInt (base.getStringWidthFloat ("W") + 0.5f));
     EXPECT_GT (lf.charWidthUnit, 0);
+}
+
+TEST (Fonts, MeasureTheWidthUnitWhenItIsFirstReadNotWhenTheThemeIsMade)
+{
+    cmn::DarkGrayLookAndFeel lf;
+    EXPECT_FALSE (lf.charWidthUnit.isKnown());
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lf);
+    const auto unit = cmn::AppBase::getCharWidthUnit();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    EXPECT_TRUE (lf.charWidthUnit.isKnown());
+    EXPECT_EQ (unit, juce::roundToInt (lf.defaultFont.getStringWidthFloat ("W") + 0.5f));
+    EXPECT_EQ (juce::roundToInt (2.5 * lf.charWidthUnit), juce::roundToInt (2.5 * unit));
 }
 
 TEST (Fonts, FallBackToThePlainDefaultSansSerifWhenNoFamilyCarriesItsName)
