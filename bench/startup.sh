@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Start-up time and peak memory of the program beside a minimal program on the same framework that shows one
-# empty window (bench/minimal_window). Run by hand; CI does not run it.
+# Start-up time and peak memory of the program beside two minimal programs on the same framework
+# (bench/minimal_window): one that shows an empty window, and one that shows the same window with the OpenGL
+# renderer attached as the program attaches it and one line of text. The program attaches that renderer at
+# start and draws text, so the second is the fair yardstick: the framework's font scan and the GL driver count
+# on both sides. Run by hand; CI does not run it.
 #
 #   bench/startup.sh [-n runs] [-b build-folder] [-s settle-ms]
 #
@@ -85,26 +88,29 @@ if [ ! -s "$work/display" ]; then
 fi
 
 export DISPLAY=":$(head -n 1 "$work/display")"
-mkdir "$work/home-program" "$work/home-minimal"
+mkdir "$work/home-program" "$work/home-minimal" "$work/home-opengl"
 
-# measure <label> <home> <executable>: one run; its result line goes to <label>.txt unless it is the warm-up
+# measure <label> <home> <executable> [arguments...]: one run; its result line goes to <label>.txt unless it is
+# the warm-up
 measure() {
-    local line
-    if ! line=$(HOME="$2" "$probe" --settle-ms "$settle" -- "$3"); then
-        echo "startup.sh: a run of $3 failed" >&2
+    local line label=$1 home=$2
+    shift 2
+    if ! line=$(HOME="$home" "$probe" --settle-ms "$settle" -- "$@"); then
+        echo "startup.sh: a run of $1 failed" >&2
         exit 1
     fi
-    [ "$run" -gt 0 ] && echo "$line" >> "$work/$1.txt"
-    printf '  %-8s %s\n' "$1" "$line"
+    [ "$run" -gt 0 ] && echo "$line" >> "$work/$label.txt"
+    printf '  %-8s %s\n' "$label" "$line"
 }
 
 echo "Display $DISPLAY, $runs runs of each (plus one warm-up), ${settle} ms after the window shows"
 
-# Interleaved, so that a slow spell of the machine hits both alike.
+# Interleaved, so that a slow spell of the machine hits all alike.
 for run in $(seq 0 "$runs"); do
     [ "$run" -eq 0 ] && echo "warm-up:" || echo "run $run:"
     measure program "$work/home-program" "$program"
     measure minimal "$work/home-minimal" "$minimal"
+    measure opengl "$work/home-opengl" "$minimal" --opengl-text
 done
 
 # stats <label> <field>: "median mean" of one field of the result lines
@@ -121,20 +127,25 @@ read -r program_shown_median program_shown_mean < <(stats program shown_ms)
 read -r minimal_shown_median minimal_shown_mean < <(stats minimal shown_ms)
 read -r program_peak_median program_peak_mean < <(stats program peak_kb)
 read -r minimal_peak_median minimal_peak_mean < <(stats minimal peak_kb)
+read -r opengl_shown_median opengl_shown_mean < <(stats opengl shown_ms)
+read -r opengl_peak_median opengl_peak_mean < <(stats opengl peak_kb)
 
 awk -v ps="$program_shown_median" -v psm="$program_shown_mean" -v ms="$minimal_shown_median" \
     -v msm="$minimal_shown_mean" -v pp="$program_peak_median" -v ppm="$program_peak_mean" \
-    -v mp="$minimal_peak_median" -v mpm="$minimal_peak_mean" -v n="$runs" 'BEGIN {
-    printf "\nOver %d runs           window shown (ms)       peak resident (MB)\n", n
-    printf "                         median      mean       median      mean\n"
-    printf "corvane-vora         %10.1f %9.1f    %9.1f %9.1f\n", ps, psm, pp / 1024, ppm / 1024
-    printf "minimal window       %10.1f %9.1f    %9.1f %9.1f\n", ms, msm, mp / 1024, mpm / 1024
-    printf "ratio (program/min)  %10.2f %9.2f    %9.2f %9.2f\n", ps / ms, psm / msm, pp / mp, ppm / mpm
+    -v mp="$minimal_peak_median" -v mpm="$minimal_peak_mean" -v os="$opengl_shown_median" \
+    -v osm="$opengl_shown_mean" -v op="$opengl_peak_median" -v opm="$opengl_peak_mean" -v n="$runs" 'BEGIN {
+    printf "\nOver %d runs              window shown (ms)       peak resident (MB)\n", n
+    printf "                            median      mean       median      mean\n"
+    printf "corvane-vora            %10.1f %9.1f    %9.1f %9.1f\n", ps, psm, pp / 1024, ppm / 1024
+    printf "OpenGL window with text %10.1f %9.1f    %9.1f %9.1f\n", os, osm, op / 1024, opm / 1024
+    printf "empty window            %10.1f %9.1f    %9.1f %9.1f\n", ms, msm, mp / 1024, mpm / 1024
+    printf "ratio (program/OpenGL)  %10.2f %9.2f    %9.2f %9.2f\n", ps / os, psm / osm, pp / op, ppm / opm
+    printf "ratio (program/empty)   %10.2f %9.2f    %9.2f %9.2f\n", ps / ms, psm / msm, pp / mp, ppm / mpm
 }'
 
 # A close request that the program acted on only after a wake-up message sat unread in its X queue (see the
 # probe); reported apart, being a fault rather than part of the start-up cost.
-for label in program minimal; do
+for label in program minimal opengl; do
     late=$(grep -c 'wakeups=[1-9]' "$work/$label.txt" || true)
     [ "$late" -gt 0 ] && echo "$label: $late of $runs close requests were acted on only after a wake-up message"
 done

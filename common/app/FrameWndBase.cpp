@@ -6,7 +6,8 @@ namespace cmn
 
 FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWndBase> client)
     : juce::DocumentWindow (
-          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          title,
+          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId, nullptr),
           juce::DocumentWindow::allButtons, false)
     , clientWindow (std::move (client))
 {
@@ -164,7 +165,7 @@ void FrameWndBase::closeButtonPressed()
 
 void FrameWndBase::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 juce::StringArray FrameWndBase::makeWindowClassCommand (const juce::String& windowName, const juce::String& fileName)

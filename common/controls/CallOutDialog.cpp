@@ -1,4 +1,5 @@
 #include "common/controls/CallOutDialog.h"
+#include "common/app/AppBase.h"
 
 namespace cmn
 {
@@ -63,8 +64,9 @@ void CallOutDialog::resized()
 
 void CallOutDialog::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (findColour (juce::Label::textColourId));
+    const auto& lf = AppBase::getLookAndFeel();
+    g.fillAll (lf.windowBackgroundColour);
+    g.setColour (lf.textColour);
     g.drawText (title, getLocalBounds().reduced (10).removeFromTop (titleHeight), juce::Justification::centredLeft);
 }
 

@@ -1,4 +1,5 @@
 #include "common/controls/FullClientDialog.h"
+#include "common/app/AppBase.h"
 
 namespace cmn
 {
@@ -53,8 +54,9 @@ void FullClientDialog::resized()
 
 void FullClientDialog::paint (juce::Graphics& g)
 {
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (findColour (juce::Label::textColourId));
+    const auto& lf = AppBase::getLookAndFeel();
+    g.fillAll (lf.windowBackgroundColour);
+    g.setColour (lf.textColour);
     g.drawText (title, getLocalBounds().removeFromTop (titleHeight).reduced (8, 0), juce::Justification::centredLeft);
 }
 

@@ -18,9 +18,6 @@ DarkGrayLookAndFeel::DarkGrayLookAndFeel()
     controlHoverColour = juce::Colour (0xFF464646);
     controlDownColour = juce::Colour (0xFF606060);
     shadowColour = juce::Colours::black;
-
-    // Until the toolkit paints with the palette itself, keep the framework's widgets readable.
-    setColourScheme (getDarkColourScheme());
 }
 
 void DarkGrayLookAndFeel::updateDerivedColours()

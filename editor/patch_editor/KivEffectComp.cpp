@@ -1,5 +1,6 @@
 #include "editor/patch_editor/KivEffectComp.h"
 
+#include "common/app/AppBase.h"
 #include "editor/app/KivDrawUtils.h"
 #include "editor/model/KivEffectInfo.h"
 
@@ -44,7 +45,8 @@ void KivEffectComp::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighl
 
     if (drawBackground)
     {
-        auto background = findColour (juce::TextButton::buttonColourId);
+        const auto& lf = cmn::AppBase::getLookAndFeel();
+        auto background = lf.controlColour;
 
         if (shouldDrawButtonAsDown)
             background = background.darker (0.2f);
@@ -54,7 +56,7 @@ void KivEffectComp::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighl
         const auto frameArea = area.reduced (frameThickness * 0.5f);
         g.setColour (background);
         g.fillRoundedRectangle (frameArea, cornerSize);
-        g.setColour (findColour (juce::ComboBox::outlineColourId));
+        g.setColour (lf.controlOutlineColour);
         g.drawRoundedRectangle (frameArea, cornerSize, frameThickness);
     }
 

@@ -9,6 +9,10 @@ KivHrdwWelcomeView::KivHrdwWelcomeView (std::shared_ptr<KivHrdwDeviceManager> ma
     , deviceSelector (deviceManager.get())
 {
     addAndMakeVisible (deviceSelector);
+
+    // The view changes rarely but is painted whenever anything over it moves (a splash, a page slide, a
+    // spinner): it keeps a picture of itself, and frames in which it did not change only draw that picture.
+    setBufferedToImage (true);
 }
 
 KivHrdwWelcomeView::~KivHrdwWelcomeView() = default;

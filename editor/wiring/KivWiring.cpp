@@ -1,5 +1,6 @@
 #include "editor/wiring/KivWiring.h"
 
+#include "common/app/AppLookAndFeelHost.h"
 #include "common/controls/ToolkitDialogs.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/devices/classic/DoriModelFactory.h"
@@ -16,6 +17,7 @@ namespace dori
 
 void KivWiring::install()
 {
+    cmn::AppLookAndFeelHost::install();
     cmn::ToolkitDialogs::install();
     KivModelParts::install();
     KivParamEditorFactory::install();
