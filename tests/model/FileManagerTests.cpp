@@ -591,6 +591,10 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     files().addListener (&counter);
     const auto storedBefore = cellBytes (*r1ad, 7);
     const auto pedalCellBefore = pedal->getCellPatch (7);
+    std::vector<juce::MemoryBlock> pedalCellsBefore;
+
+    for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
+        pedalCellsBefore.push_back (pedal->getCellPatch (cell));
 
     // The editor imports into the cell it shows: the current one.
     r1ad->selectCell (7, true);
@@ -616,7 +620,9 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     EXPECT_EQ (counter.count, 1);
     EXPECT_EQ (r1ad->getCellDescription (7), "(Converted from 'Vora D1Uva' patch) Deep end");
 
-    // The pedal's edit buffer has an R1ad patch with the exported chain; neither cell is stored.
+    // The pedal's edit buffer has an R1ad patch with the exported chain; the program stores neither cell. The
+    // pedal keeps what its current cell was given, as a pedal with auto-save does (the classic families have
+    // no store command): until the user reverts, cell 7 on the pedal holds the import, and no other cell changed.
     const auto editBuffer = pedal->getEditBuffer();
     EXPECT_EQ (editBuffer.getSize(), cellBytes (*r1ad, 0).getSize());
     const auto codec = decode (*r1ad, editBuffer);
@@ -624,7 +630,12 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     EXPECT_EQ (codec->getEffectId (0), grit);
     EXPECT_EQ (codec->getParamValue (0, 0), 61);
     EXPECT_EQ (cellBytes (*r1ad, 7), storedBefore);
-    EXPECT_EQ (pedal->getCellPatch (7), pedalCellBefore);
+    EXPECT_NE (pedal->getCellPatch (7), pedalCellBefore);
+    EXPECT_EQ (pedal->getCellPatch (7), editBuffer);
+
+    for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
+        if (cell != 7)
+            EXPECT_EQ (pedal->getCellPatch (cell), pedalCellsBefore[(size_t)cell]) << "pedal cell " << cell;
 
     // A cell past the end does nothing and says nothing.
     files().importPatchToCell (cmn::FileURL (file.getFullPathName()), 150);

@@ -496,8 +496,11 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
             {
                 bool acknowledge = false;
                 {
+                    // The pedal saves what is written into its current cell, as pedals with auto-save do:
+                    // the classic set has no store command, and selecting another cell must not lose it.
                     const juce::ScopedLock sl (stateLock);
                     editBuffer = juce::MemoryBlock (data, (size_t)size);
+                    cells[(size_t)currentCell] = editBuffer;
                     acknowledge = acknowledgesPatchWrites;
                 }
 

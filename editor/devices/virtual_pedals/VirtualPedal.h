@@ -26,7 +26,8 @@ namespace dori
     - F0 52 00 dd 09 00 00 nn F7: the cell-data reply F0 52 00 dd 08 00 00 nn 00 00, the cell's patch data,
       00 00 00 00 00, F7 (L + 10 bytes);
     - F0 52 00 dd 29 F7: the edit buffer F0 52 00 dd 28 ... F7 (L bytes);
-    - F0 52 00 dd 28 ... F7 of L bytes: written into the edit buffer, no reply (or the acknowledgement
+    - F0 52 00 dd 28 ... F7 of L bytes: written into the edit buffer and kept in the current cell (the pedal
+      saves by itself, so selecting another cell keeps it), no reply (or the acknowledgement
       F0 52 00 dd 00 00 F7 when switched on);
     - B0 4A vv: tuner on (vv >= 64) or off.
     Anything else, a cell out of range or another device id is logged and ignored. Models of the n/FOUR
