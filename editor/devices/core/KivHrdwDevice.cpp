@@ -194,8 +194,11 @@ void KivHrdwDevice::setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> 
     midiInput = std::move (input);
     midiInputRaw = midiInput.get();
 
+    auto lock = output != nullptr ? MidiPortSendLock::forOutput (output->getName()) : nullptr;
+
     const juce::SpinLock::ScopedLockType ol (outputLock);
     midiOutput = std::move (output);
+    sendLock = std::move (lock);
 }
 
 std::shared_ptr<MidiOutputPort> KivHrdwDevice::getOutputPort() const
@@ -208,6 +211,7 @@ void KivHrdwDevice::closePorts()
 {
     std::unique_ptr<MidiInputPort> input;
     std::shared_ptr<MidiOutputPort> output;
+    std::shared_ptr<MidiPortSendLock> lock;
 
     {
         const juce::ScopedLock sl (deviceLock);
@@ -218,6 +222,7 @@ void KivHrdwDevice::closePorts()
         {
             const juce::SpinLock::ScopedLockType ol (outputLock);
             output = std::move (midiOutput);
+            lock = std::move (sendLock);
         }
 
         forgetIdentity();
@@ -607,12 +612,24 @@ void KivHrdwDevice::queueMessage (int kind, const juce::MidiMessage& message)
 
 void KivHrdwDevice::sendMessageNow (const juce::MidiMessage& message)
 {
-    if (auto output = getOutputPort())
+    std::shared_ptr<MidiOutputPort> output;
+    std::shared_ptr<MidiPortSendLock> lock;
+
     {
-        lastSendTime = KivClock::getMillisecondCounter();
-        output->sendMessageNow (message);
-        juce::Thread::sleep (pauseAfterSendMs);
+        const juce::SpinLock::ScopedLockType ol (outputLock);
+        output = midiOutput;
+        lock = sendLock;
     }
+
+    if (output == nullptr || lock == nullptr)
+        return;
+
+    lastSendTime = KivClock::getMillisecondCounter();
+
+    // The timer and a worker send on this output from their own threads: one at a time, or the pedal gets
+    // the bytes of two messages mixed on its cable.
+    lock->send (*output, message);
+    juce::Thread::sleep (pauseAfterSendMs);
 }
 
 void KivHrdwDevice::sendOrQueue (int kind, const juce::MidiMessage& message, bool immediate)

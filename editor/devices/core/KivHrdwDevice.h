@@ -2,6 +2,7 @@
 
 #include "editor/devices/midi/MidiInputPort.h"
 #include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/document/KivDevice.h"
 
 #include <juce_events/juce_events.h>
@@ -151,7 +152,10 @@ public:
     /** Appends a message to the send queue (see MessageKind), due now or, after a repeat, 100 ms later. */
     void queueMessage (int kind, const juce::MidiMessage& message);
 
-    /** Sends at once when the output is open, stamps the last-send time and pauses 5 ms. */
+    /** Sends at once when the output is open, stamps the last-send time and pauses 5 ms. Every send of the
+        device comes here, from the timer and from workers alike: it waits while another sender is writing on
+        the same output (MidiPortSendLock).
+    */
     void sendMessageNow (const juce::MidiMessage& message);
 
     /** The first test that accepts the message decides which handler runs; unknown messages are dropped. */
@@ -230,6 +234,7 @@ private:
     std::unique_ptr<MidiInputPort> midiInput;
     std::atomic<MidiInputPort*> midiInputRaw{ nullptr };
     std::shared_ptr<MidiOutputPort> midiOutput;
+    std::shared_ptr<MidiPortSendLock> sendLock;
     mutable juce::SpinLock outputLock;
 
     // Mirrors identityReply for the port's thread, which must not wait for the device lock.
