@@ -50,6 +50,30 @@ cmn::AppBase* getApp()
 {
     return cmn::AppBase::getInstanceWithoutCreating();
 }
+
+/** A backup says it holds every patch of the pedal: a cell without a whole patch of the model (one whose
+    reading went wrong) must not pass for one, nor make the whole file refused when it is restored.
+*/
+juce::Result checkBackupRecords (KivDevice& device, const KivFileManager::PresetList& patches)
+{
+    const auto length = device.getPatchMessageLength();
+
+    if (length <= 0)
+        return juce::Result::ok();
+
+    for (const auto& record : patches)
+    {
+        const auto& bytes = record != nullptr ? record->getRawData() : nullptr;
+
+        if (bytes == nullptr || bytes->size() != length)
+            return juce::Result::fail (
+                "No backup was written: the patch of cell " +
+                device.getCellNumberText (record != nullptr ? record->getIndex() : 0).quoted() +
+                " was not read correctly from the pedal. Connect the pedal again to read it anew.");
+    }
+
+    return juce::Result::ok();
+}
 } // namespace
 
 const juce::String KivFileManager::defaultBackupNameTemplate{ "'%dev' %d-%b-%Y %I-%M %p" };
@@ -501,6 +525,14 @@ void KivFileManager::createDeviceBackupWithGrantedPermissions()
                             }
 
                             const auto location = toFileURL (urls.getReference (0));
+                            const auto complete = checkBackupRecords (*owner, patches);
+
+                            if (complete.failed())
+                            {
+                                manager->showError (complete);
+                                return;
+                            }
+
                             const auto result = manager->writePresetsToFile (location, patches);
 
                             if (result.failed())

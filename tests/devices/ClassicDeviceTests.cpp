@@ -208,6 +208,37 @@ TEST_F (ClassicDevice, AnEffectChainIsPackedIntoTheCellAndReadBackAsWritten)
     EXPECT_EQ (cellBytes (*d, 2), packed);
 }
 
+TEST_F (ClassicDevice, KeepsTheCellWhenTheEditBufferComesBackCutShort)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    const auto own = pedal->getCellPatch (0);
+    storeCell (
+        *d, 0,
+        std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (own.getData()), (int)own.getSize()));
+    d->setCurrentCell (0);
+
+    // The pedal holds another patch in its edit buffer than the program's copy; its reply loses ten bytes.
+    auto edited = pedal->getCellPatch (1);
+    ASSERT_TRUE (pedal->setCellPatch (0, edited));
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (0));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (50);
+    const auto before = cellBytes (*d, 0);
+
+    pedal->setShortReplies (10);
+    d->requestCurrentPatchData (true);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+    EXPECT_EQ (cellBytes (*d, 0), before);
+    EXPECT_EQ (cellBytes (*d, 0).getSize(), 134u);
+
+    // Whole, it is taken.
+    pedal->setShortReplies (0);
+    d->requestCurrentPatchData (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return cellBytes (*d, 0) == edited; }, 2000));
+}
+
 //==============================================================================
 TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfBothCells)
 {

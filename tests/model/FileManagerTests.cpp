@@ -248,6 +248,32 @@ TEST_F (FileManager, BacksUpAnR1adAsItsDeviceIdThenAnArchiveOfOnePatchesDocument
     EXPECT_EQ (messages[0].second, "The backup \"whole\" is complete.");
 }
 
+TEST_F (FileManager, WritesNoBackupWhileACellHoldsNoWholePatch)
+{
+    openFilledR1ad();
+    chosen = folder.getChildFile ("partial.R1ad_Backup");
+
+    // Cell 5 holds a message cut short, or nothing at all: the backup would not be the pedal's.
+    auto shortened = cellBytes (*r1ad, 5);
+    shortened.removeSection (shortened.getSize() - 11, 10);
+
+    for (const auto& bytes : { shortened, juce::MemoryBlock() })
+    {
+        storeCell (*r1ad, 5,
+                   std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (bytes.getData()),
+                                                             (int)bytes.getSize()));
+        messages.clear();
+
+        files().createDeviceBackup();
+
+        EXPECT_FALSE (chosen.exists()) << bytes.getSize();
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_TRUE (messages[0].first);
+        EXPECT_EQ (messages[0].second, "No backup was written: the patch of cell \"A5\" was not read correctly from "
+                                       "the pedal. Connect the pedal again to read it anew.");
+    }
+}
+
 TEST_F (FileManager, ProposesTheBackupNameAndTheRightPatternsToEachChooser)
 {
     openFilledR1ad();

@@ -497,7 +497,13 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
             patch->addArray (data + 10, size - 16);
 
         patch->add (0xF7);
-        setCellRawData (cell, patch);
+
+        // A reply cut short (or padded) on its way holds no patch of this model: storing it would make a cell
+        // that a backup keeps and a restore refuses. The reading asks for the cell again.
+        if (const auto length = getPatchMessageLength(); length > 0 && patch->size() != length)
+            refusedCellReply = true;
+        else
+            setCellRawData (cell, patch);
     }
 
     cellEvent.signal();
@@ -518,8 +524,10 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
     {
         const juce::ScopedLock sl (deviceLock);
         const auto cell = getCurrentCell();
+        const auto length = getPatchMessageLength();
 
-        if (isCellInList (cell))
+        // An edit buffer of another length than the model's is no patch: the cell keeps the one it has.
+        if (isCellInList (cell) && (length <= 0 || message.getRawDataSize() == length))
         {
             const auto& stored = cells.getReference (cell);
 

@@ -175,8 +175,13 @@ public:
     int getLoading() const { return loading.load(); }
     void setLoading (int value) { loading = value; }
 
-    /** Signalled when a cell's patch has been stored from a cell-data reply. */
+    /** Signalled when a cell's patch has been stored from a cell-data reply, and when a reply was refused. */
     juce::WaitableEvent& getCellEvent() { return cellEvent; }
+
+    /** Whether a cell-data reply was refused since the last call: its patch was not of the model's length
+        (getPatchMessageLength), so it was not stored. The call clears the mark.
+    */
+    bool takeRefusedCellReply() { return refusedCellReply.exchange (false); }
 
     /** The name used in messages about the device: the device name, or the input port's name. */
     juce::String getDisplayName() const;
@@ -203,6 +208,7 @@ protected:
     juce::WaitableEvent identityEvent;
     std::atomic<int> loading{ 0 };
     juce::WaitableEvent cellEvent;
+    std::atomic<bool> refusedCellReply{ false };
     juce::WaitableEvent ackEvent;
     std::atomic<int> lostCount{ 0 };
     std::atomic<int> editorMode{ 0 };

@@ -94,6 +94,10 @@ public:
     void dropNextReplies (int count);
     /** SysEx replies lose this many bytes before their F7 (0: whole replies). */
     void setShortReplies (int bytesMissing);
+    /** The next count cell-data replies for this cell lose this many bytes before their F7 (count < 0: every
+        one of them; bytesMissing 0 or count 0: none).
+    */
+    void setShortCellReplies (int cell, int bytesMissing, int count);
     /** A cell-data request for cell n is answered with cell n + offset (wrapping around), with its number. */
     void setCellReplyOffset (int offset);
     /** The identity reply has this length: cut before its F7, or padded with zeros (15: as it should). */
@@ -169,6 +173,9 @@ private:
     int repliesToDrop = 0;
     int shortReplyBytes = 0;
     int cellReplyOffset = 0;
+    int shortReplyCell = -1;
+    int shortCellReplyBytes = 0;
+    int shortCellRepliesLeft = 0;
     int identityReplyLength = 15;
     int replyLatency = 0;
     bool acknowledgesPatchWrites = false;
