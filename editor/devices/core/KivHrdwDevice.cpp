@@ -85,6 +85,7 @@ KivHrdwDevice::~KivHrdwDevice()
 juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
 {
     closeDevice();
+    anotherPedalRefused = false;
     const ScopedBusyState busy (this);
 
     auto& layer = MidiPortLayer::getInstance();
@@ -122,6 +123,13 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
     {
         closeDevice();
         return juce::Result::fail (withName ("Unable to get an identity response from the  \"_DEVICE_\"", name));
+    }
+
+    // Before anything else goes out: the editor mode and the reading are for the pedal that was found only.
+    if (const auto identity = checkExpectedIdentity (name); identity.failed())
+    {
+        closeDevice();
+        return identity;
     }
 
     // The prober reads the identity and destroys the device; the ports stay open until then.
@@ -696,6 +704,45 @@ void KivHrdwDevice::startDeviceTimer()
 void KivHrdwDevice::startReadingCells()
 {
     LoadDeviceDataThread::launch (*this);
+}
+
+void KivHrdwDevice::expectIdentity (int expectedDeviceId, int expectedSubType, const juce::String& expectedFirmware)
+{
+    const juce::ScopedLock sl (deviceLock);
+    expectedIdentity = ExpectedIdentity{ expectedDeviceId, expectedSubType, expectedFirmware };
+}
+
+juce::String KivHrdwDevice::getAnotherPedalText (const juce::String& name, int foundId, int foundSubType,
+                                                 const juce::String& foundFirmware, int answeredId, int answeredSubType,
+                                                 const juce::String& answeredFirmware)
+{
+    const auto describe = [] (int id, int subType, const juce::String& firmware)
+    {
+        return "device " + juce::String::toHexString (id) + "/" + juce::String::toHexString (subType) +
+               ", firmware \"" + firmware + "\"";
+    };
+
+    return "Another pedal answers on the ports of \"" + name + "\" (" +
+           describe (answeredId, answeredSubType, answeredFirmware) + ") than the one found there (" +
+           describe (foundId, foundSubType, foundFirmware) + "): it is not opened, and the ports are scanned again.";
+}
+
+juce::Result KivHrdwDevice::checkExpectedIdentity (const juce::String& name)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (! expectedIdentity.has_value())
+        return juce::Result::ok();
+
+    const auto& expected = *expectedIdentity;
+
+    if (expected.deviceId == (int)deviceId && expected.subType == (int)deviceSubType &&
+        expected.firmware == firmwareVersion)
+        return juce::Result::ok();
+
+    anotherPedalRefused = true;
+    return juce::Result::fail (getAnotherPedalText (name, expected.deviceId, expected.subType, expected.firmware,
+                                                    deviceId, deviceSubType, firmwareVersion));
 }
 
 juce::String KivHrdwDevice::getDisplayName() const

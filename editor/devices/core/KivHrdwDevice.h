@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace dori
@@ -186,6 +187,21 @@ public:
     /** The name used in messages about the device: the device name, or the input port's name. */
     juce::String getDisplayName() const;
 
+    /** The pedal that the scan found behind the ports. From now on an opening refuses a pedal whose identity
+        reply differs from it in device id, sub-type or firmware: after a replug another pedal may answer on
+        the same ports, and a device object made for one model must never read or write another. The refused
+        pedal gets nothing but the identity request.
+    */
+    void expectIdentity (int expectedDeviceId, int expectedSubType, const juce::String& expectedFirmware);
+
+    /** Whether the last opening was refused because another pedal than the expected one answered. */
+    bool wasAnotherPedalRefused() const { return anotherPedalRefused.load(); }
+
+    /** The failure an opening gives when another pedal answers. */
+    static juce::String getAnotherPedalText (const juce::String& name, int foundId, int foundSubType,
+                                             const juce::String& foundFirmware, int answeredId, int answeredSubType,
+                                             const juce::String& answeredFirmware);
+
 protected:
     /** The ports as openDevice opens them; the input calls back on its own thread. */
     void setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> input, int newOutputIndex,
@@ -246,6 +262,19 @@ private:
     // Mirrors identityReply for the port's thread, which must not wait for the device lock.
     std::atomic<bool> identified{ false };
     juce::String portDisplayName;
+
+    /** Refuses the pedal that answered when it is not the one expected; success when none is expected. */
+    juce::Result checkExpectedIdentity (const juce::String& name);
+
+    struct ExpectedIdentity
+    {
+        int deviceId;
+        int subType;
+        juce::String firmware;
+    };
+
+    std::optional<ExpectedIdentity> expectedIdentity;
+    std::atomic<bool> anotherPedalRefused{ false };
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwDevice)
 };
