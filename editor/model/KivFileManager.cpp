@@ -43,8 +43,24 @@ juce::String extensionOf (const juce::String& fileName)
     return dot > fileName.lastIndexOfChar ('/') ? fileName.substring (dot + 1).trim() : juce::String();
 }
 
-/** No backup of any model comes near this many bytes of "Patches" document. */
+/** No backup of any model comes near this many bytes of "Patches" document, nor a patch or backup file. */
 constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+constexpr juce::int64 maxFileBytes = maxEntryBytes;
+
+/** Reads what is left of the stream into memory, unless it is larger than any patch or backup file can be:
+    its size is checked before anything is read, and a stream that does not know its size is read no
+    further than the limit. False when the stream was too large.
+*/
+bool readWithinLimit (juce::InputStream& stream, juce::MemoryBlock& data)
+{
+    const auto total = stream.getTotalLength();
+
+    if (total >= 0 && total - stream.getPosition() > maxFileBytes)
+        return false;
+
+    stream.readIntoMemoryBlock (data, (ssize_t)(maxFileBytes + 1));
+    return (juce::int64)data.getSize() <= maxFileBytes;
+}
 
 cmn::AppBase* getApp()
 {
@@ -215,7 +231,9 @@ juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, P
     if (familyCode.isNotEmpty() && extension.equalsIgnoreCase (familyCode))
     {
         juce::MemoryBlock data;
-        stream->readIntoMemoryBlock (data);
+
+        if (! readWithinLimit (*stream, data))
+            return formatFailure;
 
         if (data.isEmpty())
             return readFailure;
@@ -246,11 +264,17 @@ juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, P
             return failWithName ("Unsupported file format:", fileName);
     }
 
+    // Before anything is read: a file larger than any backup is none of ours, and must not fill the memory.
+    if (const auto total = stream->getTotalLength(); total > maxFileBytes)
+        return formatFailure;
+
     // The writer's device type is never compared: the effect factory's check decides what is usable.
     stream->readInt();
 
     juce::MemoryBlock archiveData;
-    stream->readIntoMemoryBlock (archiveData);
+
+    if (! readWithinLimit (*stream, archiveData))
+        return formatFailure;
 
     if (archiveData.isEmpty())
         return readFailure;

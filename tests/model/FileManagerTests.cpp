@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include <csignal>
@@ -491,6 +492,96 @@ TEST_F (FileManager, WritesNoNativeFileWithoutPatchBytes)
     const auto container = folder.getChildFile ("solo.FOUR");
     ASSERT_TRUE (nativeFiles->writePresetsToFile (cmn::FileURL (container.getFullPathName()), { bare }).wasOk());
     EXPECT_EQ (juce::String::toHexString (bytesOfFile (container).getData(), 8), "6e 00 00 00 50 4b 03 04");
+}
+
+/** A stream of zeros that may or may not tell its length, and counts what is taken from it. */
+class CountingStream : public juce::InputStream
+{
+public:
+    CountingStream (juce::int64 size, bool tellsLength)
+        : length (size)
+        , knownLength (tellsLength)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return knownLength ? length : -1; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64)0, length, newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto n = (int)juce::jmin ((juce::int64)maxBytes, length - position);
+        std::memset (destination, 0, (size_t)juce::jmax (0, n));
+        position += n;
+        bytesRead += n;
+        return n;
+    }
+
+    juce::int64 bytesRead = 0;
+
+private:
+    const juce::int64 length;
+    const bool knownLength;
+    juce::int64 position = 0;
+};
+
+TEST_F (FileManager, RefusesAFileOverSixtyFourMegabytesBeforeReadingItIntoMemory)
+{
+    openFilledR1ad();
+
+    struct NativeDevice : public dori::KivDevice
+    {
+        NativeDevice()
+            : KivDevice (nullptr, "Native pedal", 0x6E)
+        {
+        }
+        juce::String getPatchFamilyCode() const override { return "vptc"; }
+    } nativeDevice;
+
+    constexpr juce::int64 limit = 64 * 1024 * 1024;
+
+    struct Case
+    {
+        dori::KivFileManager* manager;
+        const char* name;
+    };
+
+    for (const auto& c : { Case{ &files(), "huge.R1ad_Backup" }, Case{ nativeDevice.getFileManager(), "huge.vptc" } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = "Invalid patch file format: \"" + juce::String (c.name) + "\"";
+        PresetList list;
+
+        // Its size is known: nothing of it is read.
+        CountingStream known (limit + 1, true);
+        EXPECT_EQ (c.manager->readPresetsFromStream (&known, list, true, c.name).getErrorMessage(), expected);
+        EXPECT_EQ (known.bytesRead, 0);
+
+        // Its size is not known: it is read no further than the limit.
+        CountingStream unknown (limit + 4096, false);
+        EXPECT_EQ (c.manager->readPresetsFromStream (&unknown, list, true, c.name).getErrorMessage(), expected);
+        EXPECT_LE (unknown.bytesRead, limit + 4 + 1);
+        EXPECT_TRUE (list.empty());
+    }
+
+    // A file on disk: the same refusal, from its size alone.
+    const auto file = folder.getChildFile ("sparse.R1ad_Backup");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (limit));
+        out.writeByte (0);
+    }
+    ASSERT_EQ (file.getSize(), limit + 1);
+
+    PresetList list;
+    EXPECT_EQ (read (file, list).getErrorMessage(), "Invalid patch file format: \"" + file.getFullPathName() + "\"");
+    file.deleteFile();
 }
 
 TEST_F (FileManager, ChecksABackupsCountThenItsOrderBeforeRestoring)
