@@ -571,9 +571,9 @@ void KivFileManager::createDeviceBackupWithGrantedPermissions()
 
                             manager->addRecent ("backup", location);
 
+                            // Through the program's own save, which writes with the safe writer.
                             if (auto* app = getApp())
-                                if (auto* settings = app->getSettings())
-                                    settings->saveIfNeeded();
+                                app->saveSettings();
 
                             manager->showInfo (juce::String ("The backup \"_FILE_NAME_\" is complete.")
                                                    .replace ("_FILE_NAME_", location.getFileNameWithoutExtension()));

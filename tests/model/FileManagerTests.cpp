@@ -2,6 +2,7 @@
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
+#include "tests/app/TestApp.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,41 @@ TEST_F (FileManager, BacksUpAnR1adAsItsDeviceIdThenAnArchiveOfOnePatchesDocument
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_FALSE (messages[0].first);
     EXPECT_EQ (messages[0].second, "The backup \"whole\" is complete.");
+}
+
+TEST_F (FileManager, SavesTheSettingsAfterABackupThroughTheProgramsOwnSave)
+{
+    openFilledR1ad();
+    chosen = folder.getChildFile ("saved.R1ad_Backup");
+
+    // The program's own save writes through the safe writer; the framework's would write past it.
+    struct SavingApp : public test::TestApp
+    {
+        void saveSettings() override
+        {
+            ++saves;
+            TestApp::saveSettings();
+        }
+
+        int saves = 0;
+    };
+
+    auto* program = cmn::AppBase::getInstanceWithoutCreating();
+
+    {
+        SavingApp app;
+        app.getSettings()->setValue ("some.change", "to save");
+        ASSERT_TRUE (app.getSettings()->needsToBeSaved());
+
+        files().createDeviceBackup();
+
+        EXPECT_TRUE (chosen.existsAsFile());
+        EXPECT_EQ (app.saves, 1);
+        EXPECT_FALSE (app.getSettings()->needsToBeSaved());
+    }
+
+    // The program's application object, which the test stood in for, is the one again.
+    test::TestApp::restoreInstance (program);
 }
 
 TEST_F (FileManager, WritesNoBackupWhileACellHoldsNoWholePatch)
