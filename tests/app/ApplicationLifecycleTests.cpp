@@ -1,4 +1,5 @@
 #include "common/app/Application.h"
+#include "common/app/QuitSignalHandler.h"
 #include "common/app/SysErrorHandler.h"
 #include "tests/app/TestApp.h"
 
@@ -6,7 +7,9 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -172,6 +175,44 @@ TEST (CrashHandler, RestartsTheProgramItselfWithItsArgumentsAsAList)
     EXPECT_TRUE (waitForFile (listing, 20000)) << "no " << listing.getFullPathName();
     EXPECT_FALSE (folder.getChildFile ("listed x.xml").exists());
     folder.deleteRecursively();
+}
+
+//==============================================================================
+TEST (QuitSignals, EachBecomesOneCallOnTheMessageThreadUntilTheDefaultActionIsBack)
+{
+    std::vector<int> received;
+    bool allOnMessageThread = true;
+
+    cmn::QuitSignalHandler::install (
+        [&] (int signalNumber)
+        {
+            received.push_back (signalNumber);
+            allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
+
+    // Sent from another thread, as the system's would arrive at any moment.
+    std::thread sender (
+        []
+        {
+            for (auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+                ::kill (::getpid(), signalNumber);
+        });
+    sender.join();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return received.size() >= 3; }, 5000));
+    test::pumpMessages (50);
+    EXPECT_EQ (received, (std::vector<int>{ SIGTERM, SIGINT, SIGHUP }));
+    EXPECT_TRUE (allOnMessageThread);
+
+    cmn::QuitSignalHandler::uninstall();
+    EXPECT_FALSE (cmn::QuitSignalHandler::isInstalled());
+
+    for (auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        struct sigaction action = {};
+        ASSERT_EQ (::sigaction (signalNumber, nullptr, &action), 0);
+        EXPECT_EQ (action.sa_handler, SIG_DFL) << signalNumber;
+    }
 }
 
 //==============================================================================
