@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
@@ -201,7 +202,9 @@ TEST (QuitSignals, EachBecomesOneCallOnTheMessageThreadUntilTheDefaultActionIsBa
 
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return received.size() >= 3; }, 5000));
     test::pumpMessages (50);
-    EXPECT_EQ (received, (std::vector<int>{ SIGTERM, SIGINT, SIGHUP }));
+    // Signals pending together are delivered in the system's order, not the sender's.
+    std::sort (received.begin(), received.end());
+    EXPECT_EQ (received, (std::vector<int>{ SIGHUP, SIGINT, SIGTERM }));
     EXPECT_TRUE (allOnMessageThread);
 
     cmn::QuitSignalHandler::uninstall();
