@@ -4,6 +4,12 @@
 
 #include "common/base/Seam.h"
 
+// GCC 12 takes the framework's listener-list iterator, which registers itself with the list while a call
+// runs and removes itself in its destructor, for a dangling pointer once it inlines the list's call().
+#if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+
 namespace dori
 {
 

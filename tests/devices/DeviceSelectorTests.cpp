@@ -139,7 +139,7 @@ TEST_F (DeviceSelector, ReopensThePedalItShowedAfterTheListChangedElseTheFirst)
 
 TEST_F (DeviceSelector, ClientWindowShowsTheScanLogInACallOut)
 {
-    layer->addPedal ("Z1u", "2.10");
+    layer->addZxNPedal ("Z1u", "2.10");
     scan();
 
     dori::KivClientWnd client (manager.get(), false);

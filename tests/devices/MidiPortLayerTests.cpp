@@ -135,6 +135,21 @@ TEST (VirtualMidiPortLayer, NumbersPedalsPerModelFromOneAndGivesAnUnpluggedPedal
     EXPECT_EQ (layer.getPedals().size(), 3u);
     EXPECT_EQ (layer.addPedal ("Q3", "1.20"), nullptr);
     EXPECT_EQ (layer.getPedals().size(), 3u);
+
+    // The n/FOUR models are numbered the same way, on pedals of their own family; each kind refuses the
+    // other's models.
+    EXPECT_EQ (layer.addPedal ("V3i", "2.20"), nullptr);
+    EXPECT_EQ (layer.addZxNPedal ("R1ad", "1.30"), nullptr);
+    ASSERT_NE (layer.addZxNPedal ("v3i", "2.20"), nullptr);
+    ASSERT_NE (layer.addZxNPedal ("V3i", "2.10"), nullptr);
+    EXPECT_EQ (layer.getZxNPedal ("dori V3i 2")->getFirmwareVersion(), "2.10");
+    EXPECT_EQ (layer.getPedal ("dori V3i 2"), nullptr);
+    EXPECT_EQ (layer.getZxNPedal ("dori R1ad 2"), nullptr);
+    EXPECT_EQ (layer.getZxNPedals().size(), 2u);
+    EXPECT_EQ (layer.getPedals().size(), 3u);
+
+    EXPECT_TRUE (layer.removePortPair ("dori V3i 1"));
+    EXPECT_EQ (layer.getZxNPedals().size(), 1u);
 }
 
 TEST (VirtualMidiPortLayer, RefusesAPortNameThatIsEmptyOrTakenInAnyLetterCase)
@@ -161,6 +176,7 @@ TEST (VirtualMidiPortLayer, MakesThePedalsThatAPedalListNamesAndSkipsEveryBadEnt
         { "R1ad:1.30,DU-50V:3.10", { "dori R1ad 1", "dori DU-50V 1" }, { "1.30", "3.10" }, {} },
         { " r1ad : 1.21 ,, R1ad:1.30 ,", { "dori R1ad 1", "dori R1ad 2" }, { "1.21", "1.30" }, {} },
         { "Z1u:2.10,RA-60Z:2.00", { "dori Z1u 1", "dori RA-60Z 1" }, { "2.10", "2.00" }, {} },
+        { "V3i:2.20,Z1u:1.00", { "dori V3i 1", "dori Z1u 1" }, { "2.20", "1.00" }, {} },
         { "", {}, {}, {} },
         { "Q3:1.20", {}, {}, { "unknown model \"Q3\"" } },
         { "R1ad", {}, {}, { "expected model:firmware" } },
@@ -183,10 +199,19 @@ TEST (VirtualMidiPortLayer, MakesThePedalsThatAPedalListNamesAndSkipsEveryBadEnt
             expectedPorts.add (p);
 
         EXPECT_EQ (layer.getOutputNames(), expectedPorts);
-        ASSERT_EQ (added.size(), c.firmware.size());
+        EXPECT_EQ (added, expectedPorts);
+        ASSERT_EQ ((size_t)added.size(), c.firmware.size());
 
-        for (size_t i = 0; i < added.size(); ++i)
-            EXPECT_EQ (added[i]->getFirmwareVersion(), c.firmware[i]);
+        // The classic models get the classic pedal, the n/FOUR models the family's own.
+        for (int i = 0; i < added.size(); ++i)
+        {
+            auto* classic = layer.getPedal (added[i]);
+            auto* zxn = layer.getZxNPedal (added[i]);
+            ASSERT_NE ((classic != nullptr), (zxn != nullptr)) << added[i];
+            EXPECT_EQ (classic != nullptr ? classic->getFirmwareVersion() : zxn->getFirmwareVersion(),
+                       c.firmware[(size_t)i]);
+            EXPECT_EQ (zxn != nullptr, added[i].startsWith ("dori Z1u") || added[i].startsWith ("dori V3i"));
+        }
 
         ASSERT_EQ ((size_t)problems.size(), c.problemWords.size()) << problems.joinIntoString ("\n");
 
@@ -201,7 +226,7 @@ TEST (VirtualMidiPortLayer, MakesThePedalsThatAPedalListNamesAndSkipsEveryBadEnt
                      .addPedalsFromText (juce::CharPointer_UTF8 ("R1ad:1.\xc3\xa9"
                                                                  "0"),
                                          problems)
-                     .empty());
+                     .isEmpty());
     EXPECT_EQ (problems.size(), 1);
 }
 

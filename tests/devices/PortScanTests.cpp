@@ -191,8 +191,15 @@ protected:
         dori::MidiPortLayer::setInstance (std::move (owned));
     }
 
+    /** A pedal of the model, classic or n/FOUR; only a classic one is returned. */
     dori::VirtualPedal* addPedal (const juce::String& model, const juce::String& firmware)
     {
+        if (dori::VirtualZxNPedal::findModel (model) != nullptr)
+        {
+            EXPECT_NE (layer->addZxNPedal (model, firmware), nullptr) << model;
+            return nullptr;
+        }
+
         auto* pedal = layer->addPedal (model, firmware);
         EXPECT_NE (pedal, nullptr) << model;
         return pedal;
@@ -812,7 +819,7 @@ TEST_F (DeviceFactory, GivesEachNFourModelItsSubTypeMaskAndLayout)
 TEST_F (DeviceFactory, AFourModelTakesItsOwnSubTypeFromTheIdentityReply)
 {
     auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-    auto* pedal = owned->addPedal ("V1a", "2.00");
+    auto* pedal = owned->addZxNPedal ("V1a", "2.00");
     ASSERT_NE (pedal, nullptr);
     dori::MidiPortLayer::setInstance (std::move (owned));
 
@@ -831,7 +838,7 @@ TEST_F (DeviceFactory, AFourModelTakesItsOwnSubTypeFromTheIdentityReply)
 TEST_F (DeviceFactory, AnNFourModelSendsNothingButTheIdentityRequest)
 {
     auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-    auto* pedal = owned->addPedal ("V5i", "3.00");
+    auto* pedal = owned->addZxNPedal ("V5i", "3.00");
     auto* layer = owned.get();
     ASSERT_NE (pedal, nullptr);
     dori::MidiPortLayer::setInstance (std::move (owned));

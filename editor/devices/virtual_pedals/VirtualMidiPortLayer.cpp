@@ -62,7 +62,20 @@ std::shared_ptr<VirtualMidiPortPair> VirtualMidiPortLayer::addPortPair (const ju
             return {};
 
     auto ports = std::make_shared<VirtualMidiPortPair> (name);
-    entries.push_back ({ ports, nullptr });
+    entries.push_back ({ ports, nullptr, nullptr });
+    return ports;
+}
+
+std::shared_ptr<VirtualMidiPortPair> VirtualMidiPortLayer::addNumberedPortPair (const juce::String& modelName)
+{
+    const auto prefix = "dori " + modelName + " ";
+    int number = 1;
+
+    std::shared_ptr<VirtualMidiPortPair> ports;
+
+    while ((ports = addPortPair (prefix + juce::String (number))) == nullptr)
+        ++number;
+
     return ports;
 }
 
@@ -70,17 +83,12 @@ VirtualPedal* VirtualMidiPortLayer::addPedal (const juce::String& modelName, con
 {
     const auto* model = VirtualPedal::findModel (modelName);
 
-    if (model == nullptr)
+    // The family's own pedal stands in for an n/FOUR model (addZxNPedal).
+    if (model == nullptr || VirtualZxNPedal::findModel (modelName) != nullptr)
         return nullptr;
 
     const juce::ScopedLock sl (lock);
-    const auto prefix = juce::String ("dori ") + model->name + " ";
-    int number = 1;
-
-    std::shared_ptr<VirtualMidiPortPair> ports;
-
-    while ((ports = addPortPair (prefix + juce::String (number))) == nullptr)
-        ++number;
+    auto ports = addNumberedPortPair (model->name);
 
     auto& entry = entries.back();
     jassert (entry.ports == ports);
@@ -89,10 +97,32 @@ VirtualPedal* VirtualMidiPortLayer::addPedal (const juce::String& modelName, con
     return entry.pedal.get();
 }
 
-std::vector<VirtualPedal*> VirtualMidiPortLayer::addPedalsFromText (const juce::String& text,
-                                                                    juce::StringArray& problems)
+VirtualZxNPedal* VirtualMidiPortLayer::addZxNPedal (const juce::String& modelName, const juce::String& firmware)
 {
-    std::vector<VirtualPedal*> added;
+    const auto* model = VirtualZxNPedal::findModel (modelName);
+    return model != nullptr ? addZxNPedal (VirtualZxNPedal::makeConfig (*model, firmware)) : nullptr;
+}
+
+VirtualZxNPedal* VirtualMidiPortLayer::addZxNPedal (const VirtualZxNPedal::Config& config)
+{
+    const auto* model = VirtualZxNPedal::findModel (config.modelName);
+
+    if (model == nullptr)
+        return nullptr;
+
+    const juce::ScopedLock sl (lock);
+    auto ports = addNumberedPortPair (model->name);
+
+    auto& entry = entries.back();
+    jassert (entry.ports == ports);
+
+    entry.zxnPedal = std::make_unique<VirtualZxNPedal> (ports, config);
+    return entry.zxnPedal.get();
+}
+
+juce::StringArray VirtualMidiPortLayer::addPedalsFromText (const juce::String& text, juce::StringArray& problems)
+{
+    juce::StringArray added;
 
     for (auto& item : juce::StringArray::fromTokens (text, ",", {}))
     {
@@ -112,8 +142,9 @@ std::vector<VirtualPedal*> VirtualMidiPortLayer::addPedalsFromText (const juce::
 
         const auto modelName = parts[0].trim();
         const auto firmware = parts[1].trim();
+        const bool isZxN = VirtualZxNPedal::findModel (modelName) != nullptr;
 
-        if (VirtualPedal::findModel (modelName) == nullptr)
+        if (! isZxN && VirtualPedal::findModel (modelName) == nullptr)
         {
             problems.add (prefix + "unknown model \"" + modelName +
                           "\" (known: " + VirtualPedal::getModelNames().joinIntoString (", ") + ")");
@@ -131,7 +162,10 @@ std::vector<VirtualPedal*> VirtualMidiPortLayer::addPedalsFromText (const juce::
             continue;
         }
 
-        added.push_back (addPedal (modelName, firmware));
+        if (isZxN)
+            added.add (addZxNPedal (modelName, firmware)->getPortName());
+        else
+            added.add (addPedal (modelName, firmware)->getPortName());
     }
 
     return added;
@@ -156,6 +190,7 @@ bool VirtualMidiPortLayer::removePortPair (const juce::String& name)
     // Outside the lock: the pedal's thread may be in a callback that lists the ports.
     removed.ports->disconnect();
     removed.pedal.reset();
+    removed.zxnPedal.reset();
     return true;
 }
 
@@ -178,6 +213,29 @@ std::vector<VirtualPedal*> VirtualMidiPortLayer::getPedals() const
     for (auto& e : entries)
         if (e.pedal != nullptr)
             pedals.push_back (e.pedal.get());
+
+    return pedals;
+}
+
+VirtualZxNPedal* VirtualMidiPortLayer::getZxNPedal (const juce::String& portName) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto& e : entries)
+        if (e.ports->getName() == portName)
+            return e.zxnPedal.get();
+
+    return nullptr;
+}
+
+std::vector<VirtualZxNPedal*> VirtualMidiPortLayer::getZxNPedals() const
+{
+    std::vector<VirtualZxNPedal*> pedals;
+    const juce::ScopedLock sl (lock);
+
+    for (auto& e : entries)
+        if (e.zxnPedal != nullptr)
+            pedals.push_back (e.zxnPedal.get());
 
     return pedals;
 }

@@ -1,0 +1,1385 @@
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+
+#include "editor/devices/nfour/ZxNUtils.h"
+#include "editor/devices/virtual_pedals/VirtualZxNContent.h"
+#include "editor/document/KivClock.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace dori
+{
+
+namespace
+{
+// The layouts the pedals start with. The n pedals' cells span MIDI banks of 100; the FOUR pedals' real layout
+// is not known, so theirs is a plausible one (and every figure can be changed through the configuration).
+const VirtualZxNPedal::Model models[] = {
+    { "V5i", 0, 200, 4, 100, 9, 1, 1, 0x400000 },  { "V3e", 2, 150, 3, 100, 7, 2, 1, 0x400000 },
+    { "V3Az", 3, 150, 3, 100, 7, 4, 1, 0x400000 }, { "V3i", 4, 150, 3, 100, 7, 8, 1, 0x400000 },
+    { "Z1u", 12, 60, 3, 100, 5, 16, 2, 0x200000 }, { "R1Uv", 13, 60, 3, 100, 5, 32, 2, 0x200000 },
+    { "V1a", 14, 60, 3, 100, 5, 64, 2, 0x200000 }, { "R1Ov", 15, 60, 3, 100, 5, 128, 2, 0x200000 },
+};
+
+constexpr int deviceId = 0x6E;
+constexpr int makerId = 0x52;
+constexpr int sysExEnd = 0xF7;
+
+// Acknowledgement codes the pedal gives on its own.
+constexpr int illegalDataSize = 7;
+constexpr int crcIncorrect = 8;
+constexpr int illegalPatchNumber = 10;
+constexpr int unknownCommand = 13;
+
+// File-system statuses.
+constexpr int invalidParameter = -2;
+constexpr int outOfSpace = -4;
+constexpr int fileNotFound = -6;
+constexpr int endOfFile = -8;
+constexpr int crcError = -100;
+constexpr int tooLarge = -101;
+constexpr int nothingPending = -1;
+
+constexpr int chunkLimit = 512;
+constexpr int tunerReportIntervalMs = 100;
+
+double getRealTime()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+void appendByte (juce::MemoryBlock& block, int value)
+{
+    const auto byte = (juce::uint8)value;
+    block.append (&byte, 1);
+}
+
+void appendBytes (juce::MemoryBlock& block, const ZxNUtils::Bytes& bytes)
+{
+    block.append (bytes.getRawDataPointer(), (size_t)bytes.size());
+}
+
+void appendZeros (juce::MemoryBlock& block, int count)
+{
+    for (int i = 0; i < count; ++i)
+        appendByte (block, 0);
+}
+
+/** F0 52 00 6E followed by the given bytes. */
+juce::MemoryBlock ownMessage (std::initializer_list<int> bytes)
+{
+    juce::MemoryBlock block;
+
+    for (auto b : { 0xF0, makerId, 0x00, deviceId })
+        appendByte (block, b);
+
+    for (auto b : bytes)
+        appendByte (block, b);
+
+    return block;
+}
+
+juce::MemoryBlock finished (juce::MemoryBlock block)
+{
+    appendByte (block, sysExEnd);
+    return block;
+}
+
+int group2 (const juce::uint8* data)
+{
+    return (data[0] & 0x7F) | ((data[1] & 0x7F) << 7);
+}
+
+void appendGroup2 (juce::MemoryBlock& block, int value)
+{
+    appendByte (block, value & 0x7F);
+    appendByte (block, (value >> 7) & 0x7F);
+}
+
+juce::uint32 number32 (const juce::uint8* data)
+{
+    return ZxNUtils::decodeBitStream32 (data, 5);
+}
+
+void appendNumber32 (juce::MemoryBlock& block, juce::uint32 value)
+{
+    appendBytes (block, ZxNUtils::encodeBitStream32 (value));
+}
+
+juce::String nameFromField (const juce::uint8* field)
+{
+    juce::String name;
+
+    for (int i = 0; i < 13 && field[i] != 0; ++i)
+        name << juce::String::charToString ((juce::juce_wchar)field[i]);
+
+    return name;
+}
+
+void appendNameField (juce::MemoryBlock& block, const juce::String& name)
+{
+    for (int i = 0; i < 13; ++i)
+        appendByte (block, i < name.length() ? (int)name[i] & 0x7F : 0);
+}
+
+juce::MemoryBlock decode7in8 (const juce::uint8* data, int length)
+{
+    const auto bytes = ZxNUtils::decode7in8 (data, length);
+    return juce::MemoryBlock (bytes.getRawDataPointer(), (size_t)bytes.size());
+}
+
+juce::uint32 crcOf (const juce::MemoryBlock& block)
+{
+    return ZxNUtils::crc32 (block.getData(), (juce::uint32)block.getSize());
+}
+
+/** F0 52 00 6E 60 03 <status> F7. */
+juce::MemoryBlock statusMessage (int status)
+{
+    auto block = ownMessage ({ 0x60, 0x03 });
+    appendNumber32 (block, (juce::uint32)status);
+    return finished (block);
+}
+
+/** F0 52 00 6E 60 04 <sub-command> 00 00 00 00, the fields from [11], F7. */
+juce::MemoryBlock dataMessage (int subCommand, const juce::MemoryBlock& fields = {})
+{
+    auto block = ownMessage ({ 0x60, 0x04, subCommand, 0, 0, 0, 0 });
+    block.append (fields.getData(), fields.getSize());
+    return finished (block);
+}
+
+juce::MemoryBlock number32Field (juce::uint32 value)
+{
+    juce::MemoryBlock block;
+    appendNumber32 (block, value);
+    return block;
+}
+} // namespace
+
+//==============================================================================
+const VirtualZxNPedal::Model* VirtualZxNPedal::findModel (const juce::String& name)
+{
+    for (auto& m : models)
+        if (name.equalsIgnoreCase (m.name))
+            return &m;
+
+    return nullptr;
+}
+
+juce::StringArray VirtualZxNPedal::getModelNames()
+{
+    juce::StringArray names;
+
+    for (auto& m : models)
+        names.add (m.name);
+
+    return names;
+}
+
+VirtualZxNPedal::Config VirtualZxNPedal::makeConfig (const Model& model, const juce::String& firmware)
+{
+    Config c;
+    c.modelName = model.name;
+    c.subType = model.subType;
+    c.firmware = firmware;
+    c.cellCount = model.cellCount;
+    c.cellsPerBank = model.cellsPerBank;
+    c.cellsPerMidiBank = model.cellsPerMidiBank;
+    c.maxUnits = model.maxUnits;
+    c.modelMask = model.modelMask;
+    c.familyType = model.familyType;
+    c.totalMemory = model.totalMemory;
+    return c;
+}
+
+//==============================================================================
+VirtualZxNPedal::VirtualZxNPedal (std::shared_ptr<VirtualMidiPortPair> portPair, const Config& c)
+    : config (c)
+    , ports (std::move (portPair))
+{
+    jassert (ports != nullptr);
+
+    for (int cell = 0; cell < config.cellCount; ++cell)
+        cells.push_back (VirtualZxNContent::makePatch (config, cell));
+
+    if (! cells.empty())
+        editBuffer = cells.front();
+
+    files[VirtualZxNContent::effectListName] = VirtualZxNContent::makeEffectList();
+
+    for (const auto& module : VirtualZxNContent::getModuleFiles())
+        files[module.name] = VirtualZxNContent::makeModuleFile (module);
+
+    tempo = config.tempo;
+    replyLatency = juce::jmax (0, config.replyLatency);
+
+    worker = std::thread ([this] { run(); });
+    ports->setDevice (this);
+}
+
+VirtualZxNPedal::~VirtualZxNPedal()
+{
+    // Detaching waits for a send in progress; after it nothing new arrives, and the thread can end.
+    ports->setDevice (nullptr);
+
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        stopping = true;
+    }
+
+    queueCondition.notify_all();
+    worker.join();
+}
+
+//==============================================================================
+bool VirtualZxNPedal::isEditorMode() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return editorMode;
+}
+
+bool VirtualZxNPedal::isHoldMode() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return holdMode;
+}
+
+bool VirtualZxNPedal::isMemoryHeld() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return memoryHeld;
+}
+
+int VirtualZxNPedal::getMemoryHoldRequests() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return memoryHoldRequests;
+}
+
+int VirtualZxNPedal::getMemoryReleaseRequests() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return memoryReleaseRequests;
+}
+
+bool VirtualZxNPedal::isTunerOn() const
+{
+    return tunerOn.load();
+}
+
+int VirtualZxNPedal::getTempo() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return tempo;
+}
+
+int VirtualZxNPedal::getCurrentCell() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return currentCell;
+}
+
+int VirtualZxNPedal::getParameterValue (int unit, int position) const
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto it = parameters.find ({ unit, position });
+    return it != parameters.end() ? it->second : -1;
+}
+
+int VirtualZxNPedal::getFlushCount() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return flushCount;
+}
+
+int VirtualZxNPedal::getOpenFileCount() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return (int)openFiles.size();
+}
+
+juce::MemoryBlock VirtualZxNPedal::getEditBuffer() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return editBuffer;
+}
+
+juce::MemoryBlock VirtualZxNPedal::getCellPatch (int cell) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return juce::isPositiveAndBelow (cell, (int)cells.size()) ? cells[(size_t)cell] : juce::MemoryBlock();
+}
+
+bool VirtualZxNPedal::setCellPatch (int cell, const juce::MemoryBlock& patch)
+{
+    if (! juce::isPositiveAndBelow (cell, config.cellCount) || (int)patch.getSize() != config.patchSize)
+        return false;
+
+    const juce::ScopedLock sl (stateLock);
+    cells[(size_t)cell] = patch;
+    return true;
+}
+
+juce::StringArray VirtualZxNPedal::getFileNames() const
+{
+    juce::StringArray names;
+    const juce::ScopedLock sl (stateLock);
+
+    for (auto& [name, content] : files)
+        names.add (name);
+
+    return names;
+}
+
+bool VirtualZxNPedal::hasFile (const juce::String& name) const
+{
+    const juce::ScopedLock sl (stateLock);
+    return files.count (name) != 0;
+}
+
+juce::MemoryBlock VirtualZxNPedal::getFile (const juce::String& name) const
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto it = files.find (name);
+    return it != files.end() ? it->second : juce::MemoryBlock();
+}
+
+void VirtualZxNPedal::setFile (const juce::String& name, const juce::MemoryBlock& content)
+{
+    const juce::ScopedLock sl (stateLock);
+    files[name] = content;
+}
+
+bool VirtualZxNPedal::removeFile (const juce::String& name)
+{
+    const juce::ScopedLock sl (stateLock);
+    return files.erase (name) != 0;
+}
+
+juce::uint32 VirtualZxNPedal::usedMemory() const
+{
+    juce::uint64 used = 0;
+
+    for (auto& [name, content] : files)
+        used += content.getSize();
+
+    return (juce::uint32)juce::jmin ((juce::uint64)0xFFFFFFFFu, used);
+}
+
+juce::uint32 VirtualZxNPedal::getAvailableMemory() const
+{
+    const juce::ScopedLock sl (stateLock);
+    const auto used = usedMemory();
+    return used < config.totalMemory ? config.totalMemory - used : 0;
+}
+
+//==============================================================================
+bool VirtualZxNPedal::sendFootswitchSelection (int cell)
+{
+    if (! juce::isPositiveAndBelow (cell, config.cellCount))
+        return false;
+
+    selectCell (cell);
+
+    int midiBank = 0, bank = 0, index = 0;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        addressOf (cell, midiBank, bank, index);
+    }
+
+    schedule (juce::MidiMessage::controllerEvent (1, 0x20, bank & 0x7F), getRealTime());
+    schedule (juce::MidiMessage::programChange (1, index & 0x7F), getRealTime());
+    return true;
+}
+
+void VirtualZxNPedal::sendParameterReport (int unit, int position, int value)
+{
+    const auto block = finished (
+        ownMessage ({ 0x64, 0x03, 0x00, unit & 0x7F, position & 0x7F, value & 0x7F, (value >> 7) & 0x7F, 0, 0, 0 }));
+    schedule (juce::MidiMessage (block.getData(), (int)block.getSize()), getRealTime());
+}
+
+void VirtualZxNPedal::sendMessage (const juce::MidiMessage& message)
+{
+    schedule (message, getRealTime());
+}
+
+//==============================================================================
+void VirtualZxNPedal::setSilent (bool shouldBeSilent)
+{
+    silent = shouldBeSilent;
+    queueCondition.notify_all();
+}
+
+void VirtualZxNPedal::dropNextReplies (int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    repliesToDrop = juce::jmax (0, count);
+}
+
+void VirtualZxNPedal::setReplyLatency (int milliseconds)
+{
+    const juce::ScopedLock sl (stateLock);
+    replyLatency = juce::jmax (0, milliseconds);
+}
+
+void VirtualZxNPedal::setShortInfoReplies (int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    shortInfoReplies = juce::jmax (0, count);
+}
+
+void VirtualZxNPedal::corruptNextPatchCrcs (int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    patchCrcsToCorrupt = juce::jmax (0, count);
+}
+
+void VirtualZxNPedal::corruptNextChunkCrcs (int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    chunkCrcsToCorrupt = juce::jmax (0, count);
+}
+
+void VirtualZxNPedal::sendZeroByteChunks (int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    zeroByteChunks = juce::jmax (0, count);
+}
+
+void VirtualZxNPedal::setAcknowledgementFault (int command, int code, int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    acknowledgementFaults.push_back ({ command, code, count });
+}
+
+void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    fileSystemFaults.push_back ({ subCommand, status, count });
+}
+
+void VirtualZxNPedal::sendStrayBeforeReplies (Stray kind, int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    strayKind = kind;
+    straysToSend = juce::jmax (0, count);
+}
+
+void VirtualZxNPedal::setReportedBankSizes (int cellsInBank, int cellsInMidiBank)
+{
+    const juce::ScopedLock sl (stateLock);
+    reportedCellsPerBank = juce::jmax (0, cellsInBank);
+    reportedCellsPerMidiBank = juce::jmax (0, cellsInMidiBank);
+}
+
+void VirtualZxNPedal::setStrictMemoryHold (bool strict)
+{
+    const juce::ScopedLock sl (stateLock);
+    strictMemoryHold = strict;
+}
+
+juce::StringArray VirtualZxNPedal::getMemoryHoldViolations() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return violations;
+}
+
+int VirtualZxNPedal::takeFault (std::vector<Fault>& faults, int key, int fallback)
+{
+    for (auto it = faults.begin(); it != faults.end(); ++it)
+    {
+        if (it->key != key || it->count <= 0)
+            continue;
+
+        const auto value = it->value;
+
+        if (--it->count <= 0)
+            faults.erase (it);
+
+        return value;
+    }
+
+    return fallback;
+}
+
+bool VirtualZxNPedal::takeCount (int& count)
+{
+    if (count <= 0)
+        return false;
+
+    --count;
+    return true;
+}
+
+//==============================================================================
+std::vector<VirtualZxNPedal::LogEntry> VirtualZxNPedal::getLog() const
+{
+    const juce::ScopedLock sl (logLock);
+    return entries;
+}
+
+std::vector<juce::MidiMessage> VirtualZxNPedal::getReceivedMessages() const
+{
+    std::vector<juce::MidiMessage> result;
+    const juce::ScopedLock sl (logLock);
+
+    for (auto& e : entries)
+        if (e.direction == Direction::received)
+            result.push_back (e.message);
+
+    return result;
+}
+
+std::vector<juce::MidiMessage> VirtualZxNPedal::getSentMessages() const
+{
+    std::vector<juce::MidiMessage> result;
+    const juce::ScopedLock sl (logLock);
+
+    for (auto& e : entries)
+        if (e.direction == Direction::sent)
+            result.push_back (e.message);
+
+    return result;
+}
+
+int VirtualZxNPedal::getNumReceived() const
+{
+    const juce::ScopedLock sl (logLock);
+    return (int)std::count_if (entries.begin(), entries.end(),
+                               [] (const LogEntry& e) { return e.direction == Direction::received; });
+}
+
+int VirtualZxNPedal::getNumSent() const
+{
+    const juce::ScopedLock sl (logLock);
+    return (int)std::count_if (entries.begin(), entries.end(),
+                               [] (const LogEntry& e) { return e.direction == Direction::sent; });
+}
+
+void VirtualZxNPedal::clearLog()
+{
+    const juce::ScopedLock sl (logLock);
+    entries.clear();
+}
+
+bool VirtualZxNPedal::waitUntilIdle (int timeoutMilliseconds)
+{
+    const auto end = getRealTime() + timeoutMilliseconds;
+
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (queueMutex);
+
+            if (incoming.empty() && outgoing.empty() && working == 0)
+                return true;
+        }
+
+        if (getRealTime() >= end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+}
+
+void VirtualZxNPedal::log (Direction direction, const juce::MidiMessage& message)
+{
+    LogEntry entry{ direction, message, KivClock::getMillisecondCounter(), getRealTime() };
+
+    const juce::ScopedLock sl (logLock);
+    entries.push_back (std::move (entry));
+}
+
+//==============================================================================
+void VirtualZxNPedal::handleMessageFromProgram (const juce::MidiMessage& message)
+{
+    // Logged here, on the sender's thread, so the time is that of the send itself.
+    log (Direction::received, message);
+
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        incoming.emplace_back (message, getRealTime());
+    }
+
+    queueCondition.notify_all();
+}
+
+void VirtualZxNPedal::schedule (const juce::MidiMessage& message, double due)
+{
+    {
+        const std::lock_guard<std::mutex> lock (queueMutex);
+        outgoing.emplace (due, message);
+    }
+
+    queueCondition.notify_all();
+}
+
+void VirtualZxNPedal::run()
+{
+    std::unique_lock<std::mutex> lock (queueMutex);
+    int tunerStep = 0;
+
+    while (! stopping)
+    {
+        if (! incoming.empty())
+        {
+            auto requests = std::move (incoming);
+            incoming.clear();
+            working = 1;
+            lock.unlock();
+
+            for (auto& [message, arrival] : requests)
+                handleRequest (message, arrival);
+
+            lock.lock();
+            working = 0;
+            continue;
+        }
+
+        const auto now = getRealTime();
+        std::vector<juce::MidiMessage> due;
+
+        while (! outgoing.empty() && outgoing.begin()->first <= now)
+        {
+            due.push_back (outgoing.begin()->second);
+            outgoing.erase (outgoing.begin());
+        }
+
+        // Atomics, not the state lock: handlers take the state lock first and this mutex second.
+        const bool tuner = tunerOn.load() && ! silent.load();
+
+        if (tuner && now >= nextTunerReport)
+        {
+            nextTunerReport = now + tunerReportIntervalMs;
+            ++tunerStep;
+            due.push_back (juce::MidiMessage::controllerEvent (1, 0x62, tunerStep % 12));
+            due.push_back (juce::MidiMessage::controllerEvent (1, 0x63, (tunerStep * 5) % 16));
+        }
+
+        if (! due.empty())
+        {
+            working = 1;
+            lock.unlock();
+
+            // No lock is held here: the program's callback may send again at once, on this thread.
+            for (auto& message : due)
+            {
+                log (Direction::sent, message);
+                ports->sendToProgram (message);
+            }
+
+            lock.lock();
+            working = 0;
+            continue;
+        }
+
+        auto wake = outgoing.empty() ? -1.0 : outgoing.begin()->first;
+
+        if (tuner)
+            wake = wake < 0.0 ? nextTunerReport : juce::jmin (wake, nextTunerReport);
+
+        if (wake < 0.0)
+            queueCondition.wait (lock);
+        else
+            queueCondition.wait_for (lock, std::chrono::microseconds ((long long)((wake - now) * 1000.0) + 1));
+    }
+}
+
+//==============================================================================
+void VirtualZxNPedal::reply (const juce::MemoryBlock& bytes, double arrival)
+{
+    double due = arrival;
+    juce::MemoryBlock stray;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+
+        if (silent)
+            return;
+
+        if (repliesToDrop > 0)
+        {
+            --repliesToDrop;
+            return;
+        }
+
+        if (takeCount (straysToSend))
+            stray = makeStray (strayKind, lastAskedCell);
+
+        due += replyLatency;
+    }
+
+    if (! stray.isEmpty())
+        schedule (juce::MidiMessage (stray.getData(), (int)stray.getSize()), due);
+
+    if (bytes.getSize() > 0)
+        schedule (juce::MidiMessage (bytes.getData(), (int)bytes.getSize()), due);
+}
+
+void VirtualZxNPedal::acknowledge (int, int code, double arrival)
+{
+    reply (finished (ownMessage ({ 0x00, code & 0x7F })), arrival);
+}
+
+void VirtualZxNPedal::noteWrite (const juce::String& what)
+{
+    // Under the state lock.
+    if (strictMemoryHold && ! memoryHeld)
+        violations.add (what + " outside a memory hold");
+}
+
+juce::MemoryBlock VirtualZxNPedal::makeIdentityReply() const
+{
+    juce::MemoryBlock bytes;
+
+    for (auto b : { 0xF0, 0x7E, 0x00, 0x06, 0x02, makerId, deviceId, 0x00, config.subType & 0x7F, 0x00 })
+        appendByte (bytes, b);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto c = i < config.firmware.length() ? config.firmware[i] : (juce::juce_wchar)' ';
+        appendByte (bytes, c < 0x20 || c > 0x7E ? '?' : (int)c);
+    }
+
+    return finished (bytes);
+}
+
+juce::MemoryBlock VirtualZxNPedal::makeStray (Stray kind, int cellAskedFor) const
+{
+    switch (kind)
+    {
+        case Stray::channelMessage:
+            return juce::MemoryBlock ("\xC0\x01", 2);
+
+        case Stray::parameterReport:
+            return finished (ownMessage ({ 0x64, 0x03, 0x00, 0x0A, 0x02, tempo & 0x7F, (tempo >> 7) & 0x7F, 0, 0, 0 }));
+
+        case Stray::identityReply:
+            return makeIdentityReply();
+
+        case Stray::otherCellReport:
+            return makePatchMessage ((cellAskedFor + 1) % juce::jmax (1, config.cellCount));
+
+        case Stray::tunerReport:
+            return finished (ownMessage ({ 0x64, 0x0B }));
+
+        case Stray::none:
+            break;
+    }
+
+    return {};
+}
+
+void VirtualZxNPedal::addressOf (int cell, int& midiBank, int& bank, int& index) const
+{
+    const auto perBank = reportedCellsPerBank >= 0 ? reportedCellsPerBank : config.cellsPerBank;
+    const auto perMidiBank = reportedCellsPerMidiBank >= 0 ? reportedCellsPerMidiBank : config.cellsPerMidiBank;
+
+    midiBank = perMidiBank > 0 ? cell / perMidiBank : 0;
+    const auto within = perMidiBank > 0 ? cell % perMidiBank : cell;
+    bank = perBank > 0 ? within / perBank : 0;
+    index = perBank > 0 ? within % perBank : within;
+}
+
+int VirtualZxNPedal::cellOf (int midiBank, int bank, int index) const
+{
+    const auto perBank = reportedCellsPerBank >= 0 ? reportedCellsPerBank : config.cellsPerBank;
+    const auto perMidiBank = reportedCellsPerMidiBank >= 0 ? reportedCellsPerMidiBank : config.cellsPerMidiBank;
+
+    // An address whose index or bank runs past its bank or MIDI bank names no cell.
+    if (index < 0 || bank < 0 || midiBank < 0 || (perBank > 0 && index >= perBank) ||
+        (perMidiBank > 0 && bank * perBank + index >= perMidiBank))
+        return -1;
+
+    const auto cell = index + bank * perBank + midiBank * perMidiBank;
+    return juce::isPositiveAndBelow (cell, config.cellCount) ? cell : -1;
+}
+
+juce::MemoryBlock VirtualZxNPedal::makePatchMessage (int cell) const
+{
+    // Under the state lock.
+    int midiBank = 0, bank = 0, index = 0;
+    addressOf (cell, midiBank, bank, index);
+
+    const auto& patch = cells[(size_t)cell];
+    auto block = ownMessage ({ 0x45 });
+
+    for (auto value : { midiBank, bank, index, (int)patch.getSize() })
+        appendGroup2 (block, value);
+
+    appendBytes (block, ZxNUtils::encode7in8 (static_cast<const juce::uint8*> (patch.getData()), (int)patch.getSize()));
+    appendNumber32 (block, crcOf (patch));
+    return finished (block);
+}
+
+void VirtualZxNPedal::selectCell (int cell)
+{
+    const juce::ScopedLock sl (stateLock);
+    currentCell = cell;
+    editBuffer = cells[(size_t)cell];
+}
+
+//==============================================================================
+void VirtualZxNPedal::handleRequest (const juce::MidiMessage& message, double arrival)
+{
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    if (size <= 0)
+        return;
+
+    if (data[0] == 0xF0)
+        handleSysEx (data, size, arrival);
+    else
+        handleChannelMessage (data, size, arrival);
+}
+
+void VirtualZxNPedal::handleChannelMessage (const juce::uint8* data, int size, double arrival)
+{
+    if (size == 3 && data[0] == 0xB0 && (data[1] == 0x00 || data[1] == 0x20))
+    {
+        const juce::ScopedLock sl (stateLock);
+        (data[1] == 0x00 ? selectedMidiBank : selectedBank) = data[2];
+        return;
+    }
+
+    if (size != 2 || data[0] != 0xC0)
+        return;
+
+    int cell = -1, bank = 0;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        cell = cellOf (selectedMidiBank, selectedBank, data[1]);
+        bank = selectedBank;
+    }
+
+    if (cell < 0)
+        return;
+
+    selectCell (cell);
+
+    const juce::uint8 bankReport[] = { 0xB0, 0x20, (juce::uint8)bank };
+    reply (juce::MemoryBlock (bankReport, sizeof (bankReport)), arrival);
+
+    const juce::uint8 programReport[] = { 0xC0, data[1] };
+    reply (juce::MemoryBlock (programReport, sizeof (programReport)), arrival);
+}
+
+void VirtualZxNPedal::handleSysEx (const juce::uint8* data, int size, double arrival)
+{
+    const bool isIdentityRequest = size == 6 && data[1] == 0x7E && (data[2] == 0x00 || data[2] == 0x7F) &&
+                                   data[3] == 0x06 && data[4] == 0x01 && data[5] == sysExEnd;
+
+    if (isIdentityRequest)
+    {
+        reply (makeIdentityReply(), arrival);
+        return;
+    }
+
+    if (size < 6 || data[1] != makerId || data[2] != 0x00 || data[3] != deviceId || data[size - 1] != sysExEnd)
+        return;
+
+    const int command = data[4];
+
+    const auto simpleAck = [&] (auto&& change)
+    {
+        int code = 0;
+
+        {
+            const juce::ScopedLock sl (stateLock);
+            code = size == 6 ? takeFault (acknowledgementFaults, command, 0) : illegalDataSize;
+
+            if (code == 0)
+                change();
+        }
+
+        acknowledge (command, code, arrival);
+    };
+
+    switch (command)
+    {
+        case 0x55: // VDL Info
+        {
+            auto block = ownMessage ({ 0x54 });
+            juce::uint8 info[64] = {};
+            memcpy (info, "Vora virtual pedal", 18);
+
+            appendNumber32 (block, (juce::uint32)VirtualZxNContent::getModuleFiles().size());
+            appendBytes (block, ZxNUtils::encodeBitStream64 (config.modelMask));
+            appendBytes (block, ZxNUtils::encodeBitStream (info, (int)sizeof (info)));
+            appendByte (block, 0x01);
+            block = finished (block);
+
+            const juce::ScopedLock sl (stateLock);
+
+            if (takeCount (shortInfoReplies))
+                block = finished (juce::MemoryBlock (block.getData(), 8));
+
+            reply (block, arrival);
+            break;
+        }
+
+        case 0x48: // Patch Info
+        {
+            auto block = ownMessage ({ 0x47 });
+            appendNumber32 (block, 1);
+            appendBytes (block, ZxNUtils::encodeBitStream64 (config.modelMask));
+            appendByte (block, config.maxUnits & 0x7F);
+            block = finished (block);
+
+            const juce::ScopedLock sl (stateLock);
+
+            if (takeCount (shortInfoReplies))
+                block = finished (juce::MemoryBlock (block.getData(), 8));
+
+            reply (block, arrival);
+            break;
+        }
+
+        case 0x44: // AdvPatch Info
+        {
+            const juce::ScopedLock sl (stateLock);
+            auto block = ownMessage ({ 0x43 });
+            appendGroup2 (block, config.cellCount);
+            appendGroup2 (block, config.patchSize);
+            appendGroup2 (block, reportedCellsPerMidiBank >= 0 ? reportedCellsPerMidiBank : config.cellsPerMidiBank);
+            appendGroup2 (block, reportedCellsPerBank >= 0 ? reportedCellsPerBank : config.cellsPerBank);
+            appendZeros (block, 2);
+            block = finished (block);
+
+            if (takeCount (shortInfoReplies))
+                block = finished (juce::MemoryBlock (block.getData(), 8));
+
+            reply (block, arrival);
+            break;
+        }
+
+        case 0x50:
+        case 0x51:
+            simpleAck ([&] { editorMode = command == 0x50; });
+            break;
+
+        case 0x52:
+        case 0x53:
+            simpleAck ([&] { holdMode = command == 0x52; });
+            break;
+
+        case 0x56:
+            simpleAck (
+                [&]
+                {
+                    memoryHeld = true;
+                    ++memoryHoldRequests;
+                });
+            break;
+
+        case 0x57:
+            simpleAck (
+                [&]
+                {
+                    memoryHeld = false;
+                    ++memoryReleaseRequests;
+                });
+            break;
+
+        case 0x64:
+            handleSystemCommand (data, size, arrival);
+            break;
+
+        case 0x46: // Get Patch Data
+        {
+            const juce::ScopedLock sl (stateLock);
+            const auto cell = size == 12 ? cellOf (group2 (data + 5), group2 (data + 7), group2 (data + 9)) : -1;
+
+            if (cell < 0)
+            {
+                acknowledge (command, size == 12 ? illegalPatchNumber : illegalDataSize, arrival);
+                break;
+            }
+
+            lastAskedCell = cell;
+            auto block = makePatchMessage (cell);
+
+            // The address goes back as it was asked.
+            block.copyFrom (data + 5, 5, 6);
+
+            if (takeCount (patchCrcsToCorrupt))
+                static_cast<juce::uint8*> (block.getData())[block.getSize() - 6] ^= 0x01;
+
+            reply (block, arrival);
+            break;
+        }
+
+        case 0x45: // Write Patch Data
+        {
+            int code = 0;
+
+            {
+                const juce::ScopedLock sl (stateLock);
+                const auto cell = size >= 20 ? cellOf (group2 (data + 5), group2 (data + 7), group2 (data + 9)) : -1;
+                const auto patch = size >= 20 ? decode7in8 (data + 13, size - 19) : juce::MemoryBlock();
+
+                if (size < 20)
+                    code = illegalDataSize;
+                else if (cell < 0)
+                    code = illegalPatchNumber;
+                else if ((int)patch.getSize() != group2 (data + 11) || (int)patch.getSize() != config.patchSize)
+                    code = illegalDataSize;
+                else if (crcOf (patch) != number32 (data + size - 6))
+                    code = crcIncorrect;
+                else
+                    code = takeFault (acknowledgementFaults, command, 0);
+
+                if (code == 0)
+                {
+                    noteWrite ("Patch write to cell " + juce::String (cell));
+                    cells[(size_t)cell] = patch;
+                }
+            }
+
+            acknowledge (command, code, arrival);
+            break;
+        }
+
+        case 0x28: // Load into the edit buffer
+        {
+            int code = 0;
+
+            {
+                const juce::ScopedLock sl (stateLock);
+                const auto patch = decode7in8 (data + 5, size - 6);
+
+                code = (int)patch.getSize() == config.patchSize ? takeFault (acknowledgementFaults, command, 0)
+                                                                : illegalDataSize;
+
+                if (code == 0)
+                    editBuffer = patch;
+            }
+
+            acknowledge (command, code, arrival);
+            break;
+        }
+
+        case 0x60:
+            handleFileSystem (data, size, arrival);
+            break;
+
+        default:
+            acknowledge (command, unknownCommand, arrival);
+            break;
+    }
+}
+
+void VirtualZxNPedal::handleSystemCommand (const juce::uint8* data, int size, double arrival)
+{
+    const int sub = size > 6 ? data[5] : -1;
+
+    if (sub == 0x0A && size == 7)
+    {
+        const juce::ScopedLock sl (stateLock);
+        auto block = ownMessage ({ 0x64, 0x09 });
+        appendGroup2 (block, tempo);
+        appendZeros (block, 7);
+        reply (finished (block), arrival);
+        return;
+    }
+
+    if (sub == 0x03 && size == 15 && data[6] == 0x00)
+    {
+        const int unit = data[7];
+        const int position = data[8];
+        const int value = group2 (data + 9);
+
+        {
+            const juce::ScopedLock sl (stateLock);
+            parameters[{ unit, position }] = value;
+
+            if (unit == 0x0A && position == 0x02)
+                tempo = value;
+        }
+
+        juce::MemoryBlock echo (data, (size_t)size);
+        static_cast<juce::uint8*> (echo.getData())[6] = 0x01;
+        reply (echo, arrival);
+        return;
+    }
+
+    if ((sub == 0x0B || sub == 0x0C) && size == 7)
+    {
+        {
+            const juce::ScopedLock sl (stateLock);
+            tunerOn = sub == 0x0B;
+        }
+
+        // The reports start with the next turn of the pedal's thread.
+        reply (juce::MemoryBlock (data, (size_t)size), arrival);
+        return;
+    }
+
+    if (sub == 0x13 && size == 7)
+    {
+        const juce::ScopedLock sl (stateLock);
+        auto block = ownMessage ({ 0x64, 0x12, 0x00 });
+        appendGroup2 (block, (int)editBuffer.getSize());
+        appendBytes (block, ZxNUtils::encode7in8 (static_cast<const juce::uint8*> (editBuffer.getData()),
+                                                  (int)editBuffer.getSize()));
+        appendNumber32 (block, crcOf (editBuffer) ^ (takeCount (patchCrcsToCorrupt) ? 1u : 0u));
+        reply (finished (block), arrival);
+        return;
+    }
+
+    acknowledge (0x64, unknownCommand, arrival);
+}
+
+//==============================================================================
+void VirtualZxNPedal::handleFileSystem (const juce::uint8* data, int size, double arrival)
+{
+    const int sub = size > 6 ? data[5] : -1;
+    const juce::ScopedLock sl (stateLock);
+
+    // The fetch pops what the last request left; any other request starts afresh.
+    if (sub == 0x05)
+    {
+        if (size != 8)
+        {
+            reply (statusMessage (invalidParameter), arrival);
+            return;
+        }
+
+        if (pending.empty())
+        {
+            reply (statusMessage (nothingPending), arrival);
+            return;
+        }
+
+        reply (pending.front(), arrival);
+        pending.pop_front();
+        return;
+    }
+
+    pending.clear();
+
+    const auto fault = takeFault (fileSystemFaults, sub, 0);
+
+    const auto answer = [&] (const juce::MemoryBlock& dataReply, int status)
+    {
+        reply (dataReply, arrival);
+        pending.push_back (statusMessage (status));
+    };
+
+    switch (sub)
+    {
+        case 0x09:
+            if (size != 7)
+                break;
+
+            ++flushCount;
+            reply (finished (ownMessage ({ 0x60, 0x05, 0x00 })), arrival);
+            return;
+
+        case 0x11:
+        {
+            if (size != 7)
+                break;
+
+            auto fields = number32Field (config.totalMemory);
+            appendNumber32 (fields, getAvailableMemory());
+            answer (dataMessage (0x11, fields), fault);
+            return;
+        }
+
+        case 0x20: // open
+        {
+            if (size != 30)
+                break;
+
+            const auto forWriting = data[6] == 1;
+            const auto name = nameFromField (data + 16);
+            auto status = fault;
+
+            if (status == 0 && data[6] != 1 && data[6] != 2)
+                status = invalidParameter;
+
+            if (status == 0 && ! forWriting && files.count (name) == 0)
+                status = fileNotFound;
+
+            juce::uint32 handle = 0;
+
+            if (status == 0)
+            {
+                if (forWriting)
+                {
+                    noteWrite ("File \"" + name + "\" opened for writing");
+                    files[name] = {};
+                }
+
+                handle = nextHandle++;
+                openFiles[handle] = { name, forWriting, 0 };
+            }
+
+            answer (dataMessage (0x20, number32Field (handle)), status);
+            return;
+        }
+
+        case 0x21: // close
+        {
+            if (size != 12)
+                break;
+
+            auto status = fault;
+
+            if (status == 0 && openFiles.erase (number32 (data + 6)) == 0)
+                status = invalidParameter;
+
+            reply (statusMessage (status), arrival);
+            return;
+        }
+
+        case 0x22: // read
+        {
+            if (size != 17)
+                break;
+
+            const auto it = openFiles.find (number32 (data + 6));
+            const auto wanted = number32 (data + 11);
+            auto status = fault;
+            juce::MemoryBlock chunk;
+
+            if (status == 0 && (it == openFiles.end() || it->second.forWriting))
+                status = invalidParameter;
+
+            if (status == 0 && wanted > (juce::uint32)chunkLimit)
+                status = tooLarge;
+
+            if (status == 0 && ! takeCount (zeroByteChunks))
+            {
+                const auto& content = files[it->second.name];
+                const auto position = it->second.position;
+
+                if (position >= content.getSize())
+                {
+                    status = endOfFile;
+                }
+                else
+                {
+                    const auto count = juce::jmin ((size_t)wanted, content.getSize() - position);
+                    chunk = juce::MemoryBlock (static_cast<const char*> (content.getData()) + position, count);
+                    it->second.position += count;
+                }
+            }
+
+            reply (dataMessage (0x22, number32Field ((juce::uint32)chunk.getSize())), arrival);
+
+            juce::MemoryBlock fields;
+            appendBytes (
+                fields, ZxNUtils::encode7in8 (static_cast<const juce::uint8*> (chunk.getData()), (int)chunk.getSize()));
+            appendNumber32 (fields, crcOf (chunk) ^ (takeCount (chunkCrcsToCorrupt) ? 1u : 0u));
+
+            pending.push_back (dataMessage (0x22, fields));
+            pending.push_back (statusMessage (status));
+            return;
+        }
+
+        case 0x23: // write
+        {
+            if (size < 22)
+                break;
+
+            const auto it = openFiles.find (number32 (data + 6));
+            const auto length = number32 (data + 11);
+            const auto chunk = decode7in8 (data + 16, size - 22);
+            auto status = fault;
+
+            if (status == 0 && (it == openFiles.end() || ! it->second.forWriting))
+                status = invalidParameter;
+
+            if (status == 0 && length > (juce::uint32)chunkLimit)
+                status = tooLarge;
+
+            if (status == 0 && (chunk.getSize() != length || crcOf (chunk) != number32 (data + size - 6)))
+                status = crcError;
+
+            if (status == 0 && usedMemory() + (juce::uint64)chunk.getSize() > config.totalMemory)
+                status = outOfSpace;
+
+            if (status == 0)
+            {
+                noteWrite ("File \"" + it->second.name + "\" written");
+                files[it->second.name].append (chunk.getData(), chunk.getSize());
+            }
+
+            answer (dataMessage (0x23, number32Field (status == 0 ? length : 0)), status);
+            return;
+        }
+
+        case 0x24: // delete
+        {
+            if (size != 20)
+                break;
+
+            const auto name = nameFromField (data + 6);
+            auto status = fault;
+
+            if (status == 0)
+            {
+                noteWrite ("File \"" + name + "\" deleted");
+
+                if (files.erase (name) == 0)
+                    status = fileNotFound;
+            }
+
+            reply (statusMessage (status), arrival);
+            return;
+        }
+
+        case 0x25: // find
+        {
+            if (size != 22)
+                break;
+
+            const auto name = nameFromField (data + 8);
+            const auto it = files.find (name);
+            auto status = fault;
+
+            if (status == 0 && it == files.end())
+                status = fileNotFound;
+
+            juce::MemoryBlock fields;
+            appendZeros (fields, 4);
+            appendNameField (fields, status == 0 ? name : juce::String());
+            appendZeros (fields, 2);
+            appendNumber32 (fields, status == 0 ? (juce::uint32)it->second.getSize() : 0);
+            answer (dataMessage (0x25, fields), status);
+            return;
+        }
+
+        case 0x27: // find close
+            if (size != 7)
+                break;
+
+            reply (statusMessage (fault), arrival);
+            return;
+
+        case 0x29: // memory usage
+        {
+            if (size != 7)
+                break;
+
+            auto fields = number32Field (config.totalMemory);
+            appendNumber32 (fields, getAvailableMemory());
+            answer (dataMessage (0x29, fields), fault);
+            return;
+        }
+
+        default:
+            break;
+    }
+
+    reply (statusMessage (invalidParameter), arrival);
+}
+
+} // namespace dori

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "editor/devices/midi/MidiPortLayer.h"
+#include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNModelFactory.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/document/KivDeviceManager.h"
+#include "editor/model/KivRawPresetData.h"
+#include "tests/devices/MidiRecorder.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace test
+{
+
+/** The manager's own part; connection losses and memory notices are counted. */
+class NFourTestManager : public dori::KivDeviceManager
+{
+public:
+    bool refreshDeviceList() override { return false; }
+    juce::StringArray getDeviceNames() override { return {}; }
+    const juce::String& getDeviceFirmwareVersion (const juce::String&) override { return none; }
+    void openDevice (int) override {}
+    void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>&, const juce::Result&) override {}
+    void startScanning() override {}
+    void stopScanning() override {}
+    juce::String getDiagnosticText() override { return {}; }
+    void scanHook() override {}
+    void handleConnectionLost() override { ++connectionLostCalls; }
+    void notifyMemoryUsageChanged() override { ++memoryNotices; }
+
+    void makeCurrent (std::shared_ptr<dori::KivDevice> device) { currentDevice = std::move (device); }
+
+    int connectionLostCalls = 0;
+    int memoryNotices = 0;
+
+private:
+    const juce::String none;
+};
+
+/** A virtual n/FOUR pedal on its port pair and the family's device on those ports, identified (the ports
+    stay open as after a probe), current in a manager of its own. The pedal's log starts empty.
+
+    The transport works on an identified device: the family's full opening is not offered yet.
+*/
+class NFourPedal : public ::testing::Test
+{
+protected:
+    void TearDown() override { close(); }
+
+    /** The pedal of the model with its default layout, changed by the given function before it is made. */
+    void open (const juce::String& model = "V3i", const juce::String& firmware = "2.20",
+               const std::function<void (dori::VirtualZxNPedal::Config&)>& configure = {})
+    {
+        const auto* found = dori::VirtualZxNPedal::findModel (model);
+        ASSERT_NE (found, nullptr) << model;
+
+        auto config = dori::VirtualZxNPedal::makeConfig (*found, firmware);
+
+        if (configure)
+            configure (config);
+
+        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = owned.get();
+        pedal = owned->addZxNPedal (config);
+        ASSERT_NE (pedal, nullptr);
+        dori::MidiPortLayer::setInstance (std::move (owned));
+
+        manager = std::make_shared<NFourTestManager>();
+        device = std::dynamic_pointer_cast<dori::ZxNDevice> (
+            dori::ZxNModelFactory::createDevice (manager.get(), config.subType, "Vora " + config.modelName));
+        ASSERT_NE (device, nullptr);
+
+        const auto result = device->openDevice (0, 0, true);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        manager->makeCurrent (device);
+
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        pedal->clearLog();
+    }
+
+    /** open(), then the three information replies and the file-system information, as the device reads them. */
+    void openAndReadInfo (const juce::String& model = "V3i", const juce::String& firmware = "2.20",
+                          const std::function<void (dori::VirtualZxNPedal::Config&)>& configure = {})
+    {
+        open (model, firmware, configure);
+
+        if (device == nullptr)
+            return;
+
+        const auto result = device->readDeviceInfo();
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        pedal->clearLog();
+    }
+
+    void close()
+    {
+        // Posted notices of the device must not outlive the manager they would reach.
+        test::pumpMessages (10);
+        device.reset();
+        manager.reset();
+        dori::MidiPortLayer::setInstance (nullptr);
+        layer = nullptr;
+        pedal = nullptr;
+    }
+
+    /** What the program sent, as hexadecimal text, in order; the identity requests aside. */
+    juce::StringArray received() const
+    {
+        pedal->waitUntilIdle (2000);
+        juce::StringArray result;
+
+        for (auto& m : pedal->getReceivedMessages())
+            result.add (toHex (m));
+
+        return result;
+    }
+
+    /** The requests of the program as their first bytes after F0 52 00 6E ("60 25", "46", "B0 20 05" ...). */
+    juce::StringArray requestHeads() const
+    {
+        juce::StringArray heads;
+
+        for (auto& hex : received())
+        {
+            if (! hex.startsWith ("F0 52 00 6E "))
+            {
+                heads.add (hex);
+                continue;
+            }
+
+            auto bytes = juce::StringArray::fromTokens (hex.substring (12), " ", {});
+            const auto count = bytes[0] == "60" || bytes[0] == "64" ? 2 : 1;
+            bytes.removeRange (count, bytes.size());
+            heads.add (bytes.joinIntoString (" "));
+        }
+
+        return heads;
+    }
+
+    dori::VirtualMidiPortLayer* layer = nullptr;
+    dori::VirtualZxNPedal* pedal = nullptr;
+    std::shared_ptr<NFourTestManager> manager;
+    std::shared_ptr<dori::ZxNDevice> device;
+};
+
+/** Bytes of a memory block as an array, for comparisons with the codecs' output. */
+inline juce::MemoryBlock blockOf (const dori::KivRawPresetData* data)
+{
+    return data == nullptr ? juce::MemoryBlock() : juce::MemoryBlock (data->getRawDataPointer(), (size_t)data->size());
+}
+
+} // namespace test
