@@ -787,8 +787,8 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     EXPECT_EQ (pedal->getCellPatch (7), editBuffer);
 
     for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
-        if (cell != 7)
-            EXPECT_EQ (pedal->getCellPatch (cell), pedalCellsBefore[(size_t)cell]) << "pedal cell " << cell;
+        EXPECT_EQ (pedal->getCellPatch (cell), cell == 7 ? editBuffer : pedalCellsBefore[(size_t)cell])
+            << "pedal cell " << cell;
 
     // A cell past the end does nothing and says nothing.
     files().importPatchToCell (cmn::FileURL (file.getFullPathName()), 150);

@@ -628,6 +628,12 @@ void KivHrdwDevice::queueMessage (int kind, const juce::MidiMessage& message)
 
 void KivHrdwDevice::sendMessageNow (const juce::MidiMessage& message)
 {
+    if (writeToOutput (message))
+        juce::Thread::sleep (pauseAfterSendMs);
+}
+
+bool KivHrdwDevice::writeToOutput (const juce::MidiMessage& message)
+{
     std::shared_ptr<MidiOutputPort> output;
     std::shared_ptr<MidiPortSendLock> lock;
 
@@ -638,14 +644,14 @@ void KivHrdwDevice::sendMessageNow (const juce::MidiMessage& message)
     }
 
     if (output == nullptr || lock == nullptr)
-        return;
+        return false;
 
     lastSendTime = KivClock::getMillisecondCounter();
 
     // The timer and a worker send on this output from their own threads: one at a time, or the pedal gets
     // the bytes of two messages mixed on its cable.
     lock->send (*output, message);
-    juce::Thread::sleep (pauseAfterSendMs);
+    return true;
 }
 
 void KivHrdwDevice::sendOrQueue (int kind, const juce::MidiMessage& message, bool immediate)

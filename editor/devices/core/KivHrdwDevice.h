@@ -210,6 +210,11 @@ protected:
     /** The open output or null; a send in flight keeps it alive while the device closes. */
     std::shared_ptr<MidiOutputPort> getOutputPort() const;
 
+    /** Writes the message on the open output under its send lock and stamps the last-send time, without the
+        pause after it; false when the output is closed. Families that send on their own go through it.
+    */
+    bool writeToOutput (const juce::MidiMessage& message);
+
     /** Stopped and deleted only by closing; compared with the source of every incoming message. */
     MidiInputPort* getInputPort() const { return midiInputRaw.load(); }
 
