@@ -1,6 +1,7 @@
 #include "common/app/Application.h"
 #include "common/app/AppBase.h"
 #include "common/app/FloatingWindow.h"
+#include "common/app/QuitSignalHandler.h"
 
 namespace cmn
 {
@@ -41,6 +42,9 @@ Application::Application (Singleton s)
 
 Application::~Application()
 {
+    if (QuitSignalHandler::isInstalled())
+        QuitSignalHandler::uninstall();
+
     singleton.deleteInstance();
     foregroundDamper.reset();
 }
@@ -64,6 +68,10 @@ void Application::initialise (const juce::String& commandLine)
 {
     auto* app = singleton.getInstance();
     app->initialise();
+
+    // Ended by the session, the terminal or Ctrl+C, the program quits as when its window is closed.
+    QuitSignalHandler::install ([this] (int) { systemRequestedQuit(); });
+
     app->openMainWindow (commandLine);
     startTimer (foregroundTickMs);
 }
@@ -74,6 +82,9 @@ void Application::shutdown()
     auto* app = singleton.getInstance();
     app->closeMainWindow();
     app->shutdown();
+
+    // Only now that everything is written may a signal end the process at once again.
+    QuitSignalHandler::uninstall();
 }
 
 void Application::anotherInstanceStarted (const juce::String& commandLine)

@@ -16,6 +16,12 @@ public:
 
     /** What runs inside the signal handler; exposed so that it can be exercised without a signal. */
     static void handleFatalSignal (void* signalInfo);
+
+    /** Starts the program as a process of its own, detached from this one, with the arguments as a list:
+        no shell ever sees them. The text is split into words at blanks; double quotes keep blanks inside a
+        word and are removed. Answers whether the process was started (not whether the program ran).
+    */
+    static bool startProcess (const juce::File& program, const juce::String& arguments);
 };
 
 } // namespace cmn

@@ -46,13 +46,29 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
 
 juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file)
 {
-    const auto keep = file.getSiblingFile (file.getFileName() + ".unreadable");
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty() || write (keep, bytes).failed())
+    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
         return {};
 
-    return keep;
+    const auto base = file.getFileName() + ".unreadable";
+
+    for (int number = 1;; ++number)
+    {
+        const auto keep = file.getSiblingFile (number == 1 ? base : base + "." + juce::String (number));
+
+        if (! keep.exists())
+            return write (keep, bytes).wasOk() ? keep : juce::File();
+
+        // The same bytes are kept already (the file was found unreadable before): one copy is enough.
+        if (keep.existsAsFile() && keep.getSize() == (juce::int64)bytes.getSize())
+        {
+            juce::MemoryBlock kept;
+
+            if (keep.loadFileAsData (kept) && kept == bytes)
+                return keep;
+        }
+    }
 }
 
 juce::Result SafeFileWriter::write (const juce::File& target, const juce::MemoryBlock& data)

@@ -22,8 +22,11 @@ public:
 
     static juce::String getFailureText (const juce::File& target);
 
-    /** Before an unreadable file is replaced, keeps its bytes beside it as "<name>.unreadable". Answers the
-        copy, or an empty File when there was nothing to keep (no file, no bytes) or the copy failed.
+    /** Before an unreadable file is replaced, keeps its bytes beside it as "<name>.unreadable". A copy kept
+        earlier is never replaced, since it may hold the user's only data: another unreadable file goes to
+        "<name>.unreadable.2", then ".3" and so on, and bytes that a copy already holds are not kept twice.
+        Answers the copy that holds the bytes, or an empty File when there was nothing to keep (no file, no
+        bytes) or the copy failed.
     */
     static juce::File keepCopyOfUnreadableFile (const juce::File& file);
 };

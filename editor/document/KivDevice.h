@@ -190,6 +190,11 @@ public:
     */
     virtual std::shared_ptr<void> holdBusyState() { return {}; }
 
+    /** The length of every whole patch message of the model (a classic cell: F0 52 00 dd 28 ... F7); 0 for a
+        family whose patches have no one length. A reply or a cell of another length holds no patch.
+    */
+    virtual int getPatchMessageLength() const { return 0; }
+
     //==============================================================================
     // Virtual so that the model library, which calls them, reaches them through the device and links none of
     // the device library's code.

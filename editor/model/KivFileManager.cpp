@@ -43,12 +43,52 @@ juce::String extensionOf (const juce::String& fileName)
     return dot > fileName.lastIndexOfChar ('/') ? fileName.substring (dot + 1).trim() : juce::String();
 }
 
-/** No backup of any model comes near this many bytes of "Patches" document. */
+/** No backup of any model comes near this many bytes of "Patches" document, nor a patch or backup file. */
 constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+constexpr juce::int64 maxFileBytes = maxEntryBytes;
+
+/** Reads what is left of the stream into memory, unless it is larger than any patch or backup file can be:
+    its size is checked before anything is read, and a stream that does not know its size is read no
+    further than the limit. False when the stream was too large.
+*/
+bool readWithinLimit (juce::InputStream& stream, juce::MemoryBlock& data)
+{
+    const auto total = stream.getTotalLength();
+
+    if (total >= 0 && total - stream.getPosition() > maxFileBytes)
+        return false;
+
+    stream.readIntoMemoryBlock (data, (ssize_t)(maxFileBytes + 1));
+    return (juce::int64)data.getSize() <= maxFileBytes;
+}
 
 cmn::AppBase* getApp()
 {
     return cmn::AppBase::getInstanceWithoutCreating();
+}
+
+/** A backup says it holds every patch of the pedal: a cell without a whole patch of the model (one whose
+    reading went wrong) must not pass for one, nor make the whole file refused when it is restored.
+*/
+juce::Result checkBackupRecords (KivDevice& device, const KivFileManager::PresetList& patches)
+{
+    const auto length = device.getPatchMessageLength();
+
+    if (length <= 0)
+        return juce::Result::ok();
+
+    for (const auto& record : patches)
+    {
+        const auto& bytes = record != nullptr ? record->getRawData() : nullptr;
+
+        if (bytes == nullptr || bytes->size() != length)
+            return juce::Result::fail (
+                "No backup was written: the patch of cell " +
+                device.getCellNumberText (record != nullptr ? record->getIndex() : 0).quoted() +
+                " was not read correctly from the pedal. Connect the pedal again to read it anew.");
+    }
+
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -191,7 +231,9 @@ juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, P
     if (familyCode.isNotEmpty() && extension.equalsIgnoreCase (familyCode))
     {
         juce::MemoryBlock data;
-        stream->readIntoMemoryBlock (data);
+
+        if (! readWithinLimit (*stream, data))
+            return formatFailure;
 
         if (data.isEmpty())
             return readFailure;
@@ -222,11 +264,17 @@ juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, P
             return failWithName ("Unsupported file format:", fileName);
     }
 
+    // Before anything is read: a file larger than any backup is none of ours, and must not fill the memory.
+    if (const auto total = stream->getTotalLength(); total > maxFileBytes)
+        return formatFailure;
+
     // The writer's device type is never compared: the effect factory's check decides what is usable.
     stream->readInt();
 
     juce::MemoryBlock archiveData;
-    stream->readIntoMemoryBlock (archiveData);
+
+    if (! readWithinLimit (*stream, archiveData))
+        return formatFailure;
 
     if (archiveData.isEmpty())
         return readFailure;
@@ -501,6 +549,14 @@ void KivFileManager::createDeviceBackupWithGrantedPermissions()
                             }
 
                             const auto location = toFileURL (urls.getReference (0));
+                            const auto complete = checkBackupRecords (*owner, patches);
+
+                            if (complete.failed())
+                            {
+                                manager->showError (complete);
+                                return;
+                            }
+
                             const auto result = manager->writePresetsToFile (location, patches);
 
                             if (result.failed())
@@ -515,9 +571,9 @@ void KivFileManager::createDeviceBackupWithGrantedPermissions()
 
                             manager->addRecent ("backup", location);
 
+                            // Through the program's own save, which writes with the safe writer.
                             if (auto* app = getApp())
-                                if (auto* settings = app->getSettings())
-                                    settings->saveIfNeeded();
+                                app->saveSettings();
 
                             manager->showInfo (juce::String ("The backup \"_FILE_NAME_\" is complete.")
                                                    .replace ("_FILE_NAME_", location.getFileNameWithoutExtension()));

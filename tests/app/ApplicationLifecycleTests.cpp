@@ -1,12 +1,16 @@
 #include "common/app/Application.h"
+#include "common/app/QuitSignalHandler.h"
 #include "common/app/SysErrorHandler.h"
 #include "tests/app/TestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -90,6 +94,128 @@ TEST (CrashHandler, GivesTheApplicationObjectOneChanceToReact)
     EXPECT_EQ (status, 1);
     EXPECT_GT (n, 0);
     EXPECT_TRUE (juce::String (buffer).endsWith (" 64-bit") || juce::String (buffer).endsWith (" 32-bit")) << buffer;
+}
+
+/** Asks the crash handler to start the program again, with the given arguments. */
+struct RestartingApp : test::TestApp
+{
+    explicit RestartingApp (juce::String args)
+        : arguments (std::move (args))
+    {
+    }
+    void handleCrash (const juce::String&, void*, bool& restart, juce::String& restartArguments) override
+    {
+        restart = true;
+        restartArguments = arguments;
+    }
+    juce::String arguments;
+};
+
+bool waitForFile (const juce::File& file, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (! file.existsAsFile())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
+/** A folder whose path has no blank, so that a shell, if one saw the arguments, would split them as written. */
+juce::File makeFolderWithoutBlanks()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("corvane-start-" + juce::String::toHexString (juce::Random().nextInt64()));
+    folder.createDirectory();
+    return folder;
+}
+
+TEST (CrashHandler, StartsAProgramWithAnArgumentListThatNoShellSees)
+{
+    const auto folder = makeFolderWithoutBlanks();
+    ASSERT_FALSE (folder.getFullPathName().containsChar (' '));
+    const auto path = folder.getFullPathName();
+
+    // A shell would expand $(echo), and run the second touch (in the working folder) after the semicolon.
+    const auto injected = "corvane-injected-" + folder.getFileName();
+    const auto arguments = "\"" + path + "/first file\" " + path + "/$(echo)x " + path + "/y;touch${IFS}" + injected;
+    ASSERT_TRUE (cmn::SysErrorHandler::startProcess (juce::File ("/usr/bin/touch"), arguments));
+
+    EXPECT_TRUE (waitForFile (folder.getChildFile ("first file"), 10000));
+    EXPECT_TRUE (waitForFile (folder.getChildFile ("$(echo)x"), 10000));
+    EXPECT_TRUE (waitForFile (folder.getChildFile ("y;touch${IFS}" + injected), 10000));
+    EXPECT_FALSE (folder.getChildFile ("x").exists());
+
+    const auto injectedFile = juce::File::getCurrentWorkingDirectory().getChildFile (injected);
+    EXPECT_FALSE (injectedFile.exists());
+    injectedFile.deleteFile();
+    folder.deleteRecursively();
+}
+
+TEST (CrashHandler, RestartsTheProgramItselfWithItsArgumentsAsAList)
+{
+    const auto folder = makeFolderWithoutBlanks();
+
+    // The restarted test program only lists its tests, into a file whose name a shell would change.
+    const auto listing = folder.getChildFile ("listed $(echo)x.xml");
+    const auto arguments = juce::String ("--gtest_list_tests \"--gtest_output=xml:") + listing.getFullPathName() + "\"";
+
+    EXPECT_EQ (exitStatusOf (
+                   [&]
+                   {
+                       RestartingApp app (arguments);
+                       cmn::SysErrorHandler::handleFatalSignal ((void*)(juce::pointer_sized_int)SIGSEGV);
+                   }),
+               1);
+
+    EXPECT_TRUE (waitForFile (listing, 20000)) << "no " << listing.getFullPathName();
+    EXPECT_FALSE (folder.getChildFile ("listed x.xml").exists());
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+TEST (QuitSignals, EachBecomesOneCallOnTheMessageThreadUntilTheDefaultActionIsBack)
+{
+    std::vector<int> received;
+    bool allOnMessageThread = true;
+
+    cmn::QuitSignalHandler::install (
+        [&] (int signalNumber)
+        {
+            received.push_back (signalNumber);
+            allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
+
+    // Sent from another thread, as the system's would arrive at any moment.
+    std::thread sender (
+        []
+        {
+            for (auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+                ::kill (::getpid(), signalNumber);
+        });
+    sender.join();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return received.size() >= 3; }, 5000));
+    test::pumpMessages (50);
+    // Signals pending together are delivered in the system's order, not the sender's.
+    std::sort (received.begin(), received.end());
+    EXPECT_EQ (received, (std::vector<int>{ SIGHUP, SIGINT, SIGTERM }));
+    EXPECT_TRUE (allOnMessageThread);
+
+    cmn::QuitSignalHandler::uninstall();
+    EXPECT_FALSE (cmn::QuitSignalHandler::isInstalled());
+
+    for (auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+    {
+        struct sigaction action = {};
+        ASSERT_EQ (::sigaction (signalNumber, nullptr, &action), 0);
+        EXPECT_EQ (action.sa_handler, SIG_DFL) << signalNumber;
+    }
 }
 
 //==============================================================================

@@ -108,3 +108,36 @@ TEST (SafeFileWriter, RefusesAFileThatCameOutShorterThanWritten)
     EXPECT_EQ (target.loadFileAsString(), "the old backup");
     EXPECT_EQ (home.getFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
+
+TEST (SafeFileWriter, KeepsEveryUnreadableFileItWasGivenAndNeverReplacesAKeptCopy)
+{
+    test::TempHome home;
+    const auto file = home.getChildFile ("Pedal.descr");
+
+    // Three broken files in turn: the first copy holds the user's data and stays, the others get numbers.
+    const juce::StringArray contents{ "the user's own texts <desc", "another broken file", "a third one" };
+    juce::StringArray keptNames;
+
+    for (const auto& content : contents)
+    {
+        ASSERT_TRUE (file.replaceWithText (content));
+        keptNames.add (cmn::SafeFileWriter::keepCopyOfUnreadableFile (file).getFileName());
+    }
+
+    EXPECT_EQ (keptNames,
+               juce::StringArray ("Pedal.descr.unreadable", "Pedal.descr.unreadable.2", "Pedal.descr.unreadable.3"));
+
+    for (int i = 0; i < contents.size(); ++i)
+        EXPECT_EQ (file.getSiblingFile (keptNames[i]).loadFileAsString(), contents[i]) << keptNames[i];
+
+    // Bytes kept already are not kept twice: the copy that holds them is the answer.
+    ASSERT_TRUE (file.replaceWithText (contents[1]));
+    EXPECT_EQ (cmn::SafeFileWriter::keepCopyOfUnreadableFile (file).getFileName(), "Pedal.descr.unreadable.2");
+    EXPECT_EQ (filesIn (home.getFolder()), juce::StringArray ("Pedal.descr", "Pedal.descr.unreadable",
+                                                              "Pedal.descr.unreadable.2", "Pedal.descr.unreadable.3"));
+
+    // Nothing to keep: no file, or one without bytes.
+    EXPECT_EQ (cmn::SafeFileWriter::keepCopyOfUnreadableFile (home.getChildFile ("missing")), juce::File());
+    ASSERT_TRUE (file.replaceWithText ({}));
+    EXPECT_EQ (cmn::SafeFileWriter::keepCopyOfUnreadableFile (file), juce::File());
+}

@@ -81,6 +81,22 @@ TEST_F (SettingsStore, KeepsAnUnreadableFileBesideAndStartsFromTheInitialValues)
     EXPECT_EQ (kept.loadFileAsString(), original);
 }
 
+TEST_F (SettingsStore, KeepsASecondUnreadableFileBesideTheFirstCopyWithoutReplacingIt)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    const juce::StringArray broken{ "the first broken settings {{{", "the second broken settings }}}" };
+
+    for (const auto& text : broken)
+    {
+        settingsFile().replaceWithText (text);
+        test::TestApp app;
+        EXPECT_TRUE (app.getSettings()->getBoolValue ("change.param.on.release", false));
+    }
+
+    EXPECT_EQ (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable").loadFileAsString(), broken[0]);
+    EXPECT_EQ (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable.2").loadFileAsString(), broken[1]);
+}
+
 TEST_F (SettingsStore, StoresValuesThatAreXmlAsElements)
 {
     test::TestApp app;

@@ -38,6 +38,9 @@ public:
     }
 
     std::atomic<int> busy{ 0 }, shown{ 0 }, hidden{ 0 }, welcomeShown{ 0 };
+
+    /** Registers an application object again that a TestApp stood in for while it lived. */
+    static void restoreInstance (cmn::AppBase* app) { setInstance (app); }
 };
 
 inline juce::File settingsFolder()

@@ -208,6 +208,37 @@ TEST_F (ClassicDevice, AnEffectChainIsPackedIntoTheCellAndReadBackAsWritten)
     EXPECT_EQ (cellBytes (*d, 2), packed);
 }
 
+TEST_F (ClassicDevice, KeepsTheCellWhenTheEditBufferComesBackCutShort)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    const auto own = pedal->getCellPatch (0);
+    storeCell (
+        *d, 0,
+        std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (own.getData()), (int)own.getSize()));
+    d->setCurrentCell (0);
+
+    // The pedal holds another patch in its edit buffer than the program's copy; its reply loses ten bytes.
+    auto edited = pedal->getCellPatch (1);
+    ASSERT_TRUE (pedal->setCellPatch (0, edited));
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (0));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (50);
+    const auto before = cellBytes (*d, 0);
+
+    pedal->setShortReplies (10);
+    d->requestCurrentPatchData (true);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+    EXPECT_EQ (cellBytes (*d, 0), before);
+    EXPECT_EQ (cellBytes (*d, 0).getSize(), 134u);
+
+    // Whole, it is taken.
+    pedal->setShortReplies (0);
+    d->requestCurrentPatchData (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return cellBytes (*d, 0) == edited; }, 2000));
+}
+
 //==============================================================================
 TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfBothCells)
 {
@@ -227,11 +258,17 @@ TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfB
         storeCell (*d, 5, makePatch (*d, "Beta", { { echo, 1, { 900, 30 } } }));
         d->setCellDescription (2, "first");
         d->setCellDescription (5, "second");
-        d->setCurrentCell (2);
 
         const auto a = cellBytes (*d, 2);
         const auto b = cellBytes (*d, 5);
         ASSERT_NE (a, b);
+
+        // The pedal holds the same two patches and shows cell 2, as the program believes.
+        ASSERT_TRUE (pedal->setCellPatch (2, a));
+        ASSERT_TRUE (pedal->setCellPatch (5, b));
+        ASSERT_TRUE (pedal->sendFootswitchProgramChange (2));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return d->getCurrentCell() == 2; }, 2000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
         pedal->clearLog();
 
         run (5);
@@ -239,6 +276,10 @@ TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfB
         // The pedal: Beta into the edit buffer at cell 2, cell 5 selected, Alpha into its edit buffer.
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
         EXPECT_EQ (received (*pedal), juce::StringArray (test::toHex (b), "C0 05", test::toHex (a)));
+
+        // What counts is the pedal's own memory: each cell now holds the other's patch.
+        EXPECT_EQ (pedal->getCellPatch (2), b);
+        EXPECT_EQ (pedal->getCellPatch (5), a);
 
         // Both cells at once, bytes and decoded patch agreeing.
         EXPECT_EQ (cellBytes (*d, 2), b);
@@ -269,13 +310,21 @@ TEST_F (ClassicDevice, SwappingTheCurrentCellWithItselfWritesItsOwnPatchTwiceAnd
     ASSERT_NE (d, nullptr);
     storeCell (*d, 4, makePatch (*d, "Solo", { { stack } }));
     d->setCellDescription (4, "mine");
-    d->setCurrentCell (4);
     const auto own = cellBytes (*d, 4);
+    ASSERT_TRUE (pedal->setCellPatch (4, own));
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (4));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return d->getCurrentCell() == 4; }, 2000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
+    const auto pedalBefore = pedal->getCellPatch (3);
 
     d->swapPatches (4);
 
     ASSERT_TRUE (pedal->waitUntilIdle (2000));
     EXPECT_EQ (received (*pedal), juce::StringArray (test::toHex (own), test::toHex (own)));
+    EXPECT_EQ (pedal->getCellPatch (4), own);
+    EXPECT_EQ (pedal->getCellPatch (3), pedalBefore);
+    EXPECT_EQ (pedal->getCurrentCell(), 4);
     EXPECT_EQ (cellBytes (*d, 4), own);
     EXPECT_EQ (d->getCellPatchData (4)->getRawData(), d->getCellRawData (4));
     EXPECT_EQ (d->getCellName (4), "Solo");

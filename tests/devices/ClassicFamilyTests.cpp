@@ -12,6 +12,8 @@
 #include "editor/devices/classic/DoriZ1ed.h"
 #include "editor/devices/classic/DoriZoEffectFactory.h"
 #include "editor/model/KivDescManager.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +405,99 @@ TEST_F (ClassicFamily, APedalOpensReadsEveryCellOnceDecodesItAndTakesAnEditedPat
         d.reset();
         layer->removePortPair (p->getPortName());
     }
+}
+
+TEST_F (ClassicFamily, ACellReplyCutShortIsAskedForAgainAndNeverKeptAsAPatch)
+{
+    // The embedded catalogues: the backup below is read back through the program's own checks.
+    stopServing();
+
+    struct Case
+    {
+        const char* what;
+        int shortReplies;
+        bool reads;
+    };
+
+    const Case cases[] = { { "cut short once", 1, true }, { "cut short every time", -1, false } };
+    constexpr int cutCell = 42;
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("short replies", {}, false);
+    ASSERT_TRUE (folder.createDirectory());
+    std::vector<std::pair<bool, juce::String>> messages;
+    juce::File chosen;
+
+    dori::KivFileManager::setMessageSeam ([&] (bool isError, const juce::String& text)
+                                          { messages.emplace_back (isError, text); });
+    dori::KivFileManager::setChooserSeam ([&] (const dori::KivFileManager::ChooserRequest&)
+                                          { return juce::Array<juce::URL>{ juce::URL (chosen) }; });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager->openResults.clear();
+        messages.clear();
+
+        auto* p = layer->addPedal ("R1ad", "1.30");
+        ASSERT_NE (p, nullptr);
+        const auto index = layer->getInputNames().indexOf (p->getPortName());
+        p->setShortCellReplies (cutCell, 10, c.shortReplies);
+
+        auto d = std::make_shared<test::ClassicTestDevice<dori::DoriR1ad>> (manager.get(), "Vora R1ad");
+        device = d;
+        ASSERT_TRUE (d->openDevice (index, index, false).wasOk());
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->openResults.empty(); }, 30000));
+
+        juce::Array<int> requestedCells;
+
+        for (auto& message : p->getReceivedMessages())
+            if (message.getRawDataSize() == 9 && message.getRawData()[4] == 0x09)
+                requestedCells.add (message.getRawData()[7]);
+
+        // The cell cut short was asked for twice, right after each other; every other cell once.
+        EXPECT_EQ (requestedCells.indexOf (cutCell), cutCell);
+        EXPECT_EQ (requestedCells[cutCell + 1], cutCell);
+
+        // A backup is made only of cells that hold a whole patch of the model.
+        chosen = folder.getChildFile (juce::String (c.shortReplies) + ".R1ad_Backup");
+        d->getFileManager()->createDeviceBackup();
+        ASSERT_EQ (messages.size(), 1u);
+
+        if (c.reads)
+        {
+            ASSERT_TRUE (manager->openResults.front().wasOk()) << manager->openResults.front().getErrorMessage();
+            EXPECT_EQ (requestedCells.size(), 101);
+
+            for (int cell = 0; cell < d->getCellCount(); ++cell)
+                EXPECT_EQ (cellBytes (*d, cell), p->getCellPatch (cell)) << "cell " << cell;
+
+            EXPECT_FALSE (messages[0].first) << messages[0].second;
+            dori::KivFileManager::PresetList records;
+            const auto read =
+                d->getFileManager()->readPresetsFromFile (cmn::FileURL (chosen.getFullPathName()), records, false);
+            ASSERT_TRUE (read.wasOk()) << read.getErrorMessage();
+            ASSERT_EQ ((int)records.size(), d->getCellCount());
+            EXPECT_EQ (bytesOf (records[(size_t)cutCell]->getRawData()), p->getCellPatch (cutCell));
+        }
+        else
+        {
+            // The reading ends there with its error, and the device is closed: nothing of it is kept.
+            EXPECT_EQ (manager->openResults.front().getErrorMessage(), "Unable to read \"Vora R1ad\" presets");
+            EXPECT_EQ (requestedCells.size(), cutCell + 2);
+            EXPECT_FALSE (d->isDeviceOpen());
+            EXPECT_TRUE (messages[0].first);
+            EXPECT_TRUE (messages[0].second.startsWith ("No backup was written")) << messages[0].second;
+            EXPECT_FALSE (chosen.exists());
+        }
+
+        device.reset();
+        d.reset();
+        layer->removePortPair (p->getPortName());
+    }
+
+    dori::KivFileManager::setMessageSeam ({});
+    dori::KivFileManager::setChooserSeam ({});
+    folder.deleteRecursively();
 }
 
 TEST_F (ClassicFamily, AnR1adOffersTheNewerEffectsOnlyWithFirmware130)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -475,6 +476,50 @@ TEST_F (HrdwDevice, PausesFiveMillisecondsAfterEverySendAtOnce)
         EXPECT_GE (entries[i].realTime - entries[i - 1].realTime, 5.0);
 
     EXPECT_EQ (bytesOf (entries[2].message), (Bytes{ 0xF0, 0x52, 0x00, 0x65, 0x09, 0x00, 0x00, 0x02, 0xF7 }));
+}
+
+TEST_F (HrdwDevice, SendsOneMessageAtATimeOnItsOutputWhateverTheThreadOrDeviceObject)
+{
+    openIdentified();
+
+    // A second device object on the same output, as a probe beside an open device has.
+    TestDevice other (manager.get(), pedal->getPortName(), numCells);
+    ASSERT_TRUE (other.openDevice (0, 0, true).wasOk());
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
+
+    // Patch writes take 43 ms on a MIDI cable: senders on three threads would meet on it without the lock.
+    pedal->setWireTime (31250);
+    const auto patch = makeMessage (patchOf (1));
+    constexpr int sendsPerThread = 6;
+
+    std::thread worker (
+        [&]
+        {
+            for (int i = 0; i < sendsPerThread; ++i)
+                device->sendMessageNow (patch);
+        });
+    std::thread prober (
+        [&]
+        {
+            for (int i = 0; i < sendsPerThread; ++i)
+                other.sendMessageNow (patch);
+        });
+
+    for (int i = 0; i < sendsPerThread; ++i)
+        device->sendMessageNow (makeMessage (cellNumberRequest));
+
+    worker.join();
+    prober.join();
+    pedal->setWireTime (0);
+
+    EXPECT_EQ (pedal->getPorts()->getOverlappingSends(), 0);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getNumReceived(), 3 * sendsPerThread);
+
+    // Each message arrived whole.
+    for (const auto& message : pedal->getReceivedMessages())
+        EXPECT_TRUE (bytesOf (message) == bytesOf (patch) || bytesOf (message) == cellNumberRequest);
 }
 
 TEST_F (HrdwDevice, PollsTheIdlePedalTwoHundredMillisecondsAfterTheLastSend)

@@ -506,6 +506,72 @@ TEST_F (PortScan, OpensAFoundPedalAsItsModel)
     EXPECT_TRUE (takeErrorBoxes (false).isEmpty());
 }
 
+TEST_F (PortScan, RefusesAnotherPedalThanTheOneFoundBehindThePortsAndProbesThemAgain)
+{
+    struct Case
+    {
+        const char* what;
+        const char* foundModel;
+        const char* foundFirmware;
+        const char* answeringModel;
+        const char* answeringFirmware;
+        const char* listedAfterwards;
+    };
+
+    // After a replug the port names can stay the same while another pedal answers behind them.
+    const Case cases[] = {
+        { "another model", "R1ad", "1.30", "D1Uva", "1.30", "Vora D1Uva" },
+        { "another firmware", "R1ad", "1.30", "R1ad", "1.21", "Vora R1ad" },
+        { "another sub-type", "V3i", "2.20", "V3e", "2.20", "Vora V3e" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        useNewLayer();
+        const auto ports = layer->addPortPair ("dori " + juce::String (c.what));
+        ASSERT_NE (ports, nullptr);
+
+        const auto* foundModel = dori::VirtualPedal::findModel (c.foundModel);
+        const auto* answeringModel = dori::VirtualPedal::findModel (c.answeringModel);
+        ASSERT_NE (foundModel, nullptr);
+        ASSERT_NE (answeringModel, nullptr);
+
+        auto found = std::make_unique<dori::VirtualPedal> (ports, *foundModel, c.foundFirmware);
+        scan();
+        ASSERT_EQ (manager->getDeviceNames().size(), 1);
+        const auto foundName = manager->getDeviceNames()[0];
+
+        found.reset();
+        auto answering = std::make_unique<dori::VirtualPedal> (ports, *answeringModel, c.answeringFirmware);
+        const auto openedBefore = events.opened;
+
+        manager->openDevice (0);
+
+        EXPECT_EQ (takeErrorBoxes().joinIntoString ("\n"),
+                   dori::KivHrdwDevice::getAnotherPedalText (foundName, foundModel->deviceId, foundModel->subType,
+                                                             c.foundFirmware, answeringModel->deviceId,
+                                                             answeringModel->subType, c.answeringFirmware));
+        EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+        EXPECT_EQ (events.opened, openedBefore);
+        EXPECT_EQ (ports->getNumOpenInputs(), 0);
+        EXPECT_EQ (ports->getNumOpenOutputs(), 0);
+
+        // The pedal that answered heard the identity request and nothing else: no editor mode, no reading.
+        ASSERT_TRUE (answering->waitUntilIdle (2000));
+        const auto received = answering->getReceivedMessages();
+        ASSERT_EQ (received.size(), 1u);
+        EXPECT_TRUE (isIdentityRequest (received[0]));
+
+        // The scan goes on: the same ports are probed again, and the pedal behind them is listed.
+        scan();
+        EXPECT_EQ (countIdentityRequests (*answering), 2);
+        EXPECT_EQ (manager->getDeviceNames(), juce::StringArray (c.listedAfterwards));
+
+        answering.reset();
+    }
+}
+
 TEST_F (PortScan, KeepsTheCurrentDeviceWhenAnotherFailsToOpen)
 {
     addPedal ("R1ad", "1.30");

@@ -129,13 +129,19 @@ TEST (VirtualPedal, AnswersEachClassicRequestWithTheExactReplyAndKeepsItsState)
     EXPECT_EQ (patchFromCellDataReply (cellData), p.hexOfCell (7));
     EXPECT_NE (p.hexOfCell (7), p.hexOfCell (5));
 
-    // A patch written into the edit buffer is what the next current-patch request returns; the cell keeps its own.
+    // A patch written into the edit buffer is what the next current-patch request returns, and the pedal saves
+    // it in its current cell by itself: selecting another cell and coming back finds it there. The cell the
+    // patch was made from keeps its own.
     auto written = pedal.getCellPatch (9);
     static_cast<juce::uint8*> (written.getData())[20] = 0x55;
     EXPECT_TRUE (p.bringsNoReply (toHex (written)));
     EXPECT_EQ (toHex (pedal.getEditBuffer()), toHex (written));
     EXPECT_EQ (p.ask ("F0 52 00 65 29 F7"), toHex (written));
     EXPECT_NE (p.hexOfCell (9), toHex (written));
+    EXPECT_EQ (p.hexOfCell (5), toHex (written));
+    EXPECT_EQ (p.ask ("C0 06"), "C0 06");
+    EXPECT_EQ (p.ask ("C0 05"), "C0 05");
+    EXPECT_EQ (p.ask ("F0 52 00 65 29 F7"), toHex (written));
 
     EXPECT_TRUE (p.bringsNoReply ("B0 4A 41"));
     EXPECT_TRUE (pedal.isTunerOn());
@@ -151,6 +157,7 @@ TEST (VirtualPedal, IgnoresWhatARealPedalWouldNotAnswer)
     PedalOnPorts p ("R1ad");
     auto& pedal = *p.pedal;
     const auto editBuffer = toHex (pedal.getEditBuffer());
+    const auto currentCellPatch = p.hexOfCell (0);
 
     auto shortPatch = pedal.getCellPatch (3);
     shortPatch.removeSection (10, 1);
@@ -170,6 +177,7 @@ TEST (VirtualPedal, IgnoresWhatARealPedalWouldNotAnswer)
 
     EXPECT_TRUE (p.bringsNoReply (toHex (shortPatch)));
     EXPECT_EQ (toHex (pedal.getEditBuffer()), editBuffer);
+    EXPECT_EQ (p.hexOfCell (0), currentCellPatch);
     EXPECT_EQ (pedal.getCurrentCell(), 0);
     EXPECT_FALSE (pedal.isTunerOn());
 }

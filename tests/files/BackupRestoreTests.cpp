@@ -1,11 +1,13 @@
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/devices/classic/DoriRa60z.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -160,6 +162,9 @@ TEST_P (BackupRestoreRoundTrip, MakesEveryCellEqualToItsRecordAndBringsTheDescri
         EXPECT_EQ (cellBytes (*device, cell), expected) << "cell " << cell;
         EXPECT_EQ (device->getCellDescription (cell), "Restored text " + juce::String (cell));
         EXPECT_EQ (patchWrites[(size_t)cell], expected) << "edit buffer write " << cell;
+
+        // The pedal's own memory, which is what the user keeps when the program is gone.
+        EXPECT_EQ (pedal->getCellPatch (cell), expected) << "pedal cell " << cell;
     }
 
     EXPECT_FALSE (device->isRestoring());
@@ -172,16 +177,166 @@ INSTANTIATE_TEST_SUITE_P (ClassicFamilies, BackupRestoreRoundTrip,
                                              RoundTripCase{ "RA-60Z", &BackupRestore::openPedal<dori::DoriRa60z> }),
                           [] (const auto& param) { return param.index == 0 ? "OneOnR1ad" : "ZivuvOzoruRa60z"; });
 
+//==============================================================================
+struct BetweenPedalsCase
+{
+    const char* pedalModel;
+    const char* firmware;
+    std::function<std::shared_ptr<dori::KivHrdwDevice> (dori::KivDeviceManager*, const juce::String&)> make;
+};
+
+// Test names carry the model; the function inside would be noise in a failure message.
+void PrintTo (const BetweenPedalsCase& c, std::ostream* out)
+{
+    *out << c.pedalModel;
+}
+
+template<class Model>
+std::shared_ptr<dori::KivHrdwDevice> makeModel (dori::KivDeviceManager* manager, const juce::String& name)
+{
+    return std::make_shared<test::ClassicTestDevice<Model>> (manager, name);
+}
+
+/** Two pedals of one model, each opened as the program opens a pedal (identity, then every cell read), with
+    the embedded catalogues: the backup file goes through the program's own reading and checks.
+*/
+class BackupRestoreBetweenPedals
+    : public BackupRestore
+    , public ::testing::WithParamInterface<BetweenPedalsCase>
+{
+protected:
+    void SetUp() override
+    {
+        BackupRestore::SetUp();
+        stopServing();
+
+        dori::KivFileManager::setMessageSeam (
+            [this] (bool isError, const juce::String& text) {
+                fileMessages.push_back ({ isError, text });
+            });
+        dori::KivFileManager::setQuestionSeam ([] (const juce::String&) { return 1; });
+    }
+
+    void TearDown() override
+    {
+        dori::KivFileManager::setMessageSeam ({});
+        dori::KivFileManager::setQuestionSeam ({});
+        dori::KivFileManager::setChooserSeam ({});
+        backupFile.deleteFile();
+        BackupRestore::TearDown();
+    }
+
+    std::shared_ptr<dori::KivHrdwDevice> openFully (dori::VirtualPedal& onPedal)
+    {
+        const auto index = layer->getInputNames().indexOf (onPedal.getPortName());
+        auto made = GetParam().make (manager.get(), "Vora " + juce::String (GetParam().pedalModel));
+        device = made;
+        manager->openResults.clear();
+
+        const auto opened = made->openDevice (index, index, false);
+        EXPECT_TRUE (opened.wasOk()) << opened.getErrorMessage();
+
+        if (! test::pumpMessagesUntil ([this] { return ! manager->openResults.empty(); }, 60000))
+        {
+            ADD_FAILURE() << "the reading did not end";
+            return nullptr;
+        }
+
+        EXPECT_TRUE (manager->openResults.front().wasOk()) << manager->openResults.front().getErrorMessage();
+        manager->makeCurrent (made);
+        return made;
+    }
+
+    std::vector<Message> fileMessages;
+    juce::File backupFile;
+};
+
+TEST_P (BackupRestoreBetweenPedals, LeavesTheSecondPedalsOwnMemoryEqualToTheBackupWithNoTwoSendsOverlapping)
+{
+    const auto& param = GetParam();
+    auto* first = layer->addPedal (param.pedalModel, param.firmware);
+    auto* second = layer->addPedal (param.pedalModel, param.firmware);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    const auto& model = first->getModel();
+
+    // The second pedal's cells all differ from the first one's.
+    for (int cell = 0; cell < model.cellCount; ++cell)
+    {
+        ASSERT_TRUE (
+            second->setCellPatch (cell, dori::VirtualPedal::makeFixedPatch (model, (cell + 7) % model.cellCount)));
+        ASSERT_NE (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
+    }
+
+    // A backup of the first pedal, made by the program's backup command.
+    auto source = openFully (*first);
+    ASSERT_NE (source, nullptr);
+    backupFile =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getNonexistentChildFile ("pedal backup", "." + source->getFileManager()->getBackupFileExtension());
+    dori::KivFileManager::setChooserSeam ([this] (const dori::KivFileManager::ChooserRequest&)
+                                          { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
+
+    source->getFileManager()->createDeviceBackup();
+    ASSERT_EQ (fileMessages.size(), 1u);
+    ASSERT_FALSE (fileMessages[0].isError) << fileMessages[0].text;
+    ASSERT_TRUE (backupFile.existsAsFile());
+
+    manager->makeCurrent (nullptr);
+    source->closeDevice();
+    source.reset();
+    device.reset();
+
+    // Restored into the second pedal. Its cable takes its time for every byte, and it answers slowly enough
+    // that the program's poll comes due while the restore is sending.
+    auto target = openFully (*second);
+    ASSERT_NE (target, nullptr);
+    second->setWireTime (31250);
+    second->setReplyLatency (220);
+    ASSERT_TRUE (second->waitUntilIdle (2000));
+    second->clearLog();
+
+    fileMessages.clear();
+    target->getFileManager()->restoreDeviceBackup (new juce::Component(), cmn::FileURL (backupFile.getFullPathName()));
+    EXPECT_TRUE (fileMessages.empty()) << fileMessages.front().text;
+    ASSERT_TRUE (waitForMessage (180000));
+
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_FALSE (messages[0].isError);
+    EXPECT_EQ (messages[0].text,
+               "The backup \"" + backupFile.getFileNameWithoutExtension() + "\" is successfully restored.");
+
+    for (int cell = 0; cell < model.cellCount; ++cell)
+        EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
+
+    // The poll did send while the restore ran; yet no send started while another was on the wire.
+    int polls = 0;
+
+    for (const auto& message : second->getReceivedMessages())
+        polls += message.getRawDataSize() == 6 && message.getRawData()[4] == 0x33 ? 1 : 0;
+
+    EXPECT_GT (polls, 0);
+    EXPECT_EQ (second->getPorts()->getOverlappingSends(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (ClassicFamilies, BackupRestoreBetweenPedals,
+                          ::testing::Values (BetweenPedalsCase{ "R1ad", "1.30", &makeModel<dori::DoriR1ad> },
+                                             BetweenPedalsCase{ "RA-60Z", "2.10", &makeModel<dori::DoriRa60z> }),
+                          [] (const auto& param) { return param.index == 0 ? "OneOnR1ad" : "ZivuvOzoruRa60z"; });
+
 TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesTheCellsNotYetWrittenAsTheyWere)
 {
     ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
     const auto records = makeBackup();
     const auto cellCount = (int)records.size();
 
-    std::vector<juce::MemoryBlock> before;
+    std::vector<juce::MemoryBlock> before, pedalBefore;
 
     for (int cell = 0; cell < cellCount; ++cell)
+    {
         before.push_back (cellBytes (*device, cell));
+        pedalBefore.push_back (pedal->getCellPatch (cell));
+    }
 
     const auto thirdRecord = bytesOf (records[2]->getRawData());
     startRestore (records);
@@ -203,10 +358,15 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
     EXPECT_GE (firstUnwritten, 3);
     EXPECT_LT (firstUnwritten, 6);
 
+    // The pedal agrees with the program about every cell: restored up to there, untouched from there on.
+    for (int cell = 0; cell < firstUnwritten; ++cell)
+        EXPECT_EQ (pedal->getCellPatch (cell), bytesOf (records[(size_t)cell]->getRawData())) << "pedal cell " << cell;
+
     for (int cell = firstUnwritten; cell < cellCount; ++cell)
     {
         EXPECT_EQ (cellBytes (*device, cell), before[(size_t)cell]) << "cell " << cell;
         EXPECT_NE (device->getCellDescription (cell), "Restored text " + juce::String (cell));
+        EXPECT_EQ (pedal->getCellPatch (cell), pedalBefore[(size_t)cell]) << "pedal cell " << cell;
     }
 
     EXPECT_FALSE (device->isRestoring());
@@ -218,6 +378,10 @@ TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser
     ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
     const auto records = makeBackup();
     const auto firstBefore = cellBytes (*device, 1);
+    std::vector<juce::MemoryBlock> pedalBefore;
+
+    for (int cell = 0; cell < (int)records.size(); ++cell)
+        pedalBefore.push_back (pedal->getCellPatch (cell));
 
     pedal->setSilent (true);
     startRestore (records);
@@ -237,6 +401,10 @@ TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser
     EXPECT_FALSE (messages[0].isError);
     EXPECT_EQ (messages[0].text, "Reading \"Vora R1ad\": canceled by user");
     EXPECT_EQ (cellBytes (*device, 1), firstBefore);
+
+    // A silent pedal was never asked to take a patch: its memory is as it was.
+    for (int cell = 0; cell < (int)records.size(); ++cell)
+        EXPECT_EQ (pedal->getCellPatch (cell), pedalBefore[(size_t)cell]) << "pedal cell " << cell;
     EXPECT_FALSE (device->isRestoring());
     EXPECT_EQ (context, nullptr);
     EXPECT_EQ (contextDeletions, 1);

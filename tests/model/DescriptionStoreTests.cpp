@@ -373,6 +373,22 @@ TEST_F (DescriptionStore, AnUnusableFileChangesNothingAndIsNotWrittenOverUntilAR
     }
 }
 
+TEST_F (DescriptionStore, KeepsASecondUnusableFileBesideTheFirstCopyWithoutReplacingIt)
+{
+    const juce::StringArray broken{ "my notes, the first time\n", "<desc_list>\n<desc cell=\"0\" na" };
+
+    for (const auto& text : broken)
+    {
+        writeFile (text);
+        auto& descriptions = makeStore (100);
+        EXPECT_FALSE (descriptions.loadDescriptions());
+        store.reset();
+    }
+
+    EXPECT_EQ (keptFile().loadFileAsString(), broken[0]);
+    EXPECT_EQ (keptFile().getSiblingFile (keptFile().getFileName() + ".2").loadFileAsString(), broken[1]);
+}
+
 TEST_F (DescriptionStore, AMissingFileLoadsNothing)
 {
     auto& descriptions = makeStore (100);

@@ -565,4 +565,22 @@ TEST_F (EffectCatalogue, RefusesADamagedRankFileAndChangesNothingStored)
     EXPECT_TRUE (keep.existsAsFile());
 }
 
+TEST_F (EffectCatalogue, KeepsASecondDamagedRankFileBesideTheFirstCopyWithoutReplacingIt)
+{
+    const juce::StringArray damaged{ "<known_values><rank uid=\"0x0100", "zeta=1\nalpha=2\n" };
+    const auto keep = dataFolder().getChildFile ("Test Pedal.rank.unreadable");
+
+    for (const auto& text : damaged)
+    {
+        writeRankFile (text);
+        const auto result = catalogue->loadRanks();
+        EXPECT_TRUE (result.failed());
+    }
+
+    // The second refusal names its own copy.
+    EXPECT_TRUE (catalogue->loadRanks().getErrorMessage().contains ("\"Test Pedal.rank.unreadable.2\""));
+    EXPECT_EQ (keep.loadFileAsString(), damaged[0]);
+    EXPECT_EQ (keep.getSiblingFile ("Test Pedal.rank.unreadable.2").loadFileAsString(), damaged[1]);
+}
+
 } // namespace

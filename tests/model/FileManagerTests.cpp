@@ -2,10 +2,12 @@
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
+#include "tests/app/TestApp.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include <csignal>
@@ -248,6 +250,67 @@ TEST_F (FileManager, BacksUpAnR1adAsItsDeviceIdThenAnArchiveOfOnePatchesDocument
     EXPECT_EQ (messages[0].second, "The backup \"whole\" is complete.");
 }
 
+TEST_F (FileManager, SavesTheSettingsAfterABackupThroughTheProgramsOwnSave)
+{
+    openFilledR1ad();
+    chosen = folder.getChildFile ("saved.R1ad_Backup");
+
+    // The program's own save writes through the safe writer; the framework's would write past it.
+    struct SavingApp : public test::TestApp
+    {
+        void saveSettings() override
+        {
+            ++saves;
+            TestApp::saveSettings();
+        }
+
+        int saves = 0;
+    };
+
+    auto* program = cmn::AppBase::getInstanceWithoutCreating();
+
+    {
+        SavingApp app;
+        app.getSettings()->setValue ("some.change", "to save");
+        ASSERT_TRUE (app.getSettings()->needsToBeSaved());
+
+        files().createDeviceBackup();
+
+        EXPECT_TRUE (chosen.existsAsFile());
+        EXPECT_EQ (app.saves, 1);
+        EXPECT_FALSE (app.getSettings()->needsToBeSaved());
+    }
+
+    // The program's application object, which the test stood in for, is the one again.
+    test::TestApp::restoreInstance (program);
+}
+
+TEST_F (FileManager, WritesNoBackupWhileACellHoldsNoWholePatch)
+{
+    openFilledR1ad();
+    chosen = folder.getChildFile ("partial.R1ad_Backup");
+
+    // Cell 5 holds a message cut short, or nothing at all: the backup would not be the pedal's.
+    auto shortened = cellBytes (*r1ad, 5);
+    shortened.removeSection (shortened.getSize() - 11, 10);
+
+    for (const auto& bytes : { shortened, juce::MemoryBlock() })
+    {
+        storeCell (*r1ad, 5,
+                   std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (bytes.getData()),
+                                                             (int)bytes.getSize()));
+        messages.clear();
+
+        files().createDeviceBackup();
+
+        EXPECT_FALSE (chosen.exists()) << bytes.getSize();
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_TRUE (messages[0].first);
+        EXPECT_EQ (messages[0].second, "No backup was written: the patch of cell \"A5\" was not read correctly from "
+                                       "the pedal. Connect the pedal again to read it anew.");
+    }
+}
+
 TEST_F (FileManager, ProposesTheBackupNameAndTheRightPatternsToEachChooser)
 {
     openFilledR1ad();
@@ -467,6 +530,96 @@ TEST_F (FileManager, WritesNoNativeFileWithoutPatchBytes)
     EXPECT_EQ (juce::String::toHexString (bytesOfFile (container).getData(), 8), "6e 00 00 00 50 4b 03 04");
 }
 
+/** A stream of zeros that may or may not tell its length, and counts what is taken from it. */
+class CountingStream : public juce::InputStream
+{
+public:
+    CountingStream (juce::int64 size, bool tellsLength)
+        : length (size)
+        , knownLength (tellsLength)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return knownLength ? length : -1; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64)0, length, newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto n = (int)juce::jmin ((juce::int64)maxBytes, length - position);
+        std::memset (destination, 0, (size_t)juce::jmax (0, n));
+        position += n;
+        bytesRead += n;
+        return n;
+    }
+
+    juce::int64 bytesRead = 0;
+
+private:
+    const juce::int64 length;
+    const bool knownLength;
+    juce::int64 position = 0;
+};
+
+TEST_F (FileManager, RefusesAFileOverSixtyFourMegabytesBeforeReadingItIntoMemory)
+{
+    openFilledR1ad();
+
+    struct NativeDevice : public dori::KivDevice
+    {
+        NativeDevice()
+            : KivDevice (nullptr, "Native pedal", 0x6E)
+        {
+        }
+        juce::String getPatchFamilyCode() const override { return "vptc"; }
+    } nativeDevice;
+
+    constexpr juce::int64 limit = 64 * 1024 * 1024;
+
+    struct Case
+    {
+        dori::KivFileManager* manager;
+        const char* name;
+    };
+
+    for (const auto& c : { Case{ &files(), "huge.R1ad_Backup" }, Case{ nativeDevice.getFileManager(), "huge.vptc" } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto expected = "Invalid patch file format: \"" + juce::String (c.name) + "\"";
+        PresetList list;
+
+        // Its size is known: nothing of it is read.
+        CountingStream known (limit + 1, true);
+        EXPECT_EQ (c.manager->readPresetsFromStream (&known, list, true, c.name).getErrorMessage(), expected);
+        EXPECT_EQ (known.bytesRead, 0);
+
+        // Its size is not known: it is read no further than the limit.
+        CountingStream unknown (limit + 4096, false);
+        EXPECT_EQ (c.manager->readPresetsFromStream (&unknown, list, true, c.name).getErrorMessage(), expected);
+        EXPECT_LE (unknown.bytesRead, limit + 4 + 1);
+        EXPECT_TRUE (list.empty());
+    }
+
+    // A file on disk: the same refusal, from its size alone.
+    const auto file = folder.getChildFile ("sparse.R1ad_Backup");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (limit));
+        out.writeByte (0);
+    }
+    ASSERT_EQ (file.getSize(), limit + 1);
+
+    PresetList list;
+    EXPECT_EQ (read (file, list).getErrorMessage(), "Invalid patch file format: \"" + file.getFullPathName() + "\"");
+    file.deleteFile();
+}
+
 TEST_F (FileManager, ChecksABackupsCountThenItsOrderBeforeRestoring)
 {
     openFilledR1ad();
@@ -591,6 +744,10 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     files().addListener (&counter);
     const auto storedBefore = cellBytes (*r1ad, 7);
     const auto pedalCellBefore = pedal->getCellPatch (7);
+    std::vector<juce::MemoryBlock> pedalCellsBefore;
+
+    for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
+        pedalCellsBefore.push_back (pedal->getCellPatch (cell));
 
     // The editor imports into the cell it shows: the current one.
     r1ad->selectCell (7, true);
@@ -616,7 +773,9 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     EXPECT_EQ (counter.count, 1);
     EXPECT_EQ (r1ad->getCellDescription (7), "(Converted from 'Vora D1Uva' patch) Deep end");
 
-    // The pedal's edit buffer has an R1ad patch with the exported chain; neither cell is stored.
+    // The pedal's edit buffer has an R1ad patch with the exported chain; the program stores neither cell. The
+    // pedal keeps what its current cell was given, as a pedal with auto-save does (the classic families have
+    // no store command): until the user reverts, cell 7 on the pedal holds the import, and no other cell changed.
     const auto editBuffer = pedal->getEditBuffer();
     EXPECT_EQ (editBuffer.getSize(), cellBytes (*r1ad, 0).getSize());
     const auto codec = decode (*r1ad, editBuffer);
@@ -624,7 +783,12 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     EXPECT_EQ (codec->getEffectId (0), grit);
     EXPECT_EQ (codec->getParamValue (0, 0), 61);
     EXPECT_EQ (cellBytes (*r1ad, 7), storedBefore);
-    EXPECT_EQ (pedal->getCellPatch (7), pedalCellBefore);
+    EXPECT_NE (pedal->getCellPatch (7), pedalCellBefore);
+    EXPECT_EQ (pedal->getCellPatch (7), editBuffer);
+
+    for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
+        EXPECT_EQ (pedal->getCellPatch (cell), cell == 7 ? editBuffer : pedalCellsBefore[(size_t)cell])
+            << "pedal cell " << cell;
 
     // A cell past the end does nothing and says nothing.
     files().importPatchToCell (cmn::FileURL (file.getFullPathName()), 150);

@@ -1,4 +1,5 @@
 #include "tests/support/ProgramRunner.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XDisplayDriver.h"
 
@@ -7,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -550,5 +552,98 @@ INSTANTIATE_TEST_SUITE_P (
                                                 "  <VALUE name=\"some.key\" val=\"x\"/>\n</SETTINGS>\n" },
         UnreadableSettings{ "BinaryBytes", binaryBytes }),
     [] (const ::testing::TestParamInfo<UnreadableSettings>& p) { return std::string (p.param.name); });
+
+//==============================================================================
+/** How the program is asked to end: its window's close button (signal 0), or a signal as a session that ends,
+    a closed terminal or Ctrl+C sends it. */
+struct Ending
+{
+    const char* name;
+    int signalNumber;
+};
+
+void PrintTo (const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+class ProgramEnding
+    : public ProgramStart
+    , public ::testing::WithParamInterface<Ending>
+{
+protected:
+    /** Waits until a window with this title has been mapped and is gone again; false when the time runs out. */
+    bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        bool seen = false;
+
+        while (! seen)
+        {
+            display.processEvents();
+
+            for (const auto& mapped : display.getMappedWindows())
+                seen = seen || mapped.title == title;
+
+            seen = seen || ! display.findWindowsTitled (title).empty();
+
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
+
+            juce::Thread::sleep (10);
+        }
+
+        return display.waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes()));
+    }
+};
+
+TEST_P (ProgramEnding, WritesTheDescriptionsAndTheSettingsBeforeItEnds)
+{
+    const auto& ending = GetParam();
+    const test::ScopedEnvironment pedals ("CORVANE_VIRTUAL_PEDALS", juce::String ("R1ad:1.30"));
+    const auto descriptions = home.getSettingsFile().getSiblingFile ("Vora R1ad.descr");
+
+    display.startRecordingMappedWindows();
+    auto runner = makeRunner();
+    const auto window = startAndWaitForWindow (*runner);
+    ASSERT_NE (window, 0u);
+
+    // The pedal is read behind a progress window: once that has come and gone, the program holds its cells,
+    // and their descriptions are written when the program ends, not before.
+    ASSERT_TRUE (waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", 60000)) << runner->getOutputTail();
+    display.takeMappedWindows();
+    ASSERT_FALSE (descriptions.exists());
+    const auto geometry = display.getGeometry (window);
+
+    int status = 0;
+
+    if (ending.signalNumber == 0)
+    {
+        status = closeAndWaitForExit (*runner, window);
+    }
+    else
+    {
+        ASSERT_EQ (::kill (runner->getProcessId(), ending.signalNumber), 0) << std::strerror (errno);
+        status = runner->waitForExit (exitTimeoutMs);
+    }
+
+    ASSERT_EQ (status, 0) << "the program " << ProgramRunner::describeStatus (status) << "\n"
+                          << runner->getOutputTail();
+
+    // Written at quit: the window's position, and the descriptions of the pedal's cells.
+    const StoredSettings settings (home.getSettingsFile());
+    ASSERT_TRUE (settings.isPropertyList()) << settings.getProblem();
+    EXPECT_EQ (settings.getText ("wnd.pos"), geometry.toString());
+
+    ASSERT_TRUE (descriptions.existsAsFile()) << "no " << descriptions.getFullPathName();
+    const auto list = juce::parseXMLIfTagMatches (descriptions, "desc_list");
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getNumChildElements(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Requests, ProgramEnding,
+                          ::testing::Values (Ending{ "ClosingTheWindow", 0 }, Ending{ "Sigterm", SIGTERM },
+                                             Ending{ "Sigint", SIGINT }, Ending{ "Sighup", SIGHUP }),
+                          [] (const ::testing::TestParamInfo<Ending>& p) { return std::string (p.param.name); });
 
 } // namespace

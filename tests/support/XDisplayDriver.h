@@ -83,6 +83,9 @@ public:
     /** The windows mapped since recording started (they may be gone by now); recording stops. */
     std::vector<MappedWindow> takeMappedWindows();
 
+    /** The windows recorded so far, as far as processEvents has read them; recording goes on. */
+    const std::vector<MappedWindow>& getMappedWindows() const { return mappedWindows; }
+
 private:
     juce::String getTitle (WindowId window) const;
     std::vector<WindowId> getClientTopLevelWindows() const;

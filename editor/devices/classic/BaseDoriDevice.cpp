@@ -4,6 +4,7 @@
 #include "common/controls/CallOutDialog.h"
 #include "common/ui/BaseLookAndFeel.h"
 #include "editor/devices/classic/DoriPatchData.h"
+#include "editor/devices/classic/DoriPatchFieldTables.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
 
@@ -25,6 +26,7 @@ float getTunerFontHeight()
 //==============================================================================
 BaseDoriDevice::BaseDoriDevice (KivDeviceManager* manager, int id, const juce::String& name)
     : KivHrdwDevice (manager, id, name)
+    , modelDeviceId (id)
 {
 }
 
@@ -246,6 +248,12 @@ void BaseDoriDevice::swapPatches (int cell)
 void BaseDoriDevice::insertCellToCurrentCellPos (int cell)
 {
     swapPatches (cell);
+}
+
+int BaseDoriDevice::getPatchMessageLength() const
+{
+    // The model's own id, not the identity's: that one is forgotten when the device closes.
+    return DoriPatchFieldTables::getMessageLength (DoriPatchFieldTables::getLayout (modelDeviceId));
 }
 
 bool BaseDoriDevice::isAckMessage (const juce::MidiMessage& message)

@@ -76,6 +76,9 @@ public:
     /** Exactly F0 52 00 dd 00 00 F7. */
     bool isAckMessage (const juce::MidiMessage& message) override;
 
+    /** The model's patch message: 134 bytes on the 1on models, 146 or 105 on the ZivuvOzoru ones. */
+    int getPatchMessageLength() const override;
+
     //==============================================================================
     /** The cell's decoded patch; a shared empty pointer for a cell out of range. The catalogue reads it (under
         the device lock) to find the patches that use an effect.
@@ -127,6 +130,9 @@ private:
     std::vector<std::shared_ptr<DoriPatchData>> cellPatches;
 
     std::atomic<bool> tunerOn{ false };
+
+    // The SysEx id the model class was made with; the identity's id is forgotten at closing.
+    const int modelDeviceId;
 
     JUCE_DECLARE_NON_COPYABLE (BaseDoriDevice)
 };

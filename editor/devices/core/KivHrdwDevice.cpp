@@ -85,6 +85,7 @@ KivHrdwDevice::~KivHrdwDevice()
 juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
 {
     closeDevice();
+    anotherPedalRefused = false;
     const ScopedBusyState busy (this);
 
     auto& layer = MidiPortLayer::getInstance();
@@ -122,6 +123,13 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
     {
         closeDevice();
         return juce::Result::fail (withName ("Unable to get an identity response from the  \"_DEVICE_\"", name));
+    }
+
+    // Before anything else goes out: the editor mode and the reading are for the pedal that was found only.
+    if (const auto identity = checkExpectedIdentity (name); identity.failed())
+    {
+        closeDevice();
+        return identity;
     }
 
     // The prober reads the identity and destroys the device; the ports stay open until then.
@@ -194,8 +202,11 @@ void KivHrdwDevice::setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> 
     midiInput = std::move (input);
     midiInputRaw = midiInput.get();
 
+    auto lock = output != nullptr ? MidiPortSendLock::forOutput (output->getName()) : nullptr;
+
     const juce::SpinLock::ScopedLockType ol (outputLock);
     midiOutput = std::move (output);
+    sendLock = std::move (lock);
 }
 
 std::shared_ptr<MidiOutputPort> KivHrdwDevice::getOutputPort() const
@@ -208,6 +219,7 @@ void KivHrdwDevice::closePorts()
 {
     std::unique_ptr<MidiInputPort> input;
     std::shared_ptr<MidiOutputPort> output;
+    std::shared_ptr<MidiPortSendLock> lock;
 
     {
         const juce::ScopedLock sl (deviceLock);
@@ -218,6 +230,7 @@ void KivHrdwDevice::closePorts()
         {
             const juce::SpinLock::ScopedLockType ol (outputLock);
             output = std::move (midiOutput);
+            lock = std::move (sendLock);
         }
 
         forgetIdentity();
@@ -492,7 +505,13 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
             patch->addArray (data + 10, size - 16);
 
         patch->add (0xF7);
-        setCellRawData (cell, patch);
+
+        // A reply cut short (or padded) on its way holds no patch of this model: storing it would make a cell
+        // that a backup keeps and a restore refuses. The reading asks for the cell again.
+        if (const auto length = getPatchMessageLength(); length > 0 && patch->size() != length)
+            refusedCellReply = true;
+        else
+            setCellRawData (cell, patch);
     }
 
     cellEvent.signal();
@@ -513,8 +532,10 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
     {
         const juce::ScopedLock sl (deviceLock);
         const auto cell = getCurrentCell();
+        const auto length = getPatchMessageLength();
 
-        if (isCellInList (cell))
+        // An edit buffer of another length than the model's is no patch: the cell keeps the one it has.
+        if (isCellInList (cell) && (length <= 0 || message.getRawDataSize() == length))
         {
             const auto& stored = cells.getReference (cell);
 
@@ -607,12 +628,30 @@ void KivHrdwDevice::queueMessage (int kind, const juce::MidiMessage& message)
 
 void KivHrdwDevice::sendMessageNow (const juce::MidiMessage& message)
 {
-    if (auto output = getOutputPort())
-    {
-        lastSendTime = KivClock::getMillisecondCounter();
-        output->sendMessageNow (message);
+    if (writeToOutput (message))
         juce::Thread::sleep (pauseAfterSendMs);
+}
+
+bool KivHrdwDevice::writeToOutput (const juce::MidiMessage& message)
+{
+    std::shared_ptr<MidiOutputPort> output;
+    std::shared_ptr<MidiPortSendLock> lock;
+
+    {
+        const juce::SpinLock::ScopedLockType ol (outputLock);
+        output = midiOutput;
+        lock = sendLock;
     }
+
+    if (output == nullptr || lock == nullptr)
+        return false;
+
+    lastSendTime = KivClock::getMillisecondCounter();
+
+    // The timer and a worker send on this output from their own threads: one at a time, or the pedal gets
+    // the bytes of two messages mixed on its cable.
+    lock->send (*output, message);
+    return true;
 }
 
 void KivHrdwDevice::sendOrQueue (int kind, const juce::MidiMessage& message, bool immediate)
@@ -671,6 +710,45 @@ void KivHrdwDevice::startDeviceTimer()
 void KivHrdwDevice::startReadingCells()
 {
     LoadDeviceDataThread::launch (*this);
+}
+
+void KivHrdwDevice::expectIdentity (int expectedDeviceId, int expectedSubType, const juce::String& expectedFirmware)
+{
+    const juce::ScopedLock sl (deviceLock);
+    expectedIdentity = ExpectedIdentity{ expectedDeviceId, expectedSubType, expectedFirmware };
+}
+
+juce::String KivHrdwDevice::getAnotherPedalText (const juce::String& name, int foundId, int foundSubType,
+                                                 const juce::String& foundFirmware, int answeredId, int answeredSubType,
+                                                 const juce::String& answeredFirmware)
+{
+    const auto describe = [] (int id, int subType, const juce::String& firmware)
+    {
+        return "device " + juce::String::toHexString (id) + "/" + juce::String::toHexString (subType) +
+               ", firmware \"" + firmware + "\"";
+    };
+
+    return "Another pedal answers on the ports of \"" + name + "\" (" +
+           describe (answeredId, answeredSubType, answeredFirmware) + ") than the one found there (" +
+           describe (foundId, foundSubType, foundFirmware) + "): it is not opened, and the ports are scanned again.";
+}
+
+juce::Result KivHrdwDevice::checkExpectedIdentity (const juce::String& name)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (! expectedIdentity.has_value())
+        return juce::Result::ok();
+
+    const auto& expected = *expectedIdentity;
+
+    if (expected.deviceId == (int)deviceId && expected.subType == (int)deviceSubType &&
+        expected.firmware == firmwareVersion)
+        return juce::Result::ok();
+
+    anotherPedalRefused = true;
+    return juce::Result::fail (getAnotherPedalText (name, expected.deviceId, expected.subType, expected.firmware,
+                                                    deviceId, deviceSubType, firmwareVersion));
 }
 
 juce::String KivHrdwDevice::getDisplayName() const

@@ -2,11 +2,13 @@
 
 #include "editor/devices/midi/MidiInputPort.h"
 #include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/document/KivDevice.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace dori
@@ -151,7 +153,10 @@ public:
     /** Appends a message to the send queue (see MessageKind), due now or, after a repeat, 100 ms later. */
     void queueMessage (int kind, const juce::MidiMessage& message);
 
-    /** Sends at once when the output is open, stamps the last-send time and pauses 5 ms. */
+    /** Sends at once when the output is open, stamps the last-send time and pauses 5 ms. Every send of the
+        device comes here, from the timer and from workers alike: it waits while another sender is writing on
+        the same output (MidiPortSendLock).
+    */
     void sendMessageNow (const juce::MidiMessage& message);
 
     /** The first test that accepts the message decides which handler runs; unknown messages are dropped. */
@@ -171,11 +176,31 @@ public:
     int getLoading() const { return loading.load(); }
     void setLoading (int value) { loading = value; }
 
-    /** Signalled when a cell's patch has been stored from a cell-data reply. */
+    /** Signalled when a cell's patch has been stored from a cell-data reply, and when a reply was refused. */
     juce::WaitableEvent& getCellEvent() { return cellEvent; }
+
+    /** Whether a cell-data reply was refused since the last call: its patch was not of the model's length
+        (getPatchMessageLength), so it was not stored. The call clears the mark.
+    */
+    bool takeRefusedCellReply() { return refusedCellReply.exchange (false); }
 
     /** The name used in messages about the device: the device name, or the input port's name. */
     juce::String getDisplayName() const;
+
+    /** The pedal that the scan found behind the ports. From now on an opening refuses a pedal whose identity
+        reply differs from it in device id, sub-type or firmware: after a replug another pedal may answer on
+        the same ports, and a device object made for one model must never read or write another. The refused
+        pedal gets nothing but the identity request.
+    */
+    void expectIdentity (int expectedDeviceId, int expectedSubType, const juce::String& expectedFirmware);
+
+    /** Whether the last opening was refused because another pedal than the expected one answered. */
+    bool wasAnotherPedalRefused() const { return anotherPedalRefused.load(); }
+
+    /** The failure an opening gives when another pedal answers. */
+    static juce::String getAnotherPedalText (const juce::String& name, int foundId, int foundSubType,
+                                             const juce::String& foundFirmware, int answeredId, int answeredSubType,
+                                             const juce::String& answeredFirmware);
 
 protected:
     /** The ports as openDevice opens them; the input calls back on its own thread. */
@@ -184,6 +209,11 @@ protected:
 
     /** The open output or null; a send in flight keeps it alive while the device closes. */
     std::shared_ptr<MidiOutputPort> getOutputPort() const;
+
+    /** Writes the message on the open output under its send lock and stamps the last-send time, without the
+        pause after it; false when the output is closed. Families that send on their own go through it.
+    */
+    bool writeToOutput (const juce::MidiMessage& message);
 
     /** Stopped and deleted only by closing; compared with the source of every incoming message. */
     MidiInputPort* getInputPort() const { return midiInputRaw.load(); }
@@ -199,6 +229,7 @@ protected:
     juce::WaitableEvent identityEvent;
     std::atomic<int> loading{ 0 };
     juce::WaitableEvent cellEvent;
+    std::atomic<bool> refusedCellReply{ false };
     juce::WaitableEvent ackEvent;
     std::atomic<int> lostCount{ 0 };
     std::atomic<int> editorMode{ 0 };
@@ -230,11 +261,25 @@ private:
     std::unique_ptr<MidiInputPort> midiInput;
     std::atomic<MidiInputPort*> midiInputRaw{ nullptr };
     std::shared_ptr<MidiOutputPort> midiOutput;
+    std::shared_ptr<MidiPortSendLock> sendLock;
     mutable juce::SpinLock outputLock;
 
     // Mirrors identityReply for the port's thread, which must not wait for the device lock.
     std::atomic<bool> identified{ false };
     juce::String portDisplayName;
+
+    /** Refuses the pedal that answered when it is not the one expected; success when none is expected. */
+    juce::Result checkExpectedIdentity (const juce::String& name);
+
+    struct ExpectedIdentity
+    {
+        int deviceId;
+        int subType;
+        juce::String firmware;
+    };
+
+    std::optional<ExpectedIdentity> expectedIdentity;
+    std::atomic<bool> anotherPedalRefused{ false };
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwDevice)
 };

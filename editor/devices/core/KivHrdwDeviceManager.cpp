@@ -290,6 +290,12 @@ void KivHrdwDeviceManager::openDevice (int index)
 
     // Held here as well: the reading may end, and replace openingDevice, before openDevice returns.
     const auto device = openingDevice;
+    const auto hardware = std::dynamic_pointer_cast<KivHrdwDevice> (device);
+
+    // The ports may have another pedal behind them by now (a replug the port names do not show).
+    if (hardware != nullptr)
+        hardware->expectIdentity (entry.deviceId, entry.subType, entry.firmwareVersion);
+
     const auto result = device->openDevice (entry.outputIndex, entry.inputIndex, false);
 
     if (result.failed())
@@ -297,6 +303,10 @@ void KivHrdwDeviceManager::openDevice (int index)
         // A device that failed to open is of no further use; released, it lets go of its ports.
         if (openingDevice == device)
             openingDevice.reset();
+
+        // The found list no longer tells who is behind these ports: the next scan probes them again.
+        if (hardware != nullptr && hardware->wasAnotherPedalRefused())
+            portListForgotten = true;
 
         showError (result.getErrorMessage());
     }

@@ -112,21 +112,12 @@ void KivHrdwDevice::LoadDeviceDataThread::run()
             break;
 
         setProgress ((double)cell / (double)device->getCellCount());
-        device->handleCellDataRequest (cell, true);
+        const auto outcome = readCell (cell);
 
-        if (device->isConnectionLost())
-        {
-            failed = true;
-            break;
-        }
-
-        const bool answered = device->getCellEvent().wait (cellReplyWaitMs);
-
-        // A cancel wakes the wait: the reading stops there without counting as a failure.
-        if (threadShouldExit())
+        if (outcome == CellOutcome::cancelled)
             break;
 
-        if (! answered)
+        if (outcome == CellOutcome::failed)
         {
             failed = true;
             break;
@@ -139,6 +130,32 @@ void KivHrdwDevice::LoadDeviceDataThread::run()
     }
 
     releaseHolds();
+}
+
+KivHrdwDevice::LoadDeviceDataThread::CellOutcome KivHrdwDevice::LoadDeviceDataThread::readCell (int cell)
+{
+    for (int request = 0; request < requestsPerCell; ++request)
+    {
+        device->takeRefusedCellReply();
+        device->handleCellDataRequest (cell, true);
+
+        if (device->isConnectionLost())
+            return CellOutcome::failed;
+
+        const bool answered = device->getCellEvent().wait (cellReplyWaitMs);
+
+        // A cancel wakes the wait: the reading stops there without counting as a failure.
+        if (threadShouldExit())
+            return CellOutcome::cancelled;
+
+        if (! answered)
+            return CellOutcome::failed;
+
+        if (! device->takeRefusedCellReply())
+            return CellOutcome::read;
+    }
+
+    return CellOutcome::failed;
 }
 
 void KivHrdwDevice::LoadDeviceDataThread::threadComplete (bool userPressedCancel)

@@ -15,9 +15,10 @@ namespace dori
     progress window, and then hands the device to its manager: ready (editor mode on, timer running) or
     closed with the reason.
 
-    Each cell is asked for once, at once, and waited for up to 2000 ms; a cell without reply, or a lost
-    connection, ends the reading as failed. Cancelling wakes the wait at once, so the thread ends within
-    the window's short wait and never leaves a guard or the device lock held.
+    Each cell is asked for at once and waited for up to 2000 ms; a cell without reply, or a lost connection,
+    ends the reading as failed. A reply of the wrong length is no answer: the cell is asked for once more,
+    and a second one ends the reading as failed, so no cell is ever kept from a reply cut short. Cancelling wakes the
+   wait at once, so the thread ends within the window's short wait and never leaves a guard or the device lock held.
 
     The object deletes itself after its completion has run on the message thread.
 */
@@ -30,6 +31,7 @@ public:
     using Completion = std::function<void (bool cancelled, bool failed)>;
 
     static constexpr int cellReplyWaitMs = 2000;
+    static constexpr int requestsPerCell = 2;
     static constexpr int cancelWaitMs = 100;
 
     /** The device must live until the completion has run; the manager keeps it as its opening device.
@@ -64,6 +66,16 @@ private:
 
     /** Gives up the holds in the order they were taken in reverse: editor mode, loading, busy. */
     void releaseHolds();
+
+    enum class CellOutcome
+    {
+        read,
+        failed,
+        cancelled
+    };
+
+    /** Asks for the cell until a reply is stored, as often as requestsPerCell allows. */
+    CellOutcome readCell (int cell);
 
     KivHrdwDevice* device;
     std::atomic<bool> failed{ false };

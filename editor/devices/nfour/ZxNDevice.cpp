@@ -191,20 +191,9 @@ juce::MidiMessage ZxNDevice::makeRequest (std::initializer_list<int> bytes)
 
 void ZxNDevice::sendToPedal (const juce::MidiMessage& message, bool pauseAfter)
 {
-    auto output = getOutputPort();
-
-    if (output == nullptr)
-        return;
-
-    {
-        // One sender at a time on the port: a worker's exchange and the message thread's selection must not
-        // interleave their bytes.
-        const juce::ScopedLock sl (sendLock);
-        lastSendTime = KivClock::getMillisecondCounter();
-        output->sendMessageNow (message);
-    }
-
-    if (pauseAfter)
+    // One sender at a time on the port (the output's send lock, which every device on it shares): a worker's
+    // exchange and the message thread's selection must not interleave their bytes.
+    if (writeToOutput (message) && pauseAfter)
         juce::Thread::sleep (pauseAfterSendMs);
 }
 

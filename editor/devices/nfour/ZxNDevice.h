@@ -279,7 +279,6 @@ private:
     std::unique_ptr<ZxNFileSystem> fileSystem;
 
     mutable juce::CriticalSection exchangeLock;
-    juce::CriticalSection sendLock;
 
     juce::CriticalSection replyLock;
     juce::WaitableEvent replyEvent;

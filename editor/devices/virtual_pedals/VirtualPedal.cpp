@@ -236,6 +236,14 @@ void VirtualPedal::setShortReplies (int bytesMissing)
     shortReplyBytes = juce::jmax (0, bytesMissing);
 }
 
+void VirtualPedal::setShortCellReplies (int cell, int bytesMissing, int count)
+{
+    const juce::ScopedLock sl (stateLock);
+    shortReplyCell = cell;
+    shortCellReplyBytes = juce::jmax (0, bytesMissing);
+    shortCellRepliesLeft = count;
+}
+
 void VirtualPedal::setCellReplyOffset (int offset)
 {
     const juce::ScopedLock sl (stateLock);
@@ -476,13 +484,27 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
             if (size == 9 && data[5] == 0 && data[6] == 0 && data[7] < model.cellCount)
             {
                 int offset = 0;
+                int missing = 0;
                 {
                     const juce::ScopedLock sl (stateLock);
                     offset = cellReplyOffset;
+
+                    if (data[7] == shortReplyCell && shortCellRepliesLeft != 0)
+                    {
+                        missing = shortCellReplyBytes;
+
+                        if (shortCellRepliesLeft > 0)
+                            --shortCellRepliesLeft;
+                    }
                 }
 
                 const auto cell = ((data[7] + offset) % model.cellCount + model.cellCount) % model.cellCount;
-                reply (makeCellDataReply (cell), true, arrival);
+                auto bytes = makeCellDataReply (cell);
+
+                if (missing > 0)
+                    bytes = resizeSysEx (bytes, (int)bytes.getSize() - missing);
+
+                reply (bytes, true, arrival);
             }
             break;
 
@@ -496,8 +518,11 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
             {
                 bool acknowledge = false;
                 {
+                    // The pedal saves what is written into its current cell, as pedals with auto-save do:
+                    // the classic set has no store command, and selecting another cell must not lose it.
                     const juce::ScopedLock sl (stateLock);
                     editBuffer = juce::MemoryBlock (data, (size_t)size);
+                    cells[(size_t)currentCell] = editBuffer;
                     acknowledge = acknowledgesPatchWrites;
                 }
 

@@ -26,7 +26,8 @@ namespace dori
     - F0 52 00 dd 09 00 00 nn F7: the cell-data reply F0 52 00 dd 08 00 00 nn 00 00, the cell's patch data,
       00 00 00 00 00, F7 (L + 10 bytes);
     - F0 52 00 dd 29 F7: the edit buffer F0 52 00 dd 28 ... F7 (L bytes);
-    - F0 52 00 dd 28 ... F7 of L bytes: written into the edit buffer, no reply (or the acknowledgement
+    - F0 52 00 dd 28 ... F7 of L bytes: written into the edit buffer and kept in the current cell (the pedal
+      saves by itself, so selecting another cell keeps it), no reply (or the acknowledgement
       F0 52 00 dd 00 00 F7 when switched on);
     - B0 4A vv: tuner on (vv >= 64) or off.
     Anything else, a cell out of range or another device id is logged and ignored. Models of the n/FOUR
@@ -93,6 +94,10 @@ public:
     void dropNextReplies (int count);
     /** SysEx replies lose this many bytes before their F7 (0: whole replies). */
     void setShortReplies (int bytesMissing);
+    /** The next count cell-data replies for this cell lose this many bytes before their F7 (count < 0: every
+        one of them; bytesMissing 0 or count 0: none).
+    */
+    void setShortCellReplies (int cell, int bytesMissing, int count);
     /** A cell-data request for cell n is answered with cell n + offset (wrapping around), with its number. */
     void setCellReplyOffset (int offset);
     /** The identity reply has this length: cut before its F7, or padded with zeros (15: as it should). */
@@ -168,6 +173,9 @@ private:
     int repliesToDrop = 0;
     int shortReplyBytes = 0;
     int cellReplyOffset = 0;
+    int shortReplyCell = -1;
+    int shortCellReplyBytes = 0;
+    int shortCellRepliesLeft = 0;
     int identityReplyLength = 15;
     int replyLatency = 0;
     bool acknowledgesPatchWrites = false;
