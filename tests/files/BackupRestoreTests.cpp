@@ -309,6 +309,19 @@ TEST_P (BackupRestoreBetweenPedals, LeavesTheSecondPedalsOwnMemoryEqualToTheBack
     for (int cell = 0; cell < model.cellCount; ++cell)
         EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
 
+    // The program's copy agrees with the pedal once the slow pedal's last answers are in: a read-back asked
+    // before the restore moved on holds another cell's patch and must not land in the current one (a later
+    // backup would carry it).
+    test::pumpMessages (1500);
+
+    for (int cell = 0; cell < model.cellCount; ++cell)
+    {
+        const auto& copy = target->getCellRawData (cell);
+        ASSERT_NE (copy, nullptr) << "cell " << cell;
+        EXPECT_EQ (juce::MemoryBlock (copy->getRawDataPointer(), (size_t)copy->size()), second->getCellPatch (cell))
+            << "cell " << cell;
+    }
+
     // The poll did send while the restore ran; yet no send started while another was on the wire.
     int polls = 0;
 

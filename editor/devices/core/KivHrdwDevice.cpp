@@ -460,6 +460,8 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
         currentCell = program;
     }
 
+    // Not a change of what an awaited read-back will hold: the pedal answers in order, so a reply arriving
+    // after this report was made after the pedal changed its cell.
     pendingChange = true;
     notifyDeviceManagerAsync (currentCellChanged);
 }
@@ -533,6 +535,11 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
         const juce::ScopedLock sl (deviceLock);
         const auto cell = getCurrentCell();
         const auto length = getPatchMessageLength();
+
+        // A reply to a read-back asked before a selection or a patch write (a restore's, the pedal's own)
+        // holds what the buffer was then, not the current cell's patch.
+        if (readBackGeneration.load() != editBufferGeneration.load())
+            return;
 
         // An edit buffer of another length than the model's is no patch: the cell keeps the one it has.
         if (isCellInList (cell) && (length <= 0 || message.getRawDataSize() == length))
@@ -650,8 +657,24 @@ bool KivHrdwDevice::writeToOutput (const juce::MidiMessage& message)
 
     // The timer and a worker send on this output from their own threads: one at a time, or the pedal gets
     // the bytes of two messages mixed on its cable.
-    lock->send (*output, message);
+    lock->send (*output, message, [this, &message] { noteEditBufferSend (message); });
     return true;
+}
+
+void KivHrdwDevice::noteEditBufferSend (const juce::MidiMessage& message)
+{
+    const auto size = message.getRawDataSize();
+    const auto* data = message.getRawData();
+
+    if (size >= 1 && (data[0] & 0xF0) == 0xC0)
+        ++editBufferGeneration;
+    else if (size >= 6 && data[0] == 0xF0 && data[1] == 0x52 && data[2] == 0x00 && data[3] == getDeviceId())
+    {
+        if (data[4] == 0x28)
+            ++editBufferGeneration;
+        else if (data[4] == 0x29)
+            readBackGeneration = editBufferGeneration.load();
+    }
 }
 
 void KivHrdwDevice::sendOrQueue (int kind, const juce::MidiMessage& message, bool immediate)

@@ -215,6 +215,9 @@ protected:
     */
     bool writeToOutput (const juce::MidiMessage& message);
 
+    /** Under the output's send lock: keeps count of what changes the edit buffer and of read-back requests. */
+    void noteEditBufferSend (const juce::MidiMessage& message);
+
     /** Stopped and deleted only by closing; compared with the source of every incoming message. */
     MidiInputPort* getInputPort() const { return midiInputRaw.load(); }
 
@@ -234,6 +237,12 @@ protected:
     std::atomic<int> lostCount{ 0 };
     std::atomic<int> editorMode{ 0 };
     std::atomic<bool> pendingChange{ false };
+
+    // What the pedal's edit buffer holds changes with every cell selection and patch write the program sends.
+    // A read-back of the edit buffer is taken only when nothing changed it between the request
+    // and the reply: an older reply describes another cell's patch, or one since overwritten.
+    std::atomic<juce::uint32> editBufferGeneration{ 0 };
+    std::atomic<juce::uint32> readBackGeneration{ 0 };
     int timerInterval = defaultTimerInterval;
     std::atomic<juce::uint32> nextTick{ 0 };
 

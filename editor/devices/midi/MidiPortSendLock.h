@@ -27,6 +27,17 @@ public:
     */
     void send (MidiOutputPort& port, const juce::MidiMessage& message);
 
+    /** As send, calling beforeSend under the lock just before the message goes out: what it records about the
+        send keeps the order of the wire.
+    */
+    template<typename Callback>
+    void send (MidiOutputPort& port, const juce::MidiMessage& message, Callback&& beforeSend)
+    {
+        const std::lock_guard<std::mutex> sending (mutex);
+        beforeSend();
+        port.sendMessageNow (message);
+    }
+
     MidiPortSendLock() = default;
 
 private:
