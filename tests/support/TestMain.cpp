@@ -33,6 +33,13 @@ int main (int argc, char** argv)
     // all back with the same call.
     dori::KivWiring::install();
 
+    // A binary that was given no display runs without one. Left alone, the framework would fall back to
+    // display ":0", which during a test run is often the Xvfb of a display binary running beside this one
+    // (each picks the lowest free number); when that binary ends, its Xvfb goes and Xlib ends this process
+    // in the middle of a test.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", "none", 1);
+
     XSetErrorHandler (ignoreXErrors);
     XSetIOErrorHandler (ignoreXIOErrors);
 
