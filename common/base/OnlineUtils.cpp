@@ -7,10 +7,10 @@ namespace cmn
 
 namespace
 {
-// Hosts of the program's own; three plain and one secure, so that a broken TLS set-up alone does
-// not make the internet look unreachable.
-const char* const defaultProbeSites[] = { "http://www.corvane.example/", "http://mirror.corvane.example/",
-                                          "http://status.corvane.example/", "https://corvane.example/" };
+// Well-known public sites run by different organisations, so that one site being down does not make the
+// internet look unreachable; three plain and one secure, so that a broken TLS set-up alone does not either.
+const char* const defaultProbeSites[] = { "http://www.google.com/", "http://www.wikipedia.org/",
+                                          "http://www.debian.org/", "https://www.kernel.org/" };
 
 constexpr int probeRedirects = 5;
 

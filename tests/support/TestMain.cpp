@@ -29,6 +29,12 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    // The reachability probe's own sites are real public sites, which no test may reach: a test that probes
+    // points CORVANE_PROBE_URLS at its own stand-in server, and any other probe (of this process or of a
+    // program it starts) meets a port that nothing serves.
+    if (std::getenv ("CORVANE_PROBE_URLS") == nullptr)
+        setenv ("CORVANE_PROBE_URLS", "http://127.0.0.1:1/", 1);
+
     // Every seam between the libraries, as the program installs them; tests that replace one put them
     // all back with the same call.
     dori::KivWiring::install();
