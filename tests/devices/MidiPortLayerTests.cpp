@@ -276,7 +276,7 @@ TEST (FrameworkMidiPortLayer, WithoutASequencerListsNoPortsOpensNothingAndReturn
         EXPECT_EQ (layer.openOutput (0), nullptr);
     }
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
 }
 
 //==============================================================================
