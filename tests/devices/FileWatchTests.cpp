@@ -108,14 +108,19 @@ TEST_F (FileWatch, ReportsAChangedFileOnTheMessageThreadOnEveryPassUntilItIsSetA
     for (const auto& call : calls)
         EXPECT_EQ (call, "L1");
 
-    // Set again, the file's new time is the stored one; what a pass had posted before still arrives.
+    // Set again, the file's new time is the stored one. What a pass had posted before still arrives: the
+    // thread is stopped for a moment so that all of it is in.
     watcher.setFile (1, file);
-    test::pumpMessages (300);
+    watcher.setWatching (false);
+    test::pumpMessages (50);
     const auto reported = calls.size();
+
+    watcher.setWatching (true);
     test::pumpMessages (300);
+    watcher.setWatching (false);
+    test::pumpMessages (50);
     EXPECT_EQ (calls.size(), reported);
 
-    watcher.setWatching (false);
     watcher.removeListener (&listener);
 }
 
