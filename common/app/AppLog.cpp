@@ -226,9 +226,14 @@ AppLog::~AppLog()
 
 bool AppLog::open (const juce::String& path)
 {
-    // A relative path would land wherever the process happens to run; it opens nothing.
-    if (! juce::File::isAbsolutePath (path))
+    // No path names no file: nothing is opened, and the caller hears so.
+    if (path.trim().isEmpty())
         return false;
+
+    // A relative path lies in the working directory, as the framework would take it; made here so that the
+    // framework's debug check on relative paths is not met.
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
+                                                        : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 
     AppLog* log = logInstance.load();
 
@@ -251,7 +256,7 @@ bool AppLog::open (const juce::String& path)
     if (log == nullptr || log->logFile != juce::File())
         return true;
 
-    log->logFile = juce::File (path);
+    log->logFile = file;
     log->logFile.deleteFile();
 
     auto* analytics = juce::Analytics::getInstance();

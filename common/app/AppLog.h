@@ -55,8 +55,9 @@ public:
 
     ~AppLog() override;
 
-    /** Opens the log on a file, deleting an old file of that name. A log that is already open stays on
-        its file. Answers false, and opens nothing, only for a path that is not absolute.
+    /** Opens the log on a file, deleting an old file of that name; a relative path lies in the working
+        directory. A log that is already open stays on its file. Answers true, except for an empty path,
+        which opens nothing.
     */
     static bool open (const juce::String& path);
     static bool isOpen();

@@ -113,12 +113,24 @@ void Application::systemRequestedQuit()
 
             void timerCallback() override
             {
+                // The framework's timers count from their thread's last wake-up, which may lie well before
+                // the start on a busy machine, so a first call can come early: the rest is waited for.
+                const auto waited = (int)(juce::Time::getMillisecondCounter() - startedAt);
+
+                if (waited < quitRetryMs)
+                {
+                    startTimer (quitRetryMs - waited);
+                    return;
+                }
+
                 stopTimer();
                 delete this;
 
                 if (auto* framework = juce::JUCEApplication::getInstance())
                     framework->systemRequestedQuit();
             }
+
+            const juce::uint32 startedAt = juce::Time::getMillisecondCounter();
         };
 
         new AsyncQuitRetrier();

@@ -1,4 +1,5 @@
 #include "common/base/FileURL.h"
+#include "common/base/OnlineUtils.h"
 
 namespace cmn
 {
@@ -92,7 +93,9 @@ bool FileURL::exists() const
     if (isLocalFile())
         return getLocalFile().existsAsFile();
 
-    return isWellFormed() && getRequestURL (*this).createInputStream (getStreamOptions()) != nullptr;
+    // Without libcurl the framework's web stream would end the process at the first request.
+    return isWellFormed() && OnlineUtils::isCurlAvailable() &&
+           getRequestURL (*this).createInputStream (getStreamOptions()) != nullptr;
 }
 
 bool FileURL::canRead() const
@@ -206,7 +209,7 @@ juce::Result FileURL::createInputStream (std::unique_ptr<juce::InputStream>& str
 
     if (isLocalFile())
         stream = juce::URL::createInputStream (getStreamOptions());
-    else if (isWellFormed())
+    else if (isWellFormed() && OnlineUtils::isCurlAvailable())
         stream = getRequestURL (*this).createInputStream (getStreamOptions());
 
     if (stream == nullptr)

@@ -35,7 +35,7 @@ public:
 
     //==============================================================================
     /** Local: a file (not a folder) is there. Remote: a connection to the URL opens, which can take
-        as long as a connection attempt.
+        as long as a connection attempt; false without libcurl.
     */
     bool exists() const;
 
@@ -74,7 +74,9 @@ public:
     */
     juce::Result createOutputStream (std::unique_ptr<juce::OutputStream>& stream) const;
 
-    /** Opens the location for reading (HTTP GET for a remote location). Never throws. */
+    /** Opens the location for reading (HTTP GET for a remote location, which fails without libcurl).
+        Never throws.
+    */
     juce::Result createInputStream (std::unique_ptr<juce::InputStream>& stream) const;
 
     /** A free name in the same folder when this location exists, else a copy of this location.

@@ -2,15 +2,17 @@
 
 #include <atomic>
 
+#include <dlfcn.h>
+
 namespace cmn
 {
 
 namespace
 {
-// Hosts of the program's own; three plain and one secure, so that a broken TLS set-up alone does
-// not make the internet look unreachable.
-const char* const defaultProbeSites[] = { "http://www.corvane.example/", "http://mirror.corvane.example/",
-                                          "http://status.corvane.example/", "https://corvane.example/" };
+// Well-known public sites run by different organisations, so that one site being down does not make the
+// internet look unreachable; three plain and one secure, so that a broken TLS set-up alone does not either.
+const char* const defaultProbeSites[] = { "http://www.google.com/", "http://www.wikipedia.org/",
+                                          "http://www.debian.org/", "https://www.kernel.org/" };
 
 constexpr int probeRedirects = 5;
 
@@ -20,13 +22,11 @@ juce::CriticalSection& getCurlLock()
     return lock;
 }
 
-// Kept open until the process ends: the framework resolves its curl symbols lazily and must find
-// the same library loaded for as long as any stream may exist.
-juce::DynamicLibrary& getCurlLibrary()
-{
-    static juce::DynamicLibrary library;
-    return library;
-}
+// Never closed: the framework resolves its curl symbols lazily and must find the same library loaded for
+// as long as any stream may exist, to the very end of the process. Closing it among the static destructors
+// would unmap it while the library's own global state still points into memory it allocated. (A handle of
+// the system's own, since the framework's library object counts as leaked when it is never deleted.)
+void* curlHandle = nullptr;
 
 std::atomic<bool> lastProbeFoundCurl{ false };
 
@@ -39,14 +39,13 @@ bool isWebAddress (const juce::String& address)
 bool OnlineUtils::isCurlAvailable()
 {
     const juce::ScopedLock lock (getCurlLock());
-    auto& library = getCurlLibrary();
 
-    if (library.getNativeHandle() == nullptr)
+    if (curlHandle == nullptr)
         for (auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
-            if (library.open (name))
+            if ((curlHandle = dlopen (name, RTLD_LOCAL | RTLD_NOW)) != nullptr)
                 break;
 
-    return library.getNativeHandle() != nullptr;
+    return curlHandle != nullptr;
 }
 
 juce::StringArray OnlineUtils::getProbeSites()

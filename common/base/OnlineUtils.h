@@ -35,7 +35,7 @@ public:
     static juce::String getConnectionErrorText();
 
     /** The sites the probe tries: CORVANE_PROBE_URLS (comma-separated web addresses) when it names
-        any, else the program's own four.
+        any (tests point it at their stand-ins), else four well-known public sites.
     */
     static juce::StringArray getProbeSites();
 };

@@ -1,6 +1,7 @@
 #include "editor/document/KivDeviceManager.h"
 
 #include "editor/document/KivDevice.h"
+#include "editor/document/KivDocumentParts.h"
 
 #include "common/base/Seam.h"
 
@@ -191,6 +192,24 @@ void KivDeviceManager::handleDeviceNotification (int code)
 }
 
 //==============================================================================
+void KivDeviceManager::backupCurrentDevice()
+{
+    if (! isDeviceOpen())
+        return;
+
+    if (auto* files = currentDevice->getFileManager())
+        KivDocumentParts::get()->createDeviceBackup (*files);
+}
+
+void KivDeviceManager::restoreCurrentDeviceBackup (const cmn::FileURL& location)
+{
+    if (! isDeviceOpen())
+        return;
+
+    if (auto* files = currentDevice->getFileManager())
+        KivDocumentParts::get()->restoreDeviceBackup (*files, new juce::Component(), location);
+}
+
 void KivDeviceManager::requestDeviceIdentity()
 {
     if (isDeviceOpen())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/base/FileURL.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -157,8 +159,16 @@ public:
     void handleDeviceNotification (int code);
 
     //==============================================================================
-    // Forwarders to the current device. The first two need an open device, the others only a current one;
+    // Forwarders to the current device. The first four need an open device, the others only a current one;
     // without it they do nothing or answer false.
+
+    /** The device's backup command (its file manager asks where, then writes every cell). */
+    void backupCurrentDevice();
+
+    /** Restores the backup at the location into the device through its file manager, which asks the
+        overwrite question first; a new, unparented component serves as the restore's context.
+    */
+    void restoreCurrentDeviceBackup (const cmn::FileURL& location);
 
     /** Asks the pedal for its identity again, through the send queue. */
     void requestDeviceIdentity();

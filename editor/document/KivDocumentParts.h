@@ -4,6 +4,16 @@
 
 #include <memory>
 
+namespace cmn
+{
+class FileURL;
+}
+
+namespace juce
+{
+class Component;
+}
+
 namespace dori
 {
 
@@ -13,7 +23,7 @@ class KivEffectFactory;
 class KivFileManager;
 
 /** What a pedal document needs of the model library, which sits above it: its description store, the
-    set-up of its catalogue and its file manager.
+    set-up of its catalogue, its file manager and that manager's backup and restore.
 
     The model works on the document, so the document may not include the model; it reaches these parts
     through the one implementation the model installs (KivModelParts::install, in the program's one
@@ -38,6 +48,15 @@ public:
 
     /** A new file manager for the device's patch and backup files. */
     virtual std::shared_ptr<KivFileManager> createFileManager (KivDevice& device) = 0;
+
+    /** The file manager's backup command: asks where, then writes every cell. */
+    virtual void createDeviceBackup (KivFileManager& files) = 0;
+
+    /** The file manager's restore of the backup at the location; the manager owns the context component
+        from here until the restore ends or is given up.
+    */
+    virtual void restoreDeviceBackup (KivFileManager& files, juce::Component* context,
+                                      const cmn::FileURL& location) = 0;
 
     static void install (std::shared_ptr<KivDocumentParts> parts);
 

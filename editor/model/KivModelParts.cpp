@@ -38,6 +38,16 @@ std::shared_ptr<KivFileManager> KivModelParts::createFileManager (KivDevice& dev
     return std::make_shared<KivFileManager> (&device);
 }
 
+void KivModelParts::createDeviceBackup (KivFileManager& files)
+{
+    files.createDeviceBackup();
+}
+
+void KivModelParts::restoreDeviceBackup (KivFileManager& files, juce::Component* context, const cmn::FileURL& location)
+{
+    files.restoreDeviceBackup (context, location);
+}
+
 void KivModelParts::install()
 {
     KivDocumentParts::install (std::make_shared<KivModelParts>());

@@ -17,6 +17,8 @@ public:
     void setDescription (KivDescManager& store, int cell, const juce::String& text) override;
     void prepareEffectFactory (KivEffectFactory& factory) override;
     std::shared_ptr<KivFileManager> createFileManager (KivDevice& device) override;
+    void createDeviceBackup (KivFileManager& files) override;
+    void restoreDeviceBackup (KivFileManager& files, juce::Component* context, const cmn::FileURL& location) override;
 
     /** Installs these parts for every document; part of the program's one installation call. */
     static void install();

@@ -11,73 +11,47 @@ namespace
 {
 const char* const corruptDataText = "The patch data is corrupt.";
 
-/** Plain decimal digits only: the writer never puts signs, blanks or exponents there, so anything else
-    is damage rather than a value to guess at.
+/** Reads an attribute as the framework reads whole numbers (leading blanks skipped, an optional minus, the
+    digits up to the first other character, 0 when there are none), except that a number beyond the range of
+    an int is held at its end instead of wrapping round.
 */
-bool parseDecimal (const juce::String& text, juce::int64 maxValue, int& value)
+int readInteger (const juce::String& text)
 {
-    if (text.isEmpty() || text.length() > 10 || ! text.containsOnly ("0123456789"))
-        return false;
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
 
-    const auto parsed = text.getLargeIntValue();
+    if (negative)
+        ++p;
 
-    if (parsed > maxValue)
-        return false;
+    juce::int64 value = 0;
 
-    value = (int)parsed;
-    return true;
+    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
+        value = juce::jmin (value * 10 + (c - '0'), (juce::int64)std::numeric_limits<int>::max() + 1);
+
+    return (int)juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
+                              (juce::int64)std::numeric_limits<int>::max(), negative ? -value : value);
 }
 
-bool parseHex32 (const juce::String& text, juce::uint32& value)
+int readIntegerAttribute (const juce::XmlElement& element, const char* attribute)
 {
-    if (text.isEmpty() || text.length() > 8 || ! text.containsOnly ("0123456789abcdefABCDEF"))
-        return false;
-
-    value = (juce::uint32)text.getHexValue32();
-    return true;
+    return readInteger (element.getStringAttribute (attribute));
 }
 
-juce::Result readNumberAttribute (const juce::XmlElement& element, const char* attribute, bool required,
-                                  juce::int64 maxValue, int& value)
-{
-    if (! element.hasAttribute (attribute))
-    {
-        if (! required)
-            return juce::Result::ok();
+/** The bytes of one "data" child, or null when its size, hash and dump do not agree.
 
-        return juce::Result::fail ("The patch record has no \"" + juce::String (attribute) + "\" attribute.");
-    }
-
-    if (! parseDecimal (element.getStringAttribute (attribute), maxValue, value))
-        return juce::Result::fail ("The patch record's \"" + juce::String (attribute) +
-                                   "\" attribute is not a whole number from 0 to " + juce::String (maxValue) + ".");
-
-    return juce::Result::ok();
-}
-
-juce::Result requireTextAttribute (const juce::XmlElement& element, const char* attribute)
-{
-    if (element.hasAttribute (attribute))
-        return juce::Result::ok();
-
-    return juce::Result::fail ("The patch record has no \"" + juce::String (attribute) + "\" attribute.");
-}
-
-/** The bytes of one "data" child, or null when its size, hash and dump do not agree. Every entry must be
-    at most two hexadecimal digits (an empty entry is a zero byte); a longer entry means the text was damaged.
+    Read as loosely as other writers and earlier versions wrote it (a hash with "0x" or in upper case, a size
+    with blanks before it, entries of more than two digits whose low 8 bits count): the hash over the dump
+    text is what guards the bytes against damage, and it must match exactly.
 */
 std::shared_ptr<KivRawPresetData> readDataChild (const juce::XmlElement& data)
 {
-    if (! data.hasAttribute ("size") || ! data.hasAttribute ("hash") || ! data.hasAttribute ("dump"))
+    const auto size = readIntegerAttribute (data, "size");
+
+    // No patch comes near the limit: more is damage, and is not split up at all.
+    if (size < 0 || size > KivPresetInfo::maxDataSize)
         return {};
 
-    int size = 0;
-    juce::uint32 hash = 0;
-
-    if (! parseDecimal (data.getStringAttribute ("size"), KivPresetInfo::maxDataSize, size) ||
-        ! parseHex32 (data.getStringAttribute ("hash"), hash))
-        return {};
-
+    const auto hash = (juce::uint32)data.getStringAttribute ("hash").getHexValue32();
     const auto& dump = data.getStringAttribute ("dump");
 
     if (KivPresetInfo::calculateDumpHash (dump) != hash)
@@ -89,9 +63,10 @@ std::shared_ptr<KivRawPresetData> readDataChild (const juce::XmlElement& data)
         return size == 0 ? bytes : nullptr;
 
     bytes->ensureStorageAllocated (size);
-    int value = 0;
-    int digits = 0;
+    juce::uint32 value = 0;
 
+    // Each entry is read as hexadecimal as the framework reads it (characters that are no digit are passed
+    // over, an empty entry is 0); shifting keeps the low 8 bits.
     for (auto p = dump.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
@@ -104,16 +79,13 @@ std::shared_ptr<KivRawPresetData> readDataChild (const juce::XmlElement& data)
 
             bytes->add ((juce::uint8)value);
             value = 0;
-            digits = 0;
             continue;
         }
 
         const auto digit = juce::CharacterFunctions::getHexDigitValue (c);
 
-        if (digit < 0 || ++digits > 2)
-            return {};
-
-        value = value * 16 + digit;
+        if (digit >= 0)
+            value = ((value << 4) | (juce::uint32)digit) & 0xFF;
     }
 
     bytes->add ((juce::uint8)value);
@@ -219,40 +191,28 @@ bool KivPresetInfo::writeToXml (juce::XmlElement& patchElement) const
 
 juce::Result KivPresetInfo::readFromXml (const juce::XmlElement& patchElement)
 {
-    int newDeviceId = 0;
-    int newDeviceCode = 0;
-    int newIndex = 0;
+    rawData.reset();
 
-    for (auto result : { readNumberAttribute (patchElement, "devId", true, 255, newDeviceId),
-                         readNumberAttribute (patchElement, "devCode", false, 255, newDeviceCode),
-                         readNumberAttribute (patchElement, "idx", false, std::numeric_limits<int>::max(), newIndex),
-                         requireTextAttribute (patchElement, "ver"), requireTextAttribute (patchElement, "name"),
-                         requireTextAttribute (patchElement, "desc") })
-    {
-        if (result.failed())
-            return result;
-    }
-
-    std::shared_ptr<KivRawPresetData> bytes;
+    deviceId = readIntegerAttribute (patchElement, "devId");
+    deviceCode = readIntegerAttribute (patchElement, "devCode");
+    index = readIntegerAttribute (patchElement, "idx");
+    version = patchElement.getStringAttribute ("ver");
+    name = patchElement.getStringAttribute ("name");
+    description = patchElement.getStringAttribute ("desc");
 
     // Tags are matched as the container matches "patch", without regard to case; the framework's own
     // lookup would do the same but asserts on it.
     for (auto* child : patchElement.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("data") && (bytes = readDataChild (*child)) != nullptr)
-            break;
+        if (child->getTagName().equalsIgnoreCase ("data"))
+            if (auto bytes = readDataChild (*child))
+            {
+                rawData = std::move (bytes);
+                return juce::Result::ok();
+            }
 
-    if (bytes == nullptr)
-        return juce::Result::fail (corruptDataText);
-
-    deviceId = newDeviceId;
-    deviceCode = newDeviceCode;
-    version = patchElement.getStringAttribute ("ver");
-    index = newIndex;
-    name = patchElement.getStringAttribute ("name");
-    description = patchElement.getStringAttribute ("desc");
-    rawData = std::move (bytes);
-
-    return juce::Result::ok();
+    // Whatever the record held before is no answer for this element: it is left without bytes.
+    rawData = std::make_shared<KivRawPresetData>();
+    return juce::Result::fail (corruptDataText);
 }
 
 //==============================================================================

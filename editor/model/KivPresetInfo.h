@@ -76,8 +76,10 @@ public:
     */
     bool writeToXml (juce::XmlElement& patchElement) const;
 
-    /** Reads the form that writeToXml writes. The first "data" child whose size, hash and dump agree gives
-        the bytes; children that fail are skipped. On failure the record is left exactly as it was.
+    /** Reads the form that writeToXml writes, and the looser forms of other writers: numbers read as whole
+        numbers (0 when missing), texts empty when missing. The first "data" child whose size, hash and dump
+        agree gives the bytes; children that fail are skipped. When none agrees ("The patch data is corrupt.")
+        the attributes are still read and the bytes are empty.
     */
     juce::Result readFromXml (const juce::XmlElement& patchElement);
 

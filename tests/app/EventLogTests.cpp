@@ -272,11 +272,28 @@ TEST_F (EventLog, HasNoLogTextWhileClosedOrEmpty)
     EXPECT_EQ (text, "unchanged");
 }
 
-TEST_F (EventLog, StaysOnItsFirstFileAndRefusesARelativePath)
+TEST_F (EventLog, OpensARelativePathInTheWorkingDirectory)
+{
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (folder.getFolder().setAsCurrentWorkingDirectory());
+
+    EXPECT_FALSE (cmn::AppLog::open (""));
+    EXPECT_FALSE (cmn::AppLog::isOpen());
+
+    const auto relative = logFile.getFileName();
+    const auto opened = cmn::AppLog::open (relative);
+    workingDirectory.setAsCurrentWorkingDirectory();
+
+    ASSERT_TRUE (opened);
+    EXPECT_TRUE (cmn::AppLog::isOpen());
+    cmn::AppLog::logEvent ("here", {});
+    EXPECT_TRUE (flushAndRead (logFile).contains ("name=\"here\""));
+    EXPECT_FALSE (workingDirectory.getChildFile (relative).exists());
+}
+
+TEST_F (EventLog, StaysOnItsFirstFile)
 {
     const auto second = folder.getChildFile ("second.log");
-    EXPECT_FALSE (cmn::AppLog::open ("relative/events.log"));
-    EXPECT_FALSE (cmn::AppLog::isOpen());
 
     ASSERT_TRUE (cmn::AppLog::open (logFile.getFullPathName()));
     EXPECT_TRUE (cmn::AppLog::open (second.getFullPathName()));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 const juce::String noSitesText (
@@ -110,10 +112,25 @@ TEST (OnlineUtils, TakesTheWebAddressesFromTheEnvironmentAndKeepsItsOwnSitesOthe
         test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", std::nullopt);
         const auto defaults = cmn::OnlineUtils::getProbeSites();
 
+        // Four public sites of different hosts, so that a user's check works without any setting; never
+        // the program's own (example) hosts, which no one serves.
         ASSERT_EQ (defaults.size(), 4);
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE (defaults[i].startsWith ("http://")) << defaults[i];
         EXPECT_TRUE (defaults[3].startsWith ("https://")) << defaults[3];
+
+        std::set<juce::String> hosts;
+
+        for (const auto& site : defaults)
+        {
+            const auto host = juce::URL (site).getDomain();
+            EXPECT_FALSE (host.endsWith (".example") || host.endsWith (".invalid") || host.endsWith (".test") ||
+                          host == "localhost" || host.containsOnly ("0123456789."))
+                << site;
+            hosts.insert (host);
+        }
+
+        EXPECT_EQ (hosts.size(), 4u);
     }
 
     {
@@ -125,6 +142,6 @@ TEST (OnlineUtils, TakesTheWebAddressesFromTheEnvironmentAndKeepsItsOwnSitesOthe
 
     {
         test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", "file:///tmp, ,");
-        EXPECT_EQ (cmn::OnlineUtils::getProbeSites().size(), 4) << "nothing usable keeps the program's own sites";
+        EXPECT_EQ (cmn::OnlineUtils::getProbeSites().size(), 4) << "nothing usable keeps the default sites";
     }
 }

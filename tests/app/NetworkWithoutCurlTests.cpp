@@ -2,6 +2,7 @@
 // has a binary of its own: once a libcurl is loaded it stays loaded for the rest of the process.
 
 #include "common/app/LatestVersionChecker.h"
+#include "common/base/FileURL.h"
 #include "common/base/OnlineUtils.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -81,6 +82,18 @@ TEST (OnlineUtilsWithoutLibcurl, MakesNoRequestAndNamesTheLibraryUntilALibcurlLo
         EXPECT_FALSE (checker.isNewVersionFound());
     }
 
+    // Nor may a patch or backup location on a web server.
+    {
+        const cmn::FileURL remote (server.getUrl ("/backup.R1ad_Backup"));
+        ASSERT_FALSE (remote.isLocalFile());
+        EXPECT_FALSE (remote.exists());
+        EXPECT_FALSE (remote.canRead());
+
+        std::unique_ptr<juce::InputStream> stream;
+        EXPECT_EQ (remote.createInputStream (stream).getErrorMessage(), "Unable to open file for reading");
+        EXPECT_EQ (stream, nullptr);
+    }
+
     juce::Thread::sleep (200);
     EXPECT_EQ (server.getNumRequests(), 0);
 
@@ -99,4 +112,5 @@ TEST (OnlineUtilsWithoutLibcurl, MakesNoRequestAndNamesTheLibraryUntilALibcurlLo
     EXPECT_TRUE (cmn::OnlineUtils::isInternetAvailable (2000));
     EXPECT_EQ (server.getNumRequests(), 1);
     EXPECT_TRUE (cmn::OnlineUtils::getConnectionErrorText (false).startsWith ("No internet sites seem to be "));
+    EXPECT_TRUE (cmn::FileURL (server.getUrl ("/")).exists());
 }

@@ -509,7 +509,7 @@ TEST (UrlOpener, StartsTheDesktopsOpenerDetachedWithTheAddressAsItsOnlyArgument)
         bool started = false;
         const auto elapsed = millisecondsOf ([&] { started = cmn::UrlOpener::launchDetached (address); });
         EXPECT_TRUE (started);
-        EXPECT_LT (elapsed, 1000.0) << "the caller does not wait for the browser";
+        EXPECT_LT (elapsed, 2500.0) << "the caller does not wait for the browser, which takes 3 s";
     }
 
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return record.existsAsFile(); }, 5000));

@@ -37,22 +37,21 @@ struct ModelCase
     int deviceId;
     int cells;
     int messageLength;
-    int descriptionsResource; // 0: none
-    int keyTwin;              // the model whose built-in list it shares; 0: none
+    int descriptionsResource; // 0: none; two models share 46 and two 47
 };
 
 const std::vector<ModelCase>& modelCases()
 {
     static const std::vector<ModelCase> cases{
-        { "R1ad", make<dori::DoriR1ad>(), 0x65, 100, 134, 44, 0 },
-        { "D1Uva", make<dori::DoriD1Uva>(), 0x66, 100, 134, 45, 0 },
-        { "Z1ed", make<dori::DoriZ1ed>(), 0x63, 100, 134, 46, 0 },
-        { "V1id-IV", make<dori::DoriV1idIV>(), 0x71, 100, 134, 46, 0x63 },
-        { "Z1Are", make<dori::DoriZ1Are>(), 0x64, 100, 134, 47, 0 },
-        { "D1Adu-Z", make<dori::DoriD1AduZ>(), 0x73, 100, 134, 47, 0x64 },
-        { "DU-50V", make<dori::DoriDu50v>(), 0x58, 50, 146, 0, 0 },
-        { "RA-60Z", make<dori::DoriRa60z>(), 0x5F, 50, 105, 0, 0 },
-        { "RU-70ROZ", make<dori::DoriRu70roz>(), 0x61, 50, 146, 0, 0 },
+        { "R1ad", make<dori::DoriR1ad>(), 0x65, 100, 134, 44 },
+        { "D1Uva", make<dori::DoriD1Uva>(), 0x66, 100, 134, 45 },
+        { "Z1ed", make<dori::DoriZ1ed>(), 0x63, 100, 134, 46 },
+        { "V1id-IV", make<dori::DoriV1idIV>(), 0x71, 100, 134, 46 },
+        { "Z1Are", make<dori::DoriZ1Are>(), 0x64, 100, 134, 47 },
+        { "D1Adu-Z", make<dori::DoriD1AduZ>(), 0x73, 100, 134, 47 },
+        { "DU-50V", make<dori::DoriDu50v>(), 0x58, 50, 146, 0 },
+        { "RA-60Z", make<dori::DoriRa60z>(), 0x5F, 50, 105, 0 },
+        { "RU-70ROZ", make<dori::DoriRu70roz>(), 0x61, 50, 146, 0 },
     };
 
     return cases;
@@ -189,10 +188,17 @@ TEST_F (FactorySet, TheBuiltInDescriptionListsAreTheOnesTheSetMakes)
         const auto list = juce::parseXML (text);
         ASSERT_NE (list, nullptr);
         ASSERT_TRUE (list->hasTagName ("desc_list"));
-        ASSERT_EQ (list->getNumChildElements(), 100);
 
-        // A shared list is keyed by its first model's patches.
-        const auto& patches = ClassicFactorySet::getPatches (c.keyTwin != 0 ? c.keyTwin : c.deviceId);
+        // A shared list holds the entries of the model that owns the resource, then those of its twin.
+        std::vector<ClassicFactorySet::Patch> patches;
+
+        for (const auto& model : modelCases())
+            if (model.descriptionsResource == c.descriptionsResource)
+                for (const auto& patch : ClassicFactorySet::getPatches (model.deviceId))
+                    patches.push_back (patch);
+
+        ASSERT_EQ (list->getNumChildElements(), (int)patches.size());
+        EXPECT_EQ (patches.size(), c.descriptionsResource >= 46 ? 200u : 100u) << "two models share 46 and 47";
 
         for (int i = 0; i < list->getNumChildElements(); ++i)
         {
@@ -250,9 +256,8 @@ TEST_F (FactorySet, AFreshlyRead1onPedalFindsTheBuiltInDescriptionOfEveryCell)
 {
     for (const auto& c : modelCases())
     {
-        // A shared list is keyed by its first model's patches: the message holds the device id, so the second
-        // model's identical patches have other keys and are not described.
-        if (c.descriptionsResource == 0 || c.keyTwin != 0)
+        // The models that share a list too: their messages differ from their twin's in the device id byte.
+        if (c.descriptionsResource == 0)
             continue;
 
         SCOPED_TRACE (c.pedalModel);

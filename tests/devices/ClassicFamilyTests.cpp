@@ -284,7 +284,7 @@ TEST_F (ClassicFamily, LeavingTheEditorModeSelectsTheNeighbourThenTheCurrentCell
         if (c.neighbour < 0)
         {
             EXPECT_EQ (received (*p), juce::StringArray (off));
-            EXPECT_LT (held, 50.0);
+            EXPECT_LT (held, 110.0) << "a refresh would hold the caller 110 ms or more";
             EXPECT_EQ (d->getCurrentCell(), c.current);
             continue;
         }

@@ -168,11 +168,17 @@ TEST (DeviceDocument, ClosingANeverOpenedDeviceResetsTheIdentityWithoutPausing)
 {
     RecordingDevice device;
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    device.closeDevice();
-    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+    // The pause of closing an open device is 30 ms; a busy machine may hold up any one call, never all five.
+    double fastest = 1.0e9;
 
-    EXPECT_LT (took, 25.0);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        device.closeDevice();
+        fastest = juce::jmin (fastest, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+
+    EXPECT_LT (fastest, 25.0);
     EXPECT_EQ (device.getDeviceId(), 0);
     EXPECT_EQ (device.getDeviceSubType(), 255);
     EXPECT_TRUE (device.getFirmwareVersion().isEmpty());

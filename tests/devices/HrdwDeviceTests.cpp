@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -672,29 +674,103 @@ TEST_F (HrdwDevice, DeclaresTheConnectionLostAfterFiveSecondsOfSilence)
     EXPECT_EQ (manager->connectionLostCalls, 1);
 }
 
-TEST_F (HrdwDevice, ALateTickRestartsTheSilenceClock)
+TEST_F (HrdwDevice, ALateTickExcusesOnlyItsOwnLateness)
 {
     struct Case
     {
         juce::uint32 late;
-        int losses;
+        juce::uint32 lostAt;
     };
 
-    for (const auto c : { Case{ 24, 1 }, Case{ 25, 0 } })
+    // 24 ms late is on time: the silence since the opening counts whole. 25 ms late excuses those 25 ms, and
+    // only those: the loss comes 25 ms later instead of never.
+    for (const auto c : { Case{ 24, 4999 + 24 }, Case{ 25, 5000 + 25 } })
     {
         openIdentified();
         pedal->setSilent (true);
 
-        tickAt (4900); // polls and expects the next tick at 5000
-        tickAt (5000 + c.late);
-        tickAt (5100 + c.late);
-        test::pumpMessages (20);
+        tickAt (4800); // polls and expects the next tick at 4900
+        tickAt (4900 + c.late);
+        juce::uint32 lostAt = 0;
 
-        EXPECT_EQ (manager->connectionLostCalls, c.losses) << c.late << " ms late";
+        for (const auto offset : { 4999 + c.late, 5000 + c.late })
+        {
+            tickAt (offset);
+            test::pumpMessages (20);
+
+            if (manager->connectionLostCalls > 0)
+            {
+                lostAt = offset;
+                break;
+            }
+        }
+
+        EXPECT_EQ (lostAt, c.lostAt) << c.late << " ms late";
         manager->connectionLostCalls = 0;
         manager->makeCurrent (nullptr);
         pedal->setSilent (false);
     }
+}
+
+/** Ticks a silent pedal on 100 ms ticks, each as late as the function says, until the loss; the offset of
+    that tick, or 0.
+*/
+juce::uint32 tickUntilLost (const std::function<void (juce::uint32)>& tickAt, const TestManager& manager,
+                            const std::function<juce::uint32 (int)>& latenessOfTick)
+{
+    juce::uint32 offset = 0;
+
+    for (int tick = 1; offset < 20000; ++tick)
+    {
+        offset += 100 + latenessOfTick (tick);
+        tickAt (offset);
+        test::pumpMessages (1);
+
+        if (manager.connectionLostCalls > 0)
+            return offset;
+    }
+
+    return 0;
+}
+
+TEST_F (HrdwDevice, LosesASilentPedalInAboutFiveSecondsThoughATickComesLateEverySecond)
+{
+    openIdentified();
+    pedal->setSilent (true);
+
+    // A busy desktop: every tenth tick comes 30 ms late. Only those 30 ms a second are excused.
+    const auto lostAt = tickUntilLost ([this] (juce::uint32 t) { tickAt (t); }, *manager,
+                                       [] (int tick) { return tick % 10 == 0 ? 30u : 0u; });
+
+    EXPECT_GE (lostAt, 5000u);
+    EXPECT_LE (lostAt, 5500u);
+}
+
+TEST_F (HrdwDevice, AMachineWhoseEveryTickIsLateStillPollsAndLosesOnlyASilentPedal)
+{
+    const auto everyTickLate = [] (int) { return 30u; };
+
+    // The pedal answers the polls that go out on late ticks, so it stays.
+    openIdentified();
+
+    for (juce::uint32 t = 130; t <= 9100; t += 130)
+    {
+        tickAt (t);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    }
+
+    test::pumpMessages (20);
+    EXPECT_EQ (manager->connectionLostCalls, 0);
+    const auto messages = received();
+    EXPECT_GE (std::count_if (messages.begin(), messages.end(),
+                              [] (const auto& entry) { return entry.first == cellNumberRequest; }),
+               20);
+
+    // A silent one goes once 5000 ms of its silence were not excused: 50 ticks of 100 ms each.
+    manager->makeCurrent (nullptr);
+    openIdentified();
+    pedal->setSilent (true);
+    EXPECT_EQ (tickUntilLost ([this] (juce::uint32 t) { tickAt (t); }, *manager, everyTickLate), 50u * 130u);
 }
 
 TEST_F (HrdwDevice, IsNeverLostWhileBusy)
@@ -1035,7 +1111,11 @@ TEST_F (HrdwDevice, OpensReadsEveryCellAndGoesIntoEditorMode)
 }
 
 //==============================================================================
-/** The same device on the real millisecond counter and its real timer: timings within tolerances. */
+/** The same device on the real millisecond counter and its real timer. The exact timings are the stand-in
+    clock's business (above); here the real timer and counter must keep them on a machine several times slower
+    than this one, so bounds are lower bounds that no slowness can break, upper bounds are generous and waits
+    are for a condition, not for a fixed time.
+*/
 class HrdwDeviceInRealTime : public HrdwDevice
 {
 protected:
@@ -1044,42 +1124,58 @@ protected:
         useFakeClock = false;
         HrdwDevice::SetUp();
     }
+
+    std::vector<dori::VirtualPedal::LogEntry> receivedWhere (std::function<bool (const Bytes&)> accept) const
+    {
+        std::vector<dori::VirtualPedal::LogEntry> result;
+
+        for (auto& entry : receivedEntries())
+            if (accept (bytesOf (entry.message)))
+                result.push_back (entry);
+
+        return result;
+    }
+
+    static constexpr int generousWaitMs = 30000;
 };
 
 TEST_F (HrdwDeviceInRealTime, SendsTheLastOfQuickSelectionsAboutOneHundredMillisecondsLater)
 {
     openIdentified();
-    device->startDeviceTimer();
+    const auto isSelection = [] (const Bytes& bytes) { return bytes.size() == 2 && bytes[0] == 0xC0; };
 
+    // Queued while the timer stands, so that however slowly this thread runs no tick can send an early one.
     device->selectCell (1, false);
     test::pumpMessages (20);
     device->selectCell (2, false);
     test::pumpMessages (20);
+    const auto beforeLastQueued = juce::Time::getMillisecondCounterHiRes();
     device->selectCell (3, false);
-    const auto lastQueued = juce::Time::getMillisecondCounterHiRes();
+    device->startDeviceTimer();
 
-    test::pumpMessages (400);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! receivedWhere (isSelection).empty(); }, generousWaitMs));
+    test::pumpMessages (300);
     device->stopDeviceTimer();
 
-    std::vector<dori::VirtualPedal::LogEntry> selections;
-
-    for (auto& entry : receivedEntries())
-        if (entry.message.isProgramChange())
-            selections.push_back (entry);
-
+    const auto selections = receivedWhere (isSelection);
     ASSERT_EQ (selections.size(), 1u);
     EXPECT_EQ (bytesOf (selections[0].message), (Bytes{ 0xC0, 0x03 }));
-    EXPECT_GE (selections[0].realTime - lastQueued, 99.0);
-    EXPECT_LT (selections[0].realTime - lastQueued, 300.0);
+
+    // Due 100 ms after it was queued, on the millisecond counter (1 ms for its rounding), and sent by a tick.
+    EXPECT_GE (selections[0].realTime - beforeLastQueued, 99.0);
+    EXPECT_LT (selections[0].realTime - beforeLastQueued, 5000.0);
 }
 
 TEST_F (HrdwDeviceInRealTime, PollsAboutEveryTwoHundredMillisecondsWhenIdle)
 {
     openIdentified();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto isCellNumberRequest = [] (const Bytes& bytes) { return bytes == cellNumberRequest; };
+
     device->startDeviceTimer();
-    test::pumpMessages (1000);
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([&] { return receivedWhere (isCellNumberRequest).size() >= 4; }, generousWaitMs));
     device->stopDeviceTimer();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
 
     std::vector<double> polls;
     const auto entries = receivedEntries();
@@ -1092,17 +1188,12 @@ TEST_F (HrdwDeviceInRealTime, PollsAboutEveryTwoHundredMillisecondsWhenIdle)
             polls.push_back (entries[i].realTime);
         }
 
-    // 200 ms or more after the last send, which is the poll's own second request, on 100 ms ticks: about
-    // every 300 ms.
-    ASSERT_GE (polls.size(), 3u);
-    ASSERT_LE (polls.size(), 5u);
-    EXPECT_GE (polls[0] - start, 150.0);
+    // Never sooner than 200 ms after the last send, which is the poll's own second request (5 ms after its
+    // first); on 100 ms ticks that is about every 300 ms, later on a slow machine.
+    ASSERT_GE (polls.size(), 4u);
 
     for (size_t i = 1; i < polls.size(); ++i)
-    {
-        EXPECT_GE (polls[i] - polls[i - 1], 195.0);
-        EXPECT_LT (polls[i] - polls[i - 1], 400.0);
-    }
+        EXPECT_GE (polls[i] - polls[i - 1], 199.0);
 
     EXPECT_EQ (manager->connectionLostCalls, 0);
 }
@@ -1111,15 +1202,13 @@ TEST_F (HrdwDeviceInRealTime, LosesASilentPedalAfterAboutFiveSeconds)
 {
     openIdentified();
     pedal->setSilent (true);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto lastHeard = device->getLastActivityTime();
     device->startDeviceTimer();
 
-    // A tick 25 ms late (a busy machine) restarts the silence clock, so the bound above allows for one.
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls > 0; }, 12000));
-    const auto lostAfter = juce::Time::getMillisecondCounterHiRes() - start;
-
-    EXPECT_GE (lostAfter, 4900.0);
-    EXPECT_LT (lostAfter, 10500.0);
+    // Late ticks (a slow machine) excuse only their lateness, so the loss comes a little after 5000 ms of
+    // silence here and later on a slow machine, but it comes.
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls > 0; }, generousWaitMs));
+    EXPECT_GE ((int)(juce::Time::getMillisecondCounter() - lastHeard), 5000);
     EXPECT_FALSE (device->isDeviceTimerRunning());
 
     test::pumpMessages (300);

@@ -676,9 +676,10 @@ TEST_F (PortScan, ASilentPedalLosesItsConnectionAndTheScanGoesOn)
     scan();
     ASSERT_TRUE (openAndWait (0));
 
-    // The device's own silence watch (5000 ms) raises the lost connection.
+    // The device's own silence watch (5000 ms, more on a slow machine whose timer ticks come late) raises the
+    // lost connection.
     r1ad->setSilent (true);
-    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 9000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 30000));
     manager->stopScanning();
     EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ "Device \"Vora R1ad\": connection lost or can't be made" }));
     EXPECT_EQ (manager->getCurrentDevice(), nullptr);

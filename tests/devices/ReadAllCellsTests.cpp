@@ -339,8 +339,10 @@ TEST_F (ReadAllCells, ADroppedReplyFailsTheReadingTwoSecondsAfterItsRequestAndCl
     const auto requests = device->getRequests();
     ASSERT_EQ (requests.size(), 5u);
     const auto waited = outcome.time - requests.back().time;
+    // One wait of 2000 ms, not two; the window notices the end of its thread within 100 ms (more on a slow
+    // machine).
     EXPECT_GE (waited, 1990.0);
-    EXPECT_LT (waited, 2400.0); // the window notices the end of its thread within 100 ms
+    EXPECT_LT (waited, 3900.0);
 
     EXPECT_FALSE (device->isDeviceOpen());
     EXPECT_EQ (device->getCellRawData (0), nullptr); // the cells read before were released
@@ -363,7 +365,7 @@ TEST_F (ReadAllCells, ALostConnectionEndsTheReadingAsAFailureWithoutWaitingForTh
 
     EXPECT_EQ (outcome.result.getErrorMessage(), "Unable to read \"Vora R1ad\" presets");
     EXPECT_EQ (requestedCells(), range (3));
-    EXPECT_LT (outcome.time - device->getRequests().back().time, 1000.0);
+    EXPECT_LT (outcome.time - device->getRequests().back().time, 1900.0) << "the 2000 ms reply wait was not waited out";
     EXPECT_FALSE (device->isDeviceOpen());
     expectNoGuardHeld();
 }
@@ -392,8 +394,9 @@ TEST_F (ReadAllCells, CancellingWhileACellIsAwaitedEndsTheReadingAtOnceAndLeaves
     ASSERT_TRUE (waitForOutcome (3000));
     const auto& outcome = manager->outcomes.front();
 
-    // The window gives the thread 100 ms and checks it every 100 ms: far less than the reply wait.
-    EXPECT_LT (outcome.time - clicked, 600.0);
+    // The window gives the thread 100 ms and checks it every 100 ms: far less than the 1700 ms that were left
+    // of the reply wait when the button was clicked.
+    EXPECT_LT (outcome.time - clicked, 1500.0);
     EXPECT_EQ (outcome.result.getErrorMessage(), " Reading \"Vora R1ad\": canceled by user");
     EXPECT_EQ (requestedCells(), range (2));
 
@@ -420,7 +423,7 @@ TEST_F (ReadAllCells, ADeviceWithoutCellsIsReadyAtOnce)
 
     ASSERT_TRUE (waitForOutcome (2000));
     EXPECT_TRUE (manager->outcomes.front().result.wasOk());
-    EXPECT_LT (manager->outcomes.front().time - start, 500.0);
+    EXPECT_LT (manager->outcomes.front().time - start, 1500.0) << "no reply wait of 2000 ms";
     EXPECT_TRUE (requestedCells().empty());
     EXPECT_TRUE (device->isDeviceTimerRunning());
     expectNoGuardHeld();

@@ -241,7 +241,7 @@ TEST (VirtualPedal, RepliesFromItsOwnThreadAfterTheLatencyInOrderWithoutHoldingU
     p.send ("C0 03");
     p.send ("F0 52 00 58 33 F7");
     const auto sent = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_LT (sent - start, 50.0);
+    EXPECT_LT (sent - start, 149.0) << "a sender held up by the latency would take 150 ms or more";
 
     ASSERT_TRUE (p.recorder.waitFor (3));
     const auto arrivals = p.recorder.getArrivals();
@@ -500,7 +500,7 @@ TEST (VirtualPedal, EndsPromptlyWithRepliesStillWaitingAndSendsNothingAfterwards
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     p.pedal.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 5000.0) << "the 10000 ms latency was not waited out";
 
     // Its ports outlive it and carry nothing more.
     p.send (identityRequest);

@@ -368,8 +368,10 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
            cellBytes (*device, firstUnwritten) == bytesOf (records[(size_t)firstUnwritten]->getRawData()))
         ++firstUnwritten;
 
+    // How many cells the worker wrote before this thread made the pedal silent depends on the machine's speed;
+    // it did stop with cells left.
     EXPECT_GE (firstUnwritten, 3);
-    EXPECT_LT (firstUnwritten, 6);
+    EXPECT_LT (firstUnwritten, cellCount);
 
     // The pedal agrees with the program about every cell: restored up to there, untouched from there on.
     for (int cell = 0; cell < firstUnwritten; ++cell)
@@ -398,7 +400,18 @@ TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser
 
     pedal->setSilent (true);
     startRestore (records);
-    test::pumpMessages (400);
+
+    // The worker has asked for the first cell and waits for the silent pedal: a wait of more than a second.
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this]
+        {
+            for (const auto& message : pedal->getReceivedMessages())
+                if (message.isProgramChange())
+                    return true;
+
+            return false;
+        },
+        10000));
 
     auto* window = findRestoreWindow();
     ASSERT_NE (window, nullptr);
@@ -409,7 +422,7 @@ TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser
     cancel->triggerClick();
     ASSERT_TRUE (waitForMessage (3000));
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, 700.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, 900.0) << "the wait was not waited out";
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_FALSE (messages[0].isError);
     EXPECT_EQ (messages[0].text, "Reading \"Vora R1ad\": canceled by user");

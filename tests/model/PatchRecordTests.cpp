@@ -281,19 +281,37 @@ TEST (PatchRecordXml, ReadsBackWhatItWroteThroughTheDocumentText)
     }
 }
 
-TEST (PatchRecordXml, ARecordWithoutBytesReadsBackAsCorruptAndChangesNothing)
+namespace
+{
+/** What a corrupt element leaves: its own attributes (those of makePatchElement) and no bytes. */
+void expectCorruptElementRead (const dori::KivPresetInfo& record, const juce::Result& result, const char* what)
+{
+    EXPECT_EQ (result.getErrorMessage(), corruptText) << what;
+    EXPECT_EQ (record.getDeviceId(), 88) << what;
+    EXPECT_EQ (record.getDeviceCode(), 0) << what;
+    EXPECT_EQ (record.getIndex(), 0) << what;
+    EXPECT_EQ (record.getVersion(), "1.00") << what;
+    EXPECT_EQ (record.getName(), "Clean") << what;
+    EXPECT_EQ (record.getDescription(), "") << what;
+    ASSERT_NE (record.getRawData(), nullptr) << what;
+    EXPECT_TRUE (record.getRawData()->isEmpty()) << what;
+}
+} // namespace
+
+TEST (PatchRecordXml, ARecordWithoutBytesReadsBackAsCorruptWithEmptyBytes)
 {
     dori::KivPresetInfo withoutBytes = makeFullRecord();
     withoutBytes.setRawData (nullptr);
     const auto element = writePatch (withoutBytes);
 
-    dori::KivPresetInfo target = makeFullRecord();
-    target.setName ("Untouched");
-    const dori::KivPresetInfo before (target);
+    // The record read into held other bytes before: they must not pass for this element's.
+    dori::KivPresetInfo target;
+    target.setRawData (makeBytes ({ 0xF0, 0x01, 0xF7 }));
     const auto result = target.readFromXml (*element);
 
     EXPECT_EQ (result.getErrorMessage(), corruptText);
-    expectSameRecord (target, before);
+    withoutBytes.setRawData (std::make_shared<dori::KivRawPresetData>());
+    expectSameRecord (target, withoutBytes);
 }
 
 TEST (PatchRecordXml, SkipsDataChildrenWhoseSizeHashOrDumpDisagree)
@@ -311,15 +329,10 @@ TEST (PatchRecordXml, SkipsDataChildrenWhoseSizeHashOrDumpDisagree)
     const std::vector<Case> cases = {
         { "a changed dump character", [&] (auto& p) { addDataChild (p, "3", "f0,53,0", goodHash); } },
         { "a wrong hash", [&] (auto& p) { addDataChild (p, "3", good, "68291cc4"); } },
-        { "a hash with a non-hex character", [&] (auto& p) { addDataChild (p, "3", good, "68291cc3z"); } },
-        { "a hash of nine digits", [&] (auto& p) { addDataChild (p, "3", good, "068291cc3"); } },
         { "fewer entries than the size", [&] (auto& p) { addDataChild (p, "4", good); } },
         { "more entries than the size", [&] (auto& p) { addDataChild (p, "2", good); } },
         { "entries for a size of 0", [&] (auto& p) { addDataChild (p, "0", good); } },
         { "no entries for a size of 1", [&] (auto& p) { addDataChild (p, "1", ""); } },
-        { "an entry of three digits", [&] (auto& p) { addDataChild (p, "3", "f0,1ff,0"); } },
-        { "an entry with a non-hex character", [&] (auto& p) { addDataChild (p, "3", "f0,5g,0"); } },
-        { "an entry with a blank", [&] (auto& p) { addDataChild (p, "3", "f0, 52,0"); } },
         { "a negative size", [&] (auto& p) { addDataChild (p, "-3", good); } },
         { "a size that is no number", [&] (auto& p) { addDataChild (p, "three", good); } },
         { "a size beyond any integer", [&] (auto& p) { addDataChild (p, "99999999999", good); } },
@@ -336,20 +349,18 @@ TEST (PatchRecordXml, SkipsDataChildrenWhoseSizeHashOrDumpDisagree)
           } },
         { "no size", [&] (auto& p) { addDataChild (p, "3", good)->removeAttribute ("size"); } },
         { "no hash", [&] (auto& p) { addDataChild (p, "3", good)->removeAttribute ("hash"); } },
-        { "no dump", [&] (auto& p) { addDataChild (p, "0", "")->removeAttribute ("dump"); } },
-        { "a bare data element", [&] (auto& p) { p.createNewChildElement ("data"); } },
+        { "no dump", [&] (auto& p) { addDataChild (p, "3", "")->removeAttribute ("dump"); } },
         { "good bytes under another tag", [&] (auto& p) { addDataChild (p, "3", good)->setTagName ("bytes"); } },
     };
 
     for (const auto& c : cases)
     {
-        // Alone, the child leaves the record as it was.
+        // Alone, the child leaves the record with the element's attributes and no bytes.
         auto alone = makePatchElement();
         c.add (*alone);
         dori::KivPresetInfo target = makeFullRecord();
-        const dori::KivPresetInfo before (target);
-        EXPECT_EQ (target.readFromXml (*alone).getErrorMessage(), corruptText) << c.what;
-        expectSameRecord (target, before);
+        const auto refused = target.readFromXml (*alone);
+        expectCorruptElementRead (target, refused, c.what);
 
         // Followed by an intact child, that one is taken.
         auto withGood = makePatchElement();
@@ -364,7 +375,7 @@ TEST (PatchRecordXml, SkipsDataChildrenWhoseSizeHashOrDumpDisagree)
     }
 }
 
-TEST (PatchRecordXml, TakesTheFirstIntactChildAndReadsLenientlyWhatTheHashVouchesFor)
+TEST (PatchRecordXml, ReadsTheLooserFormsOfOtherWritersWhenTheHashVouchesForThem)
 {
     struct Case
     {
@@ -375,9 +386,16 @@ TEST (PatchRecordXml, TakesTheFirstIntactChildAndReadsLenientlyWhatTheHashVouche
         Bytes expected;
     };
 
+    const auto hashOf = [] (const char* dump)
+    { return juce::String::toHexString (dori::KivPresetInfo::calculateDumpHash (dump)); };
+
     const Case cases[] = {
+        { "an entry of three digits, of which the low 8 bits count", "3", "f0,1ff,0", {}, { 0xF0, 0xFF, 0x00 } },
+        { "a hash written with 0x", "3", "f0,52,0", "0x" + hashOf ("f0,52,0"), { 0xF0, 0x52, 0x00 } },
+        { "a size with a leading blank", " 3", "f0,52,0", {}, { 0xF0, 0x52, 0x00 } },
         { "empty entries as zero bytes", "3", "f0,,52", {}, { 0xF0, 0x00, 0x52 } },
         { "upper-case digits", "3", "F0,A,52", {}, { 0xF0, 0x0A, 0x52 } },
+        { "an entry with a blank", "3", "f0, 52,0", {}, { 0xF0, 0x52, 0x00 } },
         { "a hash with a leading zero", "6", "f0,52,0,63,28,f7", "0f57e0d1", { 0xF0, 0x52, 0x00, 0x63, 0x28, 0xF7 } },
         { "an upper-case hash", "3", "f0,52,0", "68291CC3", { 0xF0, 0x52, 0x00 } },
         { "a size with leading zeros", "003", "f0,52,0", {}, { 0xF0, 0x52, 0x00 } },
@@ -396,26 +414,47 @@ TEST (PatchRecordXml, TakesTheFirstIntactChildAndReadsLenientlyWhatTheHashVouche
         ASSERT_NE (read.getRawData(), nullptr) << c.what;
         EXPECT_EQ (bytesOf (*read.getRawData()), c.expected) << c.what;
     }
+
+    // A bare element holds an empty patch: no size, an empty dump and its hash, 0.
+    auto bare = makePatchElement();
+    bare->createNewChildElement ("data");
+    dori::KivPresetInfo read;
+    EXPECT_TRUE (read.readFromXml (*bare).wasOk());
+    ASSERT_NE (read.getRawData(), nullptr);
+    EXPECT_TRUE (read.getRawData()->isEmpty());
 }
 
-TEST (PatchRecordXml, RefusesMissingOrGarbledHeaderAttributesAndChangesNothing)
+TEST (PatchRecordXml, ReadsTheHeaderAsWholeNumbersAndTextsWithZeroOrEmptyForWhatIsMissing)
 {
     struct Case
     {
         const char* attribute;
         const char* value; // null: the attribute is removed
+        int number;        // what a number attribute reads as
     };
 
     const Case cases[] = {
-        { "devId", nullptr },    { "devId", "" },     { "devId", "abc" },  { "devId", "256" },
-        { "devId", "-1" },       { "devId", "0x58" }, { "devId", " 88" },  { "devCode", "x" },
-        { "devCode", "300" },    { "idx", "1.5" },    { "idx", "-2" },     { "idx", "99999999999" },
-        { "idx", "3000000000" }, { "ver", nullptr },  { "name", nullptr }, { "desc", nullptr },
+        { "devId", nullptr, 0 },
+        { "devId", "", 0 },
+        { "devId", " 88", 88 },
+        { "devId", "0x58", 0 },
+        { "devId", "abc", 0 },
+        { "devCode", "3 ", 3 },
+        { "idx", "-2", -2 },
+        { "idx", "1.5", 1 },
+        { "idx", "99999999999", 2147483647 },
+        { "idx", "-99999999999", -2147483647 - 1 },
+        { "ver", nullptr, 0 },
+        { "name", nullptr, 0 },
+        { "desc", nullptr, 0 },
     };
 
     for (const auto& c : cases)
     {
+        const juce::String what = juce::String (c.attribute) + "=" + (c.value != nullptr ? c.value : "(none)");
         auto patch = makePatchElement();
+        patch->setAttribute ("devCode", 7);
+        patch->setAttribute ("idx", 9);
         addDataChild (*patch, "3", "f0,52,0");
 
         if (c.value == nullptr)
@@ -423,15 +462,27 @@ TEST (PatchRecordXml, RefusesMissingOrGarbledHeaderAttributesAndChangesNothing)
         else
             patch->setAttribute (c.attribute, c.value);
 
-        dori::KivPresetInfo target = makeFullRecord();
-        const dori::KivPresetInfo before (target);
-        const auto result = target.readFromXml (*patch);
+        dori::KivPresetInfo read = makeFullRecord();
+        const auto result = read.readFromXml (*patch);
+        ASSERT_TRUE (result.wasOk()) << what << ": " << result.getErrorMessage();
 
-        EXPECT_TRUE (result.failed()) << c.attribute << "=" << (c.value != nullptr ? c.value : "(none)");
-        EXPECT_TRUE (result.getErrorMessage().contains ("\"" + juce::String (c.attribute) + "\""))
-            << result.getErrorMessage();
-        expectSameRecord (target, before);
+        const juce::String attribute (c.attribute);
+        EXPECT_EQ (read.getDeviceId(), attribute == "devId" ? c.number : 88) << what;
+        EXPECT_EQ (read.getDeviceCode(), attribute == "devCode" ? c.number : 7) << what;
+        EXPECT_EQ (read.getIndex(), attribute == "idx" ? c.number : 9) << what;
+        EXPECT_EQ (read.getVersion(), attribute == "ver" ? "" : "1.00") << what;
+        EXPECT_EQ (read.getName(), attribute == "name" ? "" : "Clean") << what;
+        EXPECT_EQ (read.getDescription(), "") << what;
+        EXPECT_EQ (bytesOf (*read.getRawData()), (Bytes{ 0xF0, 0x52, 0x00 })) << what;
     }
+
+    // Without "desc" the record's earlier description does not stay either.
+    auto patch = makePatchElement();
+    patch->removeAttribute ("desc");
+    addDataChild (*patch, "3", "f0,52,0");
+    dori::KivPresetInfo read = makeFullRecord();
+    ASSERT_TRUE (read.readFromXml (*patch).wasOk());
+    EXPECT_EQ (read.getDescription(), "");
 }
 
 //==============================================================================

@@ -29,9 +29,22 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    // The reachability probe's own sites are real public sites, which no test may reach: a test that probes
+    // points CORVANE_PROBE_URLS at its own stand-in server, and any other probe (of this process or of a
+    // program it starts) meets a port that nothing serves.
+    if (std::getenv ("CORVANE_PROBE_URLS") == nullptr)
+        setenv ("CORVANE_PROBE_URLS", "http://127.0.0.1:1/", 1);
+
     // Every seam between the libraries, as the program installs them; tests that replace one put them
     // all back with the same call.
     dori::KivWiring::install();
+
+    // A binary that was given no display runs without one. Left alone, the framework would fall back to
+    // display ":0", which during a test run is often the Xvfb of a display binary running beside this one
+    // (each picks the lowest free number); when that binary ends, its Xvfb goes and Xlib ends this process
+    // in the middle of a test.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", "none", 1);
 
     XSetErrorHandler (ignoreXErrors);
     XSetIOErrorHandler (ignoreXIOErrors);

@@ -26,7 +26,8 @@ struct List
     int deviceId;
 };
 
-// The V1id-IV reads the Z1ed's list and the D1Adu-Z the Z1Are's: their factory patches have the same keys.
+// The V1id-IV reads the Z1ed's list and the D1Adu-Z the Z1Are's; each of those lists holds the keys of both
+// models' factory patches, whose messages differ in the device id byte.
 const List lists[] = {
     { dori::DoriR1ad::descriptionsResource, dori::DoriR1ad::sysExId },
     { dori::DoriD1Uva::descriptionsResource, dori::DoriD1Uva::sysExId },

@@ -369,32 +369,53 @@ void KivHrdwDevice::timerCallback()
     }
 
     const auto expected = nextTick.load();
-    const bool late = expected != 0 && elapsed (now, expected) >= lateTickMs;
+    const int lateness = expected != 0 ? elapsed (now, expected) : 0;
 
-    // A tick that comes late means the program itself stood still (a modal loop, a suspended machine): the
-    // pedal's silence since then proves nothing.
-    if (late || isBusy())
+    if (isBusy())
     {
         lastActivityTime = now;
     }
-    else if (queueEmpty && elapsed (now, lastActivityTime.load()) > silenceLimitMs - 1)
+    else
     {
-        notifyDeviceManagerAsync (connectionLost);
+        // A late tick means the program itself stood still (a busy desktop, a modal loop, a suspended
+        // machine) for about its lateness: the pedal's silence in that time proves nothing, but the silence
+        // measured before it still counts. Restarting the whole silence clock instead would let an unplugged
+        // pedal go unnoticed for as long as late ticks keep coming, and on a busy desktop they do.
+        if (lateness >= lateTickMs)
+            excuseSilence (now, lateness);
 
-        if (isTimerRunning())
+        if (queueEmpty && elapsed (now, lastActivityTime.load()) > silenceLimitMs - 1)
         {
-            nextTick = 0;
-            stopTimer();
+            notifyDeviceManagerAsync (connectionLost);
+
+            if (isTimerRunning())
+            {
+                nextTick = 0;
+                stopTimer();
+            }
+
+            return;
         }
 
-        return;
-    }
-    else if (queueEmpty && elapsed (now, lastSendTime.load()) > pollAfterMs - 1)
-    {
-        pollDevice();
+        // Late ticks poll too: a machine whose every tick is late must still keep the pedal answering.
+        if (queueEmpty && elapsed (now, lastSendTime.load()) > pollAfterMs - 1)
+            pollDevice();
     }
 
     nextTick = now + (juce::uint32)timerInterval;
+}
+
+void KivHrdwDevice::excuseSilence (juce::uint32 now, int milliseconds)
+{
+    auto last = lastActivityTime.load();
+    auto moved = last + (juce::uint32)milliseconds;
+
+    if (elapsed (now, moved) < 0)
+        moved = now;
+
+    // When a reply came meanwhile on the port's thread, its time is newer than anything worked out here and
+    // stays.
+    lastActivityTime.compare_exchange_strong (last, moved);
 }
 
 std::shared_ptr<KivRawPresetData> KivHrdwDevice::createEmptyPresetData()

@@ -258,6 +258,9 @@ private:
     /** Drops what the device knew of the pedal: identity, ports and cells (closing and destruction). */
     void forgetPedal();
 
+    /** Moves the start of the pedal's silence on by the given time, never past now. */
+    void excuseSilence (juce::uint32 now, int milliseconds);
+
     /** Launches the reading of all cells; its completion reaches the device manager. */
     void startReadingCells();
 

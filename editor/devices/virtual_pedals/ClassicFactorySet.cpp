@@ -711,26 +711,33 @@ juce::String ClassicFactorySet::createDescriptionList (int deviceId)
     if (info == nullptr || (info->set & (bass | guitar)) == 0)
         return {};
 
-    // Two models share one built-in list (one resource); it is keyed by the first model's patches.
+    // Two models share one built-in list (one resource). A patch's key covers its message, and the messages
+    // of the two differ in the device id byte, so the list holds the keys of both models' patches.
     if (info->keyTwin != 0)
         return createDescriptionList (info->keyTwin);
 
-    juce::XmlElement list ("desc_list");
-
-    for (const auto& patch : getPatches (deviceId))
-    {
-        auto bytes = std::make_shared<KivRawPresetData> (static_cast<const juce::uint8*> (patch.message.getData()),
-                                                         (int)patch.message.getSize());
-        auto* entry = list.createNewChildElement ("desc");
-        entry->setAttribute ("uid", juce::String::toHexString (KivDescManager::makePatchKey (patch.name, bytes)));
-        entry->setAttribute ("name", patch.description);
-    }
-
-    juce::StringArray owners (info->name);
+    std::vector<const ModelInfo*> owners{ info };
 
     for (const auto& model : models)
         if (model.keyTwin == deviceId)
-            owners.add (model.name);
+            owners.push_back (&model);
+
+    juce::XmlElement list ("desc_list");
+    juce::StringArray ownerNames;
+
+    for (const auto* owner : owners)
+    {
+        ownerNames.add (owner->name);
+
+        for (const auto& patch : getPatches (owner->deviceId))
+        {
+            auto bytes = std::make_shared<KivRawPresetData> (static_cast<const juce::uint8*> (patch.message.getData()),
+                                                             (int)patch.message.getSize());
+            auto* entry = list.createNewChildElement ("desc");
+            entry->setAttribute ("uid", juce::String::toHexString (KivDescManager::makePatchKey (patch.name, bytes)));
+            entry->setAttribute ("name", patch.description);
+        }
+    }
 
     // One entry a line, whatever its length, so that a change to one patch is a change to one line.
     auto format = juce::XmlElement::TextFormat().withoutHeader();
@@ -738,8 +745,9 @@ juce::String ClassicFactorySet::createDescriptionList (int deviceId)
     format.newLineChars = "\n";
 
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<!-- Descriptions of the factory patches of the " +
-           owners.joinIntoString (" and ") +
-           ". Written by tools/factory_set from editor/devices/ClassicFactorySet.cpp: change the set there, not "
+           ownerNames.joinIntoString (" and ") +
+           ". Written by tools/factory_set from editor/devices/virtual_pedals/ClassicFactorySet.cpp: change the set "
+           "there, not "
            "this file. -->\n\n" +
            list.toString (format);
 }

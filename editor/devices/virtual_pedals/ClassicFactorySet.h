@@ -16,8 +16,8 @@ namespace dori
     guitar rows the Z1ed, V1id-IV, Z1Are, D1Adu-Z and DU-50V, a share of both the RU-70ROZ.
 
     The V1id-IV and the D1Adu-Z carry the factory patches of the Z1ed and the Z1Are and share their description
-    lists. Their messages differ in the device id byte, which the patch key covers, so a few payload bytes
-    that no patch field uses carry a stamp that gives each message the key of its twin.
+    lists (one resource each). Their messages differ in the device id byte, which the patch key covers, so
+    each shared list holds the keys of both models' patches.
 
     Each model's set is packed once, on first use, from the embedded catalogues (never from a stand-in that
     tests install), with only the effects that every firmware of the model offers.
@@ -48,8 +48,9 @@ public:
 
     /** The built-in description list of the 1on model with this device id, as the resource holds it: a
         "desc_list" document with one "desc" per factory patch, "uid" its patch key in lower-case hexadecimal
-        and "name" its description; the V1id-IV and the D1Adu-Z get the list of the Z1ed and the Z1Are. Empty
-        for the ZivuvOzoru models and any other id.
+        and "name" its description. The V1id-IV and the D1Adu-Z get the list of the Z1ed and the Z1Are, which
+        holds the entries of both models, the first model's patches first. Empty for the ZivuvOzoru models
+        and any other id.
     */
     static juce::String createDescriptionList (int deviceId);
 

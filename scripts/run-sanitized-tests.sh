@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the program and every test with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/
+# (the framework too) and runs every test there; any report fails its test. scripts/sanitizers/ holds the
+# suppressions: reports of the framework's and the system libraries' own code only, each line saying why.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
+cmake --build build-sanitize
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="suppressions=$root/scripts/sanitizers/ubsan.supp:print_suppressions=0:print_stacktrace=1:halt_on_error=1"
+cd build-sanitize
+status=0
+ctest --output-on-failure -j "$(nproc)" -E '^ProgramStartTests$' || status=1
+# These start the program itself, whose OpenGL view loads the system's GL driver (Mesa's software rasterizer
+# under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
+# (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -R '^ProgramStartTests$' || status=1
+exit $status
