@@ -1628,11 +1628,8 @@ def step_connect():
     c.draw(sd_round_rect(*inner, 1), vertical(rgb("#4E6FB8"), rgb("#22305C"), inner[1], inner[3]))
     c.draw(sd_circle((inner[0] + inner[2]) / 2.0, (inner[1] + inner[3]) / 2.0, 12),
            with_alpha(WHITE, 0.15))
-    jack = (4 + 100 * k, 40 + 6 * k)
-    port = (197, 89)
-    cable = bezier((jack[0], jack[1] - 2), (jack[0] + 4, 4), (168, 10), port, 40)
-    cable = [(jack[0], jack[1] + 5)] + cable
-    usb_cable(c, cable)
+    jack = (4 + 106 * k, 40 + 6 * k)
+    usb_cable(c, bezier(jack, (jack[0] + 2, 0), (168, 10), (197, 89), 40))
     draw_text(c, "USB", 104, 30, 10, SLATE, weight=1.9, align="centre")
     return c.png()
 
@@ -1645,8 +1642,7 @@ def step_editor_appears():
     pedal(v, pedal_model("Z1u"))
     inner = laptop(c, 128, 8, 296, 104)
     mini_editor(c, inner, "Z1u")
-    usb_cable(c, [(4 + 100 * k, 62 + 10 * k)] + bezier((4 + 100 * k, 62 + 6 * k), (100, 30), (112, 112),
-                                                        (119, 108), 30))
+    usb_cable(c, bezier((4 + 106 * k, 62 + 6 * k), (100, 30), (112, 112), (119, 108), 30))
     return c.png()
 
 
@@ -1658,8 +1654,7 @@ def step_ready():
     pedal(v, pedal_model("Z1u"))
     inner = laptop(c, 112, 14, 226, 90)
     mini_editor(c, inner, "Z1u")
-    usb_cable(c, [(4 + 100 * k, 62 + 10 * k)] + bezier((4 + 100 * k, 62 + 6 * k), (92, 30), (100, 98),
-                                                        (104, 93), 30))
+    usb_cable(c, bezier((4 + 106 * k, 62 + 6 * k), (92, 30), (100, 98), (104, 93), 30))
     badge = sd_circle(272, 56, 30)
     shadow(c, badge, 0.3, 2.5, 4.0)
     c.draw(badge, vertical(mix(TEAL, WHITE, 0.15), mix(TEAL, BLACK, 0.15), 26, 86))
@@ -2008,19 +2003,25 @@ def guide_patch_panel():
     return c.png()
 
 
+def connected_pedal(c):
+    """The pedal on the right of the patch sharing pages, showing the patch
+    of their 'Patch Panel'; returns the middle of its top edge."""
+    k, ox, oy = 1.7, 372, 170
+    pedal(View(c, k, ox, oy), pedal_model("Z1u"), [("Warm blues", 3.0, WHITE)])
+    return ox + 60 * k, oy + 6 * k
+
+
 def guide_sound_check():
     """"Click 'Sound Check' button to load a patch into the device's memory
     to check the sound through the connected device.\""""
     c = guide_canvas()
     b1, _ = patch_card(c, (40, 92, 274, 352), highlight=0)
+    arrow(c, bezier((b1[2] + 10, (b1[1] + b1[3]) / 2.0), (320, 250), (340, 236), (362, 226), 20), TEAL,
+          width=3.5, head=11, dashed=True)
     pointer(c, b1[0] + 140, b1[1] + 18)
-    arrow(c, bezier((290, 226), (320, 200), (350, 200), (378, 214), 20), TEAL, width=3.5, head=11,
-          dashed=True)
-    k = 1.55
-    pedal(View(c, k, 384, 176), pedal_model("Z1u"),
-          )
+    top_x, top_y = connected_pedal(c)
     for i in range(3):
-        c.draw(sd_arc(384 + 60 * k, 166, 18 + 14 * i, 3.2, 235, 305), with_alpha(TEAL, 0.9 - 0.25 * i))
+        c.draw(sd_arc(top_x, top_y - 4, 18 + 14 * i, 3.2, 235, 305), with_alpha(TEAL, 0.9 - 0.25 * i))
     return c.png()
 
 
@@ -2029,15 +2030,14 @@ def guide_load_to_device():
     device.\""""
     c = guide_canvas()
     _, b2 = patch_card(c, (40, 92, 274, 352), highlight=1)
+    arrow(c, bezier((b2[2] + 10, (b2[1] + b2[3]) / 2.0), (330, 320), (350, 280), (376, 262), 20), AMBER,
+          width=3.5, head=11, dashed=True)
     pointer(c, b2[0] + 150, b2[1] + 18)
-    arrow(c, bezier((290, 300), (330, 300), (350, 280), (378, 262), 20), AMBER, width=3.5, head=11,
-          dashed=True)
-    k = 1.55
-    pedal(View(c, k, 384, 176), pedal_model("Z1u"))
-    badge = sd_circle(384 + 60 * k, 150, 18)
+    bx, by = connected_pedal(c)
+    by -= 30
+    badge = sd_circle(bx, by, 18)
     shadow(c, badge, 0.3, 1.5, 2.5)
     c.draw(badge, AMBER)
-    bx, by = 384 + 60 * k, 150
     c.draw(sd_strokes([[(bx, by - 9), (bx, by + 7)], [(bx - 7, by), (bx, by + 7), (bx + 7, by)]], 3.2),
            WHITE)
     return c.png()
