@@ -686,15 +686,15 @@ def update_icon():
 
 
 def tuner_dial_svg():
-    """Background of the tuner: a scale of fifteen ticks on an arc with a needle."""
-    cx, cy = 32.0, 37.0
-    g = Glyph().arc(cx, cy, 24, 1.5, 200, 340)
-    for k in range(15):
-        a = 200 + 10 * k
-        outer = 31.5 if k == 7 else 30.0
-        g.capsule(polar(cx, cy, 26.5, a), polar(cx, cy, outer, a), 1.5)
-    g.capsule((cx, cy), polar(cx, cy, 20, 270), 1.5)
-    g.circle(cx, cy, 2.5)
+    """The tuner: a scale of seven ticks over an arc, with the needle in
+    tune. The lines are as heavy as the other icons' at a toolbar's size."""
+    cx, cy = 32.0, 34.5
+    g = Glyph().arc(cx, cy, 22.5, 4.0, 205, 335)
+    for k in range(7):
+        a = 205 + 130.0 * k / 6
+        g.capsule(polar(cx, cy, 27, a), polar(cx, cy, 32.4 if k == 3 else 30.5, a), 3.2)
+    g.capsule((cx, cy), polar(cx, cy, 19, 270), 4.0)
+    g.circle(cx, cy, 4.5)
     return svg_document(64, 40, [black_path(g)])
 
 
