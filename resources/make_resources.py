@@ -1934,7 +1934,7 @@ def guide_effect_settings():
 # Online patch sharing
 
 TOPICS = [("Warm blues tone", "Z1u"), ("Ambient swells", "V3i"), ("Tight rhythm", "R1Uv"),
-          ("Funky clean", "Z1u"), ("Bass growl", "V1a")]
+          ("Funky clean", "Z1u"), ("Low growl", "V1a")]
 AVATAR_COLOURS = [TEAL, AMBER, CORAL, rgb("#4A6FD0"), rgb("#7A5CC8")]
 
 
