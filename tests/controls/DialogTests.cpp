@@ -2,6 +2,7 @@
 #include "common/controls/FullClientDialog.h"
 #include "common/controls/HelpCalloutComp.h"
 #include "tests/app/TestApp.h"
+#include "tests/support/IconicWindow.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Snapshot.h"
 
@@ -128,17 +129,13 @@ TEST (CallOut, ClosesWhenTheMainWindowIsMinimised)
 
     cmn::CallOutDialog::launch ({}, sizedComponent (120, 60), {});
     EXPECT_EQ (openCallOuts(), 1);
-    window->setMinimised (true);
-    const auto closed = test::pumpMessagesUntil ([] { return openCallOuts() == 0; }, 3000);
+    test::pumpMessages (300);
+    EXPECT_EQ (openCallOuts(), 1) << "open while the window is shown";
 
-    const auto minimised = window->isMinimised();
-    app.closeMainWindow(); // cancels what is still modal
-    test::pumpMessagesUntil ([] { return openCallOuts() == 0; }, 2000);
-
-    if (! minimised)
-        GTEST_SKIP() << "this display cannot minimise a window";
-
-    EXPECT_TRUE (closed);
+    test::markIconic (*window);
+    ASSERT_TRUE (window->isMinimised());
+    EXPECT_TRUE (test::pumpMessagesUntil ([] { return openCallOuts() == 0; }, 3000));
+    app.closeMainWindow();
 }
 
 TEST (CallOut, WithoutTargetIsCentredAndHasNoTitleRow)
