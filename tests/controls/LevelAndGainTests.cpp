@@ -149,9 +149,20 @@ TEST_F (LevelWatcherTest, DecaysPerSampleAndSnapsToZero)
     const auto expected = std::pow ((double)0.999915f, 1024.0);
     EXPECT_TRUE (levelBecomes (watcher, 0, [&] (double level, bool) { return std::abs (level - expected) < 1.0e-4; }));
 
-    for (int i = 0; i < 80; ++i)
-        watcher.pushChannelSamples (silence.data(), (int)silence.size(), 0), test::pumpMessages (2);
+    // One block per push, each waited for (the thread takes one block per wake-up): about 80 blocks take
+    // the level from 1 down to the floor, where it snaps to 0.
+    auto blocks = 1;
+    bool clip = false;
 
+    while (watcher.getLevel (0, clip) > 0.0 && blocks < 200)
+    {
+        const auto before = watcher.getLevel (0, clip);
+        watcher.pushChannelSamples (silence.data(), (int)silence.size(), 0);
+        ASSERT_TRUE (levelBecomes (watcher, 0, [before] (double level, bool) { return level < before; }));
+        ++blocks;
+    }
+
+    EXPECT_NEAR (blocks, 80, 2);
     EXPECT_TRUE (levelBecomes (watcher, 0, [] (double level, bool) { return level == 0.0; }));
 }
 
