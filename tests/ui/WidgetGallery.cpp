@@ -643,6 +643,29 @@ protected:
     int getMaximumThickness() const override { return 200; }
 };
 
+/** A splash message that shows its text in the current theme's colours, as the program's does when it is made. */
+class GallerySplash : public cmn::SplashMessageComponent
+{
+public:
+    GallerySplash()
+        : cmn::SplashMessageComponent (1000)
+    {
+        showText();
+    }
+
+    void lookAndFeelChanged() override { showText(); }
+
+private:
+    void showText()
+    {
+        const auto position = getPosition();
+        juce::AttributedString text;
+        text.append ("No supported devices found!", currentLook().defaultFont, currentLook().textColour);
+        setMessage (text, 0, false, false);
+        setTopLeftPosition (position);
+    }
+};
+
 /** A host with a left panel docked open and some content beside it. */
 class DockHost : public juce::Component
 {
@@ -749,11 +772,7 @@ void WidgetGallery::addToolkit()
              top, 340, 70);
     help.setSize (340, 70);
 
-    auto& splash =
-        add ("splash message", std::make_unique<cmn::SplashMessageComponent> (1000), 1050, top + 80, 340, 100);
-    juce::AttributedString text;
-    text.append ("No supported devices found!", currentLook().defaultFont, currentLook().textColour);
-    splash.setMessage (text, 0, false, false);
+    auto& splash = add ("splash message", std::make_unique<GallerySplash>(), 1050, top + 80, 340, 100);
     splash.setBounds (1050, top + 80, splash.getWidth(), splash.getHeight());
 }
 
