@@ -4,8 +4,8 @@
 namespace cmn
 {
 
-AppComboBox::AppComboBox (const juce::String& componentName)
-    : juce::ComboBox (componentName)
+AppComboBox::AppComboBox (const juce::String& name)
+    : juce::ComboBox (name)
 {
 }
 
@@ -36,25 +36,25 @@ void AppComboBox::setMouseOver (bool over)
 void AppComboBox::paint (juce::Graphics& g)
 {
     auto& lf = AppBase::getLookAndFeel();
-    juce::Label* label = nullptr;
+    juce::Label* textBox = nullptr;
 
     for (auto* child : getChildren())
         if (auto* l = dynamic_cast<juce::Label*> (child))
-            label = l;
+            textBox = l;
 
-    const int buttonX = label != nullptr ? label->getRight() : getWidth() - getHeight();
+    const int buttonX = textBox != nullptr ? textBox->getRight() : getWidth() - getHeight();
     lf.paintComboFace (g, getWidth(), getHeight(), isPopupActive(), isMouseOver, buttonX, 0,
                        juce::jmax (0, getWidth() - buttonX), getHeight(), *this);
 
-    if (label == nullptr || getTextWhenNothingSelected().isEmpty() || label->getText().isNotEmpty() ||
-        label->isBeingEdited())
+    if (textBox == nullptr || getTextWhenNothingSelected().isEmpty() || textBox->getText().isNotEmpty() ||
+        textBox->isBeingEdited())
         return;
 
-    const auto font = label->getFont();
+    const auto font = textBox->getFont();
     g.setColour (findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.5f));
     g.setFont (font);
-    g.drawFittedText (getTextWhenNothingSelected(), label->getBounds().reduced (2, 1), label->getJustificationType(),
-                      juce::jmax (1, (int)((float)label->getHeight() / font.getHeight())));
+    g.drawFittedText (getTextWhenNothingSelected(), textBox->getBounds().reduced (2, 1), textBox->getJustificationType(),
+                      juce::jmax (1, (int)((float)textBox->getHeight() / font.getHeight())));
 }
 
 } // namespace cmn

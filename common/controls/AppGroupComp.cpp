@@ -3,8 +3,8 @@
 namespace cmn
 {
 
-AppGroupComp::AppGroupComp (const juce::String& labelText, const juce::String& componentName)
-    : juce::GroupComponent (componentName, labelText)
+AppGroupComp::AppGroupComp (const juce::String& labelText, const juce::String& name)
+    : juce::GroupComponent (name, labelText)
 {
 }
 

@@ -5,8 +5,8 @@
 namespace cmn
 {
 
-AppLabel::AppLabel (const juce::String& componentName, const juce::String& text)
-    : juce::Label (componentName, text)
+AppLabel::AppLabel (const juce::String& name, const juce::String& text)
+    : juce::Label (name, text)
 {
     setFont (AppBase::getLookAndFeel().defaultFont);
     setInterceptsMouseClicks (false, false);
@@ -14,16 +14,16 @@ AppLabel::AppLabel (const juce::String& componentName, const juce::String& text)
 
 juce::TextEditor* AppLabel::createEditorComponent()
 {
-    auto* editor = new AppTextEditor (getName());
-    editor->setWantsKeyboardFocus (true);
-    editor->setEscapeAndReturnKeysConsumed (true);
-    const auto font = getLookAndFeel().getLabelFont (*this);
-    editor->setFont (font);
-    editor->applyFontToAllText (font);
-    copyAllExplicitColoursTo (*editor);
-    editor->setJustification (getJustificationType());
-    editor->setBorder (getLookAndFeel().getLabelBorderSize (*this));
-    return editor;
+    auto* textEditor = new AppTextEditor (getName());
+    textEditor->setWantsKeyboardFocus (true);
+    textEditor->setEscapeAndReturnKeysConsumed (true);
+    const auto labelFont = getLookAndFeel().getLabelFont (*this);
+    textEditor->setFont (labelFont);
+    textEditor->applyFontToAllText (labelFont);
+    copyAllExplicitColoursTo (*textEditor);
+    textEditor->setJustification (getJustificationType());
+    textEditor->setBorder (getLookAndFeel().getLabelBorderSize (*this));
+    return textEditor;
 }
 
 } // namespace cmn

@@ -29,9 +29,9 @@ void AppListBox::startDragAndDrop (const juce::MouseEvent& e, const juce::Sparse
 void AppListBox::selectSingleRow (int row, juce::NotificationType notification)
 {
     juce::SparseSet<int> rows;
-    auto* model = getModel();
+    auto* listModel = getModel();
 
-    if (row >= 0 && (model == nullptr || row < model->getNumRows()))
+    if (row >= 0 && (listModel == nullptr || row < listModel->getNumRows()))
         rows.addRange ({ row, row + 1 });
 
     setSelectedRows (rows, notification);

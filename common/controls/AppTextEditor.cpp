@@ -4,8 +4,8 @@
 namespace cmn
 {
 
-AppTextEditor::AppTextEditor (const juce::String& componentName, juce::juce_wchar passwordCharacter)
-    : juce::TextEditor (componentName, passwordCharacter)
+AppTextEditor::AppTextEditor (const juce::String& name, juce::juce_wchar passwordChar)
+    : juce::TextEditor (name, passwordChar)
 {
     updateFont();
     setEscapeAndReturnKeysConsumed (false);

@@ -518,13 +518,13 @@ AppToolbar::MissingItemsComponent::MissingItemsComponent (AppToolbar& owner, int
 {
     for (auto i = owner.items.size(); --i >= 0;)
     {
-        auto* item = owner.items[i];
+        auto* hidden = owner.items[i];
 
-        if (dynamic_cast<Spacer*> (item) != nullptr || item->isVisible() || owner.hiddenItems.count (item) > 0)
+        if (dynamic_cast<Spacer*> (hidden) != nullptr || hidden->isVisible() || owner.hiddenItems.count (hidden) > 0)
             continue;
 
         formerIndices.insert (0, i);
-        addAndMakeVisible (item, 0);
+        addAndMakeVisible (hidden, 0);
     }
 
     layOut();

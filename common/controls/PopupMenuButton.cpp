@@ -4,9 +4,9 @@
 namespace cmn
 {
 
-PopupMenuButton::PopupMenuButton (const juce::String& buttonName, const juce::String& toolTip, bool text)
+PopupMenuButton::PopupMenuButton (const juce::String& buttonName, const juce::String& toolTip, bool withText)
     : juce::TextButton (buttonName, toolTip)
-    , showText (text)
+    , showText (withText)
 {
 }
 

@@ -5,9 +5,9 @@
 namespace cmn
 {
 
-SvgDrawableButton::SvgDrawableButton (int id, juce::DrawableButton::ButtonStyle style, bool white, float margin,
+SvgDrawableButton::SvgDrawableButton (int id, juce::DrawableButton::ButtonStyle buttonStyle, bool white, float margin,
                                       float alpha)
-    : juce::DrawableButton ({}, style)
+    : juce::DrawableButton ({}, buttonStyle)
     , iconAlpha (juce::jlimit (0.0f, 1.0f, alpha))
     , imageMargin (margin)
     , whiteWhenOn (white)
@@ -37,14 +37,14 @@ void SvgDrawableButton::setImage (int id)
 
 void SvgDrawableButton::setOnButtonBackground (bool onButtonBackground, bool outline)
 {
-    const auto style =
+    const auto wantedStyle =
         onButtonBackground ? juce::DrawableButton::ImageOnButtonBackground : juce::DrawableButton::ImageFitted;
 
-    if (style == getStyle() && outline == drawOutline)
+    if (wantedStyle == getStyle() && outline == drawOutline)
         return;
 
-    if (style != getStyle())
-        setButtonStyle (style);
+    if (wantedStyle != getStyle())
+        setButtonStyle (wantedStyle);
 
     drawOutline = outline;
     setImage (imageId);

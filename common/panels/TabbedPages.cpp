@@ -7,8 +7,8 @@ namespace cmn
 const juce::Identifier TabbedPages::deleteWhenNotNeededProperty ("deleteWhenNotNeeded");
 
 //==============================================================================
-TabbedPages::ButtonBar::ButtonBar (TabbedPages& o, int orientation)
-    : TabbedPagesBar (orientation)
+TabbedPages::ButtonBar::ButtonBar (TabbedPages& o, int barOrientation)
+    : TabbedPagesBar (barOrientation)
     , owner (o)
 {
 }
