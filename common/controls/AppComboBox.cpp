@@ -53,7 +53,8 @@ void AppComboBox::paint (juce::Graphics& g)
     const auto font = textBox->getFont();
     g.setColour (findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.5f));
     g.setFont (font);
-    g.drawFittedText (getTextWhenNothingSelected(), textBox->getBounds().reduced (2, 1), textBox->getJustificationType(),
+    g.drawFittedText (getTextWhenNothingSelected(), textBox->getBounds().reduced (2, 1),
+                      textBox->getJustificationType(),
                       juce::jmax (1, (int)((float)textBox->getHeight() / font.getHeight())));
 }
 
