@@ -15,38 +15,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace
 {
 
-std::shared_ptr<dori::ZxNDevice> makeModel (int subType)
+dori::ZxNDevice* makeModel (int subType)
 {
-    auto device =
-        std::dynamic_pointer_cast<dori::ZxNDevice> (dori::ZxNModelFactory::createDevice (nullptr, subType, "fuzz"));
+    auto* kept = new std::shared_ptr<dori::KivDevice> (dori::ZxNModelFactory::createDevice (nullptr, subType, "fuzz"));
+    auto* device = dynamic_cast<dori::ZxNDevice*> (kept->get());
     device->setReadingIdentity (subType, "2.20");
     device->getEffectFactory();
     return device;
 }
 
-struct Models
+// Made once and never destroyed: the run ends with the process, and a device's destruction at exit would
+// reach the framework's singletons after they have gone.
+dori::ZxNDevice* nModel = nullptr;
+dori::ZxNDevice* fourModel = nullptr;
+
+const uint8_t* currentInput = nullptr;
+size_t currentSize = 0;
+
+/** The program's crash handler, which the catalogue's set-up installs, takes the abort before libFuzzer
+    could keep the input: so the input is kept here, in the working folder, and the failure named.
+*/
+void check (bool condition, const char* what)
 {
-    Models()
+    if (condition)
+        return;
+
+    std::fprintf (stderr, "zxn_patch_fuzzer: the rebuilt patch differs: %s\n", what);
+
+    if (auto* file = std::fopen ("zxn-patch-mismatch", "wb"))
     {
-        dori::KivWiring::install();
-        dori::ZxNPatchData::setWarningSink ([] (const juce::String&) {});
-        n = makeModel (4);
-        four = makeModel (12);
+        std::fwrite (currentInput, 1, currentSize, file);
+        std::fclose (file);
     }
 
-    std::shared_ptr<dori::ZxNDevice> n, four;
-};
-
-void check (bool condition)
-{
-    if (! condition)
-        std::abort();
+    std::abort();
 }
 
 void compareChains (const dori::ZxNPatchData& a, const dori::ZxNPatchData& b)
@@ -55,59 +64,72 @@ void compareChains (const dori::ZxNPatchData& a, const dori::ZxNPatchData& b)
     int p1 = 0, p2 = 0;
     a.getEffects (first, p1);
     b.getEffects (second, p2);
-    check (first.effects.size() == second.effects.size());
+    check (first.effects.size() == second.effects.size(), "first.effects.size() == second.effects.size()");
 
     for (size_t i = 0; i < first.effects.size(); ++i)
     {
         const auto& x = first.effects[i];
         const auto& y = second.effects[i];
-        check (x->getId() == y->getId());
-        check ((x->getOnState() & 1) == y->getOnState());
+        check (x->getId() == y->getId(), "x->getId() == y->getId()");
+        check ((x->getOnState() & 1) == y->getOnState(), "(x->getOnState() & 1) == y->getOnState()");
 
         for (int p = 0; p < x->getNumParams(); ++p)
-            check (x->getParamValue (p) == y->getParamValue (p));
+            check (x->getParamValue (p) == y->getParamValue (p), "x->getParamValue (p) == y->getParamValue (p)");
     }
 }
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    dori::KivWiring::install();
+    dori::ZxNPatchData::setWarningSink ([] (const juce::String&) {});
+    nModel = makeModel (4);
+    fourModel = makeModel (12);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static Models models;
-
     if (size < 1)
         return 0;
 
-    auto& device = (data[0] & 1) != 0 ? models.four : models.n;
+    currentInput = data;
+    currentSize = size;
+
+    auto* device = (data[0] & 1) != 0 ? fourModel : nModel;
     auto bytes = std::make_shared<dori::KivRawPresetData> (data + 1, (int)size - 1);
 
-    dori::ZxNPatchData patch (device.get());
+    dori::ZxNPatchData patch (device);
 
     if (patch.setRawData (bytes).failed())
     {
         // Nothing of a refused blob is used, and its bytes are never rebuilt.
-        check (! patch.isReadable());
-        check (! patch.rebuildRawData());
+        check (! patch.isReadable(), "! patch.isReadable()");
+        check (! patch.rebuildRawData(), "! patch.rebuildRawData()");
         return 0;
     }
 
     auto rebuilt = patch.buildBlob();
-    dori::ZxNPatchData again (device.get());
+    dori::ZxNPatchData again (device);
     const auto result = again.setRawData (std::make_shared<dori::KivRawPresetData> (
         static_cast<const juce::uint8*> (rebuilt.getData()), (int)rebuilt.getSize()));
-    check (result.wasOk());
+    check (result.wasOk(), "result.wasOk()");
 
     // The name field holds 10 bytes: a longer UTF-8 form keeps its start.
     if (patch.getName().getNumBytesAsUTF8() <= (size_t)dori::ZxNPatchData::nameSize)
-        check (again.getName() == patch.getName());
+        check (again.getName() == patch.getName(), "again.getName() == patch.getName()");
 
-    check (again.getDescription() == patch.getDescription());
-    check (again.getVolume() == patch.getVolume());
-    check (again.getRhythmUnit() == patch.getRhythmUnit());
-    check (again.getLooperUnit() == patch.getLooperUnit());
-    check (again.getLimitBits() == patch.getLimitBits());
-    check (again.getFamilyType() == patch.getFamilyType());
-    check (again.getModelMask() == patch.getModelMask());
+    check (again.getDescription() == patch.getDescription(), "again.getDescription() == patch.getDescription()");
+    check (again.getVolume() == patch.getVolume(), "again.getVolume() == patch.getVolume()");
+    check (again.getRhythmUnit() == patch.getRhythmUnit(), "again.getRhythmUnit() == patch.getRhythmUnit()");
+    check (again.getLooperUnit() == patch.getLooperUnit(), "again.getLooperUnit() == patch.getLooperUnit()");
+    check (again.getLimitBits() == patch.getLimitBits(), "again.getLimitBits() == patch.getLimitBits()");
+    check (again.getFamilyType() == patch.getFamilyType(), "again.getFamilyType() == patch.getFamilyType()");
+    check (again.getModelMask() == patch.getModelMask(), "again.getModelMask() == patch.getModelMask()");
     compareChains (patch, again);
     return 0;
 }

@@ -69,18 +69,26 @@ TEST_F (ZxNPatchFormat, ANameIsCutToTenBytesAndFilledWithSpacesAndReadBackWithou
         const char* given;
         const char* field;
         const char* read;
-    } cases[] = { { "Crunchy Lead", "Crunchy Le", "Crunchy Le" }, { "Abc", "Abc       ", "Abc" } };
+    } cases[] = { { "Crunchy Lead", "Crunchy Le", "Crunchy Le" },
+                  { "Abc", "Abc       ", "Abc" },
+                  { "Gr\xc3\xb6\xc3\x9f"
+                    "e",
+                    "Gr\xc3\xb6\xc3\x9f"
+                    "e   ",
+                    "Gr\xc3\xb6\xc3\x9f"
+                    "e" } };
 
     for (const auto& c : cases)
     {
         ZxNPatchData patch (device.get());
-        patch.setName (c.given);
+        patch.setName (juce::String::fromUTF8 (c.given));
         const auto blob = bytesOf (patch.getRawData());
-        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 26, 10), c.field);
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 26, 10),
+                   juce::String::fromUTF8 (c.field));
 
         ZxNPatchData back (device.get());
         ASSERT_TRUE (back.setRawData (rawOf (blob)).wasOk());
-        EXPECT_EQ (back.getName(), c.read);
+        EXPECT_EQ (back.getName(), juce::String::fromUTF8 (c.read));
     }
 }
 

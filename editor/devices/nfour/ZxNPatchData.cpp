@@ -376,9 +376,11 @@ void ZxNPatchData::writeHeaderChunk (juce::MemoryOutputStream& out,
     out.writeInt64 ((juce::int64)modelMask);
     out.writeShort (0);
 
+    // The name's UTF-8 bytes, not its characters: a name with a non-ASCII letter must not lose its last bytes.
     juce::uint8 nameField[nameSize];
     memset (nameField, 0x20, sizeof (nameField));
-    ZxNUtils::copyStringToBuffer (name, nameField, nameSize);
+    const auto utf8 = name.toUTF8();
+    memcpy (nameField, utf8.getAddress(), juce::jmin ((size_t)nameSize, utf8.sizeInBytes() - 1));
     out.write (nameField, sizeof (nameField));
 
     juce::uint32 ids = 0;
