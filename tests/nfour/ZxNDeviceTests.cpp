@@ -1,8 +1,10 @@
 #include "editor/app/KivMain.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/document/KivClock.h"
 #include "editor/model/KivDescManager.h"
 #include "editor/model/KivEffectInfoSet.h"
+#include "editor/patch_editor/ZxNTunerPopup.h"
 #include "tests/nfour/NFourPedalFixture.h"
 
 namespace test
@@ -291,6 +293,69 @@ TEST_F (ZxNDeviceOpened, ASilentPedalGetsOneIdentityRequestThenCountsAsLost)
     EXPECT_EQ (probes, 1);
     EXPECT_EQ (heads().joinIntoString (","), "");
     EXPECT_TRUE (device->isConnectionLost());
+}
+
+TEST_F (ZxNDeviceOpened, TheTunerPopupShowsSwitchesThePedalAndCannotReopenWithinHalfASecond)
+{
+    openFully ("V3i", "2.20");
+    ASSERT_TRUE (device->hasTuner());
+
+    device->toggleTuner (nullptr);
+    auto* popup = device->getPopup();
+    ASSERT_NE (popup, nullptr);
+    EXPECT_EQ (popup->getKind(), dori::ZxNPopup::Kind::tuner);
+    EXPECT_TRUE (device->isTunerOn());
+    EXPECT_TRUE (pedal->isTunerOn());
+
+    // The pedal's reports reach the popup.
+    pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 98, 3));
+    pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 99, 20));
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return dynamic_cast<dori::ZxNTunerPopup*> (device->getPopup())->getNoteIndex() == 3; }, 2000));
+    EXPECT_EQ (dynamic_cast<dori::ZxNTunerPopup*> (device->getPopup())->getDeviation(), 15);
+
+    device->toggleTuner (nullptr);
+    EXPECT_FALSE (device->isTunerOn());
+    EXPECT_FALSE (pedal->isTunerOn());
+    test::pumpMessages (100);
+    EXPECT_EQ (device->getPopup(), nullptr);
+
+    // Asked again at once: nothing. After the guard: it opens.
+    device->toggleTuner (nullptr);
+    EXPECT_EQ (device->getPopup(), nullptr);
+    test::pumpMessages (dori::ZxNDevice::tunerReopenGuardMs + 100);
+    device->toggleTuner (nullptr);
+    EXPECT_NE (device->getPopup(), nullptr);
+    device->toggleTuner (nullptr);
+    test::pumpMessages (100);
+}
+
+TEST_F (ZxNDeviceOpened, ACellThatDoesNotParseKeepsItsBytesAndRefusesEdits)
+{
+    const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("V3i"), "2.20");
+    auto broken = dori::VirtualZxNContent::makePatch (config, 4);
+    static_cast<juce::uint8*> (broken.getData())[12] = 0x7F; // an impossible unit count
+
+    openFully ("V3i", "2.20");
+    ASSERT_TRUE (pedal->setCellPatch (4, broken));
+    ASSERT_TRUE (device->readCellPatchData (4).wasOk());
+
+    EXPECT_FALSE (device->isCellReadable (4));
+    const auto& raw = device->getCellRawData (4);
+    EXPECT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), broken);
+
+    juce::StringArray warnings;
+    dori::ZxNPatchData::setWarningSink ([&] (const juce::String& text) { warnings.add (text); });
+    dori::KivEffectInfoSet set;
+    set.volume = 50;
+    EXPECT_FALSE (device->setCellEffects (4, set, 0));
+    device->setCellName (4, "Renamed");
+    dori::ZxNPatchData::setWarningSink ({});
+
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].startsWith ("The patch in cell 005 could not be read (Invalid patch data"));
+    EXPECT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), broken);
+    EXPECT_EQ (pedal->getCellPatch (4), broken);
 }
 
 } // namespace

@@ -1768,6 +1768,8 @@ void ZxNDevice::toggleTuner (juce::Component* parent)
         if (auto* open = popup.getComponent())
             open->setSwitchPedalTunerOnClose (false);
 
+        // The guard counts from now: the popup itself goes a moment later, on the message thread.
+        ZxNPopup::setTunerClosedTime (juce::Time::currentTimeMillis());
         closePopup();
         popup = nullptr;
         setPedalTuner (false);
