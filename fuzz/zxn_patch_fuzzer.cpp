@@ -22,19 +22,20 @@
 namespace
 {
 
-dori::ZxNDevice* makeModel (int subType)
+/** The model objects' owners, kept in globals so that the leak check at exit sees them as still held. */
+std::shared_ptr<dori::KivDevice>* owners[2] = {};
+dori::ZxNDevice* nModel = nullptr;
+dori::ZxNDevice* fourModel = nullptr;
+
+dori::ZxNDevice* makeModel (int slot, int subType)
 {
-    auto* kept = new std::shared_ptr<dori::KivDevice> (dori::ZxNModelFactory::createDevice (nullptr, subType, "fuzz"));
-    auto* device = dynamic_cast<dori::ZxNDevice*> (kept->get());
+    owners[slot] =
+        new std::shared_ptr<dori::KivDevice> (dori::ZxNModelFactory::createDevice (nullptr, subType, "fuzz"));
+    auto* device = dynamic_cast<dori::ZxNDevice*> (owners[slot]->get());
     device->setReadingIdentity (subType, "2.20");
     device->getEffectFactory();
     return device;
 }
-
-// Made once and never destroyed: the run ends with the process, and a device's destruction at exit would
-// reach the framework's singletons after they have gone.
-dori::ZxNDevice* nModel = nullptr;
-dori::ZxNDevice* fourModel = nullptr;
 
 const uint8_t* currentInput = nullptr;
 size_t currentSize = 0;
@@ -87,8 +88,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     dori::KivWiring::install();
     dori::ZxNPatchData::setWarningSink ([] (const juce::String&) {});
-    nModel = makeModel (4);
-    fourModel = makeModel (12);
+    nModel = makeModel (0, 4);
+    fourModel = makeModel (1, 12);
     return 0;
 }
 
