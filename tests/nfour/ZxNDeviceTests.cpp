@@ -1,3 +1,4 @@
+#include "common/app/AppBase.h"
 #include "editor/app/KivMain.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
@@ -57,6 +58,12 @@ protected:
         device = std::dynamic_pointer_cast<dori::ZxNDevice> (
             dori::ZxNModelFactory::createDevice (manager.get(), config.subType, "Vora " + model));
         ASSERT_NE (device, nullptr);
+
+        // No cell remembered from an earlier test: the catalogue's set-up makes the application object, whose
+        // settings live as long as the process.
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            if (auto* settings = app->getSettings())
+                settings->removeValue (device->getModelCode());
 
         const auto result = device->openDevice (0, 0, false);
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
@@ -149,6 +156,7 @@ TEST_F (ZxNDeviceOpened, EditsReachThePedalAsOneEditBufferLoadAfterTheLastAndSto
 
     dori::KivEffectInfoSet set;
     int position = 0;
+    juce::uint32 lastEdit = 0;
 
     for (int volume : { 90, 80, 70 })
     {
@@ -161,10 +169,10 @@ TEST_F (ZxNDeviceOpened, EditsReachThePedalAsOneEditBufferLoadAfterTheLastAndSto
         }
 
         device->sendPatchData (false, nullptr);
+        lastEdit = dori::KivClock::getMillisecondCounter();
         test::pumpMessages (50);
     }
 
-    const auto lastEdit = dori::KivClock::getMillisecondCounter();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return heads().contains ("28"); }, 3000));
     const auto loaded = dori::KivClock::getMillisecondCounter();
     test::pumpMessages (300);
@@ -356,6 +364,58 @@ TEST_F (ZxNDeviceOpened, ACellThatDoesNotParseKeepsItsBytesAndRefusesEdits)
     EXPECT_TRUE (warnings[0].startsWith ("The patch in cell 005 could not be read (Invalid patch data"));
     EXPECT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), broken);
     EXPECT_EQ (pedal->getCellPatch (4), broken);
+}
+
+TEST_F (ZxNDeviceOpened, SwappingWritesBothCellsOnThePedalAndAFailedWriteLeavesTheProgramAsThePedalIs)
+{
+    openFully ("V3i", "2.20");
+    pedal->sendFootswitchSelection (12);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+    test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
+
+    const auto twelve = pedal->getCellPatch (12), twenty = pedal->getCellPatch (20);
+    device->swapPatches (20);
+    pedal->waitUntilIdle (2000);
+    EXPECT_EQ (pedal->getCellPatch (12), twenty);
+    EXPECT_EQ (pedal->getCellPatch (20), twelve);
+    EXPECT_EQ (device->getCellName (12), "Cell 021");
+    EXPECT_EQ (device->getCellName (20), "Cell 013");
+
+    // The first write is refused: nothing changes on the pedal, and the program shows what the pedal holds.
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 20; }, 3000));
+    pedal->setAcknowledgementFault (0x45, 3, 1);
+    const auto five = pedal->getCellPatch (5);
+    device->swapPatches (5);
+    pedal->waitUntilIdle (2000);
+
+    for (const int cell : { 5, 20 })
+    {
+        const auto& raw = device->getCellRawData (cell);
+        EXPECT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), pedal->getCellPatch (cell))
+            << "cell " << cell;
+    }
+
+    EXPECT_EQ (pedal->getCellPatch (5), five);
+    EXPECT_EQ (pedal->getCellPatch (20), twelve);
+}
+
+TEST_F (ZxNDeviceOpened, ValuesTurnedOnThePedalReachTheCurrentPatch)
+{
+    openFully ("V3i", "2.20");
+
+    // The fourth character of the current patch's name, then the tempo (which is no change of the patch).
+    const auto cell = device->getCurrentCell();
+    ASSERT_GE (cell, 0);
+    auto expected = device->getCellName (cell);
+    expected = expected.substring (0, 3) + "A" + expected.substring (4);
+
+    pedal->sendParameterReport (0x09, 3, 0x41);
+    test::pumpMessagesUntil ([&] { return device->getCellName (cell) == expected; }, 2000);
+    EXPECT_EQ (device->getCellName (cell), expected);
+
+    pedal->sendParameterReport (0x0A, 2, 97);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getTempo() == 97; }, 2000));
+    EXPECT_EQ (device->getCellName (cell), expected);
 }
 
 } // namespace
