@@ -37,43 +37,6 @@ constexpr int cellCount = 100;
 // process at the first window.
 int ignoreXErrors (Display*, XErrorEvent*)
 {
-    for (const auto* model : { "V3i", "V5i" })
-    {
-        std::printf ("\nn/FOUR %s (%d cells), %d runs each; ms per cell beyond the reply latency, and from an edit to "
-                     "its edit-buffer load at the pedal less the 200 ms damper\n",
-                     model,
-                     dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel (model), "2.20").cellCount,
-                     runs);
-        std::printf ("%10s %22s %22s %22s\n", "latency", "between requests", "whole reading", "edit to load");
-
-        for (int latency : latencies)
-        {
-            double between = 0, whole = 0, edit = 0;
-            int good = 0;
-
-            for (int run = 0; run < runs; ++run)
-            {
-                const auto m = measureNFour (model, latency);
-
-                if (! m.ok)
-                {
-                    std::fprintf (stderr, "%s latency %d ms, run %d: %s\n", model, latency, run + 1,
-                                  m.error.toRawUTF8());
-                    continue;
-                }
-
-                between += m.perCellBetweenRequests;
-                whole += m.perCellWhole;
-                edit += m.editToLoad;
-                ++good;
-            }
-
-            if (good > 0)
-                std::printf ("%8d ms %19.2f ms %19.2f ms %19.2f ms\n", latency, between / good, whole / good,
-                             edit / good);
-        }
-    }
-
     return 0;
 }
 
@@ -144,7 +107,7 @@ Measurement measureNFour (const char* model, int latency)
     dori::MidiPortLayer::setInstance (std::move (owned));
     const auto* found = dori::VirtualZxNPedal::findModel (model);
     auto* pedal = layer->addZxNPedal (
-        dori::VirtualZxNPedal::makeConfig (*found, model == juce::String ("V5i") ? "3.00" : "2.20"));
+        dori::VirtualZxNPedal::makeConfig (*found, juce::String (model) == "V5i" ? "3.00" : "2.20"));
     const auto index = layer->getInputNames().indexOf (pedal->getPortName());
     const auto cells = pedal->getConfig().cellCount;
 
@@ -323,6 +286,7 @@ int main (int argc, char* argv[])
                  "after each send included)\n",
                  cellCount, runs);
     std::printf ("%10s %22s %22s\n", "latency", "between requests", "whole reading");
+    std::fflush (stdout);
 
     for (int latency : latencies)
     {
@@ -346,6 +310,9 @@ int main (int argc, char* argv[])
 
         if (good > 0)
             std::printf ("%8d ms %19.2f ms %19.2f ms\n", latency, between / good, whole / good);
+
+        // Written out now: a child process that the framework starts would otherwise write the buffer again.
+        std::fflush (stdout);
     }
 
     for (const auto* model : { "V3i", "V5i" })
@@ -356,6 +323,7 @@ int main (int argc, char* argv[])
                      dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel (model), "2.20").cellCount,
                      runs);
         std::printf ("%10s %22s %22s %22s\n", "latency", "between requests", "whole reading", "edit to load");
+        std::fflush (stdout);
 
         for (int latency : latencies)
         {
@@ -382,6 +350,8 @@ int main (int argc, char* argv[])
             if (good > 0)
                 std::printf ("%8d ms %19.2f ms %19.2f ms %19.2f ms\n", latency, between / good, whole / good,
                              edit / good);
+
+            std::fflush (stdout);
         }
     }
 
