@@ -4,6 +4,8 @@
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/document/KivClock.h"
 #include "editor/model/KivDescManager.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/patch_editor/ZxNTunerPopup.h"
 #include "tests/nfour/NFourPedalFixture.h"
@@ -416,6 +418,42 @@ TEST_F (ZxNDeviceOpened, ValuesTurnedOnThePedalReachTheCurrentPatch)
     pedal->sendParameterReport (0x0A, 2, 97);
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getTempo() == 97; }, 2000));
     EXPECT_EQ (device->getCellName (cell), expected);
+}
+
+TEST_F (ZxNDeviceOpened, ARhythmOnOffReportRightAfterARhythmValueIsNotActedOnButOneAloneOpensTheRhythm)
+{
+    openFully ("V3i", "2.20");
+    const auto cell = device->getCurrentCell();
+
+    // The current patch gets the Rhythm effect first in its chain (unit 0 on the wire).
+    {
+        const juce::ScopedLock sl (device->getLock());
+        dori::KivEffectInfoSet set;
+        set.volume = 100;
+        const auto& rhythm = device->getEffectFactory()->getEffectInfo (dori::ZxNPatchData::rhythmId);
+        ASSERT_NE (rhythm, nullptr);
+        set.effects.push_back (rhythm->clone());
+        ASSERT_TRUE (device->setCellEffects (cell, set, 0));
+    }
+
+    pedal->sendParameterReport (0, 2, 5);
+    pedal->sendParameterReport (0, 0, 1);
+    test::pumpMessages (300);
+    EXPECT_FALSE (device->isRhythmOn());
+    EXPECT_EQ (device->getPopup(), nullptr);
+
+    pedal->sendParameterReport (0, 0, 1);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->isRhythmOn(); }, 2000));
+    ASSERT_NE (device->getPopup(), nullptr);
+    EXPECT_EQ (device->getPopup()->getKind(), dori::ZxNPopup::Kind::rhythm);
+
+    // The pedal switches it off again: the popup closes without sending anything back.
+    pedal->clearLog();
+    pedal->sendParameterReport (0, 0, 0);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! device->isRhythmOn(); }, 2000));
+    test::pumpMessages (100);
+    EXPECT_EQ (device->getPopup(), nullptr);
+    EXPECT_EQ (heads().joinIntoString (","), "");
 }
 
 } // namespace
