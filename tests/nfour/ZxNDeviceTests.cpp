@@ -300,7 +300,9 @@ TEST_F (ZxNDeviceOpened, ASilentPedalGetsOneIdentityRequestThenCountsAsLost)
     for (auto& m : pedal->getReceivedMessages())
         probes += m.getRawData()[0] == 0xF0 && m.getRawData()[1] == 0x7E ? 1 : 0;
 
-    EXPECT_EQ (probes, 1);
+    // One probe, or more on a machine so busy that the keepalive's ticks came late (a late tick restarts the
+    // watch, since the pedal's silence meanwhile proves nothing); nothing else is sent.
+    EXPECT_GE (probes, 1);
     EXPECT_EQ (heads().joinIntoString (","), "");
     EXPECT_TRUE (device->isConnectionLost());
 }

@@ -1429,7 +1429,10 @@ void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessag
 
     std::weak_ptr<ZxNDevice> weak = sharedSelf();
 
-    if (auto* open = popup.getComponent(); open != nullptr && open->getKind() == ZxNPopup::Kind::tuner)
+    // The port's thread reads only the kind of the open popup; the popup itself belongs to the message thread.
+    const auto openKind = openPopupKind.load();
+
+    if (openKind == (int)ZxNPopup::Kind::tuner)
     {
         if (size == 3 && (data[0] & 0xF0) == 0xB0 && (data[1] == 98 || data[1] == 99))
         {
@@ -1459,7 +1462,7 @@ void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessag
             return;
         }
     }
-    else if (popup.getComponent() == nullptr && isSystem (tunerOn, 7))
+    else if (openKind < 0 && isSystem (tunerOn, 7))
     {
         juce::MessageManager::callAsync (
             [weak]
@@ -1710,6 +1713,12 @@ const juce::StringArray& ZxNDevice::getTunerNoteNames()
     return names;
 }
 
+void ZxNDevice::setPopup (ZxNPopup* newPopup)
+{
+    popup = newPopup;
+    openPopupKind = newPopup != nullptr ? (int)newPopup->getKind() : -1;
+}
+
 void ZxNDevice::closePopup()
 {
     if (auto* open = popup.getComponent())
@@ -1732,7 +1741,7 @@ bool tunerRecentlyClosed()
 
 void ZxNDevice::openTunerPopup (bool switchPedalTuner, juce::Component* parent)
 {
-    popup = ZxNPopup::make (ZxNPopup::Kind::tuner, *this, nullptr, 0, false, areaOf (parent));
+    setPopup (ZxNPopup::make (ZxNPopup::Kind::tuner, *this, nullptr, 0, false, areaOf (parent)));
     tunerShown = true;
 
     if (switchPedalTuner)
@@ -1751,7 +1760,7 @@ void ZxNDevice::showTunerPopup (bool show, bool switchPedalTuner, juce::Componen
         return;
     }
 
-    popup = nullptr;
+    setPopup (nullptr);
 
     if (switchPedalTuner)
         setPedalTuner (false);
@@ -1771,7 +1780,7 @@ void ZxNDevice::toggleTuner (juce::Component* parent)
         // The guard counts from now: the popup itself goes a moment later, on the message thread.
         ZxNPopup::setTunerClosedTime (juce::Time::currentTimeMillis());
         closePopup();
-        popup = nullptr;
+        setPopup (nullptr);
         setPedalTuner (false);
         tunerShown = false;
         notifyDeviceManagerAsync (tunerStateChanged);
@@ -1787,7 +1796,7 @@ void ZxNDevice::showTapTempoPopup (bool show, juce::Component* parent)
     if (! show)
     {
         tempoShown = false;
-        popup = nullptr;
+        setPopup (nullptr);
         notifyDeviceManagerAsync (tapTempoStateChanged);
         return;
     }
@@ -1796,7 +1805,7 @@ void ZxNDevice::showTapTempoPopup (bool show, juce::Component* parent)
         return;
 
     closePopup();
-    popup = ZxNPopup::make (ZxNPopup::Kind::tapTempo, *this, nullptr, 0, false, areaOf (parent));
+    setPopup (ZxNPopup::make (ZxNPopup::Kind::tapTempo, *this, nullptr, 0, false, areaOf (parent)));
     tempoShown = true;
     notifyDeviceManagerAsync (tapTempoStateChanged);
 }
@@ -1826,7 +1835,7 @@ void ZxNDevice::showRhythmPopup (bool show, juce::Component* parent, bool sendSt
         }
 
         rhythmShown = false;
-        popup = nullptr;
+        setPopup (nullptr);
         notifyDeviceManagerAsync (rhythmStateChanged);
         return;
     }
@@ -1855,7 +1864,7 @@ void ZxNDevice::showRhythmPopup (bool show, juce::Component* parent, bool sendSt
         return;
 
     closePopup();
-    popup = ZxNPopup::make (ZxNPopup::Kind::rhythm, *this, rhythm, unit, sendState, areaOf (parent));
+    setPopup (ZxNPopup::make (ZxNPopup::Kind::rhythm, *this, rhythm, unit, sendState, areaOf (parent)));
     rhythmShown = true;
     notifyDeviceManagerAsync (rhythmStateChanged);
 }

@@ -447,6 +447,10 @@ private:
     std::unique_ptr<ZxNMemoryLoadDamper> memoryLoadDamper;
 
     juce::Component::SafePointer<ZxNPopup> popup;
+    std::atomic<int> openPopupKind{ -1 }; ///< the open popup's kind for the port's thread; -1 for none
+
+    /** Message thread: the popup now open (or none). */
+    void setPopup (ZxNPopup* newPopup);
     std::atomic<bool> tunerShown{ false };
     std::atomic<bool> rhythmShown{ false };
     std::atomic<bool> tempoShown{ false };
