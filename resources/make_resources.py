@@ -26,7 +26,8 @@ packaging/icons/. Drawing everything takes a minute or two.
 To replace a placeholder with a hand-made file, give its table entry the
 builder `kept`; the script then checks that the file exists and leaves it alone.
 The effect catalogues of the classic families and their pictures (40, 41, 43)
-are kept that way: make_classic_catalogues.py writes them. So are the built-in
+are kept that way: make_classic_catalogues.py writes them. So is the n/FOUR
+catalogue (53), which make_nfour_catalogue.py writes. So are the built-in
 description lists (44 to 47), which tools/factory_set writes.
 """
 
@@ -2273,7 +2274,7 @@ def build_table():
         put(rid, "json", name, "json", module_list)
     put(51, "zip", "nfour-effect-pictures", "zip", effect_id_pictures_archive)
     put(52, "zip", "nfour-effect-modules", "zip", effect_modules_archive)
-    put(53, "xml", "effects-nfour", "xml", effects_catalogue)
+    put(53, "xml", "effects-nfour", "xml", kept)
 
     put(54, "png", "knob-strip", "png", knob_strip)
     put(55, "png", "indicator-off", "png", lambda: indicator(False))

@@ -9,6 +9,7 @@
 #include "editor/model/KivModelParts.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/DoriEffectTileMaker.h"
+#include "editor/patch_editor/KivBasePopup.h"
 #include "editor/patch_editor/KivParamEditorFactory.h"
 #include "editor/shell/KivMainWindowFactory.h"
 
@@ -22,6 +23,7 @@ void KivWiring::install()
     KivModelParts::install();
     KivParamEditorFactory::install();
     DoriEffectTileMaker::install();
+    KivBasePopup::install();
     DoriModelFactory::install();
     ZxNModelFactory::install();
     VirtualMidiPortLayer::install();

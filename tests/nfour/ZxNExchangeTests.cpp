@@ -312,6 +312,9 @@ TEST_F (NFourPedal, ACellReplyOfTheWrongCellOrWithABadChecksumIsNoPatch)
     EXPECT_EQ (device->readCellPatchData (5).getErrorMessage(), "Invalid Get Patch Data response");
     EXPECT_TRUE (blockOfCell (*device, 5).isEmpty());
 
+    // The true reply to the first read is still on its way: on a busy machine it would pass for the next one's.
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
     pedal->corruptNextPatchCrcs (1);
     EXPECT_EQ (device->readCellPatchData (6).getErrorMessage(), "Invalid the Patch Data");
     EXPECT_TRUE (blockOfCell (*device, 6).isEmpty());
