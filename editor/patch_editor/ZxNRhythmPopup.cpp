@@ -7,13 +7,13 @@
 namespace dori
 {
 
-ZxNRhythmPopup::ZxNRhythmPopup (ZxNDevice& device, std::shared_ptr<KivEffectInfo> effect, int rhythmUnit,
+ZxNRhythmPopup::ZxNRhythmPopup (ZxNDevice& pedal, std::shared_ptr<KivEffectInfo> rhythmEffect, int rhythmUnit,
                                 bool shouldSendState)
-    : KivBasePopup (device)
-    , rhythm (std::move (effect))
+    : KivBasePopup (pedal)
+    , rhythm (std::move (rhythmEffect))
     , unit (rhythmUnit)
     , sendState (shouldSendState)
-    , tempo (device.getTempo())
+    , tempo (pedal.getTempo())
 {
     if (rhythm != nullptr)
     {
@@ -26,13 +26,13 @@ ZxNRhythmPopup::ZxNRhythmPopup (ZxNDevice& device, std::shared_ptr<KivEffectInfo
 
 ZxNRhythmPopup::~ZxNRhythmPopup()
 {
-    if (auto* device = getDevice())
+    if (auto* pedal = getDevice())
     {
         // The rhythm stops with its popup, unless the pedal stopped it and closed the popup itself.
         if (sendState)
-            device->setParameter (unit, -2, 0, false);
+            pedal->setParameter (unit, -2, 0, false);
 
-        device->showRhythmPopup (false, nullptr, false);
+        pedal->showRhythmPopup (false, nullptr, false);
     }
 }
 

@@ -5,9 +5,9 @@
 namespace dori
 {
 
-ZxNTapTempoPopup::ZxNTapTempoPopup (ZxNDevice& device)
-    : KivBasePopup (device)
-    , counter (0, (double)device.getTempo())
+ZxNTapTempoPopup::ZxNTapTempoPopup (ZxNDevice& pedal)
+    : KivBasePopup (pedal)
+    , counter (0, (double)pedal.getTempo())
 {
     slider.setRange (0.0, (double)(maxTempo - sliderOffset), 1.0);
     slider.onDragEnd = [this] { sendTempo ((int)slider.getValue() + sliderOffset); };
@@ -15,14 +15,14 @@ ZxNTapTempoPopup::ZxNTapTempoPopup (ZxNDevice& device)
 
     addAndMakeVisible (slider);
     addAndMakeVisible (tapButton);
-    showTempo (device.getTempo());
+    showTempo (pedal.getTempo());
     setSize (260, 70);
 }
 
 ZxNTapTempoPopup::~ZxNTapTempoPopup()
 {
-    if (auto* device = getDevice())
-        device->showTapTempoPopup (false, nullptr);
+    if (auto* pedal = getDevice())
+        pedal->showTapTempoPopup (false, nullptr);
 }
 
 void ZxNTapTempoPopup::showTempo (int bpm)
@@ -36,8 +36,8 @@ void ZxNTapTempoPopup::sendTempo (int bpm)
     const auto limited = juce::jlimit (sliderOffset, maxTempo, bpm);
     showTempo (limited);
 
-    if (auto* device = getDevice())
-        device->setTempo (limited);
+    if (auto* pedal = getDevice())
+        pedal->setTempo (limited);
 }
 
 void ZxNTapTempoPopup::resized()

@@ -6,8 +6,8 @@
 namespace dori
 {
 
-ZxNTunerPopup::ZxNTunerPopup (ZxNDevice& device)
-    : KivBasePopup (device)
+ZxNTunerPopup::ZxNTunerPopup (ZxNDevice& pedal)
+    : KivBasePopup (pedal)
 {
     setSize (220, 120);
 }
@@ -17,8 +17,8 @@ ZxNTunerPopup::~ZxNTunerPopup()
     // The reopen guard counts from here, whichever way the popup went.
     setTunerClosedTime (juce::Time::currentTimeMillis());
 
-    if (auto* device = getDevice())
-        device->showTunerPopup (false, switchPedalTuner, nullptr);
+    if (auto* pedal = getDevice())
+        pedal->showTunerPopup (false, switchPedalTuner, nullptr);
 }
 
 void ZxNTunerPopup::setNoteIndex (int index)

@@ -81,7 +81,7 @@ public:
                 return true;
             });
 
-        dori::ZxNPatchData::setWarningSink ([this] (const juce::String& text) { warnings.add (text); });
+        dori::ZxNPatchData::setWarningSink ([this] (const juce::String& warning) { warnings.add (warning); });
     }
 
     void TearDown() override

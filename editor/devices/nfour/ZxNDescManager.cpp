@@ -5,9 +5,9 @@
 namespace dori
 {
 
-ZxNDescManager::ZxNDescManager (KivDevice* device)
-    : KivDescManager (device)
-    , owner (device)
+ZxNDescManager::ZxNDescManager (KivDevice* pedal)
+    : KivDescManager (pedal)
+    , owner (pedal)
 {
     stopTimer();
 }
