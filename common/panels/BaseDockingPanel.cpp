@@ -444,16 +444,7 @@ void BaseDockingPanel::slideTo (int t, bool animate)
         return;
     }
 
-    if (pages != nullptr)
-    {
-        pages->setSliding (false);
-
-        if (state != 3)
-            if (auto* page = pages->getCurrentPage(); page != nullptr && page->isShowing())
-                page->grabKeyboardFocus();
-    }
-
-    panelAnimator->stopListening();
+    slideFinished();
     animator().cancelAnimation (this, false);
     setBounds (target);
 }
