@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // The definitions are UTF-8 text; other bytes are no definition (and the framework's text reader asserts).
+    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int)size))
+        return 0;
+
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int)size);
 
     if (text.isEmpty())

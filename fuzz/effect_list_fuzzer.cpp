@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -38,7 +39,21 @@ void checkRoundTrip (const dori::ZxNVdl& list)
 
     // A list of no categories writes only zeros, which read as an empty list again.
     if (serialized (again) != first)
+    {
+        if (std::getenv ("CORVANE_FUZZ_EXPLAIN") != nullptr)
+        {
+            const auto second = serialized (again);
+
+            for (size_t i = 0; i < juce::jmin (first.getSize(), second.getSize()); ++i)
+                if (first[i] != second[i])
+                    fprintf (stderr, "byte %d: %02x -> %02x\n", (int)i, (int)(juce::uint8)first[i],
+                             (int)(juce::uint8)second[i]);
+
+            fprintf (stderr, "sizes %d %d\n", (int)first.getSize(), (int)second.getSize());
+        }
+
         std::abort();
+    }
 }
 } // namespace
 

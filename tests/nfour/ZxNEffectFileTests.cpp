@@ -258,6 +258,16 @@ TEST (EffectModuleFile, DrawsItsIconBlackWhereTheBitmapIsZeroAndClearElsewhere)
 
     juce::MemoryInputStream notABitmap ("BMx", 3, false);
     EXPECT_FALSE (ZxNEffectFile::makeIconImage (notABitmap).isValid());
+
+    // A header may claim a picture of any size; one far beyond an icon's is refused before any pixel is made.
+    for (const auto& [width, height] : { std::pair (100000, 2), std::pair (8, 100000), std::pair (1025, 1) })
+    {
+        auto huge = smallBitmap();
+        put32 (huge, 18, (juce::uint32)width);
+        put32 (huge, 22, (juce::uint32)height);
+        juce::MemoryInputStream stream (huge, false);
+        EXPECT_FALSE (ZxNEffectFile::makeIconImage (stream).isValid()) << width << " x " << height;
+    }
 }
 
 TEST (EffectModuleFile, EveryModuleTheProgramCarriesReadsAsItsCatalogueEntry)

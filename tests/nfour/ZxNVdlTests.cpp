@@ -158,7 +158,11 @@ TEST (ZxNVdl, WritesEachCategoryBetweenItsStartAndEndRecordsAndFillsWithZerosTo8
 
 TEST (ZxNVdl, ReadingAndWritingBackGivesThePedalsBytesEvenTheOnesItDoesNotUnderstand)
 {
-    const auto file = typicalList().file();
+    auto file = typicalList().file();
+
+    // Bytes no text holds: a letter after the name's NUL, a version byte that is not UTF-8.
+    static_cast<juce::uint8*> (file.getData())[2 * recordSize + 12] = 'Z';
+    static_cast<juce::uint8*> (file.getData())[8 * recordSize + 16] = 0xE9;
     const auto list = listOf (file);
 
     EXPECT_EQ (bytesOf (*list), file);

@@ -35,8 +35,16 @@ void appendCategoryRecord (juce::MemoryOutputStream& out, char mark, juce::uint8
 void appendEntryRecord (juce::MemoryOutputStream& out, const ZxNVdl::VDLEffect& entry)
 {
     juce::uint8 record[ZxNVdl::recordSize] = {};
-    ZxNUtils::copyStringToBuffer (entry.fileName, record, nameBytes);
-    ZxNUtils::copyStringToBuffer (entry.version, record + versionOffset, versionBytes);
+
+    if (ZxNUtils::stringFromBytes (entry.nameField.data(), nameBytes) == entry.fileName)
+        memcpy (record, entry.nameField.data(), nameBytes);
+    else
+        ZxNUtils::copyStringToBuffer (entry.fileName, record, nameBytes);
+
+    if (ZxNUtils::stringFromBytes (entry.versionField.data(), versionBytes) == entry.version)
+        memcpy (record + versionOffset, entry.versionField.data(), versionBytes);
+    else
+        ZxNUtils::copyStringToBuffer (entry.version, record + versionOffset, versionBytes);
     record[rankOffset] = entry.rankFlag;
     record[installedOffset] = entry.installedFlag;
     const auto id = (juce::uint32)entry.effectId;
@@ -54,6 +62,8 @@ std::shared_ptr<ZxNVdl::VDLEffect> readEntryRecord (const juce::uint8* record, Z
 {
     auto entry = std::make_shared<ZxNVdl::VDLEffect>();
     entry->category = category;
+    memcpy (entry->nameField.data(), record, nameBytes);
+    memcpy (entry->versionField.data(), record + versionOffset, versionBytes);
     entry->fileName = ZxNUtils::stringFromBytes (record, nameBytes);
     entry->version = ZxNUtils::stringFromBytes (record + versionOffset, versionBytes);
     entry->rankFlag = record[rankOffset];

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -46,6 +47,12 @@ public:
         juce::int32 effectId = 0;
         juce::uint16 extraWord = 0; ///< bytes 23-24, meaning unknown
         juce::uint8 extraByte = 0;  ///< byte 25, meaning unknown
+
+        /** The name and version fields as read: written back as they were while the texts still read so, so
+            that bytes no text can hold (after a NUL, not UTF-8) survive.
+        */
+        std::array<juce::uint8, 13> nameField{};
+        std::array<juce::uint8, 4> versionField{};
     };
 
     /** One category with its entries, in file order. */

@@ -207,7 +207,9 @@ juce::Image ZxNEffectFile::makeIconImage (juce::InputStream& stream)
 {
     KivBmpLoader bitmap;
 
-    if (! bitmap.load (stream) || bitmap.getWidth() < 1 || bitmap.getHeight() < 1)
+    // A header may claim any size; an icon is small, and a picture it claims larger than this is no icon.
+    if (! bitmap.load (stream) || bitmap.getWidth() < 1 || bitmap.getHeight() < 1 || bitmap.getWidth() > maxIconSize ||
+        bitmap.getHeight() > maxIconSize)
         return {};
 
     juce::Image image (juce::Image::ARGB, bitmap.getWidth(), bitmap.getHeight(), false);
@@ -228,8 +230,8 @@ juce::Image ZxNEffectFile::getIcon (int width, juce::Graphics::ResamplingQuality
     if (! icon.isValid() || width < 1 || width == icon.getWidth())
         return icon;
 
-    const auto height = juce::roundToInt ((double)width / icon.getWidth() * icon.getHeight());
-    return icon.rescaled (width, juce::jmax (1, height), quality);
+    const auto height = juce::roundToInt ((double)juce::jmin (width, maxIconSize) / icon.getWidth() * icon.getHeight());
+    return icon.rescaled (juce::jmin (width, maxIconSize), juce::jlimit (1, maxIconSize, height), quality);
 }
 
 } // namespace dori

@@ -27,6 +27,9 @@ public:
     static constexpr int headerSize = 128;
     static constexpr const char* invalidFileText = "Invalid VDL file";
 
+    /** The widest and tallest icon read or drawn: the modules' icons are a few dozen pixels. */
+    static constexpr int maxIconSize = 1024;
+
     /** Reads the file; isValid tells whether it could be read. */
     explicit ZxNEffectFile (const juce::MemoryBlock& bytes);
     virtual ~ZxNEffectFile();
@@ -80,12 +83,13 @@ public:
     void readParameters (KivEffectInfo* owner, Vector<std::shared_ptr<KivParamInfo>>& params) const;
 
     /** The BMP of the stream as an image of its size: transparent white where a pixel is not 0, opaque black
-        where it is 0. A stream that is no readable BMP gives a null image.
+        where it is 0. A stream that is no readable BMP, or one that claims more than maxIconSize pixels either
+        way, gives a null image.
     */
     static juce::Image makeIconImage (juce::InputStream& stream);
 
-    /** The icon, scaled to the width (the height in proportion, rounded) when its own width differs; a null
-        image without a readable icon.
+    /** The icon, scaled to the width (the height in proportion, rounded; both at most maxIconSize) when its own
+        width differs; a null image without a readable icon.
     */
     juce::Image getIcon (int width, juce::Graphics::ResamplingQuality quality) const;
 

@@ -462,6 +462,12 @@ void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count)
     fileSystemFaults.push_back ({ subCommand, status, count });
 }
 
+void VirtualZxNPedal::setWriteFault (const juce::String& fileName, int status)
+{
+    const juce::ScopedLock sl (stateLock);
+    writeFaults[fileName] = status;
+}
+
 void VirtualZxNPedal::sendStrayBeforeReplies (Stray kind, int count)
 {
     const juce::ScopedLock sl (stateLock);
@@ -1212,6 +1218,13 @@ void VirtualZxNPedal::handleFileSystem (const juce::uint8* data, int size, doubl
 
             if (status == 0 && ! forWriting && files.count (name) == 0)
                 status = fileNotFound;
+
+            if (const auto writeFault = writeFaults.find (name);
+                status == 0 && forWriting && writeFault != writeFaults.end())
+            {
+                status = writeFault->second;
+                writeFaults.erase (writeFault);
+            }
 
             juce::uint32 handle = 0;
 
