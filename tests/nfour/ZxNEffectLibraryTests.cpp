@@ -197,3 +197,28 @@ TEST (FirmwareChecker, StopsAtTheFirstModelWithoutAnIdOrAVersion)
                "Invalid the library definition: the model definition not found or invalid");
     EXPECT_EQ (missing.getReport(), "Vora V5i has new firmware. Was: 3.00 Now: 3.10\r\n");
 }
+
+TEST (EffectLibrary, ADefinitionNestedBeyondReasonIsRefusedWithoutExhaustingTheStack)
+{
+    // The framework's JSON reader descends once per bracket: this many would overflow the stack.
+    const auto deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
+    const auto wrapped = "{\"vdl_url\": \"https://effects.example/\", \"models\": " + deep + "}";
+
+    EXPECT_EQ (ZxNEffectLibrary (wrapped).getResult().getErrorMessage(),
+               "Invalid the library definition: download url not found");
+    EXPECT_EQ (ZxNFirmwareChecker (deep).getResult().getErrorMessage(),
+               "Invalid the library definition: models definition not found or invalid");
+
+    juce::var parsed;
+    EXPECT_TRUE (ZxNEffectLibrary::parseJson (
+                     juce::String::repeatedString ("[", 64) + juce::String::repeatedString ("]", 64), parsed)
+                     .wasOk());
+    EXPECT_TRUE (ZxNEffectLibrary::parseJson (
+                     juce::String::repeatedString ("[", 65) + juce::String::repeatedString ("]", 65), parsed)
+                     .failed());
+
+    // Brackets inside strings do not count.
+    EXPECT_TRUE (
+        ZxNEffectLibrary::parseJson ("[\"" + juce::String::repeatedString ("[", 1000) + "\\\"\"]", parsed).wasOk());
+    EXPECT_EQ (parsed[0].toString().length(), 1001);
+}

@@ -2,6 +2,7 @@
 
 #include "editor/app/KivBmpLoader.h"
 #include "editor/devices/nfour/ZxNUtils.h"
+#include "editor/devices/nfour_modules/ZxNEffectLibrary.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivParamInfo.h"
 
@@ -176,7 +177,7 @@ void ZxNEffectFile::readParameters (KivEffectInfo* owner, Vector<std::shared_ptr
 
     juce::var document;
 
-    if (juce::JSON::parse (parameterText, document).failed())
+    if (ZxNEffectLibrary::parseJson (parameterText, document).failed())
         return;
 
     const auto* list = document.getProperty ("Parameters", {}).getArray();

@@ -78,7 +78,7 @@ juce::Result ZxNEffectLibrary::parse (const juce::String& json)
     };
 
     juce::var document;
-    juce::JSON::parse (json, document);
+    parseJson (json, document);
 
     if (! document.hasProperty ("vdl_url"))
         return fail ("Invalid the library definition: download url not found");
@@ -191,6 +191,41 @@ const KivModelDescriptor* ZxNEffectLibrary::getModelDescriptor (juce::uint32 mod
 {
     const auto* model = findLibraryModel (modelId);
     return model != nullptr ? model->descriptor : nullptr;
+}
+
+juce::Result ZxNEffectLibrary::parseJson (const juce::String& text, juce::var& result)
+{
+    result = juce::var();
+    int depth = 0;
+    bool inString = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (inString)
+        {
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxJsonDepth)
+                return juce::Result::fail ("JSON nested too deeply");
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return juce::JSON::parse (text, result);
 }
 
 juce::uint32 ZxNEffectLibrary::parseHex (const juce::String& text)

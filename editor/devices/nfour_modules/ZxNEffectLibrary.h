@@ -69,6 +69,13 @@ public:
     /** The system's record of the model (names, supported firmware); null for an id outside the family. */
     static const KivModelDescriptor* getModelDescriptor (juce::uint32 modelId);
 
+    /** The framework's JSON reader, refusing text nested deeper than maxJsonDepth: that reader descends once
+        per level, so a few thousand opening brackets would exhaust the stack.
+    */
+    static juce::Result parseJson (const juce::String& text, juce::var& result);
+
+    static constexpr int maxJsonDepth = 64;
+
     /** "0x6E000300" and "6E000300" alike; leading and trailing blanks ignored. */
     static juce::uint32 parseHex (const juce::String& text);
 

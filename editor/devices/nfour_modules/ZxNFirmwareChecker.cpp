@@ -19,7 +19,7 @@ juce::Result ZxNFirmwareChecker::check (const juce::String& json)
     report = {};
 
     juce::var document;
-    juce::JSON::parse (json, document);
+    ZxNEffectLibrary::parseJson (json, document);
 
     const auto* models = document["models"].getArray();
 
