@@ -15,10 +15,14 @@ the build never runs this script.
 Only the Python standard library is used: the PNG encoder and the little
 rasteriser below exist so that the pictures need no imaging package.
 
-Most resources are placeholders of the right kind and size. Two are the
-program's own artwork: the application picture (68) and the update icon (16).
-The application picture is also written as the desktop icons, at the icon
-theme's sizes, under packaging/icons/.
+The icons and pictures that the program shows are its own artwork, drawn
+here: the application picture (68), the icons, the pictures of the welcome
+view (the start steps 62 to 67, the backdrop 69, one picture of each
+supported pedal model 72 to 86) and the pages of the quick-start guide (87 to
+98). A small stroke font below puts names on them. Ids that nothing shows
+keep placeholders of the right kind and size. The application picture is also
+written as the desktop icons, at the icon theme's sizes, under
+packaging/icons/. Drawing everything takes a minute or two.
 To replace a placeholder with a hand-made file, give its table entry the
 builder `kept`; the script then checks that the file exists and leaves it alone.
 The effect catalogues of the classic families and their pictures (40, 41, 43)
@@ -627,10 +631,16 @@ def g_list():
 
 
 def g_globe():
+    """A globe: outline, equator, one meridian and two parallels."""
     g = Glyph().ring(12, 12, 9, LINE)
-    g.capsule((3.5, 12), (20.5, 12), LINE).capsule((12, 3.5), (12, 20.5), LINE)
-    g.arc(12, 1.5, 13.5, 1.6, 61, 119)
-    return g.arc(12, 22.5, 13.5, 1.6, 241, 299)
+    g.capsule((3.5, 12), (20.5, 12), LINE)
+    meridian = [(12 + 4 * math.cos(math.radians(a)), 12 + 9 * math.sin(math.radians(a)))
+                for a in range(0, 360, 15)]
+    g.polyline(meridian, 1.6, closed=True)
+    for y in (7.2, 16.8):
+        half = math.sqrt(9 * 9 - (y - 12) ** 2) - 1.4
+        g.capsule((12 - half, y), (12 + half, y), 1.6)
+    return g
 
 
 def g_knob():
@@ -678,15 +688,15 @@ def update_icon():
 
 
 def tuner_dial_svg():
-    """Background of the tuner: a scale of fifteen ticks on an arc with a needle."""
-    cx, cy = 32.0, 37.0
-    g = Glyph().arc(cx, cy, 24, 1.5, 200, 340)
-    for k in range(15):
-        a = 200 + 10 * k
-        outer = 31.5 if k == 7 else 30.0
-        g.capsule(polar(cx, cy, 26.5, a), polar(cx, cy, outer, a), 1.5)
-    g.capsule((cx, cy), polar(cx, cy, 20, 270), 1.5)
-    g.circle(cx, cy, 2.5)
+    """The tuner: a scale of seven ticks over an arc, with the needle in
+    tune. The lines are as heavy as the other icons' at a toolbar's size."""
+    cx, cy = 32.0, 34.5
+    g = Glyph().arc(cx, cy, 22.5, 4.0, 205, 335)
+    for k in range(7):
+        a = 205 + 130.0 * k / 6
+        g.capsule(polar(cx, cy, 27, a), polar(cx, cy, 32.4 if k == 3 else 30.5, a), 3.2)
+    g.capsule((cx, cy), polar(cx, cy, 19, 270), 4.0)
+    g.circle(cx, cy, 4.5)
     return svg_document(64, 40, [black_path(g)])
 
 
@@ -940,58 +950,6 @@ def avatar():
     return c.png()
 
 
-def product_picture(accent, waves):
-    c = Canvas(96, 96)
-    c.draw(sd_round_rect(4, 4, 92, 92, 18), vertical(accent, mix(accent, NAVY, 0.55), 4, 92))
-    if waves:
-        for k in range(3):
-            c.draw(sd_arc(48, 48, 12 + 9 * k, 4, 300, 420), with_alpha(WHITE, 0.95 - 0.2 * k))
-        c.draw(sd_circle(48, 48, 6), WHITE)
-    else:
-        c.draw(sd_circle(48, 48, 24), with_alpha(WHITE, 0.95))
-        a = polar(48, 48, 7, -60)
-        b = polar(48, 48, 19, -60)
-        c.draw(sd_capsule(a[0], a[1], b[0], b[1], 5), accent)
-    return c.png()
-
-
-def card_picture(width, height, number, count, accent):
-    """A light page with a card and a row of dots marking which of `count` it is."""
-    c = Canvas(width, height)
-    c.fill_rows(vertical(rgb("#EEF1F6"), rgb("#DCE1EA"), 0, height))
-    m = min(width, height)
-    card = sd_round_rect(width * 0.1, height * 0.1, width * 0.9, height * 0.78, m * 0.04)
-    c.draw(sd_translate(card, 0, 3), with_alpha(BLACK, 0.18), soft=5.0)
-    c.draw(card, WHITE)
-    c.draw(sd_circle(width * 0.5, height * 0.44, m * 0.13), accent)
-    spacing = min(22.0, width * 0.7 / count)
-    left = width / 2.0 - spacing * (count - 1) / 2.0
-    dot = max(2.5, min(m * 0.022, spacing * 0.24))
-    for k in range(count):
-        r = dot * 1.4 if k == number else dot
-        c.draw(sd_circle(left + spacing * k, height * 0.88, r),
-               accent if k == number else with_alpha(SLATE, 0.45))
-    return c.png()
-
-
-def banner():
-    w, h = 486, 120
-    c = Canvas(w, h)
-    c.fill_rows(vertical(rgb("#2C3E78"), rgb("#141A35"), 0, h))
-
-    def wave(amp, period, phase, y0):
-        def f(x, y):
-            t = 2.0 * math.pi * x / period + phase
-            slope = amp * 2.0 * math.pi / period * math.cos(t)
-            return abs(y - (y0 + amp * math.sin(t))) / math.sqrt(1.0 + slope * slope) - 1.25
-        return f, (0, y0 - amp - 2, w, y0 + amp + 2)
-
-    c.draw(wave(18, 160, 0.0, 62), with_alpha(TEAL, 0.9))
-    c.draw(wave(11, 110, 1.3, 66), with_alpha(AMBER, 0.8))
-    c.draw(wave(6, 70, 2.1, 58), with_alpha(WHITE, 0.35))
-    return c.png()
-
-
 def flat_bar(width, height, colour):
     c = Canvas(width, height)
     c.draw(sd_round_rect(0, 0, width, height, height / 2.0), colour)
@@ -999,36 +957,1180 @@ def flat_bar(width, height, colour):
     return c.png()
 
 
-PEDAL_COLOURS = ["#C8453B", "#3A6FB0", "#2E8C6A", "#D08A2E", "#6A4FA3",
-                 "#3B8A9E", "#9E3B6E", "#5C6B2E", "#B0563A", "#2E5C8C",
-                 "#8C2E2E", "#4A4A58", "#2E7A8C", "#7A5C2E", "#5A3A8C"]
+# ---------------------------------------------------------------------------
+# Lettering
+#
+# A small stroke font, so that pictures can carry names without a font file:
+# each character is a few lines and elliptic arcs in a box ten units high
+# (capitals and digits from 0 to 10, small letters from 3 to 10, descenders
+# to 13.5), drawn with round ends like the icons.
+# ---------------------------------------------------------------------------
 
 
-def pedal_picture(index):
-    """A pedal seen from above: body, knobs, a display on the larger models and
-    a footswitch. Each model gets its own colour and knob count."""
-    size = 160
-    c = Canvas(size, size)
-    colour = rgb(PEDAL_COLOURS[index % len(PEDAL_COLOURS)])
-    wide = index < 8
-    x0, x1 = (18, 142) if wide else (38, 122)
-    body = sd_round_rect(x0, 14, x1, 148, 12)
-    c.draw(sd_translate(body, 0, 3), with_alpha(BLACK, 0.3), soft=4.0)
-    c.draw(body, vertical(mix(colour, WHITE, 0.2), mix(colour, BLACK, 0.25), 14, 148))
-    knobs = 2 + index % (3 if wide else 2)
-    span = (x1 - x0) - 36
-    for k in range(knobs):
-        kx = x0 + 18 + span * k / max(1, knobs - 1)
-        c.draw(sd_circle(kx, 38, 8.5), rgb("#22252C"))
-        a = polar(kx, 38, 2, -120 + 40 * k)
-        b = polar(kx, 38, 6.5, -120 + 40 * k)
-        c.draw(sd_capsule(a[0], a[1], b[0], b[1], 2), WHITE)
-    if wide:
-        c.draw(sd_round_rect(x0 + 22, 60, x1 - 22, 84, 3), rgb("#101318"))
-        c.draw(sd_round_rect(x0 + 26, 64, x1 - 26, 80, 2), with_alpha(TEAL, 0.6))
-    c.draw(sd_circle((x0 + x1) / 2.0, 118, 14), rgb("#B9BFCA"))
-    c.draw(sd_circle((x0 + x1) / 2.0, 118, 9), rgb("#8F96A3"))
+def arc_points(cx, cy, rx, ry, a0, a1):
+    """Points along an ellipse from a0 to a1 degrees (either way round)."""
+    steps = max(2, int(math.ceil(abs(a1 - a0) / 10.0)))
+    out = []
+    for k in range(steps + 1):
+        a = math.radians(a0 + (a1 - a0) * k / steps)
+        out.append((cx + rx * math.cos(a), cy + ry * math.sin(a)))
+    return out
+
+
+def stroke(*legs):
+    """One stroke through points (x, y) and arcs (cx, cy, rx, ry, from, to)."""
+    pts = []
+    for leg in legs:
+        pts.extend(arc_points(*leg) if len(leg) == 6 else [leg])
+    return pts
+
+
+def oval(cx, cy, rx, ry):
+    return stroke((cx, cy, rx, ry, 0, 360))
+
+
+def dot(x, y):
+    return [(x, y), (x, y)]
+
+
+# character: (width, strokes)
+LETTERS = {
+    " ": (2.6, []),
+    "A": (6, [[(0, 10), (3, 0), (6, 10)], [(1.1, 6.6), (4.9, 6.6)]]),
+    "B": (6, [stroke((0, 10), (0, 0), (3.2, 0), (3.2, 2.5, 2.4, 2.5, -90, 90), (0, 5)),
+              stroke((0, 5), (3.4, 5), (3.4, 7.5, 2.6, 2.5, -90, 90), (0, 10))]),
+    "C": (5.8, [stroke((3.2, 5, 3.2, 5, -45, -315))]),
+    "D": (6, [stroke((0, 0), (1.5, 0), (1.5, 5, 4.5, 5, -90, 90), (0, 10), (0, 0))]),
+    "E": (5.4, [[(5.4, 0), (0, 0), (0, 10), (5.4, 10)], [(0, 5), (4.6, 5)]]),
+    "F": (5.2, [[(5.2, 0), (0, 0), (0, 10)], [(0, 5), (4.4, 5)]]),
+    "G": (6.4, [stroke((3.2, 5, 3.2, 5, -45, -360), (3.6, 5))]),
+    "H": (6, [[(0, 0), (0, 10)], [(6, 0), (6, 10)], [(0, 5), (6, 5)]]),
+    "I": (0, [[(0, 0), (0, 10)]]),
+    "J": (4.6, [stroke((4.6, 0), (4.6, 7.6), (2.3, 7.6, 2.3, 2.4, 0, 160))]),
+    "K": (5.6, [[(0, 0), (0, 10)], [(5.4, 0), (0, 6.2)], [(1.9, 4.1), (5.6, 10)]]),
+    "L": (5, [[(0, 0), (0, 10), (5, 10)]]),
+    "M": (7.2, [[(0, 10), (0, 0), (3.6, 7), (7.2, 0), (7.2, 10)]]),
+    "N": (6, [[(0, 10), (0, 0), (6, 10), (6, 0)]]),
+    "O": (7, [oval(3.5, 5, 3.5, 5)]),
+    "P": (5.6, [stroke((0, 10), (0, 0), (2.8, 0), (2.8, 2.75, 2.8, 2.75, -90, 90), (0, 5.5))]),
+    "Q": (7, [oval(3.5, 5, 3.5, 5), [(4.2, 7.2), (7, 10.4)]]),
+    "R": (5.8, [stroke((0, 10), (0, 0), (2.8, 0), (2.8, 2.75, 2.8, 2.75, -90, 90), (0, 5.5)),
+                [(2.6, 5.5), (5.8, 10)]]),
+    "S": (5.8, [stroke((2.9, 2.5, 2.8, 2.5, -25, -270), (2.9, 7.5, 2.9, 2.5, -90, 155))]),
+    "T": (6, [[(0, 0), (6, 0)], [(3, 0), (3, 10)]]),
+    "U": (6, [stroke((0, 0), (0, 7), (3, 7, 3, 3, 180, 0), (6, 0))]),
+    "V": (6, [[(0, 0), (3, 10), (6, 0)]]),
+    "W": (8.4, [[(0, 0), (2.1, 10), (4.2, 2.2), (6.3, 10), (8.4, 0)]]),
+    "X": (6, [[(0, 0), (6, 10)], [(6, 0), (0, 10)]]),
+    "Y": (6, [[(0, 0), (3, 5.2), (6, 0)], [(3, 5.2), (3, 10)]]),
+    "Z": (6, [[(0, 0), (6, 0), (0, 10), (6, 10)]]),
+    "a": (5.6, [oval(2.8, 6.5, 2.8, 3.5), [(5.6, 3), (5.6, 10)]]),
+    "b": (5.6, [[(0, 0), (0, 10)], oval(2.8, 6.5, 2.8, 3.5)]),
+    "c": (5.2, [stroke((2.9, 6.5, 2.9, 3.5, -45, -315))]),
+    "d": (5.6, [oval(2.8, 6.5, 2.8, 3.5), [(5.6, 0), (5.6, 10)]]),
+    "e": (5.6, [stroke((0.1, 6.6), (5.6, 6.6), (2.8, 6.5, 2.8, 3.5, 0, -315))]),
+    "f": (4.4, [stroke((1.6, 10), (1.6, 2.6), (3.6, 2.6, 2.0, 2.3, 180, 300)), [(0, 4), (4.2, 4)]]),
+    "g": (5.6, [oval(2.8, 6.5, 2.8, 3.5), stroke((5.6, 3), (5.6, 11), (2.8, 11, 2.8, 2.4, 0, 160))]),
+    "h": (5.6, [[(0, 0), (0, 10)], stroke((0, 6.4), (2.8, 6.2, 2.8, 3.2, 180, 360), (5.6, 10))]),
+    "i": (0, [[(0, 3.2), (0, 10)], dot(0, 0.6)]),
+    "j": (2.2, [stroke((2.2, 3.2), (2.2, 11.4), (0.4, 11.4, 1.8, 2.1, 0, 130)), dot(2.2, 0.6)]),
+    "k": (5, [[(0, 0), (0, 10)], [(4.8, 3), (0, 7.2)], [(1.7, 5.9), (5, 10)]]),
+    "l": (0, [[(0, 0), (0, 10)]]),
+    "m": (8.4, [[(0, 3), (0, 10)], stroke((0, 5.8), (2.1, 5.6, 2.1, 2.6, 180, 360), (4.2, 10)),
+                stroke((4.2, 5.6), (6.3, 5.6, 2.1, 2.6, 180, 360), (8.4, 10))]),
+    "n": (5.6, [[(0, 3), (0, 10)], stroke((0, 6.4), (2.8, 6.2, 2.8, 3.2, 180, 360), (5.6, 10))]),
+    "o": (5.8, [oval(2.9, 6.5, 2.9, 3.5)]),
+    "p": (5.6, [[(0, 3), (0, 13.5)], oval(2.8, 6.5, 2.8, 3.5)]),
+    "q": (5.6, [oval(2.8, 6.5, 2.8, 3.5), [(5.6, 3), (5.6, 13.5)]]),
+    "r": (4.4, [[(0, 3), (0, 10)], stroke((0, 6.6), (3.6, 6.6, 3.6, 3.6, 180, 285))]),
+    "s": (5, [stroke((2.5, 4.75, 2.4, 1.75, -30, -270), (2.5, 8.25, 2.5, 1.75, -90, 150))]),
+    "t": (4.2, [stroke((1.6, 0.6), (1.6, 8.4), (3.6, 8.4, 2.0, 1.6, 180, 80)), [(0, 3.2), (4.2, 3.2)]]),
+    "u": (5.6, [stroke((0, 3), (0, 6.8), (2.8, 6.8, 2.8, 3.2, 180, 0)), [(5.6, 3), (5.6, 10)]]),
+    "v": (5.6, [[(0, 3), (2.8, 10), (5.6, 3)]]),
+    "w": (8, [[(0, 3), (2, 10), (4, 4.6), (6, 10), (8, 3)]]),
+    "x": (5.4, [[(0, 3), (5.4, 10)], [(5.4, 3), (0, 10)]]),
+    "y": (5.6, [[(0, 3), (2.9, 10)], [(5.6, 3), (1.6, 13.5)]]),
+    "z": (5.2, [[(0, 3), (5.2, 3), (0, 10), (5.2, 10)]]),
+    "0": (5.8, [oval(2.9, 5, 2.9, 5)]),
+    "1": (3, [[(0, 2.2), (3, 0), (3, 10)]]),
+    "2": (5.8, [stroke((2.9, 3, 2.9, 3, 200, 375), (0, 10), (5.8, 10))]),
+    "3": (5.6, [stroke((2.8, 2.5, 2.6, 2.5, 205, 450), (2.8, 7.5, 2.9, 2.5, -90, 155))]),
+    "4": (6, [[(4.6, 10), (4.6, 0), (0, 7), (6, 7)]]),
+    "5": (5.6, [stroke((5.3, 0), (0.6, 0), (0.2, 4.6), (2.8, 6.9, 2.8, 3.1, 230, 510))]),
+    "6": (5.8, [oval(2.9, 7, 2.9, 3), stroke((5.6, 7.2, 5.6, 7, 180, 250))]),
+    "7": (5.6, [[(0, 0), (5.6, 0), (1.8, 10)]]),
+    "8": (5.8, [oval(2.9, 2.6, 2.5, 2.6), oval(2.9, 7.4, 2.9, 2.6)]),
+    "9": (5.8, [oval(2.9, 3, 2.9, 3), stroke((0.2, 2.8, 5.6, 7, 0, 70))]),
+    "-": (3.4, [[(0, 6), (3.4, 6)]]),
+    ".": (0, [dot(0, 10)]),
+    ",": (0.8, [[(0.8, 9.4), (0, 11.6)]]),
+    ":": (0, [dot(0, 4.4), dot(0, 10)]),
+    "/": (4.2, [[(0, 10.6), (4.2, -0.6)]]),
+    "'": (0, [[(0, 0), (0, 2.8)]]),
+    "!": (0, [[(0, 0), (0, 6.8)], dot(0, 10)]),
+    "(": (1.8, [stroke((4.6, 5, 4.6, 6.4, 130, 230))]),
+    ")": (1.8, [stroke((-2.8, 5, 4.6, 6.4, -50, 50))]),
+    "+": (5, [[(0, 5.5), (5, 5.5)], [(2.5, 3), (2.5, 8)]]),
+}
+
+LETTER_GAP = 2.2
+LETTER_WEIGHT = 1.5
+
+
+def sd_strokes(polylines, width):
+    """Round-ended lines through each list of points, as one shape."""
+    half = width / 2.0
+    segs = []
+    xs, ys = [], []
+    for pts in polylines:
+        for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+            vx, vy = bx - ax, by - ay
+            segs.append((ax, ay, vx, vy, 1.0 / (vx * vx + vy * vy or 1e-12)))
+        xs.extend(p[0] for p in pts)
+        ys.extend(p[1] for p in pts)
+
+    def f(x, y):
+        best = 1e18
+        for ax, ay, vx, vy, inv in segs:
+            wx, wy = x - ax, y - ay
+            t = (wx * vx + wy * vy) * inv
+            t = 0.0 if t < 0.0 else (1.0 if t > 1.0 else t)
+            dx, dy = wx - vx * t, wy - vy * t
+            d = dx * dx + dy * dy
+            if d < best:
+                best = d
+        return math.sqrt(best) - half
+
+    return f, (min(xs) - half, min(ys) - half, max(xs) + half, max(ys) + half)
+
+
+def text_width(text, size, weight=LETTER_WEIGHT):
+    """Width of the ink of a line of text whose capitals are size high."""
+    units = sum(LETTERS[ch][0] + weight + LETTER_GAP for ch in text) - LETTER_GAP
+    return max(0.0, units) * size / 10.0
+
+
+def draw_text(c, text, x, baseline, size, colour, weight=LETTER_WEIGHT, align="left"):
+    """A line of text with capitals size high standing on the baseline; x is
+    the left end, the middle or the right end as align says."""
+    k = size / 10.0
+    width = text_width(text, size, weight)
+    left = x - {"left": 0.0, "centre": width / 2.0, "right": width}[align]
+    pen = weight / 2.0
+    for ch in text:
+        glyph_width, strokes = LETTERS[ch]
+        if strokes:
+            placed = [[(left + k * (pen + gx), baseline + k * (gy - 10.0)) for gx, gy in pts]
+                      for pts in strokes]
+            c.draw(sd_strokes(placed, weight * k), colour)
+        pen += glyph_width + weight + LETTER_GAP
+
+
+# ---------------------------------------------------------------------------
+# Pictures of the welcome view and the quick-start guide
+#
+# One set of drawings (pedals, a laptop, editor panels, effect tiles, a mouse
+# pointer) drawn in one palette and reused at different sizes, so that every
+# picture looks like the same program and the same pedals.
+# ---------------------------------------------------------------------------
+
+PAPER = rgb("#FFFFFF")
+PANEL_BAR = rgb("#EEF1F6")
+RULE = rgb("#C9CFDA")
+GLASS = rgb("#101318")
+GRAPHITE = rgb("#2A2F3A")
+METAL_LIGHT = rgb("#DDE1E8")
+METAL_DARK = rgb("#8F96A3")
+SELECTED_ROW = rgb("#AABFDF")
+LED_RED = rgb("#F23B2F")
+LED_GREEN = rgb("#37D67A")
+
+
+class View:
+    """Draws a design onto another surface, moved by (ox, oy) and scaled by k.
+    Edges stay one pixel wide at any scale; only soft shapes (shadows, glows)
+    grow and shrink with the design."""
+
+    def __init__(self, target, k=1.0, ox=0.0, oy=0.0):
+        self.target = target
+        self.k = k
+        self.ox = ox
+        self.oy = oy
+
+    def draw(self, shape, colour, soft=1.0):
+        f, b = shape
+        k, ox, oy = self.k, self.ox, self.oy
+        box = (ox + b[0] * k, oy + b[1] * k, ox + b[2] * k, oy + b[3] * k)
+        if callable(colour):
+            design_colour = colour
+
+            def colour(x, y):
+                return design_colour((x - ox) / k, (y - oy) / k)
+        moved = (lambda x, y: f((x - ox) / k, (y - oy) / k) * k), box
+        self.target.draw(moved, colour, soft=max(1.0, soft * k) if soft > 1.0 else soft)
+
+
+def sd_polygon(points):
+    """A filled polygon (any winding, simple outline)."""
+    pts = [tuple(p) for p in points]
+    n = len(pts)
+
+    def f(x, y):
+        d = (x - pts[0][0]) ** 2 + (y - pts[0][1]) ** 2
+        inside = False
+        j = n - 1
+        for i in range(n):
+            xi, yi = pts[i]
+            xj, yj = pts[j]
+            ex, ey = xj - xi, yj - yi
+            wx, wy = x - xi, y - yi
+            t = clamp01((wx * ex + wy * ey) / (ex * ex + ey * ey or 1e-12))
+            bx, by = wx - ex * t, wy - ey * t
+            d = min(d, bx * bx + by * by)
+            if (yi > y) != (yj > y) and x < xi + (y - yi) * ex / (ey or 1e-12):
+                inside = not inside
+            j = i
+        return -math.sqrt(d) if inside else math.sqrt(d)
+
+    xs = [p[0] for p in pts]
+    ys = [p[1] for p in pts]
+    return f, (min(xs), min(ys), max(xs), max(ys))
+
+
+def sd_grown(shape, amount):
+    f, b = shape
+    return (lambda x, y: f(x, y) - amount), (b[0] - amount, b[1] - amount, b[2] + amount,
+                                             b[3] + amount)
+
+
+def sd_outline(shape, width):
+    """A band of the given width along the edge of a shape, centred on it."""
+    f, b = shape
+    half = width / 2.0
+    return (lambda x, y: abs(f(x, y)) - half), (b[0] - half, b[1] - half, b[2] + half, b[3] + half)
+
+
+def bezier(p0, p1, p2, p3, steps=32):
+    out = []
+    for k in range(steps + 1):
+        t = k / float(steps)
+        u = 1.0 - t
+        out.append((u * u * u * p0[0] + 3 * u * u * t * p1[0] + 3 * u * t * t * p2[0] + t * t * t * p3[0],
+                    u * u * u * p0[1] + 3 * u * u * t * p1[1] + 3 * u * t * t * p2[1] + t * t * t * p3[1]))
+    return out
+
+
+def dashes(points, dash, gap):
+    """The dashes that a dashed pen draws along a line."""
+    runs, current = [], [points[0]]
+    on, left = True, dash
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        length = math.hypot(bx - ax, by - ay)
+        pos = 0.0
+        while length - pos > left:
+            pos += left
+            p = (ax + (bx - ax) * pos / length, ay + (by - ay) * pos / length)
+            if on:
+                current.append(p)
+                runs.append(current)
+            current = [p]
+            on = not on
+            left = dash if on else gap
+        left -= length - pos
+        if on:
+            current.append((bx, by))
+    if on and len(current) > 1:
+        runs.append(current)
+    return runs
+
+
+def shadow(c, shape, alpha=0.28, dy=2.0, soft=3.0):
+    c.draw(sd_translate(shape, 0, dy), with_alpha(BLACK, alpha), soft=soft)
+
+
+def arrow(c, points, colour, width=3.0, head=9.0, dashed=False):
+    """A line through the points ending in an arrow head."""
+    (ax, ay), (bx, by) = points[-2], points[-1]
+    angle = math.atan2(by - ay, bx - ax)
+    back = (bx - math.cos(angle) * head * 0.6, by - math.sin(angle) * head * 0.6)
+    body = list(points[:-1]) + [back]
+    lines = dashes(body, width * 2.4, width * 1.8) if dashed else [body]
+    c.draw(sd_strokes(lines, width), colour)
+    tip = (bx + math.cos(angle) * width * 0.3, by + math.sin(angle) * width * 0.3)
+    left = (bx - math.cos(angle - 0.5) * head, by - math.sin(angle - 0.5) * head)
+    right = (bx - math.cos(angle + 0.5) * head, by - math.sin(angle + 0.5) * head)
+    c.draw(sd_grown(sd_polygon([tip, left, right]), width * 0.25), colour)
+
+
+def pointer(c, x, y, size=1.0):
+    """The mouse pointer with its tip at (x, y)."""
+    outline = [(0, 0), (0, 17), (4.1, 13.3), (6.9, 19.6), (9.7, 18.4), (7.0, 12.3), (12.4, 12.3)]
+    pts = [(x + px * size, y + py * size) for px, py in outline]
+    shape = sd_polygon(pts)
+    shadow(c, shape, 0.35, 1.5 * size, 2.0 * size)
+    c.draw(sd_grown(shape, 1.1 * size), rgb("#15181E"))
+    c.draw(shape, WHITE)
+
+
+def text_caret(c, x, top, bottom, colour=INK):
+    """The text cursor of a field (an I-beam)."""
+    c.draw(sd_strokes([[(x, top), (x, bottom)], [(x - 2.5, top), (x + 2.5, top)],
+                       [(x - 2.5, bottom), (x + 2.5, bottom)]], 1.4), colour)
+
+
+def click_marks(c, x, y, colour=AMBER):
+    """Three short rays around the place of a click."""
+    for a in (200, 245, 290):
+        p = polar(x, y, 7, a)
+        q = polar(x, y, 13, a)
+        c.draw(sd_capsule(p[0], p[1], q[0], q[1], 2.2), colour)
+
+
+def glow_ring(c, shape, colour=AMBER):
+    """Marks what the sentence of a picture talks about."""
+    c.draw(sd_outline(sd_grown(shape, 3.5), 5.0), with_alpha(colour, 0.35), soft=3.0)
+    c.draw(sd_outline(sd_grown(shape, 3.0), 2.2), colour)
+
+
+def card_ground(c, width, height):
+    """The light card behind the welcome view's step pictures."""
+    card = sd_round_rect(0.5, 0.5, width - 0.5, height - 0.5, 10)
+    c.draw(card, vertical(rgb("#F2F4F8"), rgb("#DFE4EC"), 0, height))
+    c.draw(sd_outline(card, 1.0), with_alpha(SLATE, 0.25))
+
+
+# Pedals ----------------------------------------------------------------------
+#
+# Drawn from above in a box of 120 x 60 units, the size of a row picture of
+# the supported-devices list. The kind gives the shape: a processor (wide, a
+# row of footswitches), a multi-effects pedal, a pedal with an expression
+# treadle, a small multi-effects pedal and a single stomp box.
+
+
+class PedalModel:
+    def __init__(self, rid, name, kind, colour, switches, knobs):
+        self.rid = rid
+        self.name = name
+        self.kind = kind
+        self.colour = rgb(colour)
+        self.switches = switches
+        self.knobs = knobs
+
+
+PEDAL_MODELS = [
+    PedalModel(72, "V1a", "multi", "#2B6A8A", 3, 3),
+    PedalModel(73, "R1ad", "compact", "#4A5A72", 2, 2),
+    PedalModel(74, "R1Ov", "multi", "#3C4C86", 3, 3),
+    PedalModel(75, "D1Uva", "treadle", "#2F4F6F", 2, 2),
+    PedalModel(76, "V3i", "processor", "#5B4B91", 3, 5),
+    PedalModel(77, "Z1u", "multi", "#2D7D68", 3, 3),
+    PedalModel(78, "Z1ed", "compact", "#B7832B", 2, 2),
+    PedalModel(79, "R1Uv", "multi", "#B8502C", 3, 3),
+    PedalModel(80, "Z1Are", "treadle", "#7A2E4E", 2, 2),
+    PedalModel(81, "V3e", "processor", "#2F6C8F", 3, 5),
+    PedalModel(82, "V3Az", "processor", "#9A3432", 3, 5),
+    PedalModel(83, "V5i", "processor", "#353A46", 4, 6),
+    PedalModel(84, "DU-50V", "stomp", "#D9822B", 1, 3),
+    PedalModel(85, "RA-60Z", "stomp", "#2F7FB8", 1, 3),
+    PedalModel(86, "RU-70ROZ", "stomp", "#7C4FA8", 1, 3),
+]
+
+
+def pedal_model(name):
+    return next(m for m in PEDAL_MODELS if m.name == name)
+
+
+# kind: body, display, knob row (y, first x, last x, radius), name (x, baseline,
+# size, centred), footswitch row (y, first x, last x, radius)
+PEDAL_LAYOUTS = {
+    "processor": ((2, 5, 118, 56), (7, 10, 39, 22), (16, 48, 112, 3.3), (7, 33, 6.4, False),
+                  (47, 20, 104, 4.6)),
+    "multi": ((8, 6, 112, 56), (14, 11, 50, 23), (17, 64, 98, 3.5), (14, 34, 6.4, False),
+              (47, 30, 90, 4.8)),
+    "treadle": ((3, 8, 83, 56), (9, 13, 41, 24), (18.5, 54, 72, 3.5), (9, 35.5, 6.4, False),
+                (47.5, 25, 61, 4.8)),
+    "compact": ((18, 6, 102, 56), (24, 11, 56, 23), (17, 70, 88, 3.5), (24, 34, 6.4, False),
+                (47, 40, 80, 4.8)),
+    "stomp": ((33, 2, 87, 58), (41, 15, 79, 25), (9, 44, 76, 3.0), (60, 33, 5.6, True),
+              (47.5, 60, 60, 5.6)),
+}
+
+
+def knob_top(c, x, y, r, turn):
+    shadow(c, sd_circle(x, y, r), 0.4, r * 0.25, max(1.0, r * 0.4))
+    c.draw(sd_circle(x, y, r), vertical(rgb("#3A3F4A"), rgb("#1A1D23"), y - r, y + r))
+    a = polar(x, y, r * 0.25, turn)
+    b = polar(x, y, r * 0.8, turn)
+    c.draw(sd_capsule(a[0], a[1], b[0], b[1], max(0.7, r * 0.28)), WHITE)
+
+
+def footswitch(c, x, y, r):
+    shadow(c, sd_circle(x, y, r), 0.45, r * 0.2, max(1.0, r * 0.4))
+    c.draw(sd_circle(x, y, r), vertical(METAL_LIGHT, METAL_DARK, y - r, y + r))
+    c.draw(sd_circle(x, y, r * 0.62), vertical(rgb("#A9B0BC"), rgb("#E4E7EC"), y - r, y + r))
+
+
+def led(c, x, y, r, colour, lit=True):
+    if lit:
+        c.draw(sd_circle(x, y, r * 2.0), with_alpha(colour, 0.35), soft=max(1.0, r * 1.5))
+        c.draw(sd_circle(x, y, r), colour)
+    else:
+        c.draw(sd_circle(x, y, r), rgb("#3B3F48"))
+
+
+def screen(c, box, lines=None, glow=TEAL):
+    """A display: dark glass with a lit screen; lines are (text, size,
+    colour) drawn centred, else the screen shows two bars of text."""
+    x0, y0, x1, y1 = box
+    glass = sd_round_rect(x0, y0, x1, y1, min(3.0, (y1 - y0) * 0.15))
+    c.draw(glass, GLASS)
+    inset = max(1.2, (y1 - y0) * 0.1)
+    lit = sd_round_rect(x0 + inset, y0 + inset, x1 - inset, y1 - inset, min(2.0, inset))
+    c.draw(lit, vertical(mix(glow, GLASS, 0.55), mix(glow, GLASS, 0.75), y0, y1))
+    if lines is None:
+        h = y1 - y0
+        c.draw(sd_capsule(x0 + h * 0.45, y0 + h * 0.38, x1 - h * 0.9, y0 + h * 0.38, max(0.8, h * 0.12)),
+               with_alpha(mix(glow, WHITE, 0.5), 0.9))
+        c.draw(sd_capsule(x0 + h * 0.45, y0 + h * 0.66, x0 + (x1 - x0) * 0.5, y0 + h * 0.66,
+                          max(0.8, h * 0.1)), with_alpha(mix(glow, WHITE, 0.3), 0.7))
+        return
+    total = sum(size * 1.55 for _, size, _ in lines) - lines[-1][1] * 0.55
+    baseline = (y0 + y1) / 2.0 - total / 2.0
+    for text, size, colour in lines:
+        baseline += size
+        draw_text(c, text, (x0 + x1) / 2.0, baseline, size, colour, weight=1.7, align="centre")
+        baseline += size * 0.55
+
+
+def pedal(c, model, display_lines=None):
+    """One pedal, with its model name printed on it."""
+    body_box, disp, knobs, name, switches = PEDAL_LAYOUTS[model.kind]
+    x0, y0, x1, y1 = body_box
+    if model.kind == "treadle":
+        treadle = sd_round_rect(87, 3, 117, 57, 4)
+        shadow(c, treadle, 0.35, 2.0, 3.0)
+        c.draw(treadle, vertical(rgb("#3A3E47"), rgb("#1C1F25"), 3, 57))
+        for k in range(10):
+            y = 9 + k * 4.4
+            c.draw(sd_capsule(92, y, 112, y, 1.3), with_alpha(BLACK, 0.45))
+            c.draw(sd_capsule(92, y + 0.9, 112, y + 0.9, 0.6), with_alpha(WHITE, 0.08))
+    body = sd_round_rect(x0, y0, x1, y1, 5)
+    shadow(c, body, 0.35, 2.0, 3.0)
+    c.draw(body, vertical(mix(model.colour, WHITE, 0.18), mix(model.colour, BLACK, 0.28), y0, y1))
+    c.draw(sd_round_rect(x0 + 1.5, y0 + 0.8, x1 - 1.5, y0 + 3.0, 1.5), with_alpha(WHITE, 0.16))
+    screen(c, disp, display_lines)
+    ky, kx0, kx1, kr = knobs
+    for k in range(model.knobs):
+        kx = kx0 + (kx1 - kx0) * k / max(1, model.knobs - 1)
+        knob_top(c, kx, ky, kr, -130 + 47 * ((k * 3) % 5))
+    nx, nb, ns, centred = name
+    draw_text(c, model.name, nx, nb, ns, with_alpha(WHITE, 0.95), weight=1.8,
+              align="centre" if centred else "left")
+    sy, sx0, sx1, sr = switches
+    for k in range(model.switches):
+        sx = sx0 + (sx1 - sx0) * k / max(1, model.switches - 1)
+        if model.kind == "stomp":
+            led(c, sx, sy - sr - 3.0, 1.3, LED_RED, lit=True)
+        else:
+            led(c, sx, sy - sr - 3.6, 1.2, LED_RED if k == 0 else LED_GREEN, lit=k == 0)
+        footswitch(c, sx, sy, sr)
+
+
+def pedal_picture(model):
+    c = Canvas(120, 60, scale=4)
+    pedal(c, model)
     return c.png()
+
+
+# Panels and controls of the program ----------------------------------------
+
+TILE_COLOURS = {
+    "Comp": "#3A8FB7", "Drive": "#E0673A", "Chorus": "#3AAE8F", "Delay": "#4A6FD0",
+    "Reverb": "#7A5CC8", "Phaser": "#C8487A", "Wah": "#D9A23A", "EQ": "#5C7A8C",
+    "Amp": "#B8502C", "Cab": "#6B5A48",
+}
+
+
+def tile(c, x, y, w, h, name, on=True, selected=False, faded=1.0):
+    """An effect tile of the chain: its colour, an on/off light, a picture of
+    two knobs and the effect's name."""
+    colour = rgb(TILE_COLOURS[name])
+    if not on:
+        colour = mix(colour, rgb("#8A909C"), 0.7)
+    r = h * 0.12
+    body = sd_round_rect(x, y, x + w, y + h, r)
+    if selected:
+        glow_ring(c, body)
+    shadow(c, body, 0.3 * faded, h * 0.04, max(1.5, h * 0.06))
+    c.draw(body, vertical(with_alpha(mix(colour, WHITE, 0.15), faded),
+                          with_alpha(mix(colour, BLACK, 0.2), faded), y, y + h))
+    u = h / 10.0
+    led(c, x + 1.6 * u, y + 1.6 * u, 0.6 * u, LED_GREEN if on else LED_RED, lit=on)
+    for k, turn in ((0, -60), (1, -150)):
+        kx = x + w / 2.0 + (k - 0.5) * 3.4 * u
+        ky = y + h * 0.42
+        c.draw(sd_circle(kx, ky, 1.35 * u), with_alpha(WHITE, 0.9 * faded))
+        a = polar(kx, ky, 0.3 * u, turn)
+        b = polar(kx, ky, 1.05 * u, turn)
+        c.draw(sd_capsule(a[0], a[1], b[0], b[1], 0.4 * u), with_alpha(colour, faded))
+    size = min(1.45 * u, (w - 2 * u) / max(1.0, text_width(name, 10.0) / 10.0))
+    draw_text(c, name, x + w / 2.0, y + h - 1.5 * u, size, with_alpha(WHITE, 0.95 * faded), weight=1.7,
+              align="centre")
+
+
+def empty_slot(c, x, y, w, h, colour=SLATE):
+    body = sd_round_rect(x, y, x + w, y + h, h * 0.12)
+    c.draw(body, with_alpha(colour, 0.06))
+    pts = [(x + 4, y), (x + w - 4, y), (x + w, y + 4), (x + w, y + h - 4), (x + w - 4, y + h),
+           (x + 4, y + h), (x, y + h - 4), (x, y + 4), (x + 4, y)]
+    c.draw(sd_strokes(dashes(pts, 5, 4), 1.4), with_alpha(colour, 0.6))
+
+
+def panel(c, box, title, title_size=9.5):
+    """A panel of the editor: a white sheet with its title in a bar."""
+    x0, y0, x1, y1 = box
+    sheet = sd_round_rect(x0, y0, x1, y1, 6)
+    shadow(c, sheet, 0.18, 2.0, 4.0)
+    c.draw(sheet, PAPER)
+    bar = sd_intersect(sheet, sd_round_rect(x0, y0, x1, y0 + 24, 0))
+    c.draw(bar, PANEL_BAR)
+    c.draw(sd_capsule(x0, y0 + 24, x1, y0 + 24, 1.0), RULE)
+    c.draw(sd_outline(sheet, 1.0), RULE)
+    draw_text(c, title, x0 + 10, y0 + 12 + title_size / 2.0, title_size, SLATE, weight=1.8)
+
+
+def button(c, box, text, accent=False, size=9.0):
+    x0, y0, x1, y1 = box
+    face = sd_round_rect(x0, y0, x1, y1, 5)
+    shadow(c, face, 0.15, 1.0, 2.0)
+    if accent:
+        c.draw(face, vertical(mix(TEAL, WHITE, 0.1), mix(TEAL, BLACK, 0.12), y0, y1))
+        colour = WHITE
+    else:
+        c.draw(face, vertical(rgb("#FFFFFF"), rgb("#E6E9EF"), y0, y1))
+        c.draw(sd_outline(face, 1.0), RULE)
+        colour = INK
+    draw_text(c, text, (x0 + x1) / 2.0, (y0 + y1) / 2.0 + size / 2.0, size, colour, weight=1.8,
+              align="centre")
+
+
+def text_lines(c, x, y, widths, step, colour=RULE, width=3.0):
+    """Grey bars standing for lines of text."""
+    for k, w in enumerate(widths):
+        c.draw(sd_capsule(x, y + k * step, x + w, y + k * step, width), colour)
+
+
+def avatar_dot(c, x, y, r, colour):
+    c.draw(sd_circle(x, y, r), mix(colour, WHITE, 0.55))
+    c.draw(sd_circle(x, y - r * 0.22, r * 0.38), WHITE)
+    c.draw(sd_intersect(sd_circle(x, y + r * 0.95, r * 0.68), sd_circle(x, y, r)), WHITE)
+
+
+def laptop(c, x0, y0, x1, y1):
+    """A laptop whose screen spans (x0, y0) to (x1, y1); returns the screen's
+    inner box."""
+    lid = sd_round_rect(x0, y0, x1, y1, 5)
+    shadow(c, lid, 0.25, 2.0, 3.0)
+    c.draw(lid, GRAPHITE)
+    c.draw(sd_outline(lid, 1.0), with_alpha(WHITE, 0.18))
+    base_w = (x1 - x0) * 0.08
+    base = sd_round_rect(x0 - base_w, y1 - 1, x1 + base_w, y1 + 7, 3)
+    shadow(c, base, 0.3, 2.0, 3.0)
+    c.draw(base, vertical(METAL_LIGHT, METAL_DARK, y1, y1 + 7))
+    mid = (x0 + x1) / 2.0
+    c.draw(sd_round_rect(mid - 12, y1 - 1, mid + 12, y1 + 2, 1.5), with_alpha(BLACK, 0.25))
+    return (x0 + 5, y0 + 5, x1 - 5, y1 - 5)
+
+
+def mini_editor(c, box, model_name):
+    """The editor of a connected pedal as a small screen: title bar, toolbar,
+    patch list, effect chain and knobs. Designed 200 x 120, fitted to box."""
+    x0, y0, x1, y1 = box
+    k = min((x1 - x0) / 200.0, (y1 - y0) / 120.0)
+    v = View(c, k, x0 + ((x1 - x0) - 200 * k) / 2.0, y0 + ((y1 - y0) - 120 * k) / 2.0)
+    v.draw(sd_round_rect(0, 0, 200, 120, 0), rgb("#F4F6FA"))
+    v.draw(sd_round_rect(0, 0, 200, 14, 0), rgb("#3D4558"))
+    draw_text(v, "Vora " + model_name, 6, 10, 6.5, WHITE, weight=1.8)
+    v.draw(sd_round_rect(0, 14, 200, 28, 0), rgb("#E3E7EE"))
+    for i, x in enumerate((8, 20, 32, 150, 162, 188)):
+        v.draw(sd_circle(x, 21, 3.6), with_alpha(SLATE, 0.75 if i != 3 else 0.35))
+    v.draw(sd_round_rect(84, 17, 126, 25, 2), PAPER)
+    v.draw(sd_round_rect(3, 31, 48, 117, 3), PAPER)
+    for r in range(7):
+        y = 36 + r * 11.5
+        if r == 2:
+            v.draw(sd_round_rect(4, y - 3.5, 47, y + 7.5, 2), SELECTED_ROW)
+        v.draw(sd_capsule(8, y + 2, 13, y + 2, 2.2), with_alpha(SLATE, 0.7))
+        v.draw(sd_capsule(18, y + 2, 18 + 18 + (r * 7) % 12, y + 2, 2.2), with_alpha(SLATE, 0.45))
+    v.draw(sd_round_rect(52, 31, 197, 72, 3), PAPER)
+    for i, name in enumerate(("Comp", "Drive", "Amp", "Delay", "Reverb")):
+        tile(v, 57 + i * 28, 37, 24, 30, name, on=i != 3)
+    v.draw(sd_round_rect(52, 76, 197, 117, 3), PAPER)
+    for i in range(5):
+        cx = 68 + i * 28
+        v.draw(sd_arc(cx, 95, 9, 2.2, 135, 405), with_alpha(SLATE, 0.25))
+        v.draw(sd_arc(cx, 95, 9, 2.2, 135, 200 + 40 * ((i * 2) % 5)), TEAL)
+        knob_top(v, cx, 95, 6, 200 + 40 * ((i * 2) % 5))
+    return v
+
+
+def usb_cable(c, points, colour=rgb("#3B4150")):
+    """A cable along the points, with a plug at each end."""
+    c.draw(sd_strokes([points], 3.2), colour)
+    c.draw(sd_strokes([points], 1.0), with_alpha(WHITE, 0.12))
+    for end, before in ((points[0], points[1]), (points[-1], points[-2])):
+        angle = math.atan2(end[1] - before[1], end[0] - before[0])
+        ux, uy = math.cos(angle), math.sin(angle)
+        a = (end[0] - ux * 9, end[1] - uy * 9)
+        c.draw(sd_capsule(a[0], a[1], end[0] - ux * 2, end[1] - uy * 2, 6.5), rgb("#2A2F3A"))
+        c.draw(sd_capsule(end[0] - ux * 2, end[1] - uy * 2, end[0] + ux * 2, end[1] + uy * 2, 4.2),
+               METAL_DARK)
+
+
+# The welcome view's steps (320 x 120) ---------------------------------------
+
+STEP_SIZE = (320, 120)
+
+
+def step_canvas():
+    c = Canvas(STEP_SIZE[0], STEP_SIZE[1], scale=3)
+    card_ground(c, *STEP_SIZE)
+    return c
+
+
+def step_boot_screen():
+    """Step 1: a DU-50V showing its firmware version on the boot screen,
+    with the screen enlarged beside it."""
+    c = step_canvas()
+    k = 1.8
+    v = View(c, k, 20 - 33 * k, 7 - 2 * k)
+    model = pedal_model("DU-50V")
+    lines = [("DU-50V", 3.4, WHITE), ("Ver 3.10", 3.0, mix(TEAL, WHITE, 0.5))]
+    pedal(v, model, lines)
+    sx0, sy0, sx1, sy1 = [20 - 33 * k + 41 * k, 7 - 2 * k + 15 * k, 20 - 33 * k + 79 * k,
+                          7 - 2 * k + 25 * k]
+    big = (148, 20, 304, 100)
+    c.draw(sd_polygon([(sx1, sy0), (big[0], big[1] + 4), (big[0], big[3] - 4), (sx1, sy1)]),
+           with_alpha(TEAL, 0.18))
+    c.draw(sd_strokes([[(sx1, sy0), (big[0], big[1] + 4)], [(sx1, sy1), (big[0], big[3] - 4)]], 1.0),
+           with_alpha(TEAL, 0.6))
+    shadow(c, sd_round_rect(*big, 8), 0.3, 3.0, 4.0)
+    c.draw(sd_round_rect(big[0] - 4, big[1] - 4, big[2] + 4, big[3] + 4, 10), GRAPHITE)
+    screen(c, big, [("DU-50V", 17, WHITE), ("Ver 3.10", 14, mix(TEAL, WHITE, 0.55))])
+    return c.png()
+
+
+def step_connect():
+    """Step 2: a USB cable from the pedal to a computer."""
+    c = step_canvas()
+    k = 1.2
+    v = View(c, k, 4, 40)
+    pedal(v, pedal_model("Z1u"))
+    inner = laptop(c, 206, 16, 304, 86)
+    c.draw(sd_round_rect(*inner, 1), vertical(rgb("#4E6FB8"), rgb("#22305C"), inner[1], inner[3]))
+    c.draw(sd_circle((inner[0] + inner[2]) / 2.0, (inner[1] + inner[3]) / 2.0, 12),
+           with_alpha(WHITE, 0.15))
+    jack = (4 + 106 * k, 40 + 6 * k)
+    usb_cable(c, bezier(jack, (jack[0] + 2, 0), (168, 10), (197, 89), 40))
+    draw_text(c, "USB", 104, 30, 10, SLATE, weight=1.9, align="centre")
+    return c.png()
+
+
+def step_editor_appears():
+    """Step 3: the computer shows the editor of the connected pedal."""
+    c = step_canvas()
+    k = 0.78
+    v = View(c, k, 4, 62)
+    pedal(v, pedal_model("Z1u"))
+    inner = laptop(c, 128, 8, 296, 104)
+    mini_editor(c, inner, "Z1u")
+    usb_cable(c, bezier((4 + 106 * k, 62 + 6 * k), (100, 30), (112, 112), (119, 108), 30))
+    return c.png()
+
+
+def step_ready():
+    """Step 4: pedal and computer connected, the editor running: ready."""
+    c = step_canvas()
+    k = 0.78
+    v = View(c, k, 4, 62)
+    pedal(v, pedal_model("Z1u"))
+    inner = laptop(c, 112, 14, 226, 90)
+    mini_editor(c, inner, "Z1u")
+    usb_cable(c, bezier((4 + 106 * k, 62 + 6 * k), (92, 30), (100, 98), (104, 93), 30))
+    badge = sd_circle(272, 56, 30)
+    shadow(c, badge, 0.3, 2.5, 4.0)
+    c.draw(badge, vertical(mix(TEAL, WHITE, 0.15), mix(TEAL, BLACK, 0.15), 26, 86))
+    c.draw(sd_strokes([[(258, 57), (268, 67), (287, 46)]], 6.5), WHITE)
+    for nx, ny, s in ((236, 28, 1.0), (306, 96, 0.8)):
+        c.draw(sd_circle(nx, ny, 4.2 * s), AMBER)
+        c.draw(sd_capsule(nx + 3.6 * s, ny, nx + 3.6 * s, ny - 16 * s, 2.0 * s), AMBER)
+        c.draw(sd_capsule(nx + 3.6 * s, ny - 16 * s, nx + 9 * s, ny - 11 * s, 2.0 * s), AMBER)
+    return c.png()
+
+
+# The maker's two other programs (96 x 96, shown about 65 across) --------------
+
+
+def program_badge(accent):
+    c = Canvas(96, 96, scale=3)
+    body = sd_round_rect(4, 4, 92, 92, 18)
+    shadow(c, body, 0.3, 2.0, 3.0)
+    c.draw(body, vertical(mix(accent, WHITE, 0.1), mix(accent, NAVY, 0.5), 4, 92))
+    return c
+
+
+def amp_badge():
+    """The amp and effects modelling program: an amplifier."""
+    c = program_badge(TEAL)
+    cab = sd_round_rect(17, 25, 79, 75, 6)
+    shadow(c, cab, 0.35, 2.0, 3.0)
+    c.draw(sd_arc(48, 26, 10, 3.5, 180, 360), rgb("#1E222B"))
+    c.draw(cab, rgb("#1E222B"))
+    c.draw(sd_round_rect(21, 29, 75, 41, 3), vertical(rgb("#F6E7C8"), rgb("#D9C39A"), 29, 41))
+    for k in range(4):
+        knob_top(c, 29 + k * 12.5, 35, 3.4, -120 + 60 * k)
+    c.draw(sd_round_rect(21, 45, 75, 71, 3), rgb("#3A3F4A"))
+    for y in range(48, 70, 3):
+        c.draw(sd_capsule(23, y, 73, y, 1.0), with_alpha(BLACK, 0.4))
+    draw_text(c, "KIV", 48, 62, 9, with_alpha(WHITE, 0.9), weight=2.0, align="centre")
+    return c.png()
+
+
+def practice_badge():
+    """The practice program: a player with a play button over a waveform."""
+    c = program_badge(CORAL)
+    for k in range(17):
+        x = 17 + k * 3.9
+        h = 4 + 11 * abs(math.sin(k * 0.9 + 0.4)) * (0.5 + 0.5 * math.sin(k * 0.37))
+        c.draw(sd_capsule(x, 66 - h, x, 66 + h, 2.2), with_alpha(WHITE, 0.55))
+    disc = sd_circle(48, 40, 17)
+    shadow(c, disc, 0.3, 2.0, 3.0)
+    c.draw(disc, WHITE)
+    c.draw(sd_grown(sd_polygon([(43, 31), (43, 49), (57, 40)]), 1.0), CORAL)
+    c.draw(sd_capsule(17, 82, 79, 82, 3), with_alpha(WHITE, 0.35))
+    c.draw(sd_capsule(17, 82, 44, 82, 3), WHITE)
+    return c.png()
+
+
+# The backdrop of the welcome view's information panel ---------------------
+
+
+def banner():
+    """Wide and calm: the panel covers it with its own colour at 75 %, and
+    shows it from the top-left corner at the window's width."""
+    w, h = 1600, 240
+    c = Canvas(w, h)
+    c.fill_rows(vertical(rgb("#2C3E78"), rgb("#141A35"), 0, h))
+
+    def wave(amp, period, phase, y0, width):
+        def f(x, y):
+            t = 2.0 * math.pi * x / period + phase
+            swell = 0.55 + 0.45 * math.sin(x / 410.0 + phase)
+            slope = amp * swell * 2.0 * math.pi / period * math.cos(t)
+            return (abs(y - (y0 + amp * swell * math.sin(t))) / math.sqrt(1.0 + slope * slope)
+                    - width / 2.0)
+        return f, (0, y0 - amp - width, w, y0 + amp + width)
+
+    for k in range(0, w, 40):
+        c.draw(sd_capsule(k, 0, k, h, 1.0), with_alpha(WHITE, 0.04))
+    c.draw(wave(42, 300, 0.0, 120, 3.0), with_alpha(TEAL, 0.85))
+    c.draw(wave(26, 210, 1.3, 128, 2.5), with_alpha(AMBER, 0.75))
+    c.draw(wave(14, 130, 2.1, 114, 2.0), with_alpha(WHITE, 0.3))
+    return c.png()
+
+
+# The quick-start guide's pages (620 x 360) ---------------------------------
+#
+# The guide draws its sentence over the top of the picture, so the pictures
+# keep their top 70 pixels empty and leave the ground transparent: the page's
+# own light grey shows through.
+
+GUIDE_SIZE = (620, 360)
+PATCH_NAMES = ["Clean Sky", "Warm Crunch", "Lead Boost", "Deep Chorus", "Slap Echo", "Big Hall",
+               "Fuzz Drive", "Quiet Room"]
+
+
+def guide_canvas():
+    return Canvas(GUIDE_SIZE[0], GUIDE_SIZE[1], scale=2)
+
+
+def patch_rows(c, x0, y0, x1, count, selected=-1, row_h=30):
+    for r in range(count):
+        y = y0 + r * row_h
+        if r == selected:
+            c.draw(sd_round_rect(x0 + 4, y + 2, x1 - 4, y + row_h - 2, 4), SELECTED_ROW)
+        draw_text(c, "%02d" % (r + 1), x0 + 14, y + row_h / 2.0 + 4.5, 9, with_alpha(SLATE, 0.8),
+                  weight=1.8)
+        draw_text(c, PATCH_NAMES[r % len(PATCH_NAMES)], x0 + 44, y + row_h / 2.0 + 4.5, 9.5, INK,
+                  weight=1.8)
+        if r != selected and r + 1 != selected and r + 1 < count:
+            c.draw(sd_capsule(x0 + 8, y + row_h, x1 - 8, y + row_h, 0.8), with_alpha(RULE, 0.7))
+
+
+def chain(c, box, names, title="Effects chain", off=(), selected=-1, skip=(), tile_w=78, gap=14):
+    """The effects chain panel with a row of tiles; returns the tiles' boxes."""
+    x0, y0, x1, y1 = box
+    panel(c, box, title)
+    boxes = []
+    th = min(96.0, (y1 - y0) - 46)
+    ty = y0 + 24 + ((y1 - y0) - 24 - th) / 2.0
+    total = len(names) * tile_w + (len(names) - 1) * gap
+    left = (x0 + x1) / 2.0 - total / 2.0
+    for i, name in enumerate(names):
+        tx = left + i * (tile_w + gap)
+        boxes.append((tx, ty, tx + tile_w, ty + th))
+        if i in skip:
+            continue
+        tile(c, tx, ty, tile_w, th, name, on=i not in off, selected=i == selected)
+    return boxes
+
+
+def guide_select_patch():
+    """"Click the patch that you want to edit.\""""
+    c = guide_canvas()
+    panel(c, (40, 80, 300, 350), "Patches")
+    patch_rows(c, 40, 108, 300, 8, selected=2)
+    pointer(c, 214, 172)
+    click_marks(c, 214, 172)
+    arrow(c, [(314, 174), (350, 174)], with_alpha(SLATE, 0.7), width=3.5, head=11)
+    chain(c, (364, 118, 590, 236), ["Comp", "Drive", "Delay"], title="Lead Boost", tile_w=58, gap=12)
+    return c.png()
+
+
+def guide_edit_name():
+    """"Edit the patch name and description on the 'Patch' panel.\""""
+    c = guide_canvas()
+    panel(c, (150, 80, 470, 350), "Patch")
+    draw_text(c, "Name", 170, 126, 9, SLATE, weight=1.8)
+    field = sd_round_rect(170, 134, 450, 164, 4)
+    c.draw(field, PAPER)
+    c.draw(sd_outline(field, 1.2), RULE)
+    glow_ring(c, field)
+    draw_text(c, "Lead Boost", 180, 154, 11, INK, weight=1.9)
+    end = 180 + text_width("Lead Boost", 11, 1.9) + 4
+    c.draw(sd_capsule(end, 139, end, 159, 1.6), TEAL)
+    draw_text(c, "Description", 170, 196, 9, SLATE, weight=1.8)
+    area = sd_round_rect(170, 204, 450, 330, 4)
+    c.draw(area, PAPER)
+    c.draw(sd_outline(area, 1.2), RULE)
+    draw_text(c, "Bright lead with a little", 180, 226, 9.5, INK, weight=1.8)
+    draw_text(c, "delay for solos.", 180, 244, 9.5, INK, weight=1.8)
+    text_caret(c, 352, 138, 160, GRAPHITE)
+    return c.png()
+
+
+def guide_add_effect():
+    """"Drag and drop the effect that you want from the 'Available effects'
+    panel to the 'Effects chain' panel.\""""
+    c = guide_canvas()
+    panel(c, (30, 80, 250, 350), "Available effects")
+    names = ["Comp", "Drive", "Chorus", "Delay", "Reverb", "Phaser", "Wah", "EQ"]
+    for i, name in enumerate(names):
+        tx = 48 + (i % 2) * 100
+        ty = 114 + (i // 2) * 58
+        if name == "Delay":
+            empty_slot(c, tx, ty, 84, 50)
+        else:
+            tile(c, tx, ty, 84, 50, name)
+    boxes = chain(c, (300, 176, 590, 330), ["Comp", "Drive", "Delay"], skip=(2,), tile_w=72, gap=14)
+    slot = boxes[2]
+    empty_slot(c, slot[0], slot[1], 72, slot[3] - slot[1], colour=TEAL)
+    arrow(c, bezier((236, 186), (300, 110), (470, 96), ((slot[0] + slot[2]) / 2.0, slot[1] - 8), 40), TEAL,
+          width=3.0, head=11, dashed=True)
+    tile(c, 330, 92, 84, 50, "Delay", faded=0.85)
+    pointer(c, 394, 98)
+    return c.png()
+
+
+def guide_placement():
+    """The page on placing effects: a tile of the 'Effects chain' panel dragged
+    to a new place in the chain."""
+    c = guide_canvas()
+    names = ["Comp", "Drive", "Chorus", "Delay", "Reverb"]
+    boxes = chain(c, (40, 150, 580, 300), names, skip=(1,), tile_w=84, gap=18)
+    empty_slot(c, boxes[1][0], boxes[1][1], 84, boxes[1][3] - boxes[1][1])
+    x_insert = (boxes[3][2] + boxes[4][0]) / 2.0
+    c.draw(sd_capsule(x_insert, boxes[3][1] - 4, x_insert, boxes[3][3] + 4, 4.0), AMBER)
+    start = ((boxes[1][0] + boxes[1][2]) / 2.0, boxes[1][1] - 36)
+    arrow(c, bezier((start[0] + 44, start[1] - 6), (300, 70), (x_insert - 20, 86),
+                    (x_insert, boxes[3][1] - 10), 40), AMBER, width=3.0, head=11, dashed=True)
+    tile(c, start[0] - 42, start[1] - 44, 84, 88, "Drive", faded=0.9)
+    pointer(c, start[0] + 6, start[1] - 4)
+    return c.png()
+
+
+def guide_remove_effect():
+    """"Remove effects by dragging them outside 'Effects chain' panel.\""""
+    c = guide_canvas()
+    names = ["Comp", "Drive", "Chorus", "Delay"]
+    boxes = chain(c, (40, 84, 580, 224), names, skip=(2,), tile_w=90, gap=22)
+    empty_slot(c, boxes[2][0], boxes[2][1], 90, boxes[2][3] - boxes[2][1])
+    sx = (boxes[2][0] + boxes[2][2]) / 2.0
+    arrow(c, bezier((sx, boxes[2][3] + 6), (sx, 270), (sx + 70, 250), (sx + 96, 268), 30), CORAL,
+          width=3.0, head=11, dashed=True)
+    tile(c, sx + 104, 262, 90, 80, "Chorus", faded=0.55)
+    badge = sd_circle(sx + 194, 266, 14)
+    shadow(c, badge, 0.3, 1.5, 2.5)
+    c.draw(badge, CORAL)
+    c.draw(sd_strokes([[(sx + 188, 260), (sx + 200, 272)], [(sx + 200, 260), (sx + 188, 272)]], 3.2),
+           WHITE)
+    pointer(c, sx + 150, 296)
+    return c.png()
+
+
+def on_off_switch(c, x, y, lit):
+    """The round-cornered ON / OFF button of an effect, as the editor draws it."""
+    face = sd_round_rect(x, y, x + 60, y + 42, 9)
+    shadow(c, face, 0.3, 1.5, 2.5)
+    c.draw(face, vertical(rgb("#353B48"), rgb("#22262F"), y, y + 42))
+    if lit:
+        c.draw(sd_circle(x + 30, y + 21, 11), with_alpha(AMBER, 0.45), soft=4.0)
+        c.draw(sd_circle(x + 30, y + 21, 7), AMBER)
+    else:
+        c.draw(sd_circle(x + 30, y + 21, 7), rgb("#4B505B"))
+
+
+def guide_on_off():
+    """"Click the ON / OFF button to toggle the effect activity.\""""
+    c = guide_canvas()
+    for i, (name, lit) in enumerate((("Drive", True), ("Chorus", False))):
+        x = 110 + i * 240
+        tile(c, x, 96, 160, 150, name, on=lit)
+        on_off_switch(c, x + 50, 264, lit)
+        draw_text(c, "ON" if lit else "OFF", x + 80, 330, 12, INK if lit else SLATE, weight=2.0,
+                  align="centre")
+    glow_ring(c, sd_round_rect(400, 264, 460, 306, 9))
+    pointer(c, 436, 290)
+    click_marks(c, 436, 290)
+    arrow(c, bezier((290, 285), (310, 300), (330, 300), (350, 285), 16), with_alpha(SLATE, 0.7),
+          width=3.0, head=10)
+    return c.png()
+
+
+def big_knob(c, x, y, r, value, label):
+    c.draw(sd_arc(x, y, r + 7, 3.2, 135, 405), with_alpha(SLATE, 0.22))
+    c.draw(sd_arc(x, y, r + 7, 3.2, 135, 135 + 270 * value), TEAL)
+    knob_top(c, x, y, r, 135 + 270 * value)
+    draw_text(c, label, x, y + r + 24, 9, SLATE, weight=1.8, align="centre")
+
+
+def guide_effect_settings():
+    """"Edit the selected effect settings.\""""
+    c = guide_canvas()
+    boxes = chain(c, (40, 76, 580, 186), ["Comp", "Drive", "Chorus", "Delay"], selected=1, tile_w=70,
+                  gap=26)
+    panel(c, (40, 204, 580, 352), "Drive")
+    sel = boxes[1]
+    mid = (sel[0] + sel[2]) / 2.0
+    c.draw(sd_polygon([(mid - 10, 196), (mid + 10, 196), (mid, 206)]), AMBER)
+    for i, (label, value) in enumerate((("Gain", 0.7), ("Tone", 0.45), ("Level", 0.6), ("Mix", 0.3))):
+        big_knob(c, 130 + i * 120, 272, 20, value, label)
+    c.draw(sd_arc(130 + 120, 272, 40, 2.6, 230, 300), AMBER)
+    end = polar(250, 272, 40, 300)
+    c.draw(sd_polygon([polar(end[0], end[1], 6, 30 + 180), polar(end[0], end[1], 6, 30 - 60),
+                       polar(end[0], end[1], 7, 30 + 60 + 30)]), AMBER)
+    pointer(c, 262, 262)
+    return c.png()
+
+
+# Online patch sharing
+
+TOPICS = [("Warm blues tone", "Z1u"), ("Ambient swells", "V3i"), ("Tight rhythm", "R1Uv"),
+          ("Funky clean", "Z1u"), ("Low growl", "V1a")]
+AVATAR_COLOURS = [TEAL, AMBER, CORAL, rgb("#4A6FD0"), rgb("#7A5CC8")]
+
+
+def model_tag(c, x, y, name):
+    w = text_width(name, 8, 1.8) + 14
+    tag = sd_round_rect(x, y, x + w, y + 16, 8)
+    c.draw(tag, with_alpha(TEAL, 0.18))
+    draw_text(c, name, x + 7, y + 12, 8, mix(TEAL, BLACK, 0.35), weight=1.8)
+    return w
+
+
+def topic_rows(c, x0, y0, x1, selected=-1, row_h=48, count=5):
+    for r in range(count):
+        y = y0 + r * row_h
+        title, model = TOPICS[r % len(TOPICS)]
+        if r == selected:
+            c.draw(sd_round_rect(x0 + 4, y + 2, x1 - 4, y + row_h - 2, 5), SELECTED_ROW)
+        avatar_dot(c, x0 + 26, y + row_h / 2.0, 14, AVATAR_COLOURS[r % len(AVATAR_COLOURS)])
+        draw_text(c, title, x0 + 50, y + 21, 10, INK, weight=1.9)
+        text_lines(c, x0 + 50, y + 33, [90 + (r * 37) % 60], 10, with_alpha(RULE, 0.9), 3.0)
+        model_tag(c, x1 - 62, y + 15, model)
+        if r != selected and r + 1 != selected and r + 1 < count:
+            c.draw(sd_capsule(x0 + 10, y + row_h, x1 - 10, y + row_h, 0.8), with_alpha(RULE, 0.7))
+
+
+def patch_card(c, box, highlight=None):
+    """The 'Patch Panel' of the patch sharing service with its two buttons;
+    returns the boxes of the buttons."""
+    x0, y0, x1, y1 = box
+    panel(c, box, "Patch Panel")
+    draw_text(c, "Warm blues tone", x0 + 16, y0 + 56, 12, INK, weight=2.0)
+    model_tag(c, x0 + 16, y0 + 68, "Vora Z1u")
+    for i, name in enumerate(("Comp", "Drive", "Amp")):
+        tile(c, x0 + 16 + i * 52, y0 + 96, 44, 50, name)
+    b1 = (x0 + 16, y1 - 84, x1 - 16, y1 - 54)
+    b2 = (x0 + 16, y1 - 44, x1 - 16, y1 - 14)
+    button(c, b1, "Sound Check", accent=highlight == 0)
+    button(c, b2, "Load to Device", accent=highlight == 1)
+    if highlight is not None:
+        glow_ring(c, sd_round_rect(*(b1 if highlight == 0 else b2), 5))
+    return b1, b2
+
+
+def guide_choose_topic():
+    """"Choose a topic you are interested in.\""""
+    c = guide_canvas()
+    panel(c, (80, 80, 540, 352), "Topics")
+    topic_rows(c, 80, 106, 540, selected=1)
+    pointer(c, 300, 172)
+    click_marks(c, 300, 172)
+    return c.png()
+
+
+def guide_patch_panel():
+    """"If the selected topic contains a compatible patch the 'Patch Panel'
+    will appear.\""""
+    c = guide_canvas()
+    panel(c, (30, 80, 330, 352), "Warm blues tone")
+    for r in range(3):
+        y = 112 + r * 78
+        avatar_dot(c, 56, y + 12, 13, AVATAR_COLOURS[r])
+        text_lines(c, 80, y + 6, [200, 226, 150][r:] + [180, 120][:r], 12, RULE, 4.0)
+    patch_card(c, (356, 92, 590, 352))
+    glow_ring(c, sd_round_rect(356, 92, 590, 352, 6))
+    arrow(c, [(300, 222), (344, 222)], AMBER, width=3.5, head=11)
+    return c.png()
+
+
+def connected_pedal(c):
+    """The pedal on the right of the patch sharing pages, showing the patch
+    of their 'Patch Panel'; returns the middle of its top edge."""
+    k, ox, oy = 1.7, 372, 170
+    pedal(View(c, k, ox, oy), pedal_model("Z1u"), [("Warm blues", 3.0, WHITE)])
+    return ox + 60 * k, oy + 6 * k
+
+
+def guide_sound_check():
+    """"Click 'Sound Check' button to load a patch into the device's memory
+    to check the sound through the connected device.\""""
+    c = guide_canvas()
+    b1, _ = patch_card(c, (40, 92, 274, 352), highlight=0)
+    arrow(c, bezier((b1[2] + 10, (b1[1] + b1[3]) / 2.0), (320, 250), (340, 236), (362, 226), 20), TEAL,
+          width=3.5, head=11, dashed=True)
+    pointer(c, b1[0] + 140, b1[1] + 18)
+    top_x, top_y = connected_pedal(c)
+    for i in range(3):
+        c.draw(sd_arc(top_x, top_y - 4, 18 + 14 * i, 3.2, 235, 305), with_alpha(TEAL, 0.9 - 0.25 * i))
+    return c.png()
+
+
+def guide_load_to_device():
+    """"Click 'Load to Device' button to install the patch to your
+    device.\""""
+    c = guide_canvas()
+    _, b2 = patch_card(c, (40, 92, 274, 352), highlight=1)
+    arrow(c, bezier((b2[2] + 10, (b2[1] + b2[3]) / 2.0), (330, 320), (350, 280), (376, 262), 20), AMBER,
+          width=3.5, head=11, dashed=True)
+    pointer(c, b2[0] + 150, b2[1] + 18)
+    bx, by = connected_pedal(c)
+    by -= 30
+    badge = sd_circle(bx, by, 18)
+    shadow(c, badge, 0.3, 1.5, 2.5)
+    c.draw(badge, AMBER)
+    c.draw(sd_strokes([[(bx, by - 9), (bx, by + 7)], [(bx - 7, by), (bx, by + 7), (bx + 7, by)]], 3.2),
+           WHITE)
+    return c.png()
+
+
+def toolbar_glyph(c, x, y, kind, colour):
+    """The toolbar's icons, drawn like the SVG icons of the same commands."""
+    if kind == "gear":
+        c.draw(sd_circle(x, y, 8.5), colour)
+        c.draw(sd_circle(x, y, 3.2), PANEL_BAR)
+        for k in range(8):
+            a = polar(x, y, 8, 45 * k)
+            b = polar(x, y, 11, 45 * k)
+            c.draw(sd_capsule(a[0], a[1], b[0], b[1], 3.6), colour)
+    elif kind == "knob":
+        c.draw(sd_ring(x, y, 8.5, 2.4), colour)
+        a = polar(x, y, 1.5, -60)
+        b = polar(x, y, 5.5, -60)
+        c.draw(sd_capsule(a[0], a[1], b[0], b[1], 2.4), colour)
+    elif kind == "globe":
+        c.draw(sd_ring(x, y, 9.5, 2.2), colour)
+        c.draw(sd_capsule(x - 9, y, x + 9, y, 2.0), colour)
+        c.draw(sd_outline(sd_intersect(sd_circle(x, y, 9.5), ((lambda px, py: math.hypot(
+            (px - x) / 0.45, py - y) * 0.45 - 9.5 * 0.45), (x - 5, y - 10, x + 5, y + 10))), 2.0), colour)
+    elif kind in ("backup", "restore"):
+        c.draw(sd_round_rect(x - 10, y - 9, x + 10, y - 4, 1), colour)
+        c.draw(sd_strokes([[(x - 8.5, y - 2.5), (x - 8.5, y + 9), (x + 8.5, y + 9), (x + 8.5, y - 2.5)]],
+                          2.2), colour)
+        tip, tail = (y + 5.5, y + 0.5) if kind == "backup" else (y + 0.5, y + 5.5)
+        c.draw(sd_strokes([[(x, tail - (2 if kind == "backup" else -2)), (x, tip)],
+                           [(x - 3, tip + (tail - tip) * 0.6), (x, tip), (x + 3, tip + (tail - tip) * 0.6)]],
+                          2.0), colour)
+    elif kind == "help":
+        c.draw(sd_ring(x, y, 9.5, 2.2), colour)
+        c.draw(sd_arc(x, y - 2.5, 3.2, 2.2, 180, 400), colour)
+        c.draw(sd_capsule(x, y + 1.5, x, y + 2.5, 2.2), colour)
+        c.draw(sd_circle(x, y + 6, 1.4), colour)
+    elif kind == "refresh":
+        c.draw(sd_arc(x, y, 8, 2.2, -60, 205), colour)
+        tip = polar(x, y, 8, 205)
+        c.draw(sd_polygon([(tip[0] - 4.5, tip[1] - 2), (tip[0] + 4.5, tip[1] - 2), (tip[0], tip[1] + 5)]),
+               colour)
+
+
+def guide_return_to_editor():
+    """"Press 'Device Patch Editor' toolbar button to return to the patch
+    editor mode.\""""
+    c = guide_canvas()
+    bar = sd_round_rect(40, 110, 580, 166, 6)
+    shadow(c, bar, 0.18, 2.0, 4.0)
+    c.draw(bar, PANEL_BAR)
+    c.draw(sd_outline(bar, 1.0), RULE)
+    slots = [(72, "knob"), (120, "globe"), (184, "backup"), (232, "restore"), (470, "refresh"),
+             (548, "help")]
+    for x, kind in slots:
+        if kind == "globe":
+            c.draw(sd_round_rect(x - 20, 118, x + 20, 158, 6), mix(TEAL, WHITE, 0.15))
+        toolbar_glyph(c, x, 138, kind, WHITE if kind == "globe" else SLATE)
+    field = sd_round_rect(280, 126, 440, 150, 4)
+    c.draw(field, PAPER)
+    c.draw(sd_outline(field, 1.0), RULE)
+    draw_text(c, "Vora Z1u", 292, 143, 9, INK, weight=1.8)
+    glow_ring(c, sd_round_rect(52, 118, 92, 158, 6))
+    pointer(c, 78, 146)
+    words = "Device Patch Editor"
+    tip_w = text_width(words, 10, 1.9) + 24
+    tip = sd_round_rect(84, 176, 84 + tip_w, 206, 5)
+    shadow(c, tip, 0.25, 2.0, 3.0)
+    c.draw(tip, rgb("#FFFBEA"))
+    c.draw(sd_outline(tip, 1.0), with_alpha(AMBER, 0.8))
+    draw_text(c, words, 84 + tip_w / 2.0, 196, 10, INK, weight=1.9, align="centre")
+    chain(c, (40, 226, 580, 352), ["Comp", "Drive", "Amp", "Delay", "Reverb"], tile_w=70, gap=22)
+    return c.png()
+
+
+# id, file name, builder; the editor's seven pages, then the five of the patch
+# sharing service, each picture showing what its page's sentence says.
+GUIDE_PAGES = [
+    (87, "add-effect", guide_add_effect),
+    (88, "edit-name", guide_edit_name),
+    (89, "effect-settings", guide_effect_settings),
+    (90, "on-off", guide_on_off),
+    (91, "placement", guide_placement),
+    (92, "remove-effect", guide_remove_effect),
+    (93, "select-patch", guide_select_patch),
+    (94, "online-choose-topic", guide_choose_topic),
+    (95, "online-load-to-device", guide_load_to_device),
+    (96, "online-patch-panel", guide_patch_panel),
+    (97, "online-return-to-editor", guide_return_to_editor),
+    (98, "online-sound-check", guide_sound_check),
+]
 
 
 # ---------------------------------------------------------------------------
@@ -1155,20 +2257,22 @@ def build_table():
     put(60, "png", "unused-square", "png",
         lambda: placeholder_square(128, rgb("#C9CED6"), with_alpha(SLATE, 0.8)))
     put(61, "png", "default-avatar", "png", avatar)
-    for step, rid in enumerate((62, 63, 64, 67)):
-        put(rid, "png", "start-step-%d" % (step + 1), "png",
-            lambda step=step: card_picture(300, 200, step, 4, TEAL))
-    put(65, "png", "promotion-a", "png", lambda: product_picture(TEAL, False))
-    put(66, "png", "promotion-b", "png", lambda: product_picture(CORAL, True))
+    for rid, name, builder in ((62, "start-boot-screen", step_boot_screen),
+                               (63, "start-usb-cable", step_connect),
+                               (64, "start-editor-appears", step_editor_appears),
+                               (67, "start-ready", step_ready)):
+        put(rid, "png", name, "png", builder)
+    put(65, "png", "program-amp-modelling", "png", amp_badge)
+    put(66, "png", "program-practice", "png", practice_badge)
     put(68, "png", "application", "png", app_picture)
-    put(69, "png", "info-banner", "png", banner)
+    put(69, "png", "info-backdrop", "png", banner)
     put(70, "png", "unused-bar-a", "png", lambda: flat_bar(200, 44, TEAL))
     put(71, "png", "unused-bar-b", "png", lambda: flat_bar(200, 44, AMBER))
-    for index, rid in enumerate(range(72, 87)):
-        put(rid, "png", "pedal-%02d" % (index + 1), "png", lambda index=index: pedal_picture(index))
-    for page, rid in enumerate(range(87, 99)):
-        put(rid, "png", "guide-page-%02d" % (page + 1), "png",
-            lambda page=page: card_picture(620, 360, page, 12, AMBER))
+    for model in PEDAL_MODELS:
+        put(model.rid, "png", "pedal-" + model.name.lower(), "png",
+            lambda model=model: pedal_picture(model))
+    for rid, name, builder in GUIDE_PAGES:
+        put(rid, "png", "guide-" + name, "png", builder)
     put(157, "html", "offline", "html", offline_page)
 
     missing = [rid for rid in range(FIRST_ID, LAST_ID + 1) if rid not in table]

@@ -57,7 +57,7 @@ std::unique_ptr<juce::Component> ToolkitDialogs::showSplashMessage (const juce::
 juce::Component* ToolkitDialogs::showFullClientDialog (juce::Component& client, const juce::String& title,
                                                        juce::Component* content, int a, int b, float c)
 {
-    return FullClientDialog::show (&client, title, content, a, b, c).get();
+    return FullClientDialog::show (&client, title, content, a != 0, b != 0, c).get();
 }
 
 bool ToolkitDialogs::dismissParentDialog (juce::Component& component)

@@ -275,6 +275,80 @@ TEST (BinResManager, DecodesThePicturesAndNothingElse)
     EXPECT_FALSE (BinResManager::getImage (1).isValid());
 }
 
+TEST (BinResManager, DecodesEveryPictureOfTheWelcomeViewAndTheGuideAtTheSizeItsPlaceNeeds)
+{
+    struct Group
+    {
+        const char* what;
+        std::vector<int> ids;
+        int width, height;
+    };
+
+    // The welcome view draws a step picture at most 120 high and a pedal row picture in a box of 120 x 60, so these
+    // sizes show them unscaled; the product pictures are squares, the guide's pages fill its call-out.
+    const Group groups[] = {
+        { "start steps", { 62, 63, 64, 67 }, 320, 120 },
+        { "the maker's programs", { 65, 66 }, 96, 96 },
+        { "information backdrop", { 69 }, 1600, 240 },
+        { "supported pedals", { 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86 }, 120, 60 },
+        { "guide pages", { 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98 }, 620, 360 },
+    };
+
+    for (const auto& group : groups)
+    {
+        SCOPED_TRACE (group.what);
+        std::vector<juce::Image> pictures;
+
+        for (int id : group.ids)
+        {
+            SCOPED_TRACE (id);
+            const auto picture = BinResManager::getImage (id);
+            ASSERT_TRUE (picture.isValid());
+            EXPECT_EQ (picture.getWidth(), group.width);
+            EXPECT_EQ (picture.getHeight(), group.height);
+
+            // Each picture shows its own subject: no two of a group are the same drawing.
+            for (const auto& other : pictures)
+            {
+                bool same = true;
+
+                for (int y = 0; y < picture.getHeight() && same; y += 3)
+                    for (int x = 0; x < picture.getWidth() && same; x += 3)
+                        same = picture.getPixelAt (x, y) == other.getPixelAt (x, y);
+
+                EXPECT_FALSE (same);
+            }
+
+            pictures.push_back (picture);
+        }
+    }
+}
+
+TEST (BinResManager, LeavesTheTopOfEveryGuidePageClearForTheSentenceDrawnOverIt)
+{
+    // The guide page writes its sentence in the top three font heights (about 58 pixels of the call-out) over the
+    // picture, scaled to the page; what the picture shows starts below that, on the page's own ground.
+    for (int id = 87; id <= 98; ++id)
+    {
+        SCOPED_TRACE (id);
+        const auto page = BinResManager::getImage (id);
+        ASSERT_TRUE (page.isValid());
+
+        int firstDrawnRow = page.getHeight();
+
+        for (int y = 0; y < page.getHeight() && firstDrawnRow == page.getHeight(); ++y)
+            for (int x = 0; x < page.getWidth(); ++x)
+                if (page.getPixelAt (x, y).getAlpha() != 0)
+                {
+                    firstDrawnRow = y;
+                    break;
+                }
+
+        EXPECT_GE (firstDrawnRow, 66);
+        EXPECT_LT (firstDrawnRow, page.getHeight() / 3);
+    }
+}
+
 TEST (BinResManager, OpensEveryArchiveWithReadableEntries)
 {
     for (int id : archiveIds)

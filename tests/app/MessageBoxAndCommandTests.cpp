@@ -266,9 +266,9 @@ TEST (Dialogs, AControlInsideACallOutInsideADialogWindowClosesTheDialogWindow)
     dialog.setVisible (true);
     dialog.enterModalState (false);
 
-    auto* control = new juce::Component();
+    auto control = std::make_unique<juce::Component>();
     control->setSize (50, 20);
-    cmn::CallOutDialog callOut ("Help", *control);
+    cmn::CallOutDialog callOut ("Help", control.get(), {});
     content.addAndMakeVisible (callOut);
     juce::Component button;
     control->addAndMakeVisible (button);

@@ -40,11 +40,12 @@ protected:
         EXPECT_TRUE (pedal->waitUntilIdle (2000));
     }
 
-    static juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+    /** A text button with the text, or an icon button with it as its tooltip (a dialog's dismiss button). */
+    static juce::Button* findButton (juce::Component& parent, const juce::String& text)
     {
         for (auto* child : parent.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                if (button->getButtonText() == text)
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == text || button->getTooltip() == text)
                     return button;
 
         return nullptr;

@@ -240,10 +240,12 @@ protected:
     /** Deletes every call-out still open, as its closing would. */
     static void closeCallOuts()
     {
+        // A launched call-out belongs to its modal callback, which deletes it once the modal state ends.
         while (auto* dialog = findCallOut())
         {
             dialog->exitModalState (0);
-            delete dialog;
+            dialog->setVisible (false);
+            test::pumpMessagesUntil ([dialog] { return findCallOut() != dialog; }, 2000);
         }
     }
 

@@ -46,6 +46,15 @@ int main (int argc, char** argv)
     if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
         setenv ("DISPLAY", "none", 1);
 
+    // The framework knows a minimised window by the WM_STATE property that a window manager writes, and
+    // looks its name up only if it exists when it connects; the test displays run no window manager, so the
+    // name is made here, and tests can mark a window minimised as a manager would (test::markIconic).
+    if (auto* x = XOpenDisplay (nullptr))
+    {
+        XInternAtom (x, "WM_STATE", False);
+        XCloseDisplay (x);
+    }
+
     XSetErrorHandler (ignoreXErrors);
     XSetIOErrorHandler (ignoreXIOErrors);
 

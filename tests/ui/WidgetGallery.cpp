@@ -1,4 +1,20 @@
 #include "tests/ui/WidgetGallery.h"
+#include "common/controls/AppComboBox.h"
+#include "common/controls/AppLabel.h"
+#include "common/controls/AppTextButton.h"
+#include "common/controls/AppTextEditor.h"
+#include "common/controls/AppToolbar.h"
+#include "common/controls/ContextMenuButton.h"
+#include "common/controls/HelpCalloutComp.h"
+#include "common/controls/LinearVolumeSlider.h"
+#include "common/controls/PopupMenuButton.h"
+#include "common/controls/SplashMessageComponent.h"
+#include "common/controls/SwitchButton.h"
+#include "common/panels/BaseDockingPanel.h"
+#include "common/panels/GainSlider.h"
+#include "common/panels/LevelWatcher.h"
+#include "common/panels/SlidingPanelComponent.h"
+#include "common/panels/TextButtonsGroup.h"
 
 #include "common/ui/BaseLookAndFeel.h"
 
@@ -153,6 +169,7 @@ WidgetGallery::WidgetGallery()
     addMenusAndWindows();
     addBarsAndMeters();
     addPanels();
+    addToolkit();
     setSize (width, height);
 }
 
@@ -590,6 +607,173 @@ void WidgetGallery::addPanels()
     list.selectRow (1);
     list.updateContent();
     listModel = std::move (rows);
+}
+
+} // namespace test
+
+namespace test
+{
+
+//==============================================================================
+namespace
+{
+class GalleryDockingPanel : public cmn::BaseDockingPanel
+{
+public:
+    explicit GalleryDockingPanel (juce::Component* host)
+        : cmn::BaseDockingPanel (host, true)
+    {
+    }
+
+protected:
+    void createPages() override
+    {
+        addPage ("Effects", new BaseTabbedPage(), true, -1);
+        addPage ("Patches", new BaseTabbedPage(), true, -1);
+    }
+
+    const juce::String& getSettingsKey() const override
+    {
+        static const juce::String key ("gallery.sidebar");
+        return key;
+    }
+
+    int getDefaultThickness() const override { return 150; }
+    int getMinimumThickness() const override { return 100; }
+    int getMaximumThickness() const override { return 200; }
+};
+
+/** A splash message that shows its text in the current theme's colours, as the program's does when it is made. */
+class GallerySplash : public cmn::SplashMessageComponent
+{
+public:
+    GallerySplash()
+        : cmn::SplashMessageComponent (1000)
+    {
+        showText();
+    }
+
+    void lookAndFeelChanged() override { showText(); }
+
+private:
+    void showText()
+    {
+        const auto position = getPosition();
+        juce::AttributedString text;
+        text.append ("No supported devices found!", currentLook().defaultFont, currentLook().textColour);
+        setMessage (text, 0, false, false);
+        setTopLeftPosition (position);
+    }
+};
+
+/** A host with a left panel docked open and some content beside it. */
+class DockHost : public juce::Component
+{
+public:
+    DockHost()
+    {
+        panel.dock (0, true, 1);
+        addAndMakeVisible (content);
+        content.setText ("Chain", juce::dontSendNotification);
+    }
+
+    void resized() override
+    {
+        auto area = getLocalBounds();
+        panel.layoutIn (area, panel.getThickness());
+        content.setBounds (area.reduced (8));
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (currentLook().contentBackgroundColour); }
+
+private:
+    GalleryDockingPanel panel{ this };
+    cmn::AppLabel content;
+};
+} // namespace
+
+void WidgetGallery::addToolkit()
+{
+    constexpr int top = 1070;
+
+    add ("app controls", std::make_unique<cmn::AppLabel> ("name", "Patch name"), 10, top, 100, 28);
+    add ("app controls", std::make_unique<cmn::AppTextEditor>(), 120, top, 210, 28).setText ("Warm lead");
+    auto& combo = add ("app controls", std::make_unique<cmn::AppComboBox>(), 10, top + 36, 200, 28);
+    combo.addItemList ({ "Bank A", "Bank B" }, 1);
+    combo.setSelectedId (1, juce::dontSendNotification);
+    add ("app controls", std::make_unique<cmn::AppTextButton> ("Apply", "Apply changes"), 220, top + 36, 110, 28);
+
+    add ("icon buttons",
+         std::make_unique<cmn::SvgDrawableButton> (24, juce::DrawableButton::ImageOnButtonBackground, false, 0.15f,
+                                                   0.9f),
+         10, top + 74, 40, 36);
+    auto& onIcon =
+        add ("icon buttons",
+             std::make_unique<cmn::SvgDrawableButton> (35, juce::DrawableButton::ImageFitted, true, 0.15f, 0.9f), 56,
+             top + 74, 36, 36);
+    onIcon.setClickingTogglesState (true);
+    onIcon.setToggleState (true, juce::dontSendNotification);
+    add ("icon buttons", std::make_unique<cmn::ContextMenuButton> (false), 98, top + 74, 36, 36);
+    auto& switchOn = add ("icon buttons", std::make_unique<cmn::SwitchButton> ("Bypass"), 140, top + 78, 110, 28);
+    switchOn.setToggleState (true, juce::dontSendNotification);
+    add ("icon buttons", std::make_unique<cmn::PopupMenuButton> ("Bank", "Choose a bank", true), 256, top + 78, 74, 28);
+
+    auto& group = add ("button group", std::make_unique<cmn::TextButtonsGroup> (false), 10, top + 118, 320, 28);
+    group.addButton (1, "Editor", {});
+    group.addButton (2, "Online", {});
+    group.addButton (3, "Library", {});
+    group.setSelectedKey (2);
+
+    auto& gain =
+        add ("gain sliders", std::make_unique<cmn::GainSlider> (true, "gain", 6.0, 0.0, -60.0), 10, top + 154, 200, 28);
+    gain.setGainDB (juce::dontSendNotification, -6.0f);
+    auto& volume = add ("gain sliders", std::make_unique<cmn::LinearVolumeSlider>(), 220, top + 154, 110, 28);
+    volume.setRange (-40.0, 40.0, 0.1);
+    volume.setValue (10.0);
+
+    levelWatcher = std::make_unique<cmn::LevelWatcher> ("in", 2);
+    std::unique_ptr<cmn::LevelWatcher::MeterComp> meter (
+        levelWatcher->createMeter (juce::Colours::transparentBlack, 6.0, 0.0, -60.0));
+    add ("level meter bars", std::move (meter), 10, top + 190, 320, 24);
+
+    auto& toolbar = add ("app toolbar", std::make_unique<cmn::AppToolbar>(), 350, top, 330, 40);
+    toolbar.gradientBackground = true;
+    toolbar.addImageButton ("Save", 24, false, 0.15f);
+    toolbar.addImageButton ("Options", 20, false, 0.15f);
+    toolbar.addSeparator (0);
+    toolbar.addLabel ("Patch 01: Warm lead", 0);
+    toolbar.addFlexibleSpace (4);
+    toolbar.addTextButton ("Apply changes", "Apply");
+    toolbar.addTextButton ("Revert changes", "Revert");
+    toolbar.setSize (330, toolbar.getHeight());
+
+    auto& strip = add ("tab strip", std::make_unique<cmn::TabbedPagesBar> (0), 350, top + 48, 330, 28);
+    strip.setCollapseExpandButtons (32, 33);
+    for (auto* name : { "Effects", "Patches", "Online" })
+        strip.addTab (name, juce::Colours::transparentBlack, -1);
+    strip.setCurrentTab (1, false);
+
+    auto& pages = add ("tabbed pages", std::make_unique<cmn::TabbedPages> (2), 350, top + 84, 330, 130);
+    pages.addTab ("Effects", juce::Colours::transparentBlack, new cmn::BaseDockingPanel::BaseTabbedPage(), true, -1);
+    pages.addTab ("Patches", juce::Colours::transparentBlack, new cmn::BaseDockingPanel::BaseTabbedPage(), true, -1);
+
+    add ("docking panel", std::make_unique<DockHost>(), 700, top, 330, 150);
+
+    auto& sliding = add ("sliding panel", std::make_unique<cmn::SlidingPanelComponent>(), 700, top + 158, 330, 70);
+    for (auto* name : { "one", "two", "three" })
+    {
+        auto* page = new cmn::AppLabel ({}, juce::String ("Page ") + name);
+        sliding.addPage (name, page, true, -1);
+    }
+    sliding.setCurrentPageIndex (1, false);
+
+    auto& help =
+        add ("help call-out", std::make_unique<cmn::HelpCalloutComp> ("_DEVICE_ the device name\n_DATE_ today"), 1050,
+             top, 340, 70);
+    help.setSize (340, 70);
+
+    auto& splash = add ("splash message", std::make_unique<GallerySplash>(), 1050, top + 80, 340, 100);
+    splash.setBounds (1050, top + 80, splash.getWidth(), splash.getHeight());
 }
 
 } // namespace test

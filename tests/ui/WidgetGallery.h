@@ -9,7 +9,8 @@
 namespace cmn
 {
 class BaseLookAndFeel;
-}
+class LevelWatcher;
+} // namespace cmn
 
 namespace test
 {
@@ -17,7 +18,10 @@ namespace test
 /** Every widget that the look-and-feel paints, laid out in named cells: the framework's own widgets where
     they can stand in a component (buttons, editors, sliders, bars, trees, a file browser...), the look-and-
     feel's painters drawn directly where the widget is a window of its own (menus, alert boxes, call-outs,
-    bubbles, tooltips, title bars).
+    bubbles, tooltips, title bars). Its last rows hold the toolkit's own controls and panels: the App controls,
+    icon, switch and menu buttons, a toolbar with its "More..." button, tab strips and tabbed pages, a docked
+    panel, sliding pages, a button group, gain and volume sliders, a level meter, a help call-out and a splash
+    message.
 
     The gallery paints with the framework's default look-and-feel, so switching the theme repaints it in the
     other one. A folder of a few files, made for the file browser, lives as long as the gallery.
@@ -37,7 +41,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static constexpr int width = 1400, height = 1060;
+    static constexpr int width = 1400, height = 1400;
 
 private:
     class Cell;
@@ -58,6 +62,7 @@ private:
     void addMenusAndWindows();
     void addBarsAndMeters();
     void addPanels();
+    void addToolkit();
 
     juce::TemporaryFile folder;
     double halfDone = 0.6, unknown = -1.0;
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<TreeItem> treeRoot;
     std::unique_ptr<juce::ListBoxModel> listModel;
     std::unique_ptr<juce::WildcardFileFilter> filter;
+    std::unique_ptr<cmn::LevelWatcher> levelWatcher;
     juce::Value choiceValue{ 2 }, textValue{ "Warm" };
 };
 
