@@ -10,6 +10,7 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/DoriEffectTileMaker.h"
 #include "editor/patch_editor/KivParamEditorFactory.h"
+#include "editor/patch_editor/ZxNEffectTileMaker.h"
 #include "editor/shell/KivMainWindowFactory.h"
 
 namespace dori
@@ -22,6 +23,7 @@ void KivWiring::install()
     KivModelParts::install();
     KivParamEditorFactory::install();
     DoriEffectTileMaker::install();
+    ZxNEffectTileMaker::install();
     DoriModelFactory::install();
     ZxNModelFactory::install();
     VirtualMidiPortLayer::install();

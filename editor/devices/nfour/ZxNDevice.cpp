@@ -1,6 +1,7 @@
 #include "editor/devices/nfour/ZxNDevice.h"
 
 #include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNFileSystem.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/document/KivClock.h"
@@ -917,6 +918,29 @@ void ZxNDevice::refreshMemoryUsage()
 
     notifyDeviceManagerAsync (memoryUsageChanged);
     sendChangeMessage();
+}
+
+//==============================================================================
+std::shared_ptr<KivEffectFactory> ZxNDevice::createEffectFactory()
+{
+    return std::make_shared<ZxNEffectFactory> (this);
+}
+
+bool ZxNDevice::isEffectInstallable (int id)
+{
+    return ! ZxNEffectFactory::isBuiltInEffect (id);
+}
+
+bool ZxNDevice::installEffect (int id, IDeviceMemoryHandler* handler)
+{
+    auto factory = std::dynamic_pointer_cast<ZxNEffectFactory> (getEffectFactory());
+    return factory != nullptr && factory->installEffect (id, handler);
+}
+
+bool ZxNDevice::uninstallEffect (int id, IDeviceMemoryHandler* handler)
+{
+    auto factory = std::dynamic_pointer_cast<ZxNEffectFactory> (getEffectFactory());
+    return factory != nullptr && factory->uninstallEffect (id, handler);
 }
 
 } // namespace dori

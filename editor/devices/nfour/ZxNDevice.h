@@ -76,6 +76,13 @@ public:
     /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0. */
     void lockDeviceMemory (bool release) override;
 
+    /** The family's catalogue (ZxNEffectFactory), which also installs and removes effect modules. */
+    std::shared_ptr<KivEffectFactory> createEffectFactory() override;
+    bool isEffectInstallable (int id) override;
+    bool installEffect (int id, IDeviceMemoryHandler* handler) override;
+    bool uninstallEffect (int id, IDeviceMemoryHandler* handler) override;
+    bool supportsEffectInstall() const override { return true; }
+
     /** The family tells its current cell without being asked. */
     void requestCurrentCellNumber (bool) override {}
 
