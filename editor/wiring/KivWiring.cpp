@@ -9,6 +9,7 @@
 #include "editor/model/KivModelParts.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/DoriEffectTileMaker.h"
+#include "editor/patch_editor/KivBasePopup.h"
 #include "editor/patch_editor/KivParamEditorFactory.h"
 #include "editor/patch_editor/ZxNEffectTileMaker.h"
 #include "editor/shell/KivMainWindowFactory.h"
@@ -24,6 +25,7 @@ void KivWiring::install()
     KivParamEditorFactory::install();
     DoriEffectTileMaker::install();
     ZxNEffectTileMaker::install();
+    KivBasePopup::install();
     DoriModelFactory::install();
     ZxNModelFactory::install();
     VirtualMidiPortLayer::install();

@@ -581,10 +581,10 @@ TEST_F (PortScan, KeepsTheCurrentDeviceWhenAnotherFailsToOpen)
     ASSERT_TRUE (openAndWait (0));
     const auto current = manager->getCurrentDevice();
 
-    // The n/FOUR models are found and listed but cannot be opened for editing yet.
+    // An n/FOUR pedal whose information replies come back cut short cannot be opened.
+    layer->getZxNPedal ("dori V3e 1")->setShortInfoReplies (100);
     manager->openDevice (1);
-    EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ "Device \"Vora V3e\": this version of the editor finds the "
-                                                      "pedal but cannot edit it yet." }));
+    EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ "Unexpected response for VDL Info request" }));
     EXPECT_EQ (manager->getCurrentDevice(), current);
     EXPECT_TRUE (manager->isDeviceOpen());
     EXPECT_EQ (layer->getPortPair ("dori V3e 1")->getNumOpenInputs(), 0);
@@ -795,7 +795,7 @@ TEST_F (DeviceFactory, GivesEachNFourModelItsSubTypeMaskAndLayout)
     };
 
     const Row rows[] = {
-        { 0, 0, 1, 200, 4, 9 },    { 2, 2, 2, 200, 4, 9 },    { 3, 3, 4, 200, 4, 9 },    { 4, 4, 8, 200, 4, 9 },
+        { 0, 0, 1, 200, 4, 9 },    { 2, 2, 2, 150, 3, 7 },    { 3, 3, 4, 150, 3, 7 },    { 4, 4, 8, 150, 3, 7 },
         { 12, 12, 16, 150, 3, 7 }, { 13, 12, 32, 150, 3, 7 }, { 14, 12, 64, 150, 3, 7 }, { 15, 12, 128, 150, 3, 7 },
     };
 
@@ -836,27 +836,28 @@ TEST_F (DeviceFactory, AFourModelTakesItsOwnSubTypeFromTheIdentityReply)
     dori::MidiPortLayer::setInstance (nullptr);
 }
 
-TEST_F (DeviceFactory, AnNFourModelSendsNothingButTheIdentityRequest)
+TEST_F (DeviceFactory, AnNFourModelOpensForEditingWithTheIdentityThenTheEditorMode)
 {
     auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
     auto* pedal = owned->addZxNPedal ("V5i", "3.00");
-    auto* layer = owned.get();
     ASSERT_NE (pedal, nullptr);
     dori::MidiPortLayer::setInstance (std::move (owned));
 
     auto device = manager->createDevice (0x6E, 0, "Vora V5i");
     const auto result = device->openDevice (0, 0, false);
 
-    EXPECT_EQ (result.getErrorMessage(),
-               "Device \"Vora V5i\": this version of the editor finds the pedal but cannot edit it yet.");
-    EXPECT_FALSE (device->isDeviceOpen());
-    EXPECT_EQ (layer->getPortPair ("dori V5i 1")->getNumOpenInputs(), 0);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (device->isDeviceOpen());
 
     ASSERT_TRUE (pedal->waitUntilIdle (2000));
     const auto received = pedal->getReceivedMessages();
-    ASSERT_EQ (received.size(), 1u);
+    ASSERT_GE (received.size(), 2u);
     EXPECT_TRUE (isIdentityRequest (received[0]));
+    EXPECT_EQ (received[1].getRawData()[4], 0x50);
 
+    // The reading stops with the ports closed.
+    device->closeDevice();
+    test::pumpMessagesUntil ([&] { return device.use_count() == 1; }, 20000);
     device.reset();
     dori::MidiPortLayer::setInstance (nullptr);
 }

@@ -386,12 +386,24 @@ TEST (VirtualZxNPedal, SelectsACellFromChannelMessagesAndTellsItBack)
     EXPECT_EQ (p.ask ("C0 01", 2), "B0 20 00 | C0 01");
     EXPECT_EQ (p.pedal->getCurrentCell(), 101);
 
-    // Its own foot switches.
-    p.recorder.clear();
-    EXPECT_TRUE (p.pedal->sendFootswitchSelection (6));
-    ASSERT_TRUE (p.recorder.waitFor (2));
-    EXPECT_EQ (toHex (p.recorder.getMessage (0)), "B0 20 01");
-    EXPECT_EQ (toHex (p.recorder.getMessage (1)), "C0 02");
+    // Its own foot switches tell the MIDI bank too, so that a cell of the second hundred is not taken for one
+    // of the first.
+    const struct
+    {
+        int cell;
+        const char* told;
+    } switches[] = { { 6, "B0 00 00 | B0 20 01 | C0 02" }, { 106, "B0 00 01 | B0 20 01 | C0 02" } };
+
+    for (const auto& s : switches)
+    {
+        p.recorder.clear();
+        EXPECT_TRUE (p.pedal->sendFootswitchSelection (s.cell));
+        ASSERT_TRUE (p.recorder.waitFor (3));
+        EXPECT_EQ (toHex (p.recorder.getMessage (0)) + " | " + toHex (p.recorder.getMessage (1)) + " | " +
+                       toHex (p.recorder.getMessage (2)),
+                   s.told);
+    }
+
     EXPECT_FALSE (p.pedal->sendFootswitchSelection (200));
 }
 

@@ -168,6 +168,10 @@ TEST_F (NFourPedal, TakesAPedalThatCountsNoBanksAsOneBank)
     EXPECT_EQ (device->indexOfCell (77), 77);
     EXPECT_EQ (device->cellFromAddress (0, 0, 77), 77);
 
+    // The catalogue a cell is read with reads the pedal's effect list when it is made; made before, it is not
+    // part of the read.
+    device->getEffectFactory();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
     pedal->clearLog();
     ASSERT_TRUE (device->readCellPatchData (77).wasOk());
     EXPECT_EQ (received(), juce::StringArray ({ "F0 52 00 6E 46 00 00 00 00 4D 00 F7" }));
@@ -278,6 +282,9 @@ TEST_F (NFourPedal, SetsTempoAndParametersAndTheirEchoComesBack)
 TEST_F (NFourPedal, ReadsWritesAndLoadsCellsAsThePedalHoldsThem)
 {
     openAndReadInfo();
+    device->getEffectFactory();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
 
     ASSERT_TRUE (device->readCellPatchData (5).wasOk());
     EXPECT_EQ (received(), juce::StringArray ({ "F0 52 00 6E 46 00 00 01 00 02 00 F7" }));
@@ -311,6 +318,9 @@ TEST_F (NFourPedal, ACellReplyOfTheWrongCellOrWithABadChecksumIsNoPatch)
     pedal->sendStrayBeforeReplies (VirtualZxNPedal::Stray::otherCellReport, 1);
     EXPECT_EQ (device->readCellPatchData (5).getErrorMessage(), "Invalid Get Patch Data response");
     EXPECT_TRUE (blockOfCell (*device, 5).isEmpty());
+
+    // The true reply to the first read is still on its way: on a busy machine it would pass for the next one's.
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
 
     pedal->corruptNextPatchCrcs (1);
     EXPECT_EQ (device->readCellPatchData (6).getErrorMessage(), "Invalid the Patch Data");

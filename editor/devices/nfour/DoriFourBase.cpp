@@ -11,4 +11,10 @@ DoriFourBase::DoriFourBase (KivDeviceManager* manager, const juce::String& name)
 
 DoriFourBase::~DoriFourBase() = default;
 
+juce::String DoriFourBase::getCellNumberText (int cell) const
+{
+    const auto perBank = juce::jmax (1, getCellsPerBank());
+    return juce::String (cell / perBank + 1) + juce::String (cell % perBank);
+}
+
 } // namespace dori

@@ -8,6 +8,7 @@ namespace dori
 DoriR1Ov::DoriR1Ov (KivDeviceManager* manager, const juce::String& name)
     : DoriFourBase (manager, name)
 {
+    setModelTraits ({ 9, { "vptc", "vr1ov", "vv1a" }, "1.00" });
 }
 
 DoriR1Ov::~DoriR1Ov() = default;

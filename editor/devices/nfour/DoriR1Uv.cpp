@@ -8,6 +8,7 @@ namespace dori
 DoriR1Uv::DoriR1Uv (KivDeviceManager* manager, const juce::String& name)
     : DoriFourBase (manager, name)
 {
+    setModelTraits ({ 9, { "vptc", "vr1uv", "vz1u" }, "1.00" });
 }
 
 DoriR1Uv::~DoriR1Uv() = default;

@@ -8,6 +8,7 @@ namespace dori
 DoriV1a::DoriV1a (KivDeviceManager* manager, const juce::String& name)
     : DoriFourBase (manager, name)
 {
+    setModelTraits ({ 9, { "vptc", "vv1a", "vr1ov" }, "1.00" });
 }
 
 DoriV1a::~DoriV1a() = default;

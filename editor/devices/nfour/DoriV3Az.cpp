@@ -9,7 +9,8 @@ DoriV3Az::DoriV3Az (KivDeviceManager* manager, const juce::String& name)
     : ZxNDevice (manager, name)
 {
     deviceSubType = (juce::uint8)identitySubType;
-    setInitialLayout (200, 4, 9);
+    setInitialLayout (150, 3, 7);
+    setModelTraits ({ 10, { "vptc", "vv5i", "vv3az", "vv3e" }, "2.00" });
 }
 
 DoriV3Az::~DoriV3Az() = default;

@@ -9,7 +9,8 @@ DoriV3i::DoriV3i (KivDeviceManager* manager, const juce::String& name)
     : ZxNDevice (manager, name)
 {
     deviceSubType = (juce::uint8)identitySubType;
-    setInitialLayout (200, 4, 9);
+    setInitialLayout (150, 3, 7);
+    setModelTraits ({ 8, { "vptc", "vv3i" }, "2.00" });
 }
 
 DoriV3i::~DoriV3i() = default;

@@ -5,8 +5,8 @@
 namespace dori
 {
 
-/** The V3i, one of the n pedals. Until the pedal's information replies arrive it counts 200 cells, four
-    to a bank, and nine effect units.
+/** The V3i, one of the n pedals. Until the pedal's information replies arrive it counts 150 cells, three
+    to a bank, and seven effect units.
 */
 class DoriV3i : public ZxNDevice
 {
@@ -23,6 +23,8 @@ public:
     juce::String getModelCode() const override;
 
     juce::uint64 getModelMask() const override { return modelMask; }
+    int getFamilyType() const override { return 1; }
+    std::pair<int, int> getInstrumentFlags() const override { return { 0, 1 }; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (DoriV3i)

@@ -10,6 +10,7 @@ DoriV5i::DoriV5i (KivDeviceManager* manager, const juce::String& name)
 {
     deviceSubType = (juce::uint8)identitySubType;
     setInitialLayout (200, 4, 9);
+    setModelTraits ({ 11, { "vptc", "vv5i", "vv3az", "vv3e" }, "3.00" });
 }
 
 DoriV5i::~DoriV5i() = default;

@@ -23,6 +23,8 @@ public:
     juce::String getModelCode() const override;
 
     juce::uint64 getModelMask() const override { return modelMask; }
+    int getFamilyType() const override { return 1; }
+    std::pair<int, int> getInstrumentFlags() const override { return { 1, 0 }; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE (DoriV5i)

@@ -8,6 +8,7 @@ namespace dori
 DoriZ1u::DoriZ1u (KivDeviceManager* manager, const juce::String& name)
     : DoriFourBase (manager, name)
 {
+    setModelTraits ({ 9, { "vptc", "vz1u", "vr1uv" }, "1.00" });
 }
 
 DoriZ1u::~DoriZ1u() = default;

@@ -1,10 +1,18 @@
 #include "editor/devices/nfour/ZxNDevice.h"
 
+#include "common/app/AppBase.h"
 #include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNFileSystem.h"
+#include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
+#include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/document/KivClock.h"
+#include "editor/document/KivDeviceManager.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
 
 #include <iterator>
@@ -118,12 +126,16 @@ const juce::MidiMessage& noMessage()
 ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     : KivHrdwDevice (manager, familyDeviceId, name)
     , fileSystem (std::make_unique<ZxNFileSystem> (*this))
+    , memoryLoadDamper (std::make_unique<ZxNMemoryLoadDamper> (*this, 100))
 {
     timerInterval = familyTimerInterval;
 }
 
 ZxNDevice::~ZxNDevice()
 {
+    closePopup();
+    memoryLoadDamper.reset();
+
     // The ports close before the reply slot goes, so that the port's thread cannot reach it meanwhile. The
     // editor mode goes off with one message, without waiting, as the base's destruction would switch it.
     receiving = false;
@@ -136,15 +148,15 @@ ZxNDevice::~ZxNDevice()
 
 juce::Result ZxNDevice::openDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
 {
-    // Only the identity for now: a full opening would read cells that this family cannot keep yet.
-    auto result = KivHrdwDevice::openDevice (newOutputIndex, newInputIndex, true);
+    probeTime = 0;
+    auto result = KivHrdwDevice::openDevice (newOutputIndex, newInputIndex, probeOnly);
 
-    if (probeOnly || result.failed())
-        return result;
+    // A failure after the identity (an information request) leaves the ports open: a device that did not
+    // open lets go of them at once, whoever still holds it.
+    if (result.failed() && isDeviceOpen())
+        closeDevice();
 
-    closeDevice();
-    return juce::Result::fail ("Device \"" + getDisplayName() +
-                               "\": this version of the editor finds the pedal but cannot edit it yet.");
+    return result;
 }
 
 void ZxNDevice::setInitialLayout (int numCells, int cellsInBank, int effects)
@@ -159,12 +171,7 @@ void ZxNDevice::setCellRawData (int cell, const std::shared_ptr<KivRawPresetData
     if (data == nullptr || data->isEmpty() || ! juce::isPositiveAndBelow (cell, getCellCount()))
         return;
 
-    const juce::ScopedLock sl (deviceLock);
-
-    while (cells.size() < getCellCount())
-        cells.add (std::make_shared<KivRawPresetData>());
-
-    cells.set (cell, data);
+    createCellPatchData (cell, data);
 }
 
 ZxNDevice::PedalInfo ZxNDevice::getPedalInfo() const
@@ -921,11 +928,1131 @@ void ZxNDevice::refreshMemoryUsage()
 }
 
 //==============================================================================
+// The program-wide selection damper: one pending selection at a time, whatever device asked for it.
+
+class ZxNDevice::ChangeCurrCellDempher : private juce::Timer
+{
+public:
+    static ChangeCurrCellDempher* pending;
+
+    ChangeCurrCellDempher (std::weak_ptr<ZxNDevice> d, int c)
+        : device (std::move (d))
+        , cell (c)
+    {
+        pending = this;
+        startTimer (selectionDamperMs);
+    }
+
+    ~ChangeCurrCellDempher() override
+    {
+        if (pending == this)
+            pending = nullptr;
+    }
+
+    void retarget (int newCell)
+    {
+        stopTimer();
+        cell = newCell;
+        startTimer (selectionDamperMs);
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+
+        if (auto d = device.lock())
+            d->sendCellProgramChange (cell);
+
+        delete this;
+    }
+
+    std::weak_ptr<ZxNDevice> device;
+    int cell;
+};
+
+ZxNDevice::ChangeCurrCellDempher* ZxNDevice::ChangeCurrCellDempher::pending = nullptr;
+
+namespace
+{
+/** KivClock time of the last selection that found no damper pending. */
+std::atomic<juce::uint32> lastDirectSelection{ 0 };
+std::atomic<bool> anyDirectSelection{ false };
+std::atomic<bool> rhythmReport{ false };
+
+const std::shared_ptr<ZxNPatchData>& noPatch()
+{
+    static const std::shared_ptr<ZxNPatchData> none;
+    return none;
+}
+
+const std::shared_ptr<KivRawPresetData>& noRawPatch()
+{
+    static const std::shared_ptr<KivRawPresetData> none = std::make_shared<KivRawPresetData>();
+    return none;
+}
+
+void showError (const juce::String& text)
+{
+    juce::MessageManager::callAsync (
+        [text]
+        {
+            if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+                app->showErrorMessage (juce::Result::fail (text));
+        });
+}
+
+juce::PropertiesFile* settings()
+{
+    auto* app = cmn::AppBase::getInstanceWithoutCreating();
+    return app != nullptr ? app->getSettings() : nullptr;
+}
+} // namespace
+
+std::shared_ptr<ZxNDevice> ZxNDevice::sharedSelf()
+{
+    return std::dynamic_pointer_cast<ZxNDevice> (weak_from_this().lock());
+}
+
+//==============================================================================
 std::shared_ptr<KivEffectFactory> ZxNDevice::createEffectFactory()
 {
     return std::make_shared<ZxNEffectFactory> (this);
 }
 
+std::shared_ptr<KivDescManager> ZxNDevice::createDescManager()
+{
+    return std::make_shared<ZxNDescManager> (this);
+}
+
+void ZxNDevice::setReadingIdentity (int subType, const juce::String& firmware)
+{
+    const juce::ScopedLock sl (deviceLock);
+    deviceSubType = (juce::uint8)subType;
+    firmwareVersion = firmware;
+}
+
+void ZxNDevice::handleDeviceDataLoaded()
+{
+    {
+        const ScopedBusyState busy (this);
+        refreshMemoryUsage();
+    }
+
+    memoryLoadDamper->start (editDamperMs);
+
+    const auto count = getCellCount();
+
+    if (getCurrentCell() < 0)
+    {
+        auto remembered = 0;
+
+        if (auto* file = settings())
+            remembered = file->getIntValue (getModelCode(), 0);
+
+        setCurrentCell (juce::jlimit (0, juce::jmax (0, count - 1), remembered));
+    }
+
+    // Forced: the pedal shows the cell the program shows.
+    selectCell (juce::jlimit (0, juce::jmax (0, count - 1), getCurrentCell()), true);
+}
+
+void ZxNDevice::broadcastDeviceChange()
+{
+    pendingChange = false;
+    sendChangeMessage();
+}
+
+void ZxNDevice::closeDevice()
+{
+    {
+        const ScopedBusyState busy (this);
+        const auto cell = getCurrentCell();
+
+        // Only a real cell: -1 would select nothing on the pedal and remember nonsense.
+        if (cell >= 0 && cell < getCellCount() && isDeviceOpen())
+        {
+            reselectCell (cell);
+
+            if (auto* file = settings())
+                file->setValue (getModelCode(), cell);
+        }
+
+        if (isDeviceOpen())
+            switchEditorModeAndWait (false);
+    }
+
+    closePopup();
+
+    if (memoryLoadDamper != nullptr)
+        memoryLoadDamper->stop();
+
+    KivHrdwDevice::closeDevice();
+
+    const juce::ScopedLock sl (deviceLock);
+    cellPatches.clear();
+}
+
+//==============================================================================
+const std::shared_ptr<ZxNPatchData>& ZxNDevice::getCellPatchData (int cell) const
+{
+    const juce::ScopedLock sl (deviceLock);
+    return juce::isPositiveAndBelow (cell, (int)cellPatches.size()) ? cellPatches[(size_t)cell] : noPatch();
+}
+
+void ZxNDevice::setCellPatchData (int cell, const std::shared_ptr<ZxNPatchData>& patch)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (! juce::isPositiveAndBelow (cell, getCellCount()))
+        return;
+
+    if ((int)cellPatches.size() < getCellCount())
+        cellPatches.resize ((size_t)getCellCount());
+
+    cellPatches[(size_t)cell] = patch;
+
+    if (patch != nullptr)
+        KivHrdwDevice::setCellRawData (cell, patch->getRawData());
+}
+
+void ZxNDevice::createCellPatchData (int cell, const std::shared_ptr<KivRawPresetData>& data)
+{
+    auto patch = std::make_shared<ZxNPatchData> (this);
+
+    const juce::ScopedLock sl (deviceLock);
+
+    // A patch that does not parse keeps its bytes and is marked unreadable: it is shown and kept, never rebuilt.
+    patch->setRawData (data);
+    setCellPatchData (cell, patch);
+}
+
+bool ZxNDevice::isCellReadable (int cell) const
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto& patch = getCellPatchData (cell);
+    return patch != nullptr && patch->isReadable();
+}
+
+const std::shared_ptr<KivRawPresetData>& ZxNDevice::getCellRawData (int cell)
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto& patch = getCellPatchData (cell);
+    return patch != nullptr && patch->getRawData() != nullptr ? patch->getRawData() : noRawPatch();
+}
+
+juce::String ZxNDevice::getCellNumberText (int cell) const
+{
+    return juce::String (cell + 1).paddedLeft ('0', 3);
+}
+
+juce::String ZxNDevice::getCellName (int cell)
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto& patch = getCellPatchData (cell);
+    return patch != nullptr ? patch->getName() : juce::String();
+}
+
+void ZxNDevice::setCellName (int cell, const juce::String& name)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (const auto& patch = getCellPatchData (cell))
+        patch->setName (name);
+}
+
+juce::String ZxNDevice::getCellDescription (int cell)
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto& patch = getCellPatchData (cell);
+    return patch != nullptr ? patch->getDescription() : juce::String();
+}
+
+void ZxNDevice::setCellDescription (int cell, const juce::String& description)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (const auto& patch = getCellPatchData (cell))
+        patch->setDescription (description);
+
+    if (descManager != nullptr)
+        descManager->updateCellDescription (cell);
+}
+
+void ZxNDevice::getCellEffects (int cell, KivEffectInfoSet& effects, int* position)
+{
+    const juce::ScopedLock sl (deviceLock);
+
+    if (const auto& patch = getCellPatchData (cell))
+    {
+        int at = 0;
+        patch->getEffects (effects, at);
+
+        if (position != nullptr)
+            *position = at;
+    }
+}
+
+bool ZxNDevice::setCellEffects (int cell, const KivEffectInfoSet& effects, int position)
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto& patch = getCellPatchData (cell);
+
+    if (patch == nullptr)
+        return false;
+
+    if (! patch->isReadable())
+    {
+        ZxNPatchData::showWarning (juce::String (unreadableCellText)
+                                       .replace ("_CELL_", getCellNumberText (cell))
+                                       .replace ("_ERROR_", patch->getReadError()));
+        return false;
+    }
+
+    return patch->setEffects (effects, position, true);
+}
+
+double ZxNDevice::getCellDspLoad (int cell) const
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto& patch = getCellPatchData (cell);
+    return patch != nullptr ? patch->getDspLoad() : 0.0;
+}
+
+double ZxNDevice::getMemoryUsagePercent() const
+{
+    const auto total = getTotalMemory();
+
+    if (total == 0 || total == 0xFFFFFFFFu)
+        return 0.0;
+
+    return (double)getFreeMemory() * 100.0 / (double)total;
+}
+
+//==============================================================================
+void ZxNDevice::handleCellDataRequest (int cell, bool)
+{
+    if (! juce::isPositiveAndBelow (cell, getCellCount()))
+        return;
+
+    std::weak_ptr<ZxNDevice> weak = sharedSelf();
+    juce::WeakReference<KivDevice> plain (this);
+
+    juce::MessageManager::callAsync (
+        [weak, plain, cell]
+        {
+            auto owner = weak.lock();
+            auto* device = owner != nullptr ? owner.get() : dynamic_cast<ZxNDevice*> (plain.get());
+
+            if (device == nullptr)
+                return;
+
+            const ScopedEditorMode hold (device);
+            device->readCellPatchData (cell);
+        });
+}
+
+void ZxNDevice::selectCell (int cell, bool force)
+{
+    if (cell < 0 || cell >= getCellCount() || (cell == getCurrentCell() && ! force))
+        return;
+
+    if (isRestoring())
+    {
+        const juce::ScopedLock sl (deviceLock);
+        setCurrentCell (cell);
+        pendingChange = true;
+        return;
+    }
+
+    const auto now = KivClock::getMillisecondCounter();
+
+    if (auto* pending = ChangeCurrCellDempher::pending)
+    {
+        pending->retarget (cell);
+        return;
+    }
+
+    if (! anyDirectSelection.load() || now - lastDirectSelection.load() > (juce::uint32) (selectionDamperMs - 1))
+    {
+        lastDirectSelection = now;
+        anyDirectSelection = true;
+        sendCellProgramChange (cell);
+        return;
+    }
+
+    lastDirectSelection = now;
+    new ChangeCurrCellDempher (sharedSelf(), cell);
+}
+
+void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data)
+{
+    const auto cell = getCurrentCell();
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        if (! juce::isPositiveAndBelow (cell, (int)cellPatches.size()))
+            return;
+
+        if (data != nullptr && data != getCellRawData (cell))
+            setCellRawData (cell, data);
+    }
+
+    if (immediate)
+    {
+        loadPatchToDeviceMemory (cell);
+        broadcastDeviceChange();
+    }
+    else
+    {
+        memoryLoadDamper->arm (cell, true);
+    }
+}
+
+juce::Result ZxNDevice::storeCell()
+{
+    const auto cell = getCurrentCell();
+
+    if (! juce::isPositiveAndBelow (cell, getCellCount()))
+        return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
+
+    std::shared_ptr<KivRawPresetData> copy;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+        const auto& raw = getCellRawData (cell);
+
+        if (raw == nullptr || raw->isEmpty())
+            return juce::Result::fail ("Unable to write Patch Data");
+
+        copy = KivRawPresetData::clone (*raw);
+    }
+
+    return writeCellPatchData (cell, *copy);
+}
+
+void ZxNDevice::storeCurrentCell (bool)
+{
+    lastStoreResult = storeCell();
+
+    if (lastStoreResult.failed())
+    {
+        // The patch is not in the pedal's memory: it stays modified, so that it is not taken for stored.
+        setModified (true);
+        showError ("Unable to store patch \"" + getCellNumberText (getCurrentCell()) +
+                   "\": " + lastStoreResult.getErrorMessage());
+    }
+}
+
+//==============================================================================
+void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message)
+{
+    if (source == nullptr || source != getInputPort())
+        return;
+
+    lastActivityTime = KivClock::getMillisecondCounter();
+
+    if (receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0)
+        handleIncomingMidiMessageInteractiveMode (message);
+
+    KivHrdwDevice::handleIncomingMidiMessage (source, message);
+}
+
+void ZxNDevice::timerCallback()
+{
+    const auto now = KivClock::getMillisecondCounter();
+    const auto due = nextTick.load();
+    const bool late = due != 0 && (juce::int32) (now - due) >= lateTickMs;
+
+    if (isBusy() || late)
+    {
+        probeTime = 0;
+        lastActivityTime = now;
+    }
+    else if (now - lastActivityTime.load() < (juce::uint32)keepaliveSilence.load())
+    {
+        probeTime = 0;
+    }
+    else if (probeTime.load() == 0)
+    {
+        const juce::uint8 identityRequest[] = { 0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7 };
+        writeToOutput (juce::MidiMessage (identityRequest, (int)sizeof (identityRequest)));
+        probeTime = now != 0 ? now : 1;
+    }
+    else if (now - probeTime.load() > (juce::uint32)keepaliveSilence.load())
+    {
+        juce::MessageManager::callAsync (
+            [weak = juce::WeakReference<KivDevice> (this)]
+            {
+                if (auto* d = dynamic_cast<ZxNDevice*> (weak.get()))
+                    d->closePopup();
+            });
+        ++lostCount;
+        notifyDeviceManagerAsync (connectionLost);
+        stopDeviceTimer();
+        return;
+    }
+
+    nextTick = now + (juce::uint32)timerInterval;
+}
+
+//==============================================================================
+void ZxNDevice::takeReportedCell (int cell)
+{
+    if (cell == getCurrentCell() || ! juce::isPositiveAndBelow (cell, getCellCount()))
+        return;
+
+    closePopup();
+
+    {
+        // The device lock: a worker may be changing cells meanwhile.
+        const juce::ScopedLock sl (deviceLock);
+        setCurrentCell (cell);
+    }
+
+    notifyDeviceManagerAsync (currentCellChanged);
+    broadcastDeviceChange();
+    requestCurrentPatchData (true);
+}
+
+void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    if (size <= 0)
+        return;
+
+    const auto isSystem = [&] (int sub, int length)
+    { return size == length && isReplyTo (message, systemCommand) && data[5] == sub; };
+
+    std::weak_ptr<ZxNDevice> weak = sharedSelf();
+
+    // The port's thread reads only the kind of the open popup; the popup itself belongs to the message thread.
+    const auto openKind = openPopupKind.load();
+
+    if (openKind == (int)ZxNPopup::Kind::tuner)
+    {
+        if (size == 3 && (data[0] & 0xF0) == 0xB0 && (data[1] == 98 || data[1] == 99))
+        {
+            const int controller = data[1], value = data[2];
+            juce::MessageManager::callAsync (
+                [weak, controller, value]
+                {
+                    if (auto d = weak.lock())
+                        if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::tuner)
+                            controller == 98 ? p->setNoteIndex (value) : p->setDeviation (value);
+                });
+            return;
+        }
+
+        if (isSystem (tunerOff, 7))
+        {
+            juce::MessageManager::callAsync (
+                [weak]
+                {
+                    if (auto d = weak.lock())
+                        if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::tuner)
+                        {
+                            p->setSwitchPedalTunerOnClose (false);
+                            d->closePopup();
+                        }
+                });
+            return;
+        }
+    }
+    else if (openKind < 0 && isSystem (tunerOn, 7))
+    {
+        juce::MessageManager::callAsync (
+            [weak]
+            {
+                if (auto d = weak.lock())
+                    d->showTunerPopup (true, false, nullptr);
+            });
+    }
+
+    if (ChangeCurrCellDempher::pending == nullptr)
+    {
+        if (size == 3 && (data[0] & 0xF0) == 0xB0)
+        {
+            if (data[1] == 0x20)
+                reportedBank = data[2];
+            else if (data[1] == 0x00)
+                reportedMidiBank = data[2];
+
+            return;
+        }
+
+        if (size == 2 && (data[0] & 0xF0) == 0xC0)
+        {
+            // The MIDI bank counts too: a cell in the second hundred must not be taken for one of the first.
+            const auto cell =
+                reportedMidiBank.load() * getCellsPerMidiBank() + reportedBank.load() * getCellsPerBank() + data[1];
+            juce::MessageManager::callAsync (
+                [weak, cell]
+                {
+                    if (auto d = weak.lock())
+                        d->takeReportedCell (cell);
+                });
+            return;
+        }
+    }
+    else if (size <= 3 && (data[0] & 0xF0) != 0xF0)
+    {
+        // The pedal's echoes of a merged selection are not the user's choice.
+        return;
+    }
+
+    if (size > 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchReport)
+    {
+        // The current patch: the same body as a cell's patch message, addressed to the current cell.
+        const auto cell = getCurrentCell();
+        int midiBank = 0, bank = 0, index = 0;
+        splitCell (cell, midiBank, bank, index);
+
+        auto block = startMessage (patchDataCommand);
+
+        for (auto value : { midiBank, bank, index })
+            appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
+
+        block.append (data + 6, (size_t)(size - 7));
+        handleUnsolicitedPatchData (finishMessage (block));
+        return;
+    }
+
+    if (isReplyTo (message, patchDataCommand))
+    {
+        handleUnsolicitedPatchData (message);
+        return;
+    }
+
+    if (size == valueChangeLength && isReplyTo (message, systemCommand) && data[5] == valueChange && data[6] != 0x01)
+        handleDeviceParamChangedResponce (message);
+}
+
+bool ZxNDevice::handleUnsolicitedPatchData (const juce::MidiMessage& message)
+{
+    int midiBank = 0, bank = 0, index = 0;
+    const auto bytes = parsePatchDataMessage (message.getRawData(), message.getRawDataSize(), midiBank, bank, index);
+
+    if (bytes == nullptr)
+        return false;
+
+    const auto cell = cellFromAddress (midiBank, bank, index);
+
+    const juce::ScopedLock sl (deviceLock);
+    const auto old = getCellPatchData (cell);
+
+    if (cell >= getCellCount() || old == nullptr)
+        return false;
+
+    auto fresh = std::make_shared<ZxNPatchData> (this);
+    fresh->setRawData (bytes);
+    fresh->setEditPosition (old->getEditPosition());
+
+    if (fresh->isReadable() && old->isReadable() && old->hasSameEffects (fresh))
+        return false;
+
+    setCellPatchData (cell, fresh);
+    pendingChange = false;
+
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<KivDevice> (this)]
+        {
+            if (auto* d = weak.get())
+                d->broadcastDeviceChange();
+        });
+    return true;
+}
+
+bool ZxNDevice::handleDeviceParamChangedResponce (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+
+    if (message.getRawDataSize() != valueChangeLength)
+        return false;
+
+    const int unit = data[7], position = data[8];
+    const auto value = ZxNUtils::decode7bitGroups (data + 9, 2);
+    std::weak_ptr<ZxNDevice> weak = sharedSelf();
+
+    const auto postToPopup = [weak] (ZxNPopup::Kind kind, std::function<void (ZxNPopup&)> action)
+    {
+        juce::MessageManager::callAsync (
+            [weak, kind, action]
+            {
+                if (auto d = weak.lock())
+                    if (auto* p = d->getPopup(); p != nullptr && p->getKind() == kind)
+                        action (*p);
+            });
+    };
+
+    const juce::ScopedLock sl (deviceLock);
+    const auto& patch = getCellPatchData (getCurrentCell());
+
+    if (patch == nullptr || ! patch->isReadable())
+        return false;
+
+    if (unit == systemUnit)
+    {
+        if (position == tempoPosition)
+        {
+            tempo = value;
+            postToPopup (ZxNPopup::Kind::tapTempo, [value] (ZxNPopup& p) { p.showTempo (value); });
+            postToPopup (ZxNPopup::Kind::rhythm, [value] (ZxNPopup& p) { p.showTempo (value); });
+            return true;
+        }
+
+        if (position == 0)
+            patch->setVolume (value);
+    }
+    else if (unit == 0x09)
+    {
+        if (position < ZxNPatchData::nameSize)
+        {
+            char name[ZxNPatchData::nameSize + 1] = {};
+            const auto current = patch->getName().toRawUTF8();
+
+            for (int i = 0; i < ZxNPatchData::nameSize && current[i] != 0; ++i)
+                name[i] = current[i];
+
+            name[position] = (char)(value & 0xFF);
+            patch->setName (juce::String::fromUTF8 (name));
+        }
+    }
+    else
+    {
+        std::shared_ptr<KivEffectInfo> target;
+        int sum = 0;
+
+        for (const auto& effect : patch->getChain())
+        {
+            if (effect == nullptr || effect->isEmpty())
+                return false;
+
+            if (sum == unit)
+            {
+                target = effect;
+                break;
+            }
+
+            sum += effect->getSlots();
+        }
+
+        // Units count from 0 on the wire: the first effect starts at unit 0.
+        if (target == nullptr || position >= target->getNumParams() + 2)
+            return false;
+
+        const bool isRhythmEffect = ZxNPatchData::isRhythm (target->getId());
+
+        if (position >= 1)
+        {
+            if (position >= 2)
+                target->setParamValue (position - 2, value);
+
+            if (isRhythmEffect)
+            {
+                rhythmReport = true;
+                target->setExternalOnState (rhythmShown.load());
+
+                if (position == 2 || position == 5)
+                {
+                    const auto which = position == 2 ? 0 : 3;
+                    postToPopup (ZxNPopup::Kind::rhythm,
+                                 [which, value] (ZxNPopup& p) { p.showRhythmValue (which, value); });
+                }
+            }
+        }
+        else if (isRhythmEffect)
+        {
+            if (rhythmReport.exchange (false))
+                return true;
+
+            const bool show = ! rhythmShown.load();
+            juce::MessageManager::callAsync (
+                [weak, show]
+                {
+                    auto d = weak.lock();
+
+                    if (d == nullptr)
+                        return;
+
+                    if (show)
+                        d->showRhythmPopup (true, nullptr, false);
+                    else if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::rhythm)
+                    {
+                        p->setSendStateOnClose (false);
+                        d->closePopup();
+                    }
+                });
+            return true;
+        }
+        else
+        {
+            target->setOnState (value);
+        }
+
+        patch->rebuildRawData();
+    }
+
+    pendingChange = false;
+    juce::MessageManager::callAsync (
+        [weak]
+        {
+            if (auto d = weak.lock())
+                d->broadcastDeviceChange();
+        });
+    return true;
+}
+
+//==============================================================================
+const juce::StringArray& ZxNDevice::getTunerNoteNames()
+{
+    static const juce::StringArray names{ "A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "" };
+    return names;
+}
+
+void ZxNDevice::setPopup (ZxNPopup* newPopup)
+{
+    popup = newPopup;
+    openPopupKind = newPopup != nullptr ? (int)newPopup->getKind() : -1;
+}
+
+void ZxNDevice::closePopup()
+{
+    if (auto* open = popup.getComponent())
+        open->closePopup();
+}
+
+namespace
+{
+juce::Rectangle<int> areaOf (juce::Component* parent)
+{
+    return parent != nullptr ? parent->getScreenBounds() : juce::Rectangle<int>();
+}
+
+bool tunerRecentlyClosed()
+{
+    const auto closed = ZxNPopup::getTunerClosedTime();
+    return closed != 0 && juce::Time::currentTimeMillis() - closed < ZxNDevice::tunerReopenGuardMs;
+}
+} // namespace
+
+void ZxNDevice::openTunerPopup (bool switchPedalTuner, juce::Component* parent)
+{
+    setPopup (ZxNPopup::make (ZxNPopup::Kind::tuner, *this, nullptr, 0, false, areaOf (parent)));
+    tunerShown = true;
+
+    if (switchPedalTuner)
+        setPedalTuner (true);
+
+    notifyDeviceManagerAsync (tunerStateChanged);
+}
+
+void ZxNDevice::showTunerPopup (bool show, bool switchPedalTuner, juce::Component* parent)
+{
+    if (show)
+    {
+        if (! tunerRecentlyClosed())
+            openTunerPopup (switchPedalTuner, parent);
+
+        return;
+    }
+
+    setPopup (nullptr);
+
+    if (switchPedalTuner)
+        setPedalTuner (false);
+
+    tunerShown = false;
+    notifyDeviceManagerAsync (tunerStateChanged);
+}
+
+void ZxNDevice::toggleTuner (juce::Component* parent)
+{
+    if (tunerShown.load())
+    {
+        // The popup goes without switching the pedal a second time.
+        if (auto* open = popup.getComponent())
+            open->setSwitchPedalTunerOnClose (false);
+
+        // The guard counts from now: the popup itself goes a moment later, on the message thread.
+        ZxNPopup::setTunerClosedTime (juce::Time::currentTimeMillis());
+        closePopup();
+        setPopup (nullptr);
+        setPedalTuner (false);
+        tunerShown = false;
+        notifyDeviceManagerAsync (tunerStateChanged);
+        return;
+    }
+
+    if (! tunerRecentlyClosed())
+        openTunerPopup (true, parent);
+}
+
+void ZxNDevice::showTapTempoPopup (bool show, juce::Component* parent)
+{
+    if (! show)
+    {
+        tempoShown = false;
+        setPopup (nullptr);
+        notifyDeviceManagerAsync (tapTempoStateChanged);
+        return;
+    }
+
+    if (! isCurrentCellValid())
+        return;
+
+    closePopup();
+    setPopup (ZxNPopup::make (ZxNPopup::Kind::tapTempo, *this, nullptr, 0, false, areaOf (parent)));
+    tempoShown = true;
+    notifyDeviceManagerAsync (tapTempoStateChanged);
+}
+
+void ZxNDevice::toggleTapTempo (juce::Component* parent)
+{
+    if (tempoShown.load())
+    {
+        closePopup();
+        showTapTempoPopup (false, parent);
+    }
+    else
+    {
+        showTapTempoPopup (true, parent);
+    }
+}
+
+void ZxNDevice::showRhythmPopup (bool show, juce::Component* parent, bool sendState)
+{
+    if (! show)
+    {
+        if (auto* open = popup.getComponent(); open != nullptr && open->getKind() == ZxNPopup::Kind::rhythm)
+        {
+            int first = 0, second = 0;
+            open->getRhythmValues (first, second);
+            setLastRhythmSettings (first, second);
+        }
+
+        rhythmShown = false;
+        setPopup (nullptr);
+        notifyDeviceManagerAsync (rhythmStateChanged);
+        return;
+    }
+
+    if (! isCurrentCellValid())
+        return;
+
+    KivEffectInfoSet set;
+    getCellEffects (getCurrentCell(), set, nullptr);
+
+    std::shared_ptr<KivEffectInfo> rhythm;
+    int unit = 0;
+
+    for (const auto& effect : set.effects)
+    {
+        if (effect != nullptr && ZxNPatchData::isRhythm (effect->getId()))
+        {
+            rhythm = effect;
+            break;
+        }
+
+        unit += effect != nullptr ? effect->getSlots() : 0;
+    }
+
+    if (rhythm == nullptr)
+        return;
+
+    closePopup();
+    setPopup (ZxNPopup::make (ZxNPopup::Kind::rhythm, *this, rhythm, unit, sendState, areaOf (parent)));
+    rhythmShown = true;
+    notifyDeviceManagerAsync (rhythmStateChanged);
+}
+
+void ZxNDevice::toggleRhythm (juce::Component* parent)
+{
+    if (! rhythmShown.load())
+        showRhythmPopup (true, parent, true);
+    else
+        closePopup();
+}
+
+//==============================================================================
+juce::Result ZxNDevice::writeMovedPatch (int cell, const std::shared_ptr<ZxNPatchData>& patch)
+{
+    std::shared_ptr<KivRawPresetData> copy;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        if (patch == nullptr || patch->getRawData() == nullptr || patch->getRawData()->isEmpty())
+            return juce::Result::fail ("Unable to write Patch Data");
+
+        copy = KivRawPresetData::clone (*patch->getRawData());
+    }
+
+    return writeCellPatchData (cell, *copy);
+}
+
+void ZxNDevice::rereadCells (int first, int last)
+{
+    for (int cell = juce::jmin (first, last); cell <= juce::jmax (first, last); ++cell)
+        readCellPatchData (cell);
+}
+
+void ZxNDevice::swapPatches (int cell)
+{
+    const auto current = getCurrentCell();
+
+    if (! juce::isPositiveAndBelow (cell, getCellCount()) || ! juce::isPositiveAndBelow (current, getCellCount()))
+        return;
+
+    if (cell != current)
+    {
+        const ScopedEditorMode hold (this);
+        std::shared_ptr<ZxNPatchData> mine, theirs;
+
+        {
+            const juce::ScopedLock sl (deviceLock);
+            mine = getCellPatchData (current);
+            theirs = getCellPatchData (cell);
+        }
+
+        if (mine == nullptr || theirs == nullptr)
+            return;
+
+        // The pedal first: the program's cells change only once both writes went through.
+        auto result = writeMovedPatch (current, theirs);
+
+        if (result.wasOk())
+            result = writeMovedPatch (cell, mine);
+
+        if (result.failed())
+        {
+            showError ("Unable to exchange the patches: " + result.getErrorMessage());
+            rereadCells (current, current);
+            rereadCells (cell, cell);
+        }
+        else
+        {
+            const juce::ScopedLock sl (deviceLock);
+            setCellPatchData (current, theirs);
+            setCellPatchData (cell, mine);
+        }
+    }
+
+    selectCell (cell, true);
+}
+
+class ZxNDevice::MovePresetThread : public juce::ThreadWithProgressWindow
+{
+public:
+    MovePresetThread (ZxNDevice& d, int target, int source)
+        : juce::ThreadWithProgressWindow ("Moving patch...", true, false, 10000, {}, nullptr)
+        , device (d.sharedSelf())
+        , targetCell (target)
+        , sourceCell (source)
+    {
+    }
+
+    void run() override
+    {
+        auto d = device.lock();
+
+        if (d == nullptr)
+            return;
+
+        const ScopedBusyState busy (d.get());
+        const ScopedEditorMode hold (d.get());
+        const KivDevice::ScopedMemoryLock memory (d.get());
+
+        if (! d->isPcMode())
+            d->switchEditorModeAndWait (true);
+
+        std::shared_ptr<ZxNPatchData> carried;
+
+        {
+            const juce::ScopedLock sl (d->getLock());
+            carried = d->getCellPatchData (targetCell);
+        }
+
+        const int step = sourceCell < targetCell ? 1 : -1;
+
+        for (int i = sourceCell;; i += step)
+        {
+            if (threadShouldExit())
+            {
+                result = juce::Result::fail ("Moving the patch was stopped.");
+                break;
+            }
+
+            std::shared_ptr<ZxNPatchData> remembered;
+
+            {
+                const juce::ScopedLock sl (d->getLock());
+                remembered = d->getCellPatchData (i);
+            }
+
+            // The pedal first; the program's cell changes only when the pedal took the patch.
+            result = d->writeMovedPatch (i, carried);
+
+            if (result.failed())
+            {
+                failedAt = i;
+                break;
+            }
+
+            d->setCellPatchData (i, carried);
+            carried = remembered;
+
+            if (i == targetCell)
+                break;
+        }
+    }
+
+    void threadComplete (bool) override
+    {
+        if (auto d = device.lock())
+        {
+            if (result.failed())
+            {
+                // What the pedal holds from the failed cell on is read back, so the program shows the truth.
+                if (failedAt >= 0)
+                    d->rereadCells (failedAt, targetCell);
+
+                showError (result.getErrorMessage());
+            }
+
+            if (sourceCell < d->getCellCount())
+                d->selectCell (sourceCell, false);
+
+            d->broadcastDeviceChange();
+        }
+
+        delete this;
+    }
+
+    juce::Result result = juce::Result::ok();
+
+private:
+    std::weak_ptr<ZxNDevice> device;
+    int targetCell, sourceCell;
+    int failedAt = -1;
+};
+
+void ZxNDevice::insertCellToCurrentCellPos (int cell)
+{
+    const auto current = getCurrentCell();
+
+    if (cell == current || ! juce::isPositiveAndBelow (cell, getCellCount()) ||
+        ! juce::isPositiveAndBelow (current, getCellCount()))
+        return;
+
+    auto* thread = new MovePresetThread (*this, current, cell);
+    thread->launchThread (juce::Thread::Priority::normal);
+}
+
+//==============================================================================
 bool ZxNDevice::isEffectInstallable (int id)
 {
     return ! ZxNEffectFactory::isBuiltInEffect (id);

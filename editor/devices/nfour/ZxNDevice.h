@@ -1,13 +1,18 @@
 #pragma once
 
 #include "editor/devices/core/KivHrdwDevice.h"
+#include "editor/devices/nfour/ZxNPopup.h"
 
 #include <memory>
+#include <vector>
 
 namespace dori
 {
 
+class KivEffectInfo;
 class ZxNFileSystem;
+class ZxNMemoryLoadDamper;
+class ZxNPatchData;
 
 /** The document of one n or FOUR pedal, over the MIDI device.
 
@@ -21,9 +26,14 @@ class ZxNFileSystem;
     its reply is taken: the pedal's channel messages, its reports of values, patches and the tuner, identity
     replies and the echo of a value sent without waiting are not.
 
-    Opening for editing is not offered yet: the device is found and identified, and its transport works on a
-    probed device (whose ports stay open), but the patches of this family are not kept yet, so a full opening
-    is refused after the identity with a message that says so.
+    Opened for editing, it reads the pedal's layout and every cell, keeps one parsed patch (ZxNPatchData) per
+    cell, selects cells through a damper against rapid repeats, sends edits to the pedal's edit memory through a
+    second damper, stores patches, watches the connection with an identity request after half a second of
+    silence, and remembers the selected cell between runs (the settings key is the model code). What the pedal
+    reports on its own (foot switches, knobs, tuner, tempo, rhythm) changes the cells here.
+
+    A cell whose patch does not parse keeps its bytes as they came and is refused for editing until a patch
+    that parses replaces it: rebuilding a chain that was never read would send the pedal a damaged patch.
 */
 class ZxNDevice : public KivHrdwDevice
 {
@@ -52,10 +62,116 @@ public:
     ZxNDevice (KivDeviceManager* manager, const juce::String& name);
     ~ZxNDevice() override;
 
-    /** Probing works as for any pedal, and the probed ports stay open for the family's exchanges. A full
-        opening stops after the identity with a failure, and the ports are closed again.
-    */
+    /** Selections closer than this are merged: the first goes at once, the last this long after its request. */
+    static constexpr int selectionDamperMs = 400;
+
+    /** Edits reach the edit memory this long after the last one, once the device is current. */
+    static constexpr int editDamperMs = 200;
+
+    /** Silence after which the keepalive asks for the identity, and the wait for its answer. */
+    static constexpr int keepaliveSilenceMs = 500;
+
+    /** A tuner popup does not reopen within this time of closing. */
+    static constexpr int tunerReopenGuardMs = 500;
+
+    static constexpr const char* connectionLostText = "Device \"_DEVICE_\": connection lost or can't be made";
+    static constexpr const char* unreadableCellText =
+        "The patch in cell _CELL_ could not be read (_ERROR_): it can't be edited until it is replaced.";
+
+    /** Probing works as for any pedal, and the probed ports stay open for the family's exchanges. */
     juce::Result openDevice (int newOutputIndex, int newInputIndex, bool probeOnly) override;
+
+    std::shared_ptr<KivEffectFactory> createEffectFactory() override;
+    std::shared_ptr<KivDescManager> createDescManager() override;
+
+    /** Writes the current cell back to the pedal and remembers it, when it is a real cell; then closes. */
+    void closeDevice() override;
+
+    /** Memory figures, the edit damper, and the remembered cell selected. */
+    void handleDeviceDataLoaded() override;
+    void broadcastDeviceChange() override;
+
+    int getModelIndex() const override { return traits.modelIndex; }
+    juce::StringArray getCompatibleModelCodes() const override { return traits.compatibleCodes; }
+    juce::String getCellNumberText (int cell) const override;
+    juce::String getCellName (int cell) override;
+    void setCellName (int cell, const juce::String& name) override;
+    juce::String getCellDescription (int cell) override;
+    void setCellDescription (int cell, const juce::String& description) override;
+    const std::shared_ptr<KivRawPresetData>& getCellRawData (int cell) override;
+    void getCellEffects (int cell, KivEffectInfoSet& effects, int* position) override;
+
+    /** Refused, with a message, for a cell whose patch could not be read. */
+    bool setCellEffects (int cell, const KivEffectInfoSet& effects, int position) override;
+
+    bool hasPatchVolume() const override { return true; }
+    bool supportsEffectInstall() const override { return true; }
+    double getMemoryUsagePercent() const override;
+    bool hasTuner() const override { return hasFeatures(); }
+    bool hasRhythm() const override { return hasFeatures(); }
+    bool hasTapTempo() const override { return hasFeatures(); }
+    bool isTunerOn() const override { return tunerShown; }
+    bool isRhythmOn() const override { return rhythmShown; }
+    bool isTapTempoOn() const override { return tempoShown; }
+    void toggleTuner (juce::Component* parent) override;
+    void toggleRhythm (juce::Component* parent) override;
+    void toggleTapTempo (juce::Component* parent) override;
+    double getCellDspLoad (int cell) const override;
+
+    void selectCell (int cell, bool force) override;
+    void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
+    void storeCurrentCell (bool immediate) override;
+
+    /** Exchanges the current cell's patch with the cell's, on the pedal first. */
+    void swapPatches (int cell) override;
+
+    /** Moves the current patch to the cell, the patches between one place towards it. */
+    void insertCellToCurrentCellPos (int cell) override;
+
+    //==============================================================================
+    /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. A failure is
+        shown and the document stays modified.
+    */
+    juce::Result storeCell();
+
+    /** The cell's parsed patch (a shared empty entry out of range). Under the device lock. */
+    const std::shared_ptr<ZxNPatchData>& getCellPatchData (int cell) const;
+    void setCellPatchData (int cell, const std::shared_ptr<ZxNPatchData>& patch);
+    void createCellPatchData (int cell, const std::shared_ptr<KivRawPresetData>& data);
+
+    /** Whether the cell's patch parsed. */
+    bool isCellReadable (int cell) const;
+
+    /** For a device made only to read patches with: the identity a pedal of the model would give. */
+    void setReadingIdentity (int subType, const juce::String& firmware);
+
+    /** Tests only: how long a keepalive probe waits (keepaliveSilenceMs by default). */
+    void setKeepaliveSilence (int milliseconds) { keepaliveSilence = milliseconds; }
+
+    /** The bank last reported by the pedal (controller 32), the MIDI bank (controller 0). */
+    int getReportedBank() const { return reportedBank.load(); }
+    int getReportedMidiBank() const { return reportedMidiBank.load(); }
+
+    //==============================================================================
+    // Popups (message thread).
+
+    void showTunerPopup (bool show, bool switchPedalTuner, juce::Component* parent);
+    void openTunerPopup (bool switchPedalTuner, juce::Component* parent);
+    void showTapTempoPopup (bool show, juce::Component* parent);
+    void showRhythmPopup (bool show, juce::Component* parent, bool sendState);
+    ZxNPopup* getPopup() const { return popup.getComponent(); }
+
+    /** Closes the open popup, if any. */
+    void closePopup();
+
+    static const juce::StringArray& getTunerNoteNames();
+
+    //==============================================================================
+    // What the pedal says on its own (the port's thread).
+
+    void handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message);
+    bool handleDeviceParamChangedResponce (const juce::MidiMessage& message);
+    bool handleUnsolicitedPatchData (const juce::MidiMessage& message);
 
     juce::String getManufacturerName() const override { return "VORA"; }
     juce::String getPatchFamilyCode() const override { return "vptc"; }
@@ -76,12 +192,10 @@ public:
     /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0. */
     void lockDeviceMemory (bool release) override;
 
-    /** The family's catalogue (ZxNEffectFactory), which also installs and removes effect modules. */
-    std::shared_ptr<KivEffectFactory> createEffectFactory() override;
+    /** Effect modules, through the catalogue (ZxNEffectFactory): started behind a progress window. */
     bool isEffectInstallable (int id) override;
     bool installEffect (int id, IDeviceMemoryHandler* handler) override;
     bool uninstallEffect (int id, IDeviceMemoryHandler* handler) override;
-    bool supportsEffectInstall() const override { return true; }
 
     /** The family tells its current cell without being asked. */
     void requestCurrentCellNumber (bool) override {}
@@ -89,8 +203,13 @@ public:
     //==============================================================================
     // The MIDI device's operations that the family replaces.
 
-    /** The family's keepalive is its own exchange; the classic send queue and poll do not run. */
-    void timerCallback() override {}
+    /** The pedal's messages: a sign of life; its own reports while the editor is not held; then the reply slot. */
+    void handleIncomingMidiMessage (MidiInputPort* source, const juce::MidiMessage& message) override;
+
+    /** The keepalive: an identity request after half a second of silence, the connection lost when that too
+        goes unanswered. The classic send queue and poll do not run.
+    */
+    void timerCallback() override;
 
     /** The 15-byte identity reply: F0 7E xx 06 02 52 ... (any channel). */
     bool isIdentityResponse (const juce::MidiMessage& message) override;
@@ -101,7 +220,8 @@ public:
     /** The editor-mode exchange; its result is dropped. */
     void sendEditorModeMessage (bool on, bool immediate) override;
 
-    void handleCellDataRequest (int, bool) override {}
+    /** Reads the cell on the message thread, with the editor held. */
+    void handleCellDataRequest (int cell, bool immediate) override;
 
     /** Asks for the current patch (64 13) at once; the pedal's answer is a report, not a reply. */
     void requestCurrentPatchData (bool immediate) override;
@@ -253,6 +373,19 @@ protected:
     /** The model's layout until the pedal's information replies say otherwise. */
     void setInitialLayout (int numCells, int cellsInBank, int effects);
 
+    /** What tells the models apart beyond their class constants. */
+    struct ModelTraits
+    {
+        int modelIndex = 0;
+        juce::StringArray compatibleCodes;
+        const char* featureFirmware = "9.99"; ///< tuner, rhythm and tap tempo from this firmware on
+    };
+
+    void setModelTraits (ModelTraits newTraits) { traits = std::move (newTraits); }
+
+    /** Tuner, rhythm and tap tempo: the firmware is at least the model's threshold (text order). */
+    bool hasFeatures() const { return getFirmwareVersion().compare (traits.featureFirmware) >= 0; }
+
     std::atomic<int> cellCount{ defaultCellCount };
     std::atomic<int> cellsPerBank{ defaultCellsPerBank };
     std::atomic<int> maxEffects{ defaultMaxEffects };
@@ -308,6 +441,41 @@ private:
     mutable juce::CriticalSection infoLock;
     PedalInfo pedalInfo;
     bool patchInfoMaskRead = false;
+
+    ModelTraits traits;
+
+    class ChangeCurrCellDempher;
+    class MovePresetThread;
+
+    /** The cell vector, made with the cell count on the first store. Under the device lock. */
+    std::vector<std::shared_ptr<ZxNPatchData>> cellPatches;
+    std::unique_ptr<ZxNMemoryLoadDamper> memoryLoadDamper;
+
+    juce::Component::SafePointer<ZxNPopup> popup;
+    std::atomic<int> openPopupKind{ -1 }; ///< the open popup's kind for the port's thread; -1 for none
+
+    /** Message thread: the popup now open (or none). */
+    void setPopup (ZxNPopup* newPopup);
+    std::atomic<bool> tunerShown{ false };
+    std::atomic<bool> rhythmShown{ false };
+    std::atomic<bool> tempoShown{ false };
+
+    std::atomic<juce::uint32> probeTime{ 0 };
+    std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
+    std::atomic<int> reportedBank{ 0 };
+    std::atomic<int> reportedMidiBank{ 0 };
+    juce::Result lastStoreResult = juce::Result::ok();
+
+    std::shared_ptr<ZxNDevice> sharedSelf();
+
+    /** Makes the cell current after the pedal reported it (message thread, under the device lock). */
+    void takeReportedCell (int cell);
+
+    /** Writes a patch to a cell of the pedal for a move or swap. */
+    juce::Result writeMovedPatch (int cell, const std::shared_ptr<ZxNPatchData>& patch);
+
+    /** After a failed move or swap: the cells concerned are read again from the pedal. */
+    void rereadCells (int first, int last);
 
     JUCE_DECLARE_NON_COPYABLE (ZxNDevice)
 };

@@ -23,6 +23,11 @@ class ZxNVdl;
     pedal's part); what they change of the catalogue (the current effect list, the loaded flags, the update
     lists) is taken over on the message thread when the job ends, so the interface never reads them while they
     change. The current list itself is swapped under a lock of its own.
+
+    It also admits patches from files: a single-patch file of the family becomes a patch record of the model
+    that wrote it, and a patch of another model of the family is converted for the connected one by reading
+    it through a temporary device of its own model (with the firmware that wrote it, so that the effects that
+    firmware offers are known) and rebuilding it here.
 */
 class ZxNEffectFactory : public KivEffectFactory
 {
@@ -30,8 +35,13 @@ public:
     /** Makes the family's effect tiles; they belong to the patch editor, a library above this one. */
     using EffectCompMaker = std::function<KivEffectComp*(const std::shared_ptr<KivEffectInfo>&, const juce::Image&)>;
 
+    using ResourceReader = std::function<bool (int resourceId, juce::MemoryBlock& content)>;
+
     static constexpr int catalogueResource = 53;
     static constexpr int picturesResource = 51;
+    static constexpr int rhythmGroupId = 20;
+
+    static constexpr const char* cannotConvertText = "Unable to convert the patch data";
 
     /** The built-in effects: the empty one, the Rhythm and the four Loopers. */
     static constexpr int rhythmId = 0x1e000010;
@@ -43,6 +53,12 @@ public:
     /** Registered once by the program's installation call (ZxNEffectTileMaker::install). */
     static void setEffectCompMaker (EffectCompMaker maker);
 
+    /** Tests hand in a catalogue of their own; an empty reader goes back to the embedded resource. */
+    static void setResourceReader (ResourceReader reader);
+
+    /** The digit mask and highest version of a model (sub-type) and firmware; both 0 for an unknown model. */
+    static void chooseVersion (int subType, const juce::String& firmware, int& versionMask, int& maxVersion);
+
     //==============================================================================
     /** Reads the catalogue for the device's model and firmware, its pictures, and, with the pedal open, its
         effect list (whose failure leaves every module's loaded flag as the catalogue reader left it).
@@ -50,12 +66,29 @@ public:
     void initialize() override;
 
     KivEffectComp* createEffectComp (const std::shared_ptr<KivEffectInfo>& effect) override;
+
+    /** An empty patch of the connected model ("Empty", volume 100, one empty effect; five on a FOUR pedal). */
     std::shared_ptr<KivRawPresetData> createDefaultPatch (int deviceId) override;
+
     bool isCompatibleDevice (int deviceId) override;
     std::shared_ptr<KivEffectProperties> createEffectProperties (const std::shared_ptr<KivEffectInfo>& effect) override;
+
+    /** A record of the bytes of a "vptc" file: empty when they are longer than a patch, do not parse, or come
+        from a model the family cannot read them for.
+    */
     std::shared_ptr<KivPresetInfo> createPresetFromNativeData (const juce::MemoryBlock& data) override;
+
     juce::Result validatePatch (std::shared_ptr<KivPresetInfo>& preset, bool allowConversion) override;
     juce::Result saveRanks() override;
+
+    /** Rewrites the record in place as a patch of the connected model; false leaves it as it was. */
+    bool convertPatch (std::shared_ptr<KivPresetInfo>& preset);
+
+    /** An unopened device of the family's model with that family type and model mask, named "tmp_dev"; empty
+        for a pair no model has.
+    */
+    std::shared_ptr<KivDevice> makeTempDevice (int familyType, juce::uint64 modelMask,
+                                               const juce::String& firmware = {});
 
     //==============================================================================
     /** The digit mask and highest accepted version of a model's "ver" digit, by sub-type and firmware text; and
@@ -111,6 +144,7 @@ public:
 
 private:
     ZxNDevice* getZxNDevice() const;
+    void loadPicture (juce::ZipFile* archive, int id);
     void applyOutcome (const ZxNModuleInstaller::Outcome& outcome);
     void setEffectList (std::shared_ptr<ZxNVdl> list);
 

@@ -390,6 +390,8 @@ bool VirtualZxNPedal::sendFootswitchSelection (int cell)
         addressOf (cell, midiBank, bank, index);
     }
 
+    // The MIDI bank too: without it a cell of the second hundred would be reported as one of the first.
+    schedule (juce::MidiMessage::controllerEvent (1, 0x00, midiBank & 0x7F), getRealTime());
     schedule (juce::MidiMessage::controllerEvent (1, 0x20, bank & 0x7F), getRealTime());
     schedule (juce::MidiMessage::programChange (1, index & 0x7F), getRealTime());
     return true;

@@ -136,7 +136,9 @@ public:
     //==============================================================================
     // Messages sent on the pedal's own, at once and without latency; faults do not touch them.
 
-    /** Selects the cell as its foot switches would and reports B0 20 <bank>, C0 <index>; false out of range. */
+    /** Selects the cell as its foot switches would and reports B0 00 <MIDI bank>, B0 20 <bank>, C0 <index>; false
+        out of range.
+    */
     bool sendFootswitchSelection (int cell);
 
     /** 64 03 00 <unit> <position> <value g2> 00 00 00: a value turned on the pedal. */

@@ -1,0 +1,65 @@
+#include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
+
+#include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/document/KivClock.h"
+
+namespace dori
+{
+
+ZxNMemoryLoadDamper::ZxNMemoryLoadDamper (ZxNDevice& owner, int delayMs)
+    : device (owner)
+    , delay (delayMs)
+{
+}
+
+ZxNMemoryLoadDamper::~ZxNMemoryLoadDamper()
+{
+    stopTimer();
+}
+
+void ZxNMemoryLoadDamper::arm (int cell, bool notify)
+{
+    pendingCell = cell;
+    notifyFlag = notify;
+    armTime = KivClock::getMillisecondCounter();
+}
+
+void ZxNMemoryLoadDamper::start (int delayMs)
+{
+    delay = delayMs;
+    pendingCell = -1;
+    armTime = KivClock::getMillisecondCounter();
+    startTimer (tickMs);
+}
+
+void ZxNMemoryLoadDamper::stop()
+{
+    stopTimer();
+}
+
+void ZxNMemoryLoadDamper::timerCallback()
+{
+    if (! device.isDeviceOpen())
+    {
+        stopTimer();
+        pendingCell = -1;
+        return;
+    }
+
+    // Unsigned: no pending cell (-1) never passes, and a clock that wraps still measures forwards.
+    if ((juce::uint32)pendingCell >= (juce::uint32)device.getCellCount() ||
+        KivClock::getMillisecondCounter() - armTime < (juce::uint32)delay)
+        return;
+
+    const auto cell = pendingCell;
+    const auto notify = notifyFlag;
+    pendingCell = -1;
+    notifyFlag = false;
+
+    device.loadPatchToDeviceMemory (cell);
+
+    if (notify)
+        device.broadcastDeviceChange();
+}
+
+} // namespace dori

@@ -1,0 +1,471 @@
+#include "common/app/AppBase.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/virtual_pedals/VirtualZxNContent.h"
+#include "editor/document/KivClock.h"
+#include "editor/model/KivDescManager.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivEffectInfoSet.h"
+#include "editor/patch_editor/ZxNTunerPopup.h"
+#include "tests/nfour/NFourPedalFixture.h"
+
+namespace test
+{
+namespace
+{
+
+/** A manager that makes an opened device current and tells it so, as the program's manager does. */
+class OpeningManager : public NFourTestManager
+{
+public:
+    void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>& opened, const juce::Result& result) override
+    {
+        openResult = result;
+        done = true;
+
+        if (result.wasOk())
+        {
+            makeCurrent (opened);
+            opened->handleDeviceDataLoaded();
+        }
+    }
+
+    juce::Result openResult = juce::Result::ok();
+    bool done = false;
+};
+
+class ZxNDeviceOpened : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (device != nullptr)
+            device->closeDevice();
+
+        test::pumpMessages (20);
+        device.reset();
+        manager.reset();
+        dori::MidiPortLayer::setInstance (nullptr);
+    }
+
+    void openFully (const juce::String& model, const juce::String& firmware)
+    {
+        const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel (model), firmware);
+        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+        pedal = owned->addZxNPedal (config);
+        dori::MidiPortLayer::setInstance (std::move (owned));
+
+        manager = std::make_shared<OpeningManager>();
+        device = std::dynamic_pointer_cast<dori::ZxNDevice> (
+            dori::ZxNModelFactory::createDevice (manager.get(), config.subType, "Vora " + model));
+        ASSERT_NE (device, nullptr);
+
+        // No cell remembered from an earlier test: the catalogue's set-up makes the application object, whose
+        // settings live as long as the process.
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            if (auto* settings = app->getSettings())
+                settings->removeValue (device->getModelCode());
+
+        const auto result = device->openDevice (0, 0, false);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->done; }, 60000));
+        ASSERT_TRUE (manager->openResult.wasOk()) << manager->openResult.getErrorMessage();
+
+        // Past the selection damper: the selection that opening makes may have been merged with an earlier one.
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    }
+
+    /** The program's requests as their command bytes ("50", "64 0A", "46", "B0 20", "C0" ...). */
+    juce::StringArray heads() const
+    {
+        juce::StringArray result;
+
+        pedal->waitUntilIdle (2000);
+
+        for (auto& m : pedal->getReceivedMessages())
+        {
+            const auto* d = m.getRawData();
+
+            // The keepalive's probes come whenever the pedal has been quiet: they are counted apart.
+            if (d[0] == 0xF0 && d[1] == 0x7E)
+                continue;
+            else if (d[0] == 0xF0)
+                result.add (d[4] == 0x60 || d[4] == 0x64 ? juce::String::toHexString (d + 4, 2).toUpperCase()
+                                                         : juce::String::toHexString (d[4]).toUpperCase());
+            else
+                result.add (juce::String::toHexString (d, (d[0] & 0xF0) == 0xB0 ? 2 : 1).toUpperCase());
+        }
+
+        return result;
+    }
+
+    std::shared_ptr<OpeningManager> manager;
+    std::shared_ptr<dori::ZxNDevice> device;
+    dori::VirtualZxNPedal* pedal = nullptr;
+};
+
+TEST_F (ZxNDeviceOpened, OpeningReadsEveryCellInTheOpenSequenceAndEachParsesToThePedalsOwnBytes)
+{
+    const struct
+    {
+        const char* model;
+        const char* firmware;
+        int cells;
+        const char* lastLabel;
+    } cases[] = { { "V3i", "2.20", 150, "150" }, { "V5i", "3.00", 200, "200" }, { "Z1u", "2.00", 60, "202" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        openFully (c.model, c.firmware);
+        EXPECT_EQ (device->getCellCount(), c.cells);
+
+        // The hold switches the editor mode off, and on again while no cell is current; the cells are read
+        // with the editor held; once the device is current its memory is read and the first cell selected.
+        EXPECT_EQ (pedal->getReceivedMessages().front().getRawData()[1], 0x7E) << "the identity request first";
+        juce::StringArray expected{ "50", "64 0A", "51", "52", "50", "64 0A", "55", "48", "44", "60 11", "60 05" };
+
+        // The catalogue, made for the first cell, reads the pedal's effect list: its search, then the read
+        // (search, open, a chunk of at most 512 bytes at a time with its status, close).
+        expected.addArray ({ "60 25", "60 05", "60 27", "60 25", "60 05", "60 27", "60 20", "60 05" });
+
+        for (int chunk = 0; chunk < (8502 + 511) / 512; ++chunk)
+            expected.addArray ({ "60 22", "60 05", "60 05" });
+
+        expected.add ("60 21");
+
+        for (int cell = 0; cell < c.cells; ++cell)
+            expected.add ("46");
+
+        expected.addArray ({ "53", "60 29", "60 05", "B0 20", "C0" });
+        EXPECT_EQ (heads().joinIntoString (","), expected.joinIntoString (","));
+
+        for (int cell = 0; cell < c.cells; ++cell)
+        {
+            ASSERT_TRUE (device->isCellReadable (cell)) << cell;
+            const auto& raw = device->getCellRawData (cell);
+            ASSERT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), pedal->getCellPatch (cell));
+        }
+
+        EXPECT_EQ (device->getCellNumberText (c.cells - 1), c.lastLabel);
+        EXPECT_EQ (device->getCurrentCell(), 0);
+
+        device->closeDevice();
+        test::pumpMessages (20);
+        device.reset();
+        manager.reset();
+        dori::MidiPortLayer::setInstance (nullptr);
+    }
+}
+
+TEST_F (ZxNDeviceOpened, EditsReachThePedalAsOneEditBufferLoadAfterTheLastAndStoringWritesTheCell)
+{
+    openFully ("V3i", "2.20");
+    pedal->clearLog();
+
+    dori::KivEffectInfoSet set;
+    int position = 0;
+    juce::uint32 lastEdit = 0;
+
+    for (int volume : { 90, 80, 70 })
+    {
+        {
+            const juce::ScopedLock sl (device->getLock());
+            device->getCellEffects (0, set, &position);
+            set.volume = volume;
+            device->setCellEffects (0, set, position);
+            set.clear();
+        }
+
+        device->sendPatchData (false, nullptr);
+        lastEdit = dori::KivClock::getMillisecondCounter();
+        test::pumpMessages (50);
+    }
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return heads().contains ("28"); }, 3000));
+    const auto loaded = dori::KivClock::getMillisecondCounter();
+    test::pumpMessages (300);
+
+    EXPECT_EQ (heads().joinIntoString (","), "28");
+    EXPECT_GE (loaded - lastEdit, (juce::uint32)dori::ZxNDevice::editDamperMs - 10);
+    EXPECT_EQ (pedal->getEditBuffer(), juce::MemoryBlock (device->getCellRawData (0)->getRawDataPointer(),
+                                                          (size_t)device->getCellRawData (0)->size()));
+
+    device->storeCurrentCell (true);
+    ASSERT_TRUE (device->readCellPatchData (0).wasOk());
+    EXPECT_EQ (pedal->getCellPatch (0), pedal->getEditBuffer());
+    EXPECT_FALSE (device->isModified());
+}
+
+TEST_F (ZxNDeviceOpened, AFailedStoreIsShownAndThePatchStaysModified)
+{
+    openFully ("V3i", "2.20");
+    pedal->setAcknowledgementFault (0x45, 3);
+    device->storeCurrentCell (true);
+    EXPECT_TRUE (device->isModified());
+}
+
+TEST_F (ZxNDeviceOpened, ThreeQuickSelectionsSendTheFirstAtOnceAndTheLastAfterTheDamper)
+{
+    openFully ("V3i", "2.20");
+    test::pumpMessages (500);
+    pedal->clearLog();
+
+    device->selectCell (5, false);
+    device->selectCell (6, false);
+    device->selectCell (7, false);
+    const auto lastAsked = juce::Time::getMillisecondCounterHiRes();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->getCurrentCell() == 7; }, 3000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - lastAsked, dori::ZxNDevice::selectionDamperMs - 10);
+
+    juce::StringArray programs;
+
+    for (auto& m : pedal->getReceivedMessages())
+        if (m.isProgramChange())
+            programs.add (juce::String (m.getProgramChangeNumber()));
+
+    // Cells 5 and 7 of three to a bank: bank 1 index 2, bank 2 index 1; 6 never.
+    EXPECT_EQ (programs, juce::StringArray ({ "2", "1" }));
+}
+
+TEST_F (ZxNDeviceOpened, ClosingSelectsAndRemembersARealCellAndTheDescriptionsFileHoldsEveryCell)
+{
+    dori::KivMain::getInstance();
+    auto* settings = dori::KivMain::getInstance()->getSettings();
+    ASSERT_NE (settings, nullptr);
+    settings->removeValue ("vv3i");
+
+    openFully ("V3i", "2.20");
+    pedal->sendFootswitchSelection (12);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+    pedal->clearLog();
+
+    const auto descriptions = device->getDescManager()->getDescriptionsFile();
+    device->closeDevice();
+
+    // The cell goes to the pedal once more on the way out, and is remembered for the next run.
+    EXPECT_EQ (heads().joinIntoString (","), "B0 00,B0 20,C0,51");
+    EXPECT_EQ (settings->getIntValue ("vv3i", -1), 12);
+
+    device.reset();
+    auto xml = juce::parseXML (descriptions);
+    ASSERT_NE (xml, nullptr) << descriptions.getFullPathName();
+    EXPECT_EQ (xml->getNumChildElements(), 150);
+    EXPECT_EQ (
+        xml->getChildElement (0)->getStringAttribute ("name", xml->getChildElement (0)->getAllSubText()).isNotEmpty() ||
+            xml->toString().contains ("Virtual pedal, cell 1"),
+        true);
+
+    dori::KivMain::deleteInstance();
+}
+
+TEST_F (ZxNDeviceOpened, ClosingADeviceWithoutACurrentCellWritesNothingBack)
+{
+    openFully ("V3i", "2.20");
+    device->setCurrentCell (-1);
+    pedal->clearLog();
+    device->closeDevice();
+    EXPECT_EQ (heads().joinIntoString (","), "51");
+}
+
+TEST_F (ZxNDeviceOpened, AFootswitchInTheSecondMidiBankSelectsThatBanksCell)
+{
+    openFully ("V5i", "3.00");
+    pedal->sendFootswitchSelection (150);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() != 0; }, 3000));
+    EXPECT_EQ (device->getCurrentCell(), 150);
+}
+
+TEST_F (ZxNDeviceOpened, MovingCellTenWhileTwelveIsCurrentRotatesTheThreeCellsOnThePedal)
+{
+    openFully ("V3i", "2.20");
+    pedal->sendFootswitchSelection (12);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+
+    const auto ten = pedal->getCellPatch (10), eleven = pedal->getCellPatch (11), twelve = pedal->getCellPatch (12);
+    device->insertCellToCurrentCellPos (10);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 10; }, 10000));
+    pedal->waitUntilIdle (2000);
+
+    EXPECT_EQ (pedal->getCellPatch (10), twelve);
+    EXPECT_EQ (pedal->getCellPatch (11), ten);
+    EXPECT_EQ (pedal->getCellPatch (12), eleven);
+    EXPECT_EQ (device->getCellName (10), "Cell 013");
+}
+
+TEST_F (ZxNDeviceOpened, ASilentPedalGetsOneIdentityRequestThenCountsAsLost)
+{
+    openFully ("V3i", "2.20");
+    test::pumpMessages (300);
+    pedal->setSilent (true);
+    pedal->clearLog();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls > 0; }, 5000));
+    int probes = 0;
+
+    for (auto& m : pedal->getReceivedMessages())
+        probes += m.getRawData()[0] == 0xF0 && m.getRawData()[1] == 0x7E ? 1 : 0;
+
+    // One probe, or more on a machine so busy that the keepalive's ticks came late (a late tick restarts the
+    // watch, since the pedal's silence meanwhile proves nothing); nothing else is sent.
+    EXPECT_GE (probes, 1);
+    EXPECT_EQ (heads().joinIntoString (","), "");
+    EXPECT_TRUE (device->isConnectionLost());
+}
+
+TEST_F (ZxNDeviceOpened, TheTunerPopupShowsSwitchesThePedalAndCannotReopenWithinHalfASecond)
+{
+    openFully ("V3i", "2.20");
+    ASSERT_TRUE (device->hasTuner());
+
+    device->toggleTuner (nullptr);
+    auto* popup = device->getPopup();
+    ASSERT_NE (popup, nullptr);
+    EXPECT_EQ (popup->getKind(), dori::ZxNPopup::Kind::tuner);
+    EXPECT_TRUE (device->isTunerOn());
+    EXPECT_TRUE (pedal->isTunerOn());
+
+    // The pedal's reports reach the popup.
+    pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 98, 3));
+    pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 99, 20));
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return dynamic_cast<dori::ZxNTunerPopup*> (device->getPopup())->getNoteIndex() == 3; }, 2000));
+    EXPECT_EQ (dynamic_cast<dori::ZxNTunerPopup*> (device->getPopup())->getDeviation(), 15);
+
+    device->toggleTuner (nullptr);
+    EXPECT_FALSE (device->isTunerOn());
+    EXPECT_FALSE (pedal->isTunerOn());
+    test::pumpMessages (100);
+    EXPECT_EQ (device->getPopup(), nullptr);
+
+    // Asked again at once: nothing. After the guard: it opens.
+    device->toggleTuner (nullptr);
+    EXPECT_EQ (device->getPopup(), nullptr);
+    test::pumpMessages (dori::ZxNDevice::tunerReopenGuardMs + 100);
+    device->toggleTuner (nullptr);
+    EXPECT_NE (device->getPopup(), nullptr);
+    device->toggleTuner (nullptr);
+    test::pumpMessages (100);
+}
+
+TEST_F (ZxNDeviceOpened, ACellThatDoesNotParseKeepsItsBytesAndRefusesEdits)
+{
+    const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("V3i"), "2.20");
+    auto broken = dori::VirtualZxNContent::makePatch (config, 4);
+    static_cast<juce::uint8*> (broken.getData())[12] = 0x7F; // an impossible unit count
+
+    openFully ("V3i", "2.20");
+    ASSERT_TRUE (pedal->setCellPatch (4, broken));
+    ASSERT_TRUE (device->readCellPatchData (4).wasOk());
+
+    EXPECT_FALSE (device->isCellReadable (4));
+    const auto& raw = device->getCellRawData (4);
+    EXPECT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), broken);
+
+    juce::StringArray warnings;
+    dori::ZxNPatchData::setWarningSink ([&] (const juce::String& text) { warnings.add (text); });
+    dori::KivEffectInfoSet set;
+    set.volume = 50;
+    EXPECT_FALSE (device->setCellEffects (4, set, 0));
+    device->setCellName (4, "Renamed");
+    dori::ZxNPatchData::setWarningSink ({});
+
+    ASSERT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings[0].startsWith ("The patch in cell 005 could not be read (Invalid patch data"));
+    EXPECT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), broken);
+    EXPECT_EQ (pedal->getCellPatch (4), broken);
+}
+
+TEST_F (ZxNDeviceOpened, SwappingWritesBothCellsOnThePedalAndAFailedWriteLeavesTheProgramAsThePedalIs)
+{
+    openFully ("V3i", "2.20");
+    pedal->sendFootswitchSelection (12);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+    test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
+
+    const auto twelve = pedal->getCellPatch (12), twenty = pedal->getCellPatch (20);
+    device->swapPatches (20);
+    pedal->waitUntilIdle (2000);
+    EXPECT_EQ (pedal->getCellPatch (12), twenty);
+    EXPECT_EQ (pedal->getCellPatch (20), twelve);
+    EXPECT_EQ (device->getCellName (12), "Cell 021");
+    EXPECT_EQ (device->getCellName (20), "Cell 013");
+
+    // The first write is refused: nothing changes on the pedal, and the program shows what the pedal holds.
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 20; }, 3000));
+    pedal->setAcknowledgementFault (0x45, 3, 1);
+    const auto five = pedal->getCellPatch (5);
+    device->swapPatches (5);
+    pedal->waitUntilIdle (2000);
+
+    for (const int cell : { 5, 20 })
+    {
+        const auto& raw = device->getCellRawData (cell);
+        EXPECT_EQ (juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()), pedal->getCellPatch (cell))
+            << "cell " << cell;
+    }
+
+    EXPECT_EQ (pedal->getCellPatch (5), five);
+    EXPECT_EQ (pedal->getCellPatch (20), twelve);
+}
+
+TEST_F (ZxNDeviceOpened, ValuesTurnedOnThePedalReachTheCurrentPatch)
+{
+    openFully ("V3i", "2.20");
+
+    // The fourth character of the current patch's name, then the tempo (which is no change of the patch).
+    const auto cell = device->getCurrentCell();
+    ASSERT_GE (cell, 0);
+    auto expected = device->getCellName (cell);
+    expected = expected.substring (0, 3) + "A" + expected.substring (4);
+
+    pedal->sendParameterReport (0x09, 3, 0x41);
+    test::pumpMessagesUntil ([&] { return device->getCellName (cell) == expected; }, 2000);
+    EXPECT_EQ (device->getCellName (cell), expected);
+
+    pedal->sendParameterReport (0x0A, 2, 97);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getTempo() == 97; }, 2000));
+    EXPECT_EQ (device->getCellName (cell), expected);
+}
+
+TEST_F (ZxNDeviceOpened, ARhythmOnOffReportRightAfterARhythmValueIsNotActedOnButOneAloneOpensTheRhythm)
+{
+    openFully ("V3i", "2.20");
+    const auto cell = device->getCurrentCell();
+
+    // The current patch gets the Rhythm effect first in its chain (unit 0 on the wire).
+    {
+        const juce::ScopedLock sl (device->getLock());
+        dori::KivEffectInfoSet set;
+        set.volume = 100;
+        const auto& rhythm = device->getEffectFactory()->getEffectInfo (dori::ZxNPatchData::rhythmId);
+        ASSERT_NE (rhythm, nullptr);
+        set.effects.push_back (rhythm->clone());
+        ASSERT_TRUE (device->setCellEffects (cell, set, 0));
+    }
+
+    pedal->sendParameterReport (0, 2, 5);
+    pedal->sendParameterReport (0, 0, 1);
+    test::pumpMessages (300);
+    EXPECT_FALSE (device->isRhythmOn());
+    EXPECT_EQ (device->getPopup(), nullptr);
+
+    pedal->sendParameterReport (0, 0, 1);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->isRhythmOn(); }, 2000));
+    ASSERT_NE (device->getPopup(), nullptr);
+    EXPECT_EQ (device->getPopup()->getKind(), dori::ZxNPopup::Kind::rhythm);
+
+    // The pedal switches it off again: the popup closes without sending anything back.
+    pedal->clearLog();
+    pedal->sendParameterReport (0, 0, 0);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! device->isRhythmOn(); }, 2000));
+    test::pumpMessages (100);
+    EXPECT_EQ (device->getPopup(), nullptr);
+    EXPECT_EQ (heads().joinIntoString (","), "");
+}
+
+} // namespace
+} // namespace test

@@ -1,0 +1,294 @@
+#include "editor/devices/nfour/DoriV3i.h"
+#include "editor/devices/nfour/DoriV5i.h"
+#include "editor/devices/nfour/DoriZ1u.h"
+#include "editor/devices/virtual_pedals/VirtualZxNContent.h"
+#include "editor/model/KivParamInfo.h"
+#include "tests/nfour/NFourCatalogueFixture.h"
+
+namespace test
+{
+namespace
+{
+using dori::ZxNPatchData;
+
+class ZxNPatchFormat : public NFourCatalogue
+{
+};
+
+TEST_F (ZxNPatchFormat, ANewPatchRebuildsOneEmptyEffectOnAnNPedalAndFiveOnAFourPedal)
+{
+    const struct
+    {
+        int subType;
+        juce::uint32 units;
+    } cases[] = { { dori::DoriV3i::identitySubType, 1 }, { dori::DoriZ1u::identitySubType, 5 } };
+
+    for (const auto& c : cases)
+    {
+        auto device = model (c.subType);
+        ZxNPatchData patch (device.get());
+        ASSERT_TRUE (patch.rebuildRawData());
+
+        const auto blob = bytesOf (patch.getRawData());
+        EXPECT_EQ ((int)blob.getSize(), device->getPatchDataSize());
+        EXPECT_EQ (u32At (blob, 12), c.units) << c.subType;
+
+        for (juce::uint32 i = 0; i < c.units; ++i)
+            EXPECT_EQ (u32At (blob, 36 + 4 * i), 0u);
+
+        ZxNPatchData back (device.get());
+        ASSERT_TRUE (back.setRawData (rawOf (blob)).wasOk());
+        EXPECT_EQ (back.getName(), "Empty");
+        EXPECT_EQ (back.getVolume(), 100);
+    }
+}
+
+TEST_F (ZxNPatchFormat, EveryCellOfTheVirtualPedalsParsesAndRebuildsByteForByte)
+{
+    for (const auto* name : { "V3i", "V5i", "Z1u" })
+    {
+        const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel (name), "2.00");
+        auto device = model (config.subType);
+
+        for (int cell = 0; cell < config.cellCount; ++cell)
+        {
+            const auto blob = dori::VirtualZxNContent::makePatch (config, cell);
+            ZxNPatchData patch (device.get());
+            ASSERT_TRUE (patch.setRawData (rawOf (blob)).wasOk()) << name << " " << cell;
+            ASSERT_TRUE (patch.rebuildRawData());
+            ASSERT_EQ (bytesOf (patch.getRawData()), blob) << name << " cell " << cell;
+        }
+    }
+}
+
+TEST_F (ZxNPatchFormat, ANameIsCutToTenBytesAndFilledWithSpacesAndReadBackWithoutThem)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    const struct
+    {
+        const char* given;
+        const char* field;
+        const char* read;
+    } cases[] = { { "Crunchy Lead", "Crunchy Le", "Crunchy Le" },
+                  { "Abc", "Abc       ", "Abc" },
+                  { "Gr\xc3\xb6\xc3\x9f"
+                    "e",
+                    "Gr\xc3\xb6\xc3\x9f"
+                    "e   ",
+                    "Gr\xc3\xb6\xc3\x9f"
+                    "e" } };
+
+    for (const auto& c : cases)
+    {
+        ZxNPatchData patch (device.get());
+        patch.setName (juce::String::fromUTF8 (c.given));
+        const auto blob = bytesOf (patch.getRawData());
+        EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 26, 10),
+                   juce::String::fromUTF8 (c.field));
+
+        ZxNPatchData back (device.get());
+        ASSERT_TRUE (back.setRawData (rawOf (blob)).wasOk());
+        EXPECT_EQ (back.getName(), juce::String::fromUTF8 (c.read));
+    }
+}
+
+TEST_F (ZxNPatchFormat, ATwoUnitEffectWritesItsIdThenOneAndTakesTwoRecords)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    dori::KivEffectInfoSet set;
+    chainOf (*device, { stack, squeeze }, set);
+    set.effects[1]->setParamValue (0, 1234);
+    set.effects[1]->setParamValue (1, 77);
+
+    ZxNPatchData patch (device.get());
+    ASSERT_TRUE (patch.setEffects (set, 0, false));
+
+    const auto blob = bytesOf (patch.getRawData());
+    EXPECT_EQ (u32At (blob, 12), 3u);
+    EXPECT_EQ (u32At (blob, 36), (juce::uint32)stack);
+    EXPECT_EQ (u32At (blob, 40), 1u);
+    EXPECT_EQ (u32At (blob, 44), (juce::uint32)squeeze);
+
+    const auto edtb = chunkAt (blob, "EDTB");
+    ASSERT_GT (edtb, 0);
+    EXPECT_EQ (u32At (blob, (size_t)edtb + 4), 3u * 24u);
+
+    const auto* units = static_cast<const juce::uint8*> (blob.getData()) + edtb + 8;
+    EXPECT_EQ (ZxNPatchData::getUnitEffectId (units), stack);
+    EXPECT_EQ (units[24], 0x03) << "a continuation unit reads on, id 1";
+    EXPECT_EQ (ZxNPatchData::getUnitEffectId (units + 48), squeeze);
+    EXPECT_EQ (ZxNPatchData::getUnitParam (units + 48, 0), 1234);
+
+    ZxNPatchData back (device.get());
+    ASSERT_TRUE (back.setRawData (rawOf (blob)).wasOk());
+    ASSERT_EQ (back.getEffectCount(), 2);
+    EXPECT_EQ (back.getEffect (1)->getParamValue (0), 1234);
+    EXPECT_EQ (back.getEffect (1)->getParamValue (1), 77);
+}
+
+TEST_F (ZxNPatchFormat, SeventeenParametersKeepTheirValuesAndAValueWiderThanItsFieldKeepsItsLowBits)
+{
+    auto device = model (dori::DoriV5i::identitySubType);
+    dori::KivEffectInfoSet set;
+    chainOf (*device, { wide }, set);
+
+    const int widths[] = { 12, 12, 12, 12, 12, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 6 };
+
+    for (int i = 0; i < 17; ++i)
+        set.effects[0]->setParamValue (i, (1 << widths[i]) - 1 - i);
+
+    set.effects[0]->setParamValue (16, 0x7F); // 7 bits into a 6-bit field
+
+    ZxNPatchData patch (device.get());
+    ASSERT_TRUE (patch.setEffects (set, 0, false));
+
+    ZxNPatchData back (device.get());
+    ASSERT_TRUE (back.setRawData (rawOf (bytesOf (patch.getRawData()))).wasOk());
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (back.getEffect (0)->getParamValue (i), (1 << widths[i]) - 1 - i) << "parameter " << i + 1;
+
+    EXPECT_EQ (back.getEffect (0)->getParamValue (16), 0x3F);
+}
+
+TEST_F (ZxNPatchFormat, TextChunksHoldTheTextANulAndZerosToAMultipleOfFour)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    ZxNPatchData patch (device.get());
+
+    patch.setDescription ({});
+    auto blob = bytesOf (patch.getRawData());
+    EXPECT_EQ (u32At (blob, (size_t)chunkAt (blob, "TXE1") + 4), 0u);
+    EXPECT_EQ (chunkAt (blob, "EDTB"), chunkAt (blob, "TXE1") + 8);
+
+    patch.setDescription ("abc  ");
+    blob = bytesOf (patch.getRawData());
+    const auto at = (size_t)chunkAt (blob, "TXE1");
+    EXPECT_EQ (u32At (blob, at + 4), 4u);
+    EXPECT_EQ (memcmp (static_cast<const char*> (blob.getData()) + at + 8, "abc\0", 4), 0);
+    EXPECT_EQ (patch.getDescription(), "abc");
+}
+
+TEST_F (ZxNPatchFormat, TheHeadersLengthFieldIsWhereThePaddingStarts)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    ZxNPatchData patch (device.get());
+    patch.setDescription ("Some text");
+    const auto blob = bytesOf (patch.getRawData());
+    const auto pprm = (size_t)chunkAt (blob, "PPRM");
+    EXPECT_EQ (u32At (blob, 4), (juce::uint32) (pprm + 8 + 12));
+}
+
+TEST_F (ZxNPatchFormat, AnUnknownEffectIdIsLeftOutOfTheChain)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    dori::KivEffectInfoSet set;
+    chainOf (*device, { squeeze, heavy }, set);
+    ZxNPatchData patch (device.get());
+    patch.setEffects (set, 0, false);
+
+    auto blob = bytesOf (patch.getRawData());
+    auto* bytes = static_cast<juce::uint8*> (blob.getData());
+    bytes[36] = 0x77; // the first id becomes one the catalogue lacks
+
+    ZxNPatchData back (device.get());
+    ASSERT_TRUE (back.setRawData (rawOf (blob)).wasOk());
+    ASSERT_EQ (back.getEffectCount(), 1);
+    EXPECT_EQ (back.getEffect (0)->getId(), heavy);
+}
+
+/** Blobs that end early or lie about their sizes: each is refused whole, and its bytes are kept unrebuilt. */
+TEST_F (ZxNPatchFormat, ABlobThatFailsAnyCheckIsInvalidAndNothingOfItIsUsed)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    dori::KivEffectInfoSet set;
+    chainOf (*device, { squeeze, stack }, set);
+    ZxNPatchData source (device.get());
+    source.setName ("Good one");
+    source.setEffects (set, 0, false);
+    const auto good = bytesOf (source.getRawData());
+
+    const auto edtb = (size_t)chunkAt (good, "EDTB");
+    const auto pprm = (size_t)chunkAt (good, "PPRM");
+    const auto txj1 = (size_t)chunkAt (good, "TXJ1");
+
+    const auto withU32 = [&] (size_t at, juce::uint32 value)
+    {
+        auto copy = good;
+        auto* b = static_cast<juce::uint8*> (copy.getData()) + at;
+
+        for (int i = 0; i < 4; ++i)
+            b[i] = (juce::uint8) (value >> (8 * i));
+
+        return copy;
+    };
+
+    const auto cut = [&] (size_t size)
+    {
+        auto copy = good;
+        copy.setSize (size);
+        return copy;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    } cases[] = {
+        { "a unit count far beyond the blob", withU32 (12, 0xFFFFFFFFu) },
+        { "a unit count whose four times wraps round", withU32 (12, 0x40000001u) },
+        { "a text chunk longer than the blob", withU32 (txj1 + 4, 0x7FFFFFF0u) },
+        { "an edit buffer too short for the chain's units", withU32 (edtb + 4, 24u) },
+        { "a patch-level chunk of fewer than 12 bytes", withU32 (pprm + 4, 4u) },
+        { "a blob that ends inside the edit buffer", cut (edtb + 30) },
+        { "a blob that ends inside the header", cut (30) },
+        { "a blob that ends before the patch-level values", cut (pprm + 10) },
+        { "a wrong tag", withU32 (edtb, 0x45445442u /* "BTDE" */) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZxNPatchData patch (device.get());
+        ASSERT_TRUE (patch.setRawData (rawOf (good)).wasOk());
+
+        const auto bad = rawOf (c.blob);
+        const auto result = patch.setRawData (bad);
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("Invalid patch data")) << c.what;
+
+        // Nothing of the failed blob: the chain and name are those of the good one.
+        EXPECT_EQ (patch.getName(), "Good one") << c.what;
+        EXPECT_EQ (patch.getEffectCount(), 2) << c.what;
+        EXPECT_FALSE (patch.isReadable()) << c.what;
+
+        // Its bytes stay as they came: no rebuild, no edit writes over them.
+        EXPECT_FALSE (patch.rebuildRawData()) << c.what;
+        EXPECT_FALSE (patch.setEffects (set, 1, false)) << c.what;
+        patch.setName ("Changed");
+        EXPECT_EQ (bytesOf (patch.getRawData()), c.blob) << c.what;
+    }
+}
+
+TEST_F (ZxNPatchFormat, EmptyBytesAreInvalidMidiData)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    ZxNPatchData patch (device.get());
+    EXPECT_EQ (patch.setRawData (std::make_shared<dori::KivRawPresetData>()).getErrorMessage(), "Invalid MIDI data");
+    EXPECT_EQ (patch.setRawData (nullptr).getErrorMessage(), "Invalid MIDI data");
+}
+
+TEST_F (ZxNPatchFormat, PatchLevelFieldsRoundTrip)
+{
+    juce::uint8 pprm[12] = {};
+    ZxNPatchData::setPprmVolume (pprm, 101);
+    ZxNPatchData::setPprmRhythmUnit (pprm, 3);
+    ZxNPatchData::setPprmLooperUnit (pprm, 9);
+    ZxNPatchData::setPprmLimitBits (pprm, 0x1FF);
+    EXPECT_EQ (ZxNPatchData::getPprmVolume (pprm), 101);
+    EXPECT_EQ (ZxNPatchData::getPprmRhythmUnit (pprm), 3);
+    EXPECT_EQ (ZxNPatchData::getPprmLooperUnit (pprm), 9);
+    EXPECT_EQ (ZxNPatchData::getPprmLimitBits (pprm), 0x1FF);
+}
+
+} // namespace
+} // namespace test
