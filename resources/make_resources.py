@@ -26,8 +26,9 @@ packaging/icons/. Drawing everything takes a minute or two.
 To replace a placeholder with a hand-made file, give its table entry the
 builder `kept`; the script then checks that the file exists and leaves it alone.
 The effect catalogues of the classic families and their pictures (40, 41, 43)
-are kept that way: make_classic_catalogues.py writes them. So is the n/FOUR
-catalogue (53), which make_nfour_catalogue.py writes. So are the built-in
+are kept that way: make_classic_catalogues.py writes them; so are the n/FOUR
+family's library, pictures, modules and catalogue (50 to 53), which
+make_zxn_catalogue.py writes. So are the built-in
 description lists (44 to 47), which tools/factory_set writes.
 """
 
@@ -2153,37 +2154,6 @@ def make_zip(entries):
     return buffer.getvalue()
 
 
-def tile_picture(colour):
-    c = Canvas(64, 64)
-    c.draw(sd_round_rect(2, 2, 62, 62, 8), colour)
-    c.draw(sd_ring(32, 32, 14, 4), with_alpha(WHITE, 0.85))
-    return c.png()
-
-
-def module_stub(effect_id, name, category, version):
-    """A module header with no chunks: enough to be recognised by name and
-    version, not a module a pedal could run."""
-    header = bytearray(128)
-    header[0:4] = b"VDLF"
-    struct.pack_into("<I", header, 4, 120)
-    header[89:93] = version.encode("ascii")
-    struct.pack_into("<I", header, 96, effect_id)
-    header[100:100 + len(name)] = name.encode("ascii")
-    header[111:111 + len(category)] = category.encode("ascii")
-    header[123:126] = bytes((0x80, 0x80, 0x80))
-    return bytes(header)
-
-
-def effect_id_pictures_archive():
-    return make_zip([("0.png", tile_picture(SLATE), False),
-                     ("1000010.png", tile_picture(AMBER), False)])
-
-
-def effect_modules_archive():
-    return make_zip([("PLCHLD01.VD2", module_stub(0x01000010, "PLACEHLD1", "Dynamics", "1.00"), True),
-                     ("PLCHLD02.VD2", module_stub(0x02000010, "PLACEHLD2", "Filter", "1.00"), True)])
-
-
 XML_HEADER = '<?xml version="1.0" encoding="UTF-8"?>\n'
 
 
@@ -2270,10 +2240,12 @@ def build_table():
     # The built-in description lists come from tools/factory_set (the factory set of the pedals).
     for rid, models in ((44, "r1ad"), (45, "d1uva"), (46, "z1ed-v1id-iv"), (47, "z1are-d1adu-z")):
         put(rid, "xml", "descriptions-" + models, "xml", kept)
-    for rid, name in ((48, "modules-a"), (49, "modules-b"), (50, "modules-nfour")):
+    for rid, name in ((48, "modules-a"), (49, "modules-b")):
         put(rid, "json", name, "json", module_list)
-    put(51, "zip", "nfour-effect-pictures", "zip", effect_id_pictures_archive)
-    put(52, "zip", "nfour-effect-modules", "zip", effect_modules_archive)
+    # The n/FOUR family's library, pictures, modules and catalogue come from make_zxn_catalogue.py.
+    put(50, "json", "modules-nfour", "json", kept)
+    put(51, "zip", "nfour-effect-pictures", "zip", kept)
+    put(52, "zip", "nfour-effect-modules", "zip", kept)
     put(53, "xml", "effects-nfour", "xml", kept)
 
     put(54, "png", "knob-strip", "png", knob_strip)

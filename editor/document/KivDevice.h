@@ -39,8 +39,8 @@ public:
     public:
         virtual ~IDeviceMemoryHandler() = default;
 
-        /** errorText is empty on success. */
-        virtual void memoryJobFinished (bool cancelled, const juce::String& errorText) = 0;
+        /** Called after the job has ended, with its result (what the user is shown when it failed). */
+        virtual void memoryOperationFinished (bool cancelled, const juce::Result& result) = 0;
     };
 
     /** Locks the pedal's memory for its lifetime (lockDeviceMemory); does nothing at its end when the
@@ -147,8 +147,11 @@ public:
     virtual bool setCellEffects (int, const KivEffectInfoSet&, int) { return false; }
 
     virtual bool isEffectInstallable (int) { return false; }
-    virtual bool installEffect (int, juce::Component*) { return true; }
-    virtual bool uninstallEffect (int, juce::Component*) { return true; }
+    /** Starts installing or removing the effect's module; false when nothing was started. The handler, when
+        given, is told on the message thread when the job ends.
+    */
+    virtual bool installEffect (int, IDeviceMemoryHandler*) { return false; }
+    virtual bool uninstallEffect (int, IDeviceMemoryHandler*) { return false; }
     virtual bool supportsEffectInstall() const { return false; }
     virtual double getMemoryUsagePercent() const { return 0.0; }
     virtual bool hasPatchVolume() const { return false; }

@@ -11,6 +11,7 @@
 #include "editor/patch_editor/DoriEffectTileMaker.h"
 #include "editor/patch_editor/KivBasePopup.h"
 #include "editor/patch_editor/KivParamEditorFactory.h"
+#include "editor/patch_editor/ZxNEffectTileMaker.h"
 #include "editor/shell/KivMainWindowFactory.h"
 
 namespace dori
@@ -23,6 +24,7 @@ void KivWiring::install()
     KivModelParts::install();
     KivParamEditorFactory::install();
     DoriEffectTileMaker::install();
+    ZxNEffectTileMaker::install();
     KivBasePopup::install();
     DoriModelFactory::install();
     ZxNModelFactory::install();

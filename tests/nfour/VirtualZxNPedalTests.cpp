@@ -1,13 +1,19 @@
 // The virtual n/FOUR pedal on its own ports: its replies byte for byte, what it starts with, and what it
 // refuses, as a program would see them on the wire.
 
+#include "common/app/BinResManager.h"
 #include "editor/devices/nfour/ZxNUtils.h"
+#include "editor/devices/nfour/ZxNVdl.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/document/KivClock.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivGroupInfo.h"
 #include "tests/devices/MidiRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using dori::VirtualMidiPortPair;
 using dori::VirtualZxNContent;
@@ -195,19 +201,124 @@ TEST (VirtualZxNPedal, StartsWithAWholePatchInEveryCellAndItsFiles)
         }
 
         EXPECT_EQ (p.pedal->getFile ("FLST_SEQ.VT2").getSize(), 8502u);
-        EXPECT_EQ (p.pedal->getFileNames().size(), 1 + (int)VirtualZxNContent::getModuleFiles().size());
-
         juce::uint32 used = 0;
+        int installed = 0;
 
-        for (const auto& module : VirtualZxNContent::getModuleFiles())
+        for (const auto& module : VirtualZxNContent::getModuleFiles (config))
         {
+            if (! module.installed)
+                continue;
+
             const auto file = p.pedal->getFile (module.name);
-            EXPECT_EQ ((int)file.getSize(), module.size);
+            EXPECT_EQ (file, module.bytes);
             EXPECT_EQ (juce::String (static_cast<const char*> (file.getData()), 4), "VDLF");
-            used += (juce::uint32)module.size;
+            used += (juce::uint32)file.getSize();
+            ++installed;
         }
 
+        EXPECT_EQ (p.pedal->getFileNames().size(), 1 + installed);
         EXPECT_EQ (p.pedal->getAvailableMemory(), config.totalMemory - used - 8502);
+    }
+}
+
+TEST (VirtualZxNPedal, ListsTheCatalogueModulesItsFirmwareRunsOneOlderOneRemovedAndOneLeftOut)
+{
+    // The generation each model reads, as the catalogue's reader chooses it: the digit mask and the highest digit.
+    const struct
+    {
+        const char* model;
+        const char* firmware;
+        int mask;
+        int highest;
+    } pedals[] = {
+        { "V5i", "1.00", 0xF, 0x2 },         { "V5i", "3.00", 0xF, 0x3 },
+        { "V3e", "1.10", 0xF00, 0x100 },     { "V3e", "2.20", 0xF00, 0x200 },
+        { "V3i", "2.20", 0xF000, 0x2000 },   { "V3Az", "2.00", 0xF0, 0x20 },
+        { "Z1u", "1.00", 0xF0000, 0x10000 }, { "R1Ov", "2.00", (int)0xF0000000, 0x10000000 },
+    };
+
+    for (const auto& [model, firmware, mask, highest] : pedals)
+    {
+        SCOPED_TRACE (juce::String (model) + " " + firmware);
+        PedalOnPorts p (model, firmware);
+
+        dori::Vector<std::shared_ptr<dori::KivGroupInfo>> groups;
+        ASSERT_TRUE (
+            dori::KivGroupInfo::readCatalogue (cmn::BinResManager::getString (53), mask, highest, groups).wasOk());
+        std::vector<std::shared_ptr<dori::KivEffectInfo>> runs;
+
+        for (const auto& group : groups)
+            for (const auto& effect : group->effects.effects)
+                if (effect->getFileName().isNotEmpty())
+                    runs.push_back (effect);
+
+        ASSERT_GE (runs.size(), 20u);
+
+        const auto list = p.pedal->getFile ("FLST_SEQ.VT2");
+        dori::ZxNVdl::Categories categories;
+        ASSERT_TRUE (dori::ZxNVdl::parse (list.getData(), list.getSize(), categories).wasOk());
+        std::unique_ptr<juce::ZipFile> modules (cmn::BinResManager::getZipFile (52));
+        ASSERT_NE (modules, nullptr);
+
+        std::map<int, const dori::ZxNVdl::VDLEffect*> listed;
+
+        for (const auto& category : categories)
+            for (const auto& entry : category->effects)
+            {
+                listed[entry->effectId] = entry.get();
+                EXPECT_EQ (category->id, entry->effectId >> 24) << entry->fileName;
+            }
+
+        int older = 0, removed = 0, leftOut = 0;
+
+        for (const auto& effect : runs)
+        {
+            const auto found = listed.find (effect->getId());
+
+            if (found == listed.end())
+            {
+                ++leftOut;
+                EXPECT_EQ (effect->getFileName(), VirtualZxNContent::getLeftOutModule (p.pedal->getConfig()));
+                EXPECT_FALSE (p.pedal->hasFile (effect->getFileName()));
+                continue;
+            }
+
+            const auto& entry = *found->second;
+            EXPECT_EQ (entry.fileName, effect->getFileName());
+            listed.erase (found);
+
+            if (entry.installedFlag == 0)
+            {
+                ++removed;
+                EXPECT_FALSE (p.pedal->hasFile (entry.fileName));
+                continue;
+            }
+
+            // The file on the pedal is the program's module, its header naming the version the list names.
+            auto expected = p.pedal->getFile (entry.fileName);
+            std::unique_ptr<juce::InputStream> stream (
+                modules->createStreamForEntry (modules->getIndexOfFileName (entry.fileName)));
+            ASSERT_NE (stream, nullptr) << entry.fileName;
+            juce::MemoryBlock shipped;
+            stream->readIntoMemoryBlock (shipped);
+            memcpy (static_cast<char*> (shipped.getData()) + 89, entry.version.toRawUTF8(), 4);
+            EXPECT_EQ (expected, shipped) << entry.fileName;
+
+            if (entry.version != effect->getFileVersion())
+            {
+                ++older;
+                EXPECT_LT (entry.version, effect->getFileVersion());
+            }
+        }
+
+        EXPECT_TRUE (listed.empty()) << "listed modules the firmware does not run";
+        EXPECT_EQ (older, 1);
+        EXPECT_EQ (removed, 1);
+        EXPECT_EQ (leftOut, 1);
+
+        // The modules that fill the tests' own files are there on every pedal.
+        for (const char* name : { "COMPRESS.VD2", "OVERDRIV.VD2", "DELAY.VD2", "HALL.VD2" })
+            EXPECT_TRUE (p.pedal->hasFile (name)) << name;
     }
 }
 

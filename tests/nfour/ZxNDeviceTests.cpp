@@ -127,6 +127,15 @@ TEST_F (ZxNDeviceOpened, OpeningReadsEveryCellInTheOpenSequenceAndEachParsesToTh
         EXPECT_EQ (pedal->getReceivedMessages().front().getRawData()[1], 0x7E) << "the identity request first";
         juce::StringArray expected{ "50", "64 0A", "51", "52", "50", "64 0A", "55", "48", "44", "60 11", "60 05" };
 
+        // The catalogue, made for the first cell, reads the pedal's effect list: its search, then the read
+        // (search, open, a chunk of at most 512 bytes at a time with its status, close).
+        expected.addArray ({ "60 25", "60 05", "60 27", "60 25", "60 05", "60 27", "60 20", "60 05" });
+
+        for (int chunk = 0; chunk < (8502 + 511) / 512; ++chunk)
+            expected.addArray ({ "60 22", "60 05", "60 05" });
+
+        expected.add ("60 21");
+
         for (int cell = 0; cell < c.cells; ++cell)
             expected.add ("46");
 

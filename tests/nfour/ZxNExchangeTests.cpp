@@ -168,6 +168,10 @@ TEST_F (NFourPedal, TakesAPedalThatCountsNoBanksAsOneBank)
     EXPECT_EQ (device->indexOfCell (77), 77);
     EXPECT_EQ (device->cellFromAddress (0, 0, 77), 77);
 
+    // The catalogue a cell is read with reads the pedal's effect list when it is made; made before, it is not
+    // part of the read.
+    device->getEffectFactory();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
     pedal->clearLog();
     ASSERT_TRUE (device->readCellPatchData (77).wasOk());
     EXPECT_EQ (received(), juce::StringArray ({ "F0 52 00 6E 46 00 00 00 00 4D 00 F7" }));
@@ -278,6 +282,9 @@ TEST_F (NFourPedal, SetsTempoAndParametersAndTheirEchoComesBack)
 TEST_F (NFourPedal, ReadsWritesAndLoadsCellsAsThePedalHoldsThem)
 {
     openAndReadInfo();
+    device->getEffectFactory();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
 
     ASSERT_TRUE (device->readCellPatchData (5).wasOk());
     EXPECT_EQ (received(), juce::StringArray ({ "F0 52 00 6E 46 00 00 01 00 02 00 F7" }));

@@ -5,10 +5,12 @@
 
 #include "editor/devices/nfour/ZxNFileSystem.h"
 #include "editor/devices/nfour/ZxNUtils.h"
+#include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 
 #include <random>
 #include <thread>
 
+using dori::VirtualZxNContent;
 using dori::VirtualZxNPedal;
 using dori::ZxNUtils;
 using test::NFourPedal;
@@ -159,7 +161,8 @@ TEST_F (NFourPedal, AFailedChunkLeavesNoPartOfTheFile)
 {
     // Room for the pedal's own files and one chunk more.
     open ("V3i", "2.20",
-          [] (VirtualZxNPedal::Config& config) { config.totalMemory = 8502 + 9216 + 14336 + 20480 + 30720 + 700; });
+          [] (VirtualZxNPedal::Config& config)
+          { config.totalMemory = VirtualZxNContent::getStartingFilesSize (config) + 700; });
 
     const auto before = pedal->getAvailableMemory();
     EXPECT_EQ (device->writeFile ("BIG.BIN", randomBlock (1200, 3)).getErrorMessage(),
@@ -256,9 +259,9 @@ TEST_F (NFourPedal, RefusesAFileLargerThanThePedalsMemory)
 {
     openAndReadInfo ("Z1u", "1.00",
                      [] (VirtualZxNPedal::Config& config)
-                     { config.totalMemory = 8502 + 9216 + 14336 + 20480 + 30720 + 4096; });
+                     { config.totalMemory = VirtualZxNContent::getStartingFilesSize (config) + 4096; });
 
-    pedal->setFile ("HUGE.BIN", randomBlock (200000, 5));
+    pedal->setFile ("HUGE.BIN", randomBlock ((int)pedal->getConfig().totalMemory + 4096, 5));
     device->refreshMemoryUsage();
     ASSERT_EQ (device->getTotalMemory(), pedal->getConfig().totalMemory);
     pedal->clearLog();
@@ -279,7 +282,7 @@ TEST_F (NFourPedal, KnowsThePedalsMemoryAndTellsTheManager)
     ASSERT_TRUE (device->getMemoryUsage (total, available).wasOk());
     EXPECT_EQ (total, 0x400000u);
     EXPECT_EQ (available, pedal->getAvailableMemory());
-    EXPECT_EQ (available, 0x400000u - 8502 - 9216 - 14336 - 20480 - 30720);
+    EXPECT_EQ (available, 0x400000u - VirtualZxNContent::getStartingFilesSize (pedal->getConfig()));
 
     ASSERT_TRUE (device->writeFile ("MORE.BIN", randomBlock (5000, 6)).wasOk());
     device->refreshMemoryUsage();

@@ -2052,4 +2052,22 @@ void ZxNDevice::insertCellToCurrentCellPos (int cell)
     thread->launchThread (juce::Thread::Priority::normal);
 }
 
+//==============================================================================
+bool ZxNDevice::isEffectInstallable (int id)
+{
+    return ! ZxNEffectFactory::isBuiltInEffect (id);
+}
+
+bool ZxNDevice::installEffect (int id, IDeviceMemoryHandler* handler)
+{
+    auto factory = std::dynamic_pointer_cast<ZxNEffectFactory> (getEffectFactory());
+    return factory != nullptr && factory->installEffect (id, handler);
+}
+
+bool ZxNDevice::uninstallEffect (int id, IDeviceMemoryHandler* handler)
+{
+    auto factory = std::dynamic_pointer_cast<ZxNEffectFactory> (getEffectFactory());
+    return factory != nullptr && factory->uninstallEffect (id, handler);
+}
+
 } // namespace dori

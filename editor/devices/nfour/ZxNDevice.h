@@ -192,6 +192,11 @@ public:
     /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0. */
     void lockDeviceMemory (bool release) override;
 
+    /** Effect modules, through the catalogue (ZxNEffectFactory): started behind a progress window. */
+    bool isEffectInstallable (int id) override;
+    bool installEffect (int id, IDeviceMemoryHandler* handler) override;
+    bool uninstallEffect (int id, IDeviceMemoryHandler* handler) override;
+
     /** The family tells its current cell without being asked. */
     void requestCurrentCellNumber (bool) override {}
 

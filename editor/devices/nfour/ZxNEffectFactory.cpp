@@ -1,12 +1,17 @@
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 
+#include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
 #include "editor/devices/core/KivModelDescriptor.h"
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNModelFactory.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/nfour/ZxNVdl.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
+#include "editor/model/KivEffectProperties.h"
 #include "editor/model/KivGroupInfo.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
@@ -16,6 +21,46 @@ namespace dori
 
 namespace
 {
+ZxNEffectFactory::EffectCompMaker& effectCompMaker()
+{
+    static ZxNEffectFactory::EffectCompMaker maker;
+    return maker;
+}
+
+/** The application's idle flag is down while a job runs: the device manager does not scan meanwhile. */
+class ScopedNotIdle
+{
+public:
+    ScopedNotIdle()
+        : adapter (KivMain::getInstanceWithoutCreating() != nullptr ? KivMain::getAppAdapter() : nullptr)
+    {
+        if (adapter != nullptr)
+        {
+            wasIdle = adapter->isAppIdle();
+            adapter->setAppIdle (false);
+        }
+    }
+
+    ~ScopedNotIdle()
+    {
+        if (adapter != nullptr)
+            adapter->setAppIdle (wasIdle);
+    }
+
+private:
+    KivAppAdapter* adapter;
+    bool wasIdle = true;
+};
+
+void showFailure (const juce::Result& result)
+{
+    if (result.failed())
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            app->showErrorMessage (result);
+}
+
+const char* const modelCodes[] = { "V5i", "V3Az", "V3e", "V3i", "Z1u", "R1Uv", "V1a", "R1Ov" };
+
 ZxNEffectFactory::ResourceReader& resourceReader()
 {
     static ZxNEffectFactory::ResourceReader reader;
@@ -72,12 +117,135 @@ const FamilyModel* findByMask (int familyType, juce::uint64 mask)
 }
 } // namespace
 
+//==============================================================================
+/** One module installed or removed behind a progress window. */
+class ZxNEffectFactory::DeviceMemoryModifier : public juce::ThreadWithProgressWindow
+{
+public:
+    DeviceMemoryModifier (ZxNEffectFactory& owner, std::shared_ptr<KivEffectInfo> effectToChange, bool install,
+                          KivDevice::IDeviceMemoryHandler* handlerToTell)
+        : juce::ThreadWithProgressWindow (juce::String (install ? "Loading the _ENAME_" : "Unloading the _ENAME_")
+                                                  .replace ("_ENAME_", effectToChange->getName()) +
+                                              " ...",
+                                          true, false, 10000, {}, nullptr)
+        , factory (&owner)
+        , effect (std::move (effectToChange))
+        , installing (install)
+        , handler (handlerToTell)
+    {
+    }
+
+    void run() override
+    {
+        const ScopedNotIdle notIdle;
+        setProgress (-1.0);
+
+        auto* device = factory != nullptr ? factory->getZxNDevice() : nullptr;
+        const auto list = factory != nullptr ? factory->getEffectList() : nullptr;
+
+        if (device == nullptr || list == nullptr)
+        {
+            outcome.result = juce::Result::fail ("Invalid VDL file");
+            return;
+        }
+
+        outcome = installing ? ZxNModuleInstaller::install (*device, *list, effect)
+                             : ZxNModuleInstaller::uninstall (*device, *list, effect);
+    }
+
+    void threadComplete (bool cancelled) override
+    {
+        // On the message thread: the catalogue takes the changes over before anyone is told.
+        if (factory != nullptr)
+            factory->applyOutcome (outcome);
+
+        if (handler != nullptr)
+            handler->memoryOperationFinished (cancelled, outcome.result);
+        else
+            showFailure (outcome.result);
+    }
+
+    const juce::Result& getResult() const { return outcome.result; }
+
+private:
+    juce::WeakReference<ZxNEffectFactory> factory;
+    std::shared_ptr<KivEffectInfo> effect;
+    const bool installing;
+    KivDevice::IDeviceMemoryHandler* handler;
+    ZxNModuleInstaller::Outcome outcome;
+};
+
+/** The batch "Update effects"; deletes itself when done. */
+class ZxNEffectFactory::LoadEffectsThread : public juce::ThreadWithProgressWindow
+{
+public:
+    LoadEffectsThread (ZxNEffectFactory& owner, const Vector<std::shared_ptr<KivEffectInfo>>& effectsToLoad,
+                       juce::Component* dialogToClose)
+        : juce::ThreadWithProgressWindow ("Update effects", true, false, 100, {}, nullptr)
+        , factory (&owner)
+        , effects (effectsToLoad)
+        , dialog (dialogToClose)
+    {
+    }
+
+    void run() override
+    {
+        const ScopedNotIdle notIdle;
+        auto* device = factory != nullptr ? factory->getZxNDevice() : nullptr;
+        const auto list = factory != nullptr ? factory->getEffectList() : nullptr;
+
+        if (device == nullptr || list == nullptr)
+            return;
+
+        outcome = ZxNModuleInstaller::installBatch (
+            *device, *list, effects, [this] { return threadShouldExit(); },
+            [this] (double progress, const juce::String& status)
+            {
+                setProgress (progress);
+                setStatusMessage (status);
+            });
+    }
+
+    void threadComplete (bool) override
+    {
+        if (factory != nullptr)
+            factory->applyOutcome (outcome);
+
+        if (dialog != nullptr)
+            dialog->exitModalState (1);
+
+        showFailure (outcome.result);
+        delete this;
+    }
+
+private:
+    juce::WeakReference<ZxNEffectFactory> factory;
+    Vector<std::shared_ptr<KivEffectInfo>> effects;
+    juce::Component::SafePointer<juce::Component> dialog;
+    ZxNModuleInstaller::Outcome outcome;
+};
+
+//==============================================================================
+bool ZxNEffectFactory::isBuiltInEffect (int id)
+{
+    return id == KivEffectInfo::emptyId || id == rhythmId || id == 0x1f000010 || id == 0x1f000020 || id == 0x1f000030 ||
+           id == 0x1f000040;
+}
+
 ZxNEffectFactory::ZxNEffectFactory (KivDevice* owner)
     : KivEffectFactory (owner)
 {
 }
 
-ZxNEffectFactory::~ZxNEffectFactory() = default;
+ZxNEffectFactory::~ZxNEffectFactory()
+{
+    runningJob.reset();
+}
+
+void ZxNEffectFactory::setEffectCompMaker (EffectCompMaker maker)
+{
+    effectCompMaker() = std::move (maker);
+}
 
 void ZxNEffectFactory::setResourceReader (ResourceReader reader)
 {
@@ -134,6 +302,30 @@ void ZxNEffectFactory::chooseVersion (int subType, const juce::String& firmware,
     }
 }
 
+ZxNEffectFactory::Reading ZxNEffectFactory::getReading (int subType, const juce::String& firmware)
+{
+    Reading reading;
+    chooseVersion (subType, firmware, reading.versionMask, reading.highestVersion);
+    reading.oneUnitWide = reading.versionMask != 0 && subType >= 12;
+    return reading;
+}
+
+juce::StringArray ZxNEffectFactory::getAvailability (int versionMask)
+{
+    juce::StringArray models;
+
+    for (int digit = 0; digit < 8; ++digit)
+        if ((((juce::uint32)versionMask >> (4 * digit)) & 0xF) != 0)
+            models.add (modelCodes[digit]);
+
+    return models;
+}
+
+juce::String ZxNEffectFactory::makeDspText (double percent)
+{
+    return juce::String (percent, 2) + "%";
+}
+
 void ZxNEffectFactory::initialize()
 {
     int versionMask = 0, maxVersion = 0;
@@ -150,6 +342,7 @@ void ZxNEffectFactory::initialize()
     const auto* zxn = getZxNDevice();
     const bool four = zxn != nullptr && zxn->getFamilyType() == 2;
     const auto capacity = device->getMaxDspLoad();
+    std::unique_ptr<juce::ZipFile> pictureArchive (cmn::BinResManager::getZipFile (picturesResource));
 
     for (const auto& group : groups)
     {
@@ -174,10 +367,260 @@ void ZxNEffectFactory::initialize()
             }
 
             effects[effect->getId()] = effect;
+            loadPicture (pictureArchive.get(), effect->getId());
         }
+    }
+
+    if (device->isDeviceOpen())
+    {
+        setEffectList (std::make_shared<ZxNVdl> (device));
+        refreshEffectLists();
     }
 }
 
+void ZxNEffectFactory::loadPicture (juce::ZipFile* archive, int id)
+{
+    if (archive == nullptr)
+        return;
+
+    const auto index = archive->getIndexOfFileName (juce::String::toHexString (id) + ".png", true);
+
+    if (index < 0)
+        return;
+
+    std::unique_ptr<juce::InputStream> stream (archive->createStreamForEntry (index));
+
+    if (stream == nullptr)
+        return;
+
+    const auto image = juce::ImageFileFormat::loadFrom (*stream);
+
+    if (image.isValid())
+        pictures[id] = image;
+}
+
+juce::Result ZxNEffectFactory::refreshEffectLists()
+{
+    auto list = getEffectList();
+
+    if (list == nullptr)
+    {
+        list = std::make_shared<ZxNVdl> (device);
+        setEffectList (list);
+    }
+
+    const auto result = list->readFromDevice();
+
+    if (result.failed())
+        return result;
+
+    // Filled anew each time, so a second reading lists nothing twice.
+    newEffects.clear();
+    updatedEffects.clear();
+
+    for (const auto& [id, effect] : effects)
+    {
+        const auto* group = effect->getGroup();
+
+        if (group != nullptr && (group->id == 0 || group->id == 20))
+        {
+            effect->setLoaded (true);
+            continue;
+        }
+
+        bool installed = false;
+        juce::String version;
+        int rankFlag = 0;
+
+        if (list->findEffect (id, installed, version, rankFlag))
+        {
+            effect->setLoaded (installed);
+            effect->setRank (rankFlag);
+            const auto newer = effect->getFileVersion().compare (version) > 0;
+            effect->setSelectedForUpdate (newer);
+
+            if (newer)
+                updatedEffects.push_back (effect);
+        }
+        else
+        {
+            effect->setLoaded (false);
+            effect->setSelectedForUpdate (true);
+            newEffects.push_back (effect);
+        }
+    }
+
+    return juce::Result::ok();
+}
+
+std::shared_ptr<ZxNVdl> ZxNEffectFactory::getEffectList() const
+{
+    const juce::ScopedLock sl (listLock);
+    return effectList;
+}
+
+void ZxNEffectFactory::setEffectList (std::shared_ptr<ZxNVdl> list)
+{
+    const juce::ScopedLock sl (listLock);
+    effectList = std::move (list);
+}
+
+//==============================================================================
+KivEffectComp* ZxNEffectFactory::createEffectComp (const std::shared_ptr<KivEffectInfo>& effect)
+{
+    if (effect == nullptr || effectCompMaker() == nullptr)
+        return nullptr;
+
+    return effectCompMaker() (effect, getEffectImage (effect->getId()));
+}
+
+std::shared_ptr<KivEffectProperties>
+ZxNEffectFactory::createEffectProperties (const std::shared_ptr<KivEffectInfo>& effect)
+{
+    if (effect == nullptr)
+        return {};
+
+    auto properties = std::make_shared<KivEffectProperties>();
+    properties->effectId = effect->getId();
+    properties->name = effect->getName();
+    properties->category = effect->getGroup() != nullptr ? effect->getGroup()->name : juce::String();
+
+    if (effect->getDspLoad() >= 0)
+        properties->dspRequired = makeDspText (effect->getDspLoad());
+
+    properties->version = effect->getFileVersion();
+    properties->installed = effect->isLoaded() ? "Yes" : "No";
+    properties->availability = getAvailability (effect->getVersion());
+    properties->favourite = getRank (effect->getId()) > 0 ? "yes" : "no";
+
+    if (device != nullptr)
+    {
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            KivEffectInfoSet set;
+            device->getCellEffects (cell, set, nullptr);
+
+            for (const auto& used : set.effects)
+            {
+                if (used != nullptr && used->getId() == effect->getId())
+                {
+                    properties->uses.push_back ({ cell, device->getCellNumberText (cell), device->getCellName (cell) });
+                    break;
+                }
+            }
+        }
+    }
+
+    return properties;
+}
+
+juce::Result ZxNEffectFactory::saveRanks()
+{
+    return KivEffectFactory::saveRanks();
+}
+
+//==============================================================================
+bool ZxNEffectFactory::installEffect (int id, KivDevice::IDeviceMemoryHandler* handler)
+{
+    const auto& effect = getEffectInfo (id);
+
+    if (isBuiltInEffect (id) || effect == nullptr || getZxNDevice() == nullptr)
+        return false;
+
+    runningJob.reset();
+    runningJob = std::make_unique<DeviceMemoryModifier> (*this, effect, true, handler);
+    runningJob->launchThread (juce::Thread::Priority::normal);
+    return true;
+}
+
+bool ZxNEffectFactory::uninstallEffect (int id, KivDevice::IDeviceMemoryHandler* handler)
+{
+    const auto& effect = getEffectInfo (id);
+
+    if (isBuiltInEffect (id) || effect == nullptr || getZxNDevice() == nullptr)
+        return false;
+
+    runningJob.reset();
+    runningJob = std::make_unique<DeviceMemoryModifier> (*this, effect, false, handler);
+    runningJob->launchThread (juce::Thread::Priority::normal);
+    return true;
+}
+
+void ZxNEffectFactory::loadEffectsToDeviceMemory (const Vector<std::shared_ptr<KivEffectInfo>>& toLoad,
+                                                  juce::Component* dialog)
+{
+    if (toLoad.empty() || getZxNDevice() == nullptr)
+        return;
+
+    (new LoadEffectsThread (*this, toLoad, dialog))->launchThread (juce::Thread::Priority::normal);
+}
+
+juce::Result ZxNEffectFactory::installEffectModule (const std::shared_ptr<KivEffectInfo>& effect)
+{
+    auto* zxn = getZxNDevice();
+    const auto list = getEffectList();
+
+    if (zxn == nullptr || list == nullptr)
+        return juce::Result::fail ("Invalid VDL file");
+
+    const auto outcome = ZxNModuleInstaller::install (*zxn, *list, effect);
+    takeOver (outcome);
+    return outcome.result;
+}
+
+juce::Result ZxNEffectFactory::uninstallEffectModule (const std::shared_ptr<KivEffectInfo>& effect)
+{
+    auto* zxn = getZxNDevice();
+    const auto list = getEffectList();
+
+    if (zxn == nullptr || list == nullptr)
+        return juce::Result::fail ("Invalid VDL file");
+
+    const auto outcome = ZxNModuleInstaller::uninstall (*zxn, *list, effect);
+    takeOver (outcome);
+    return outcome.result;
+}
+
+void ZxNEffectFactory::takeOver (const ZxNModuleInstaller::Outcome& outcome)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        applyOutcome (outcome);
+        return;
+    }
+
+    juce::WeakReference<ZxNEffectFactory> self (this);
+    juce::MessageManager::callAsync (
+        [self, outcome]
+        {
+            if (auto* factory = self.get())
+                factory->applyOutcome (outcome);
+        });
+}
+
+void ZxNEffectFactory::applyOutcome (const ZxNModuleInstaller::Outcome& outcome)
+{
+    if (outcome.newList != nullptr)
+        setEffectList (outcome.newList);
+
+    for (const auto& effect : outcome.nowUnloaded)
+        effect->setLoaded (false);
+
+    for (const auto& effect : outcome.nowLoaded)
+    {
+        effect->setLoaded (true);
+        effect->setSelectedForUpdate (false);
+
+        // Installed now, so not offered again.
+        const auto leave = [&effect] (Vector<std::shared_ptr<KivEffectInfo>>& list)
+        { list.erase (std::remove (list.begin(), list.end(), effect), list.end()); };
+
+        leave (newEffects);
+        leave (updatedEffects);
+    }
+}
+
+//==============================================================================
 std::shared_ptr<KivRawPresetData> ZxNEffectFactory::createDefaultPatch (int)
 {
     auto* zxn = getZxNDevice();

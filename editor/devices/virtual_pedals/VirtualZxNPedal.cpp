@@ -206,10 +206,11 @@ VirtualZxNPedal::VirtualZxNPedal (std::shared_ptr<VirtualMidiPortPair> portPair,
     if (! cells.empty())
         editBuffer = cells.front();
 
-    files[VirtualZxNContent::effectListName] = VirtualZxNContent::makeEffectList();
+    files[VirtualZxNContent::effectListName] = VirtualZxNContent::makeEffectList (config);
 
-    for (const auto& module : VirtualZxNContent::getModuleFiles())
-        files[module.name] = VirtualZxNContent::makeModuleFile (module);
+    for (const auto& module : VirtualZxNContent::getModuleFiles (config))
+        if (module.installed)
+            files[module.name] = module.bytes;
 
     tempo = config.tempo;
     replyLatency = juce::jmax (0, config.replyLatency);
@@ -461,6 +462,12 @@ void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count)
 {
     const juce::ScopedLock sl (stateLock);
     fileSystemFaults.push_back ({ subCommand, status, count });
+}
+
+void VirtualZxNPedal::setWriteFault (const juce::String& fileName, int status)
+{
+    const juce::ScopedLock sl (stateLock);
+    writeFaults[fileName] = status;
 }
 
 void VirtualZxNPedal::sendStrayBeforeReplies (Stray kind, int count)
@@ -910,7 +917,12 @@ void VirtualZxNPedal::handleSysEx (const juce::uint8* data, int size, double arr
             juce::uint8 info[64] = {};
             memcpy (info, "Vora virtual pedal", 18);
 
-            appendNumber32 (block, (juce::uint32)VirtualZxNContent::getModuleFiles().size());
+            int modules = 0;
+
+            for (const auto& module : VirtualZxNContent::getModuleFiles (config))
+                modules += module.installed ? 1 : 0;
+
+            appendNumber32 (block, (juce::uint32)modules);
             appendBytes (block, ZxNUtils::encodeBitStream64 (config.modelMask));
             appendBytes (block, ZxNUtils::encodeBitStream (info, (int)sizeof (info)));
             appendByte (block, 0x01);
@@ -1208,6 +1220,13 @@ void VirtualZxNPedal::handleFileSystem (const juce::uint8* data, int size, doubl
 
             if (status == 0 && ! forWriting && files.count (name) == 0)
                 status = fileNotFound;
+
+            if (const auto writeFault = writeFaults.find (name);
+                status == 0 && forWriting && writeFault != writeFaults.end())
+            {
+                status = writeFault->second;
+                writeFaults.erase (writeFault);
+            }
 
             juce::uint32 handle = 0;
 

@@ -169,6 +169,8 @@ public:
     void setAcknowledgementFault (int command, int code, int count = 1);
     /** The next count requests of this file-system sub-command end with the status and change nothing. */
     void setFileSystemFault (int subCommand, int status, int count = 1);
+    /** The next opening of this file for writing ends with the status and changes nothing. */
+    void setWriteFault (const juce::String& fileName, int status);
     /** The next count replies are each preceded by a stray message of this kind. */
     void sendStrayBeforeReplies (Stray kind, int count);
     /** The AdvPatch Info reply tells these bank sizes (0 allowed) instead of the pedal's own. */
@@ -284,6 +286,7 @@ private:
     int zeroByteChunks = 0;
     std::vector<Fault> acknowledgementFaults;
     std::vector<Fault> fileSystemFaults;
+    std::map<juce::String, int> writeFaults;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;

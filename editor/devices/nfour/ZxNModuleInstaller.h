@@ -1,0 +1,88 @@
+#pragma once
+
+#include "editor/model/Vector.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+namespace dori
+{
+
+class KivEffectInfo;
+class ZxNDevice;
+class ZxNVdl;
+
+/** The pedal side of installing and removing effect modules: the module file from resource 52, the memory rule,
+    the module file and the effect list "FLST_SEQ.VT2" written to the pedal, in that order.
+
+    The sequences run on a job's worker thread and change nothing of the catalogue: each returns an Outcome that
+    says which list the pedal now holds and which effects are now loaded or not, and the catalogue takes it over on
+    the message thread (ZxNEffectFactory), so the interface never sees the list or the flags change under it.
+
+    Each sequence raises the device's busy state, holds the editor mode and brackets its writes with the memory
+    hold. A list write that fails puts the former list back on the pedal where it can (the file system removes a
+    file before writing it, so a failed write would otherwise leave the pedal without any list).
+*/
+class ZxNModuleInstaller
+{
+public:
+    /** The size of the effect list file, which the memory rule keeps free beside a module. */
+    static constexpr int listReserve = 8502;
+
+    /** What a sequence leaves behind for the catalogue to take over. */
+    struct Outcome
+    {
+        juce::Result result{ juce::Result::ok() };
+
+        /** The list the pedal now holds; null when the pedal's list did not change. */
+        std::shared_ptr<ZxNVdl> newList;
+
+        /** Effects whose module is now on the pedal and listed as installed. */
+        Vector<std::shared_ptr<KivEffectInfo>> nowLoaded;
+
+        /** Effects whose module is no longer usable on the pedal. */
+        Vector<std::shared_ptr<KivEffectInfo>> nowUnloaded;
+    };
+
+    /** Asked between two modules of a batch; true ends the batch after the modules written so far. */
+    using StopCheck = std::function<bool()>;
+
+    /** Told before each module of a batch: the share done (0..1) and the status text. */
+    using ProgressCallback = std::function<void (double, const juce::String&)>;
+
+    /** The entry of resource 52 named by the effect's file name (letter case ignored), whole. Failures, each
+        followed by the file name: "Unable to find the effect file: " (no resource, no entry), "Unable to load the
+        effect file: " (the entry does not open), "Invalid the effect file: " (it is empty).
+    */
+    static juce::Result readEffectModuleFile (const KivEffectInfo& effect, juce::MemoryBlock& data,
+                                              juce::String& fileName);
+
+    /** The refusal of the memory rule for one module: the text naming the bytes required and available. */
+    static juce::String makeMemoryText (const KivEffectInfo& effect, juce::int64 required, juce::int64 available);
+
+    /** Installs one module: refused when the effect is loaded already, when its size plus the list's does not stay
+        below the pedal's free memory as last read, or when the list has no category for it ("Invalid VDL file").
+    */
+    static Outcome install (ZxNDevice& device, const ZxNVdl& currentList, const std::shared_ptr<KivEffectInfo>& effect);
+
+    /** Removes one module: its list entry's installed flag is cleared and the list written, then its file deleted. */
+    static Outcome uninstall (ZxNDevice& device, const ZxNVdl& currentList,
+                              const std::shared_ptr<KivEffectInfo>& effect);
+
+    /** Installs several modules in one memory hold and writes the list once at the end. Each module must fit the
+        memory left after the ones written before it. A module that cannot be read, does not fit or cannot be
+        written ends the batch with that failure; a stop request ends it quietly. Either way the list the pedal
+        gets names exactly the modules that were written, and only they become loaded.
+    */
+    static Outcome installBatch (ZxNDevice& device, const ZxNVdl& currentList,
+                                 const Vector<std::shared_ptr<KivEffectInfo>>& effects, const StopCheck& shouldStop,
+                                 const ProgressCallback& progress);
+
+private:
+    /** Writes the list; on failure tries to put the former list back and returns the failure. */
+    static juce::Result writeList (ZxNVdl& list, const ZxNVdl& former);
+};
+
+} // namespace dori

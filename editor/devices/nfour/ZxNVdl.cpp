@@ -1,0 +1,389 @@
+#include "editor/devices/nfour/ZxNVdl.h"
+
+#include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNUtils.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivGroupInfo.h"
+
+namespace dori
+{
+
+namespace
+{
+constexpr int nameBytes = 13;
+constexpr int versionOffset = 13;
+constexpr int versionBytes = 4;
+constexpr int rankOffset = 17;
+constexpr int installedOffset = 18;
+constexpr int idOffset = 19;
+constexpr int wordOffset = 23;
+constexpr int byteOffset = 25;
+
+bool startsWith (const juce::uint8* record, char mark)
+{
+    return record[0] == (juce::uint8)mark && record[1] == (juce::uint8)mark && record[2] == (juce::uint8)mark;
+}
+
+void appendCategoryRecord (juce::MemoryOutputStream& out, char mark, juce::uint8 id)
+{
+    juce::uint8 record[ZxNVdl::recordSize] = {};
+    memset (record, mark, 3);
+    record[4] = id;
+    out.write (record, sizeof (record));
+}
+
+void appendEntryRecord (juce::MemoryOutputStream& out, const ZxNVdl::VDLEffect& entry)
+{
+    juce::uint8 record[ZxNVdl::recordSize] = {};
+
+    if (ZxNUtils::stringFromBytes (entry.nameField.data(), nameBytes) == entry.fileName)
+        memcpy (record, entry.nameField.data(), nameBytes);
+    else
+        ZxNUtils::copyStringToBuffer (entry.fileName, record, nameBytes);
+
+    if (ZxNUtils::stringFromBytes (entry.versionField.data(), versionBytes) == entry.version)
+        memcpy (record + versionOffset, entry.versionField.data(), versionBytes);
+    else
+        ZxNUtils::copyStringToBuffer (entry.version, record + versionOffset, versionBytes);
+    record[rankOffset] = entry.rankFlag;
+    record[installedOffset] = entry.installedFlag;
+    const auto id = (juce::uint32)entry.effectId;
+
+    for (int i = 0; i < 4; ++i)
+        record[idOffset + i] = (juce::uint8) (id >> (8 * i));
+
+    record[wordOffset] = (juce::uint8) (entry.extraWord & 0xFF);
+    record[wordOffset + 1] = (juce::uint8) (entry.extraWord >> 8);
+    record[byteOffset] = entry.extraByte;
+    out.write (record, sizeof (record));
+}
+
+std::shared_ptr<ZxNVdl::VDLEffect> readEntryRecord (const juce::uint8* record, ZxNVdl::VDLCategory* category)
+{
+    auto entry = std::make_shared<ZxNVdl::VDLEffect>();
+    entry->category = category;
+    memcpy (entry->nameField.data(), record, nameBytes);
+    memcpy (entry->versionField.data(), record + versionOffset, versionBytes);
+    entry->fileName = ZxNUtils::stringFromBytes (record, nameBytes);
+    entry->version = ZxNUtils::stringFromBytes (record + versionOffset, versionBytes);
+    entry->rankFlag = record[rankOffset];
+    entry->installedFlag = record[installedOffset];
+    entry->effectId = (juce::int32)juce::ByteOrder::littleEndianInt (record + idOffset);
+    entry->extraWord = juce::ByteOrder::littleEndianShort (record + wordOffset);
+    entry->extraByte = record[byteOffset];
+    return entry;
+}
+} // namespace
+
+ZxNVdl::ZxNVdl (KivDevice* owner)
+    : device (owner)
+{
+}
+
+ZxNVdl::~ZxNVdl() = default;
+
+//==============================================================================
+juce::Result ZxNVdl::readFromDevice()
+{
+    auto* pedal = dynamic_cast<ZxNDevice*> (device);
+
+    if (pedal == nullptr)
+        return juce::Result::fail ("Unable to locate VDL");
+
+    juce::uint32 size = 0;
+    juce::String foundName;
+
+    if (pedal->findFile (kVdlFileName, size, foundName).failed())
+        return juce::Result::fail ("Unable to locate VDL");
+
+    juce::MemoryBlock bytes;
+
+    if (pedal->readWholeFile (kVdlFileName, bytes).failed())
+        return juce::Result::fail ("Unable to read VDL");
+
+    Categories parsed;
+
+    if (parse (bytes.getData(), bytes.getSize(), parsed).failed())
+        return juce::Result::fail ("Unable to parse VDL");
+
+    const juce::ScopedLock sl (lock);
+    categories = std::move (parsed);
+    rebuildIndex();
+    return juce::Result::ok();
+}
+
+juce::Result ZxNVdl::writeToDevice (bool force)
+{
+    juce::MemoryBlock bytes;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! modified && ! force)
+            return juce::Result::ok();
+
+        serialize (bytes);
+    }
+
+    auto* pedal = dynamic_cast<ZxNDevice*> (device);
+
+    if (pedal == nullptr)
+        return juce::Result::fail ("Unable to locate VDL");
+
+    const auto result = pedal->writeFile (kVdlFileName, bytes);
+
+    if (result.failed())
+        return result;
+
+    pedal->fileListFlush();
+    return juce::Result::ok();
+}
+
+//==============================================================================
+bool ZxNVdl::findEffect (int id, bool& installed, juce::String& version, int& rankFlag) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto entry = findEntry (id);
+
+    if (entry == nullptr)
+        return false;
+
+    installed = entry->installedFlag != 0;
+    version = entry->version;
+    rankFlag = entry->rankFlag;
+    return true;
+}
+
+bool ZxNVdl::updateEffect (const std::shared_ptr<KivEffectInfo>& effect, int operation)
+{
+    if (effect == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (lock);
+    auto entry = findEntry (effect->getId());
+    const juce::uint8 rankFlag = effect->getRank() > 0 ? 1 : 0;
+
+    switch (operation)
+    {
+        case install:
+        {
+            if (entry == nullptr)
+            {
+                const auto* group = effect->getGroup();
+
+                if (group == nullptr)
+                    return false;
+
+                VDLCategory* target = nullptr;
+
+                for (const auto& category : categories)
+                    if (category != nullptr && category->id == group->id)
+                        target = category.get();
+
+                if (target == nullptr)
+                    return false;
+
+                entry = std::make_shared<VDLEffect>();
+                entry->category = target;
+                entry->effectId = effect->getId();
+                target->effects.push_back (entry);
+
+                // Known at once, so that a second install before the next read finds the entry instead of
+                // adding another one.
+                entriesById[entry->effectId] = entry;
+            }
+
+            entry->fileName = effect->getFileName();
+            entry->version = effect->getFileVersion();
+            entry->rankFlag = rankFlag;
+            entry->installedFlag = 1;
+            modified = true;
+            return true;
+        }
+
+        case remove:
+            if (entry == nullptr)
+                return false;
+
+            if (entry->installedFlag != 0)
+            {
+                entry->installedFlag = 0;
+                modified = true;
+            }
+
+            return true;
+
+        case rank:
+            if (entry == nullptr)
+                return false;
+
+            if (entry->rankFlag != rankFlag)
+            {
+                entry->rankFlag = rankFlag;
+                modified = true;
+            }
+
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+std::shared_ptr<ZxNVdl> ZxNVdl::clone() const
+{
+    auto copy = std::make_shared<ZxNVdl> (device);
+    const juce::ScopedLock sl (lock);
+    copy->categories = copyCategories (categories);
+    copy->rebuildIndex();
+    copy->modified = modified;
+    copy->fileSize = fileSize;
+    return copy;
+}
+
+void ZxNVdl::setCategories (const Categories& newCategories)
+{
+    auto copies = copyCategories (newCategories);
+    const juce::ScopedLock sl (lock);
+    categories = std::move (copies);
+    rebuildIndex();
+}
+
+ZxNVdl::Categories ZxNVdl::getCategories() const
+{
+    const juce::ScopedLock sl (lock);
+    return copyCategories (categories);
+}
+
+int ZxNVdl::getInstalledCount() const
+{
+    const juce::ScopedLock sl (lock);
+    int count = 0;
+
+    for (const auto& category : categories)
+        for (const auto& entry : category->effects)
+            if (entry->installedFlag != 0)
+                ++count;
+
+    return count;
+}
+
+bool ZxNVdl::isModified() const
+{
+    const juce::ScopedLock sl (lock);
+    return modified;
+}
+
+//==============================================================================
+juce::Result ZxNVdl::serialize (juce::MemoryBlock& out) const
+{
+    juce::MemoryOutputStream stream;
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& category : categories)
+    {
+        appendCategoryRecord (stream, '>', category->id);
+
+        for (const auto& entry : category->effects)
+            appendEntryRecord (stream, *entry);
+
+        appendCategoryRecord (stream, '<', category->id);
+    }
+
+    while ((int)stream.getDataSize() < fileSize)
+        stream.writeByte (0);
+
+    out = stream.getMemoryBlock();
+    return juce::Result::ok();
+}
+
+juce::Result ZxNVdl::parse (const void* data, size_t size, Categories& result)
+{
+    if (data == nullptr || size < 1)
+        return juce::Result::fail ("Unable to parse VDL");
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const auto n = size;
+    Categories parsed;
+
+    if (n > (size_t)recordSize - 1 && startsWith (bytes, '>'))
+    {
+        size_t p = 0;
+
+        for (;;)
+        {
+            auto category = std::make_shared<VDLCategory>();
+            category->id = bytes[p + 4];
+            parsed.push_back (category);
+
+            size_t q = p + recordSize;
+            bool ended = false;
+
+            for (; q + recordSize <= n; q += recordSize)
+            {
+                if (startsWith (bytes + q, '<'))
+                {
+                    ended = true;
+                    break;
+                }
+
+                category->effects.push_back (readEntryRecord (bytes + q, category.get()));
+            }
+
+            if (! ended || q + 2 * recordSize > n || ! startsWith (bytes + q + recordSize, '>'))
+                break;
+
+            p = q + recordSize;
+        }
+    }
+
+    result = std::move (parsed);
+    return juce::Result::ok();
+}
+
+ZxNVdl::Categories ZxNVdl::copyCategories (const Categories& source)
+{
+    Categories copies;
+
+    for (const auto& category : source)
+    {
+        if (category == nullptr)
+            continue;
+
+        auto copy = std::make_shared<VDLCategory>();
+        copy->id = category->id;
+
+        for (const auto& entry : category->effects)
+        {
+            if (entry == nullptr)
+                continue;
+
+            auto entryCopy = std::make_shared<VDLEffect> (*entry);
+            entryCopy->category = copy.get();
+            copy->effects.push_back (std::move (entryCopy));
+        }
+
+        copies.push_back (std::move (copy));
+    }
+
+    return copies;
+}
+
+//==============================================================================
+void ZxNVdl::rebuildIndex()
+{
+    entriesById.clear();
+
+    // Of two entries with one id the later in the file counts.
+    for (const auto& category : categories)
+        for (const auto& entry : category->effects)
+            entriesById[entry->effectId] = entry;
+}
+
+std::shared_ptr<ZxNVdl::VDLEffect> ZxNVdl::findEntry (int id) const
+{
+    const auto found = entriesById.find (id);
+    return found != entriesById.end() ? found->second : nullptr;
+}
+
+} // namespace dori

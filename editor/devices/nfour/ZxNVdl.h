@@ -1,0 +1,143 @@
+#pragma once
+
+#include "editor/model/Vector.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <map>
+#include <memory>
+
+namespace dori
+{
+
+class KivDevice;
+class KivEffectInfo;
+
+/** The name of the pedal's effect list in its file system. */
+inline constexpr const char* kVdlFileName = "FLST_SEQ.VT2";
+
+/** The pedal's effect list, the file "FLST_SEQ.VT2": the effect modules in its memory, grouped by category, each
+    with its module file name, version, rank and installed flags and its effect id.
+
+    The file is a run of 26-byte records (a category start ">>>", its entries, a category end "<<<"), zero-filled
+    to 8502 bytes. Reading keeps every byte of an entry, the three the program does not understand (23 to 25)
+    included, and writing puts them back, so a list read and written again is the pedal's file byte for byte.
+
+    The list is read and changed from job threads while the interface asks it which modules are installed, so
+    every member takes the list's own lock. Changes are meant to go through a clone: change and write the copy,
+    and make it the current list only after the pedal took it.
+*/
+class ZxNVdl
+{
+public:
+    static constexpr int recordSize = 26;
+    static constexpr int defaultFileSize = 8502;
+
+    struct VDLCategory;
+
+    /** One entry of the list. */
+    struct VDLEffect
+    {
+        VDLCategory* category = nullptr; ///< the category that holds the entry
+        juce::String fileName;
+        juce::String version;
+        juce::uint8 rankFlag = 0;
+        juce::uint8 installedFlag = 0;
+        juce::int32 effectId = 0;
+        juce::uint16 extraWord = 0; ///< bytes 23-24, meaning unknown
+        juce::uint8 extraByte = 0;  ///< byte 25, meaning unknown
+
+        /** The name and version fields as read: written back as they were while the texts still read so, so
+            that bytes no text can hold (after a NUL, not UTF-8) survive.
+        */
+        std::array<juce::uint8, 13> nameField{};
+        std::array<juce::uint8, 4> versionField{};
+    };
+
+    /** One category with its entries, in file order. */
+    struct VDLCategory
+    {
+        juce::uint8 id = 0;
+        Vector<std::shared_ptr<VDLEffect>> effects;
+    };
+
+    using Categories = Vector<std::shared_ptr<VDLCategory>>;
+
+    /** Empty, not modified; the device is used through its n/FOUR file-system operations and not owned. */
+    explicit ZxNVdl (KivDevice* device);
+    virtual ~ZxNVdl();
+
+    /** Finds and reads the list on the pedal; on success its categories replace the held ones. Failures:
+        "Unable to locate VDL" (no such file, or no n/FOUR pedal), "Unable to read VDL", "Unable to parse VDL"
+        (an empty file). A failed read leaves the held list as it was; the modified flag is never touched.
+    */
+    juce::Result readFromDevice();
+
+    /** Writes the list as "FLST_SEQ.VT2" when it was modified or when forced, then flushes the pedal's file list
+        (whose result does not count); the file system's failure otherwise.
+    */
+    juce::Result writeToDevice (bool force);
+
+    /** False when no entry has the id; else the entry's installed flag, version text and rank flag. */
+    bool findEffect (int id, bool& installed, juce::String& version, int& rankFlag) const;
+
+    enum Operation
+    {
+        install = 0,
+        remove = 1,
+        rank = 2
+    };
+
+    /** Records an install (the entry takes the effect's module file name, module version, rank flag and the
+        installed flag; a new entry goes to the category of the effect's group, false without one), a removal
+        (the installed flag is cleared; the entry stays; false without an entry) or a rank change (false
+        without an entry). False for a null effect or another operation.
+    */
+    bool updateEffect (const std::shared_ptr<KivEffectInfo>& effect, int operation);
+
+    /** A deep copy: same device, copied categories and entries, modified flag and file size. */
+    std::shared_ptr<ZxNVdl> clone() const;
+
+    /** Deep copies of the given categories replace the held ones. */
+    void setCategories (const Categories& newCategories);
+
+    /** Deep copies of the held categories. */
+    Categories getCategories() const;
+
+    /** The number of entries whose installed flag is set. */
+    int getInstalledCount() const;
+
+    bool isModified() const;
+    int getFileSize() const { return fileSize; }
+    KivDevice* getDevice() const { return device; }
+
+    /** The file's bytes: the records category by category, then zeros up to the file size (a longer list is
+        written whole).
+    */
+    juce::Result serialize (juce::MemoryBlock& out) const;
+
+    /** Reads the file's bytes into categories. No bytes at all is a failure; data of 25 bytes or less, or that
+        does not begin with a category start, is an empty list. Records are read only while a whole one is left;
+        whatever follows the last category is ignored.
+    */
+    static juce::Result parse (const void* data, size_t size, Categories& categories);
+
+    /** Deep copies whose entries point at their new categories. */
+    static Categories copyCategories (const Categories& source);
+
+private:
+    void rebuildIndex();
+    std::shared_ptr<VDLEffect> findEntry (int id) const;
+
+    KivDevice* const device;
+    mutable juce::CriticalSection lock;
+    Categories categories;
+    std::map<int, std::shared_ptr<VDLEffect>> entriesById;
+    bool modified = false;
+    int fileSize = defaultFileSize;
+
+    JUCE_DECLARE_NON_COPYABLE (ZxNVdl)
+};
+
+} // namespace dori

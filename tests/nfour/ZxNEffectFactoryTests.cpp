@@ -1,0 +1,298 @@
+// The n/FOUR catalogue on a virtual pedal: what each model and firmware reads, the modules the pedal holds and
+// the update lists, the properties record, and installing and removing modules through the catalogue's jobs.
+
+#include "NFourPedalFixture.h"
+
+#include "editor/devices/nfour/ZxNEffectFactory.h"
+#include "editor/devices/nfour/ZxNVdl.h"
+#include "editor/devices/virtual_pedals/VirtualZxNContent.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivEffectProperties.h"
+#include "editor/model/KivGroupInfo.h"
+
+using dori::KivEffectInfo;
+using dori::VirtualZxNContent;
+using dori::ZxNEffectFactory;
+
+namespace
+{
+juce::StringArray namesOf (const dori::Vector<std::shared_ptr<KivEffectInfo>>& effects)
+{
+    juce::StringArray names;
+
+    for (const auto& e : effects)
+        names.add (e->getFileName());
+
+    return names;
+}
+
+/** Remembers how a memory job ended and on which thread it was told. */
+struct MemoryHandler : public dori::KivDevice::IDeviceMemoryHandler
+{
+    void memoryOperationFinished (bool wasCancelled, const juce::Result& finished) override
+    {
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        cancelled = wasCancelled;
+        result = finished;
+        ++calls;
+    }
+
+    int calls = 0;
+    bool cancelled = true;
+    bool onMessageThread = false;
+    juce::Result result{ juce::Result::fail ("not told") };
+};
+} // namespace
+
+//==============================================================================
+TEST (NFourCatalogueReading, ChoosesTheVersionMaskAndGenerationByModelAndFirmware)
+{
+    const struct
+    {
+        int subType;
+        const char* firmware;
+        int mask;
+        int highest;
+        bool oneUnitWide;
+    } cases[] = {
+        { 0, "1.00", 0xF, 0x2, false },
+        { 0, "2.00", 0xF, 0x2, false },
+        { 0, "3.00", 0xF, 0x3, false },
+        { 2, "1.10", 0xF00, 0x100, false },
+        { 2, "2.00", 0xF00, 0x200, false },
+        { 3, "1.10", 0xF0, 0x10, false },
+        { 3, "2.20", 0xF0, 0x20, false },
+        { 4, "1.00", 0xF000, 0x1000, false },
+        { 4, "2.10", 0xF000, 0x2000, false },
+        { 12, "2.00", 0xF0000, 0x10000, true },
+        { 13, "1.00", 0xF00000, 0x100000, true },
+        { 14, "1.10", 0xF000000, 0x1000000, true },
+        { 15, "2.00", (int)0xF0000000u, 0x10000000, true },
+        { 1, "2.00", 0, 0, false },
+        { 7, "1.00", 0, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reading = ZxNEffectFactory::getReading (c.subType, c.firmware);
+        EXPECT_EQ (reading.versionMask, c.mask) << c.subType << " " << c.firmware;
+        EXPECT_EQ (reading.highestVersion, c.highest) << c.subType << " " << c.firmware;
+        EXPECT_EQ (reading.oneUnitWide, c.oneUnitWide) << c.subType;
+    }
+}
+
+TEST (NFourCatalogueReading, ShowsTheDspShareWithTwoDecimalsAndTheModelsInDigitOrder)
+{
+    const std::pair<double, const char*> shares[] = {
+        { 30.125 * 100.0 / 250.0, "12.05%" },
+        { 12.5, "12.50%" },
+        { 12.049, "12.05%" },
+        { 0.0, "0.00%" },
+        { 24.0, "24.00%" },
+    };
+
+    for (const auto& [share, text] : shares)
+        EXPECT_EQ (ZxNEffectFactory::makeDspText (share), text) << share;
+
+    EXPECT_EQ (ZxNEffectFactory::getAvailability (0x00110112),
+               juce::StringArray ({ "V5i", "V3Az", "V3e", "Z1u", "R1Uv" }));
+    EXPECT_EQ (ZxNEffectFactory::getAvailability ((int)0x11111112u),
+               juce::StringArray ({ "V5i", "V3Az", "V3e", "V3i", "Z1u", "R1Uv", "V1a", "R1Ov" }));
+    EXPECT_TRUE (ZxNEffectFactory::getAvailability (0).isEmpty());
+}
+
+//==============================================================================
+class NFourCatalogue : public test::NFourPedal
+{
+protected:
+    std::shared_ptr<ZxNEffectFactory> catalogueOf (const char* model, const char* firmware)
+    {
+        openAndReadInfo (model, firmware);
+
+        if (device == nullptr)
+            return nullptr;
+
+        device->refreshMemoryUsage();
+        return std::dynamic_pointer_cast<ZxNEffectFactory> (device->getEffectFactory());
+    }
+
+    std::shared_ptr<KivEffectInfo> byFile (ZxNEffectFactory& factory, const juce::String& fileName)
+    {
+        juce::Array<int> ids;
+        factory.getVisibleEffectIds (ids);
+
+        for (auto id : ids)
+            if (factory.getEffectInfo (id)->getFileName() == fileName)
+                return factory.getEffectInfo (id);
+
+        return nullptr;
+    }
+};
+
+TEST_F (NFourCatalogue, OffersWhatThePedalLacksAsNewAndWhatItHoldsOlderAsUpdated)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto leftOut = VirtualZxNContent::getLeftOutModule (pedal->getConfig());
+
+    EXPECT_EQ (namesOf (factory->getNewEffects()), juce::StringArray (leftOut));
+    EXPECT_EQ (namesOf (factory->getUpdatedEffects()), juce::StringArray ("AUTOWAH.VD2"));
+    EXPECT_TRUE (factory->hasEffectUpdates());
+
+    // Loaded as the pedal's list says: installed modules, never the left-out or the removed one; built-in always.
+    for (const auto& module : VirtualZxNContent::getModuleFiles (pedal->getConfig()))
+    {
+        const auto& effect = factory->getEffectInfo (module.effectId);
+        ASSERT_NE (effect, nullptr) << module.name;
+        EXPECT_EQ (effect->isLoaded(), module.installed) << module.name;
+    }
+
+    EXPECT_FALSE (byFile (*factory, leftOut)->isLoaded());
+    EXPECT_TRUE (factory->getEffectInfo (0x1e000010)->isLoaded());
+    EXPECT_TRUE (factory->getEffectInfo (0)->isLoaded());
+
+    // Reading the list again lists nothing twice.
+    ASSERT_TRUE (factory->refreshEffectLists().wasOk());
+    EXPECT_EQ (factory->getNewEffects().size(), 1u);
+    EXPECT_EQ (factory->getUpdatedEffects().size(), 1u);
+}
+
+TEST_F (NFourCatalogue, ReadsOnlyTheEffectsItsModelAndFirmwareRun)
+{
+    const auto v3e = catalogueOf ("V3e", "1.10");
+    ASSERT_NE (v3e, nullptr);
+
+    juce::Array<int> ids;
+    v3e->getVisibleEffectIds (ids);
+    ASSERT_FALSE (ids.isEmpty());
+
+    for (auto id : ids)
+    {
+        const auto digit = (v3e->getEffectInfo (id)->getVersion() >> 8) & 0xF;
+        EXPECT_EQ (digit, 1) << juce::String::toHexString (id);
+    }
+
+    EXPECT_EQ (v3e->getEffectInfo (0x1f000030), nullptr); // LP-MN2 is no V3e effect
+    close();
+
+    // A FOUR pedal draws two-unit effects one unit wide; every effect has its own picture.
+    const auto z1u = catalogueOf ("Z1u", "1.00");
+    ASSERT_NE (z1u, nullptr);
+    const auto& looper = z1u->getEffectInfo (0x1f000030);
+    ASSERT_NE (looper, nullptr);
+    EXPECT_EQ (looper->getName(), "LP-MN2");
+    EXPECT_EQ (looper->getSlots(), 2);
+    EXPECT_EQ (looper->getSlotsInChain(), 1);
+
+    ids.clear();
+    z1u->getVisibleEffectIds (ids);
+
+    for (auto id : ids)
+        EXPECT_FALSE (z1u->getEffectImage (id).isNull()) << juce::String::toHexString (id);
+
+    EXPECT_TRUE (z1u->isEffectInstallable (0x01000010));
+
+    for (int builtIn : { 0, 0x1e000010, 0x1f000010, 0x1f000020, 0x1f000030, 0x1f000040 })
+    {
+        EXPECT_FALSE (z1u->isEffectInstallable (builtIn));
+        EXPECT_FALSE (z1u->installEffect (builtIn, nullptr));
+        EXPECT_FALSE (device->installEffect (builtIn, nullptr));
+    }
+}
+
+TEST_F (NFourCatalogue, DescribesAnEffectInItsProperties)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto chorus = byFile (*factory, "CHORUS.VD2");
+    ASSERT_NE (chorus, nullptr);
+
+    const auto properties = factory->createEffectProperties (chorus);
+    ASSERT_NE (properties, nullptr);
+    EXPECT_EQ (properties->effectId, chorus->getId());
+    EXPECT_EQ (properties->name, "Chorus");
+    EXPECT_EQ (properties->category, "Modulation");
+    EXPECT_EQ (properties->dspRequired, "12.05%");
+    EXPECT_EQ (properties->version, "1.40");
+    EXPECT_EQ (properties->installed, "Yes");
+    EXPECT_EQ (properties->availability,
+               juce::StringArray ({ "V5i", "V3Az", "V3e", "V3i", "Z1u", "R1Uv", "V1a", "R1Ov" }));
+    EXPECT_EQ (properties->favourite, "no");
+    EXPECT_EQ (factory->createEffectProperties (nullptr), nullptr);
+
+    const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    EXPECT_EQ (factory->createEffectProperties (leftOut)->installed, "No");
+}
+
+TEST_F (NFourCatalogue, InstallsAndRemovesAModuleThroughItsJobAndTellsTheHandlerOnTheMessageThread)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (leftOut, nullptr);
+    const auto notices = manager->memoryNotices;
+
+    MemoryHandler installed;
+    ASSERT_TRUE (device->installEffect (leftOut->getId(), &installed));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return installed.calls > 0; }, 20000));
+
+    EXPECT_TRUE (installed.result.wasOk()) << installed.result.getErrorMessage();
+    EXPECT_FALSE (installed.cancelled);
+    EXPECT_TRUE (installed.onMessageThread);
+    EXPECT_TRUE (leftOut->isLoaded());
+    EXPECT_TRUE (pedal->hasFile (leftOut->getFileName()));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return manager->memoryNotices > notices; }, 5000));
+
+    // Installed, it is offered no more; the catalogue's list is the pedal's.
+    EXPECT_TRUE (factory->getNewEffects().empty());
+    bool isInstalled = false;
+    juce::String version;
+    int rank = 0;
+    ASSERT_TRUE (factory->getEffectList()->findEffect (leftOut->getId(), isInstalled, version, rank));
+    EXPECT_TRUE (isInstalled);
+
+    MemoryHandler removed;
+    ASSERT_TRUE (device->uninstallEffect (leftOut->getId(), &removed));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return removed.calls > 0; }, 20000));
+    EXPECT_TRUE (removed.result.wasOk()) << removed.result.getErrorMessage();
+    EXPECT_FALSE (leftOut->isLoaded());
+    EXPECT_FALSE (pedal->hasFile (leftOut->getFileName()));
+
+    // A refusal reaches the handler with its text.
+    MemoryHandler refused;
+    ASSERT_TRUE (device->uninstallEffect (leftOut->getId(), &refused));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return refused.calls > 0; }, 20000));
+    EXPECT_EQ (refused.result.getErrorMessage(), "The effect " + leftOut->getName() + " is not installed");
+}
+
+TEST_F (NFourCatalogue, TheUpdateBatchInstallsEveryOfferAndEmptiesTheUpdateLists)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+
+    auto offers = factory->getNewEffects();
+    offers.insert (offers.end(), factory->getUpdatedEffects().begin(), factory->getUpdatedEffects().end());
+    ASSERT_EQ (offers.size(), 2u);
+
+    factory->loadEffectsToDeviceMemory (offers, nullptr);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! factory->hasEffectUpdates(); }, 20000));
+
+    for (const auto& effect : offers)
+    {
+        EXPECT_TRUE (effect->isLoaded()) << effect->getName();
+        EXPECT_FALSE (effect->isSelectedForUpdate()) << effect->getName();
+
+        bool isInstalled = false;
+        juce::String version;
+        int rank = 0;
+        dori::ZxNVdl onPedal (device.get());
+        ASSERT_TRUE (onPedal.readFromDevice().wasOk());
+        ASSERT_TRUE (onPedal.findEffect (effect->getId(), isInstalled, version, rank));
+        EXPECT_TRUE (isInstalled);
+        EXPECT_EQ (version, effect->getFileVersion());
+    }
+
+    // Reading the pedal again offers nothing.
+    ASSERT_TRUE (factory->refreshEffectLists().wasOk());
+    EXPECT_FALSE (factory->hasEffectUpdates());
+}

@@ -1,0 +1,444 @@
+// Installing and removing effect modules on the virtual n/FOUR pedal: what the pedal holds afterwards (its files,
+// its effect list, its memory), the memory rule at its edge, and batches that end early.
+
+#include "NFourPedalFixture.h"
+
+#include "common/app/BinResManager.h"
+#include "editor/devices/nfour/ZxNModuleInstaller.h"
+#include "editor/devices/nfour/ZxNVdl.h"
+#include "editor/devices/virtual_pedals/VirtualZxNContent.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivGroupInfo.h"
+
+#include <map>
+
+using dori::KivEffectInfo;
+using dori::VirtualZxNContent;
+using dori::VirtualZxNPedal;
+using dori::ZxNModuleInstaller;
+using dori::ZxNVdl;
+
+namespace
+{
+juce::MemoryBlock shippedModule (const juce::String& fileName)
+{
+    std::unique_ptr<juce::ZipFile> archive (cmn::BinResManager::getZipFile (52));
+    juce::MemoryBlock bytes;
+
+    if (archive == nullptr)
+        return bytes;
+
+    std::unique_ptr<juce::InputStream> stream (archive->createStreamForEntry (archive->getIndexOfFileName (fileName)));
+
+    if (stream != nullptr)
+        stream->readIntoMemoryBlock (bytes);
+
+    return bytes;
+}
+
+struct ListEntry
+{
+    bool listed = false;
+    bool installed = false;
+    juce::String version;
+};
+
+ListEntry entryOf (const juce::MemoryBlock& listFile, int id)
+{
+    ZxNVdl::Categories categories;
+    ZxNVdl::parse (listFile.getData(), listFile.getSize(), categories);
+    ZxNVdl list (nullptr);
+    list.setCategories (categories);
+
+    ListEntry entry;
+    int rank = 0;
+    entry.listed = list.findEffect (id, entry.installed, entry.version, rank);
+    return entry;
+}
+} // namespace
+
+/** A V3i on firmware 2.20 with the catalogue its firmware runs, each module loaded as the pedal's list says, the
+    list read from the pedal and the memory figures read.
+*/
+class ModuleInstaller : public test::NFourPedal
+{
+protected:
+    void start (const std::function<void (VirtualZxNPedal::Config&)>& configure = {})
+    {
+        openAndReadInfo ("V3i", "2.20", configure);
+        ASSERT_NE (device, nullptr);
+
+        ASSERT_TRUE (
+            dori::KivGroupInfo::readCatalogue (cmn::BinResManager::getString (53), 0xF000, 0x2000, groups).wasOk());
+        list = std::make_shared<ZxNVdl> (device.get());
+        ASSERT_TRUE (list->readFromDevice().wasOk());
+
+        for (const auto& group : groups)
+            for (const auto& effect : group->effects.effects)
+            {
+                bool installed = false;
+                juce::String version;
+                int rank = 0;
+                effect->setLoaded (effect->getFileName().isEmpty() ||
+                                   (list->findEffect (effect->getId(), installed, version, rank) && installed));
+                byFile[effect->getFileName()] = effect;
+            }
+
+        refreshMemory();
+    }
+
+    void refreshMemory()
+    {
+        device->refreshMemoryUsage();
+        ASSERT_EQ (device->getFreeMemory(), pedal->getAvailableMemory());
+    }
+
+    /** Takes memory on the pedal with a file of its own until exactly this much is free. */
+    void leaveFree (juce::uint32 bytes)
+    {
+        pedal->removeFile ("FILLER.BIN");
+        const auto available = pedal->getAvailableMemory();
+        ASSERT_GE (available, bytes);
+        pedal->setFile ("FILLER.BIN", juce::MemoryBlock ((size_t)(available - bytes), true));
+        refreshMemory();
+        ASSERT_EQ (device->getFreeMemory(), bytes);
+    }
+
+    /** Takes a module off the pedal as an earlier removal would have: file gone, list entry not installed. */
+    void takeOff (const std::shared_ptr<KivEffectInfo>& effect)
+    {
+        auto changed = list->clone();
+        ASSERT_TRUE (changed->updateEffect (effect, ZxNVdl::remove));
+        ASSERT_TRUE (changed->writeToDevice (true).wasOk());
+        list = changed;
+        pedal->removeFile (effect->getFileName());
+        effect->setLoaded (false);
+        refreshMemory();
+    }
+
+    /** What the catalogue would do with an outcome: the new list, the loaded flags. */
+    void takeOver (const ZxNModuleInstaller::Outcome& outcome)
+    {
+        if (outcome.newList != nullptr)
+            list = outcome.newList;
+
+        for (const auto& e : outcome.nowLoaded)
+            e->setLoaded (true);
+
+        for (const auto& e : outcome.nowUnloaded)
+            e->setLoaded (false);
+    }
+
+    juce::MemoryBlock pedalList() const { return pedal->getFile (dori::kVdlFileName); }
+
+    std::shared_ptr<KivEffectInfo> module (const juce::String& fileName) const
+    {
+        const auto found = byFile.find (fileName);
+        return found != byFile.end() ? found->second : nullptr;
+    }
+
+    dori::Vector<std::shared_ptr<dori::KivGroupInfo>> groups;
+    std::map<juce::String, std::shared_ptr<KivEffectInfo>> byFile;
+    std::shared_ptr<ZxNVdl> list;
+};
+
+//==============================================================================
+TEST_F (ModuleInstaller, InstallingLeavesTheModuleFileItsListedEntryTheEffectLoadedAndAMemoryNotice)
+{
+    start();
+    const auto leftOut = module (VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (leftOut, nullptr);
+    ASSERT_FALSE (leftOut->isLoaded());
+    ASSERT_FALSE (entryOf (pedalList(), leftOut->getId()).listed);
+
+    pedal->setStrictMemoryHold (true);
+    const auto before = pedal->getAvailableMemory();
+    const auto notices = manager->memoryNotices;
+
+    const auto outcome = ZxNModuleInstaller::install (*device, *list, leftOut);
+    ASSERT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
+    takeOver (outcome);
+
+    const auto shipped = shippedModule (leftOut->getFileName());
+    EXPECT_EQ (pedal->getFile (leftOut->getFileName()), shipped);
+
+    const auto entry = entryOf (pedalList(), leftOut->getId());
+    EXPECT_TRUE (entry.installed);
+    EXPECT_EQ (entry.version, leftOut->getFileVersion());
+    EXPECT_TRUE (leftOut->isLoaded());
+    EXPECT_EQ (outcome.newList->getInstalledCount(), list->getInstalledCount());
+
+    EXPECT_EQ (pedal->getAvailableMemory(), before - (juce::uint32)shipped.getSize());
+    EXPECT_EQ (device->getFreeMemory(), pedal->getAvailableMemory());
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return manager->memoryNotices > notices; }, 5000));
+
+    // Every write lay inside one memory hold, released at the end; the editor hold and busy state are over.
+    EXPECT_TRUE (pedal->getMemoryHoldViolations().isEmpty()) << pedal->getMemoryHoldViolations().joinIntoString ("\n");
+    EXPECT_FALSE (pedal->isMemoryHeld());
+    EXPECT_EQ (pedal->getMemoryHoldRequests(), pedal->getMemoryReleaseRequests());
+    EXPECT_FALSE (device->isBusy());
+
+    // Installed now, so a second install is refused without a word to the pedal.
+    pedal->clearLog();
+    EXPECT_EQ (ZxNModuleInstaller::install (*device, *list, leftOut).result.getErrorMessage(),
+               "The effect " + leftOut->getName() + " already installed");
+    EXPECT_TRUE (requestHeads().isEmpty());
+}
+
+TEST_F (ModuleInstaller, RefusesAModuleThatWouldNotLeaveItsSizeAndTheListsFree)
+{
+    // 20000 bytes free: 11498 + 8502 is not below them, 11497 + 8502 is.
+    start();
+    const auto tooBig = module ("SMALLAMP.VD2");
+    const auto fits = module ("VELVETCB.VD2");
+    ASSERT_NE (tooBig, nullptr);
+    ASSERT_NE (fits, nullptr);
+    ASSERT_EQ (shippedModule ("SMALLAMP.VD2").getSize(), 11498u);
+    ASSERT_EQ (shippedModule ("VELVETCB.VD2").getSize(), 11497u);
+    takeOff (tooBig);
+    takeOff (fits);
+    leaveFree (20000);
+    const auto listBefore = pedalList();
+
+    pedal->clearLog();
+    const auto refused = ZxNModuleInstaller::install (*device, *list, tooBig);
+    EXPECT_EQ (refused.result.getErrorMessage(),
+               "There is not enough device memory available to load the '" + tooBig->getName() +
+                   "' effect. Require: 20000, available: 20000. You can uninstall not used effects: "
+                   "Effect->Properties->Uninstall.");
+    EXPECT_EQ (refused.newList, nullptr);
+    EXPECT_TRUE (refused.nowLoaded.empty());
+    EXPECT_FALSE (pedal->hasFile ("SMALLAMP.VD2"));
+    EXPECT_EQ (pedalList(), listBefore);
+    EXPECT_FALSE (requestHeads().contains ("60 23"));
+
+    const auto accepted = ZxNModuleInstaller::install (*device, *list, fits);
+    ASSERT_TRUE (accepted.result.wasOk()) << accepted.result.getErrorMessage();
+    EXPECT_TRUE (pedal->hasFile ("VELVETCB.VD2"));
+    EXPECT_TRUE (entryOf (pedalList(), fits->getId()).installed);
+    EXPECT_EQ (pedal->getAvailableMemory(), 20000u - 11497u);
+}
+
+TEST_F (ModuleInstaller, RemovingClearsTheInstalledByteDeletesTheFileAndGivesTheMemoryBack)
+{
+    start();
+    const auto hall = module ("HALL.VD2");
+    ASSERT_NE (hall, nullptr);
+    ASSERT_TRUE (hall->isLoaded());
+    const auto size = pedal->getFile ("HALL.VD2").getSize();
+    const auto before = pedal->getAvailableMemory();
+    const auto listBefore = pedalList();
+    const auto notices = manager->memoryNotices;
+
+    const auto outcome = ZxNModuleInstaller::uninstall (*device, *list, hall);
+    ASSERT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
+    takeOver (outcome);
+
+    EXPECT_FALSE (pedal->hasFile ("HALL.VD2"));
+    EXPECT_EQ (pedal->getAvailableMemory(), before + (juce::uint32)size);
+    EXPECT_FALSE (hall->isLoaded());
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return manager->memoryNotices > notices; }, 5000));
+
+    // The list keeps the record; only its installed byte changed.
+    const auto entry = entryOf (pedalList(), hall->getId());
+    EXPECT_TRUE (entry.listed);
+    EXPECT_FALSE (entry.installed);
+    int changedBytes = 0;
+
+    for (size_t i = 0; i < listBefore.getSize(); ++i)
+        changedBytes += listBefore[i] != pedalList()[i] ? 1 : 0;
+
+    EXPECT_EQ (changedBytes, 1);
+
+    EXPECT_EQ (ZxNModuleInstaller::uninstall (*device, *list, hall).result.getErrorMessage(),
+               "The effect Hall is not installed");
+}
+
+TEST_F (ModuleInstaller, RefusesWhatItCannotDoWithoutChangingThePedal)
+{
+    start();
+    const auto leftOut = module (VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    const auto listBefore = pedalList();
+    const auto filesBefore = pedal->getFileNames();
+
+    // A module the program does not carry.
+    dori::KivGroupInfo filter (2, "Filter");
+    auto unknown = std::make_shared<KivEffectInfo> (&filter);
+    unknown->setId (0x020000F0);
+    unknown->setName ("Nowhere");
+    unknown->setFileName ("NOWHERE.VD2");
+    unknown->setLoaded (false);
+    EXPECT_EQ (ZxNModuleInstaller::install (*device, *list, unknown).result.getErrorMessage(),
+               "Unable to find the effect file: NOWHERE.VD2");
+
+    // A list without the module's category.
+    ZxNVdl::Categories none;
+    ZxNVdl empty (device.get());
+    empty.setCategories (none);
+    EXPECT_EQ (ZxNModuleInstaller::install (*device, empty, leftOut).result.getErrorMessage(), "Invalid VDL file");
+
+    EXPECT_EQ (pedalList(), listBefore);
+    EXPECT_EQ (pedal->getFileNames(), filesBefore);
+    EXPECT_FALSE (leftOut->isLoaded());
+}
+
+TEST_F (ModuleInstaller, AListThatCannotBeWrittenLeavesTheFormerListAndNoUnlistedModule)
+{
+    start();
+    const auto leftOut = module (VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    const auto listBefore = pedalList();
+    const auto available = pedal->getAvailableMemory();
+
+    pedal->setWriteFault (dori::kVdlFileName, -3);
+    const auto outcome = ZxNModuleInstaller::install (*device, *list, leftOut);
+
+    EXPECT_EQ (outcome.result.getErrorMessage(), "Device File System: Disk: access error");
+    EXPECT_EQ (outcome.newList, nullptr);
+    EXPECT_TRUE (outcome.nowLoaded.empty());
+    EXPECT_EQ (pedalList(), listBefore);
+    EXPECT_FALSE (pedal->hasFile (leftOut->getFileName()));
+    EXPECT_EQ (pedal->getAvailableMemory(), available);
+}
+
+//==============================================================================
+class ModuleBatch : public ModuleInstaller
+{
+protected:
+    /** Three modules off the pedal, their sizes, and exactly enough memory for the first two one at a time but
+        not for both together.
+    */
+    void prepare()
+    {
+        start();
+
+        for (const char* name : { "ROOM.VD2", "PLATE.VD2" })
+        {
+            auto effect = module (name);
+            ASSERT_NE (effect, nullptr) << name;
+            takeOff (effect);
+            batch.push_back (effect);
+        }
+
+        batch.push_back (module (VirtualZxNContent::getLeftOutModule (pedal->getConfig())));
+        ASSERT_NE (batch.back(), nullptr);
+
+        for (const auto& effect : batch)
+            sizes.push_back ((juce::uint32)shippedModule (effect->getFileName()).getSize());
+
+        leaveFree (sizes[0] + sizes[1] + 8502);
+        listBefore = pedalList();
+    }
+
+    dori::Vector<std::shared_ptr<KivEffectInfo>> batch;
+    std::vector<juce::uint32> sizes;
+    juce::MemoryBlock listBefore;
+};
+
+TEST_F (ModuleBatch, AFullPedalOnTheSecondModuleEndsTheBatchWithTheFirstInstalledAndListed)
+{
+    prepare();
+    juce::StringArray statuses;
+
+    const auto outcome = ZxNModuleInstaller::installBatch (
+        *device, *list, batch, [] { return false; }, [&] (double, const juce::String& text) { statuses.add (text); });
+    takeOver (outcome);
+
+    // Each module alone would fit the memory from before the batch; the second does not fit what the first left.
+    EXPECT_EQ (outcome.result.getErrorMessage(),
+               "Not enough memory available to load the " + batch[1]->getName() + " effect");
+    juce::StringArray expected;
+    expected.add ("Update : '" + batch[0]->getName() + "' ...");
+    expected.add ("Update : '" + batch[1]->getName() + "' ...");
+    expected.add ("Commit changes...");
+    EXPECT_EQ (statuses, expected);
+
+    EXPECT_EQ (pedal->getFile (batch[0]->getFileName()), shippedModule (batch[0]->getFileName()));
+    EXPECT_TRUE (entryOf (pedalList(), batch[0]->getId()).installed);
+    EXPECT_TRUE (batch[0]->isLoaded());
+
+    for (int i : { 1, 2 })
+    {
+        EXPECT_FALSE (pedal->hasFile (batch[i]->getFileName())) << i;
+        EXPECT_EQ (entryOf (pedalList(), batch[i]->getId()).installed, false) << i;
+        EXPECT_EQ (entryOf (pedalList(), batch[i]->getId()).listed, entryOf (listBefore, batch[i]->getId()).listed);
+        EXPECT_FALSE (batch[i]->isLoaded()) << i;
+    }
+
+    ASSERT_EQ (outcome.nowLoaded.size(), 1u);
+    EXPECT_EQ (outcome.nowLoaded[0], batch[0]);
+    EXPECT_FALSE (pedal->isMemoryHeld());
+}
+
+TEST_F (ModuleBatch, AStoppedBatchListsAndMarksOnlyTheModulesItWrote)
+{
+    prepare();
+    leaveFree (sizes[0] + sizes[1] + sizes[2] + 3 * 8502);
+    int asked = 0;
+
+    const auto outcome = ZxNModuleInstaller::installBatch (*device, *list, batch, [&] { return ++asked > 1; }, {});
+    takeOver (outcome);
+
+    EXPECT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
+    EXPECT_TRUE (pedal->hasFile (batch[0]->getFileName()));
+    EXPECT_TRUE (entryOf (pedalList(), batch[0]->getId()).installed);
+    EXPECT_TRUE (batch[0]->isLoaded());
+
+    for (int i : { 1, 2 })
+    {
+        EXPECT_FALSE (pedal->hasFile (batch[i]->getFileName())) << i;
+        EXPECT_FALSE (entryOf (pedalList(), batch[i]->getId()).installed) << i;
+        EXPECT_FALSE (batch[i]->isLoaded()) << i;
+    }
+}
+
+TEST_F (ModuleBatch, AModuleThatCannotBeWrittenEndsTheBatchWithTheFileSystemsText)
+{
+    prepare();
+    leaveFree (sizes[0] + sizes[1] + sizes[2] + 3 * 8502);
+    pedal->setWriteFault (batch[1]->getFileName(), -3);
+
+    const auto outcome = ZxNModuleInstaller::installBatch (*device, *list, batch, {}, {});
+    takeOver (outcome);
+
+    EXPECT_EQ (outcome.result.getErrorMessage(), "Device File System: Disk: access error");
+    EXPECT_TRUE (pedal->hasFile (batch[0]->getFileName()));
+    EXPECT_TRUE (entryOf (pedalList(), batch[0]->getId()).installed);
+    EXPECT_FALSE (pedal->hasFile (batch[1]->getFileName()));
+    EXPECT_FALSE (pedal->hasFile (batch[2]->getFileName()));
+    EXPECT_FALSE (entryOf (pedalList(), batch[2]->getId()).installed);
+    EXPECT_TRUE (batch[0]->isLoaded());
+    EXPECT_FALSE (batch[1]->isLoaded());
+    EXPECT_FALSE (batch[2]->isLoaded());
+}
+
+TEST_F (ModuleBatch, AWholeBatchIsWrittenInOneMemoryHoldWithOneListWrite)
+{
+    prepare();
+    leaveFree (sizes[0] + sizes[1] + sizes[2] + 3 * 8502);
+    pedal->setStrictMemoryHold (true);
+    pedal->clearLog();
+
+    const auto outcome = ZxNModuleInstaller::installBatch (*device, *list, batch, {}, {});
+    takeOver (outcome);
+
+    ASSERT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
+
+    for (const auto& effect : batch)
+    {
+        EXPECT_EQ (pedal->getFile (effect->getFileName()), shippedModule (effect->getFileName()));
+        EXPECT_TRUE (entryOf (pedalList(), effect->getId()).installed);
+        EXPECT_TRUE (effect->isLoaded());
+    }
+
+    EXPECT_EQ (pedal->getMemoryHoldRequests(), 1);
+    EXPECT_EQ (pedal->getMemoryReleaseRequests(), 1);
+    EXPECT_TRUE (pedal->getMemoryHoldViolations().isEmpty());
+
+    // Four files opened for writing: three modules and the list.
+    int opened = 0;
+
+    for (const auto& head : requestHeads())
+        opened += head == "60 20" ? 1 : 0;
+
+    EXPECT_EQ (opened, 4);
+}
