@@ -818,12 +818,12 @@ TEST_F (FileManager, OpensTheRealChooserWhenNoTestAnswersIt)
     dori::KivFileManager::setChooserSeam ({});
 
     bool answered = false;
-    int chosen = -1;
+    int resultCount = -1;
     device->getFileManager()->browseForFile (true, true, {},
                                              [&] (const juce::FileChooser& chooser)
                                              {
                                                  answered = true;
-                                                 chosen = chooser.getURLResults().size();
+                                                 resultCount = chooser.getURLResults().size();
                                              });
 
     auto& modals = *juce::ModalComponentManager::getInstance();
@@ -832,5 +832,5 @@ TEST_F (FileManager, OpensTheRealChooserWhenNoTestAnswersIt)
 
     modals.cancelAllModalComponents();
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return answered; }, 5000));
-    EXPECT_EQ (chosen, 0);
+    EXPECT_EQ (resultCount, 0);
 }

@@ -73,8 +73,10 @@ TEST (NFourCatalogue, EveryModelAndGenerationGetsEveryGroupWithItsBuiltInEffects
 
         // A later generation of the same model keeps everything the earlier one had.
         if (juce::String (reading).endsWith (".0") && ! juce::String (reading).contains ("below"))
+        {
             for (auto id : previous)
                 EXPECT_EQ (ids.count (id), 1u) << juce::String::toHexString (id);
+        }
 
         previous = ids;
     }
@@ -88,7 +90,9 @@ TEST (NFourCatalogue, EveryModelAndGenerationGetsEveryGroupWithItsBuiltInEffects
             EXPECT_LE (effect->getNumParams(), 17) << effect->getName();
 
             if (effect->getId() == 0x1e000010)
+            {
                 EXPECT_GE (effect->getNumParams(), 4);
+            }
         }
 }
 

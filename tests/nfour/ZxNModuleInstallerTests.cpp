@@ -356,7 +356,7 @@ TEST_F (ModuleBatch, AFullPedalOnTheSecondModuleEndsTheBatchWithTheFirstInstalle
     EXPECT_TRUE (entryOf (pedalList(), batch[0]->getId()).installed);
     EXPECT_TRUE (batch[0]->isLoaded());
 
-    for (int i : { 1, 2 })
+    for (size_t i : { 1u, 2u })
     {
         EXPECT_FALSE (pedal->hasFile (batch[i]->getFileName())) << i;
         EXPECT_EQ (entryOf (pedalList(), batch[i]->getId()).installed, false) << i;
@@ -383,7 +383,7 @@ TEST_F (ModuleBatch, AStoppedBatchListsAndMarksOnlyTheModulesItWrote)
     EXPECT_TRUE (entryOf (pedalList(), batch[0]->getId()).installed);
     EXPECT_TRUE (batch[0]->isLoaded());
 
-    for (int i : { 1, 2 })
+    for (size_t i : { 1u, 2u })
     {
         EXPECT_FALSE (pedal->hasFile (batch[i]->getFileName())) << i;
         EXPECT_FALSE (entryOf (pedalList(), batch[i]->getId()).installed) << i;

@@ -199,9 +199,9 @@ public:
 
         outcome = ZxNModuleInstaller::installBatch (
             *device, *list, effects, [this] { return threadShouldExit(); },
-            [this] (double progress, const juce::String& status)
+            [this] (double done, const juce::String& status)
             {
-                setProgress (progress);
+                setProgress (done);
                 setStatusMessage (status);
             });
     }
