@@ -11,6 +11,7 @@
 //   corvane-bench-zxn-module-install [-r runs] [-m module file] [latency-ms ...]   (default: 5 runs, HALL.VD2,
 //                                                                                  latencies 0 and 2 ms)
 
+#include "bench/support/ZxNExchangeMeasurement.h"
 #include "common/app/BinResManager.h"
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/DoriV3i.h"
@@ -26,67 +27,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace
-{
-
-struct Measurement
-{
-    bool ok = false;
-    juce::String error;
-    double milliseconds = 0;
-    int exchanges = 0;
-    double programMilliseconds = 0;
-    double pedalLateMilliseconds = 0;
-};
-
-template<typename Operation>
-Measurement measure (dori::VirtualZxNPedal& pedal, int latency, Operation&& operation)
-{
-    pedal.waitUntilIdle (2000);
-    pedal.clearLog();
-
-    Measurement m;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto result = operation();
-    m.milliseconds = juce::Time::getMillisecondCounterHiRes() - start;
-    m.ok = result.wasOk();
-    m.error = result.getErrorMessage();
-
-    pedal.waitUntilIdle (2000);
-    double lastSent = -1, lastReceived = -1;
-
-    for (const auto& entry : pedal.getLog())
-    {
-        if (entry.direction == dori::VirtualZxNPedal::Direction::sent)
-        {
-            if (lastReceived >= 0)
-                m.pedalLateMilliseconds += entry.realTime - lastReceived - latency;
-
-            lastSent = entry.realTime;
-            lastReceived = -1;
-            continue;
-        }
-
-        ++m.exchanges;
-        lastReceived = entry.realTime;
-
-        if (lastSent >= 0)
-            m.programMilliseconds += entry.realTime - lastSent;
-    }
-
-    return m;
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
+using bench::measure;
+using bench::Measurement;
+using bench::median;
 
 int main (int argc, char** argv)
 {
