@@ -119,7 +119,9 @@ TEST (AppListBox, SelectsOnlyRowsTheModelHas)
         list.selectSingleRow (c.row, juce::dontSendNotification);
         EXPECT_EQ (list.getNumSelectedRows(), c.selected) << "row " << c.row;
         if (c.selected == 1)
+        {
             EXPECT_EQ (list.getSelectedRow(), c.row);
+        }
     }
 }
 

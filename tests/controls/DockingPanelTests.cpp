@@ -12,8 +12,8 @@ namespace
 class TestPanel : public cmn::BaseDockingPanel
 {
 public:
-    TestPanel (juce::Component* host, juce::String prefix)
-        : cmn::BaseDockingPanel (host, true)
+    TestPanel (juce::Component* hostComponent, juce::String prefix)
+        : cmn::BaseDockingPanel (hostComponent, true)
         , key (std::move (prefix))
     {
     }

@@ -143,7 +143,9 @@ TEST_P (InstanceLockWithoutARuntimeFolder, LiesInTheMachinesTemporaryFolderUnder
         EXPECT_TRUE (isLockedForOtherProcesses (file));
 
         if (value.has_value() && juce::File::isAbsolutePath (*value))
+        {
             EXPECT_FALSE (juce::File (*value).getChildFile (name).exists()) << "the lock went to " << *value;
+        }
     }
 
     file.deleteFile();

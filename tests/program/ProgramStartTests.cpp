@@ -371,7 +371,9 @@ TEST_P (ProgramStartOfASecondCopy, EndsWithStatusZeroWithoutAWindowAndLeavesTheS
     EXPECT_TRUE (readBytes (home.getSettingsFile()) == before) << "the settings file changed";
 
     if (! sameHome)
+    {
         EXPECT_FALSE (otherHome.getSettingsFile().exists()) << "the second copy wrote settings in its own HOME";
+    }
 
     // The running copy goes on as before.
     EXPECT_TRUE (first->isRunning());
@@ -396,7 +398,9 @@ void makeAnotherUsersFile (const juce::File& file)
     ASSERT_EQ (chmod (path, 0444), 0) << std::strerror (errno);
 
     if (geteuid() == 0)
+    {
         ASSERT_EQ (chown (path, nobodyId, nobodyId), 0) << std::strerror (errno);
+    }
 }
 
 /** Whether another user's copy still holds the lock file, or only left it behind. */

@@ -620,8 +620,8 @@ namespace
 class GalleryDockingPanel : public cmn::BaseDockingPanel
 {
 public:
-    explicit GalleryDockingPanel (juce::Component* host)
-        : cmn::BaseDockingPanel (host, true)
+    explicit GalleryDockingPanel (juce::Component* hostComponent)
+        : cmn::BaseDockingPanel (hostComponent, true)
     {
     }
 
