@@ -1,0 +1,33 @@
+#include "editor/online/KivOnlineToolbar.h"
+
+#include "common/app/AppBase.h"
+
+namespace dori
+{
+
+const juce::Array<int>& KivOnlineToolbar::getButtonCommands()
+{
+    static const juce::Array<int> commands{ 10000, 10006, 10007, 10008, 10009, 10001, 10010, 10012, 10014 };
+    return commands;
+}
+
+KivOnlineToolbar::KivOnlineToolbar()
+{
+    for (const auto command : getButtonCommands())
+    {
+        auto name = command;
+        juce::String text;
+
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            text = app->getCommandManager()->getNameOfCommand (name);
+
+        auto* button = addTextButton (text, text.isNotEmpty() ? text : juce::String (command));
+        button->onClick = [command] { cmn::AppBase::postCommand (command, true); };
+    }
+
+    addFlexibleSpace (0);
+}
+
+KivOnlineToolbar::~KivOnlineToolbar() = default;
+
+} // namespace dori
