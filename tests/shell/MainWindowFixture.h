@@ -56,6 +56,7 @@ protected:
         dori::KivFileManager::setMessageSeam ({});
         dori::KivEditorManager::setSaveQuestionSeam ({});
         dori::MidiPortLayer::setInstance (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         dori::KivMain::deleteInstance();
         test::pumpMessages (20);
         settingsFolder().deleteRecursively();
