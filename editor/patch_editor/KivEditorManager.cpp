@@ -19,6 +19,30 @@ KivEditorManager::SaveQuestionSeam& saveQuestionSeam()
     return seam;
 }
 
+/** The restore's context: it goes when the restore has ended (or the user chose no file) and then selects
+    the cell that was current before, so the user is back where they were.
+*/
+class CellReselector : public juce::Component
+{
+public:
+    CellReselector (KivDevice& restoredDevice, int cellBefore)
+        : device (&restoredDevice)
+        , cell (cellBefore)
+    {
+    }
+
+    ~CellReselector() override
+    {
+        if (auto* target = device.get(); target != nullptr && target->isDeviceOpen() && cell >= 0 &&
+                                         cell < target->getCellCount() && target->getCurrentCell() != cell)
+            target->selectCell (cell, true);
+    }
+
+private:
+    juce::WeakReference<KivDevice> device;
+    const int cell;
+};
+
 std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
 {
     return data != nullptr ? KivRawPresetData::clone (*data) : nullptr;
@@ -154,7 +178,9 @@ void KivEditorManager::setModified (bool shouldBeModified)
 void KivEditorManager::writeToCurrentCell (const std::shared_ptr<KivRawPresetData>& data,
                                            const juce::String& description)
 {
-    if (device == nullptr || ! device->isDeviceOpen() || ! device->isCurrentCellValid() || data == nullptr)
+    // A patch without bytes is no patch: stored, it would end up in the next backup as an unreadable cell.
+    if (device == nullptr || ! device->isDeviceOpen() || ! device->isCurrentCellValid() || data == nullptr ||
+        data->isEmpty())
         return;
 
     const auto cell = device->getCurrentCell();
@@ -231,6 +257,7 @@ void KivEditorManager::pastePatch()
 
 void KivEditorManager::clearCurrentPatch()
 {
+    // A family that cannot make an empty patch of its model yet answers one without bytes, which is refused.
     if (auto* hardware = dynamic_cast<KivHrdwDevice*> (device.get()))
         if (auto empty = hardware->createEmptyPresetData())
             writeToCurrentCell (empty, {});
@@ -310,10 +337,7 @@ void KivEditorManager::handleRestoreBackup (const cmn::FileURL& location)
         return;
 
     if (auto* files = device->getFileManager())
-    {
-        cellBeforeRestore = device->getCurrentCell();
-        files->restoreDeviceBackup (new juce::Component(), location);
-    }
+        files->restoreDeviceBackup (new CellReselector (*device, device->getCurrentCell()), location);
 }
 
 void KivEditorManager::memoryOperationFinished (bool, const juce::Result&)
@@ -414,13 +438,6 @@ void KivEditorManager::currentCellChanged()
 
     if (pendingInstallPatch != nullptr && device->getCurrentCell() == pendingInstallCell)
         writePendingInstall();
-
-    if (cellBeforeRestore >= 0 && device->getCurrentCell() != cellBeforeRestore)
-    {
-        // A restore moved the pedal through its cells; the user goes back to where they were.
-        const auto cell = std::exchange (cellBeforeRestore, -1);
-        device->selectCell (cell, true);
-    }
 
     repaint();
 }

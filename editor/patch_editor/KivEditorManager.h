@@ -131,7 +131,6 @@ private:
     juce::String copiedDescription;
     int pendingInstallCell = -1;
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
-    int cellBeforeRestore = -1;
     std::unique_ptr<KivOnlineBrowser> onlineBrowser;
     juce::Component::SafePointer<juce::Component> toolbar;
 

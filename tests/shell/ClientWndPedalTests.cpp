@@ -123,6 +123,11 @@ TEST_F (ClientWndPedal, CtrlBBacksUpTheOpenPedalAndCtrlRRestoresItIntoAnotherOfT
         },
         30000));
 
+    // The user stands on a cell of their own; the restore brings them back to it.
+    const auto restoredDevice = client->getShownDevice();
+    restoredDevice->selectCell (3, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return restoredDevice->getCurrentCell() == 3; }, 5000));
+
     fileMessages.clear();
     chooserRequests.clear();
     ASSERT_TRUE (press (juce::KeyPress ('r', ctrl, 0)));
@@ -134,6 +139,9 @@ TEST_F (ClientWndPedal, CtrlBBacksUpTheOpenPedalAndCtrlRRestoresItIntoAnotherOfT
     EXPECT_EQ (questions.joinIntoString ("\n"),
                "All existing \"Vora R1ad(1)\" presets will be overwritten. Do you want to continue?");
     EXPECT_EQ (restoreMessages, juce::StringArray ("The backup \"first pedal\" is successfully restored."));
+    EXPECT_TRUE (test::pumpMessagesUntil (
+        [&] { return restoredDevice->getCurrentCell() == 3 && second->getCurrentCell() == 3; }, 5000))
+        << restoredDevice->getCurrentCell() << " " << second->getCurrentCell();
 
     // The pedal's own memory, which is what the user keeps.
     for (int cell = 0; cell < cells; ++cell)
@@ -207,6 +215,12 @@ TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndThenWritesItIntoTheC
     EXPECT_TRUE (isPasteGreyed());
     EXPECT_FALSE (press (juce::KeyPress ('v', ctrl, 0)) && editor()->isModified());
 
+    // The families make no empty patch yet: Clear must not put a patch without bytes into the cell.
+    const auto before = *device->getCellRawData (device->getCurrentCell());
+    EXPECT_TRUE (perform (10022));
+    EXPECT_FALSE (editor()->isModified());
+    EXPECT_EQ (*device->getCellRawData (device->getCurrentCell()), before);
+
     EXPECT_TRUE (perform (10020));
     EXPECT_FALSE (isPasteGreyed());
     const auto copiedFrom = device->getCurrentCell();
@@ -268,4 +282,57 @@ TEST_F (ClientWndPedal, ShowsEachPedalsEditorViewInBothThemes)
         layer->removePortPair (layer->getInputNames()[0]);
         test::pumpMessages (100);
     }
+}
+
+TEST_F (ClientWndPedal, RescanEjectAndOnlineAskAboutAModifiedPatchAndCancelKeepsThePedalOpen)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto device = client->getShownDevice();
+    juce::StringArray questions;
+    dori::KivEditorManager::setSaveQuestionSeam (
+        [&] (const juce::String& question, bool withCancel)
+        {
+            questions.add (question + (withCancel ? " [cancel]" : ""));
+            return (int)dori::KivEditorManager::saveAnswerCancel;
+        });
+
+    // The first cell's patch pasted into the second: changed and not yet stored.
+    EXPECT_TRUE (perform (10020));
+    EXPECT_TRUE (perform (10029));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == 1; }, 5000));
+    EXPECT_TRUE (perform (10021));
+    ASSERT_TRUE (editor()->isModified());
+    const auto changed = *device->getCellRawData (device->getCurrentCell());
+
+    for (const int command : { 10011, 10010, 10001 })
+    {
+        SCOPED_TRACE (command);
+        questions.clear();
+        EXPECT_TRUE (perform (command));
+        test::pumpMessages (100);
+
+        EXPECT_EQ (questions.size(), 1);
+        EXPECT_TRUE (questions[0].endsWith ("Do you want to save the changes? [cancel]")) << questions[0];
+        EXPECT_EQ (manager->getCurrentDevice(), device);
+        EXPECT_TRUE (device->isDeviceOpen());
+        EXPECT_TRUE (client->isEditingDevice());
+        EXPECT_TRUE (client->isEditorModeShown());
+        EXPECT_TRUE (editor()->isModified());
+        EXPECT_EQ (*device->getCellRawData (device->getCurrentCell()), changed);
+    }
+
+    // Without changes, Eject closes the pedal and the welcome page comes back.
+    EXPECT_TRUE (perform (10027));
+    questions.clear();
+    EXPECT_TRUE (perform (10010));
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this]
+        { return client->getPageState() == cmn::ClientWndBase::pageWelcome && ! client->isPageAnimationRunning(); },
+        3000));
+    EXPECT_TRUE (questions.isEmpty());
+    EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ (client->getShownDevice(), nullptr);
 }
