@@ -463,9 +463,9 @@ void KivEditorManager::paint (juce::Graphics& g)
 
     auto text = area.withSizeKeepingCentre (area.getWidth(), lf.fontHeightUnit * 8);
     g.setColour (lf.textColour);
-    g.setFont (lf.hugeFont);
+    g.setFont (lf.defaultFont.withHeight ((float)lf.fontHeightUnit * 2.0f));
     g.drawText (getCellText(), text.removeFromTop (text.getHeight() / 2), juce::Justification::centredBottom);
-    g.setFont (lf.largeBoldFont);
+    g.setFont (lf.boldFont.withHeight ((float)lf.fontHeightUnit * 1.5f));
     g.drawText (getPatchNameText(), text, juce::Justification::centredTop);
 }
 
