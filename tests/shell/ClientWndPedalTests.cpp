@@ -336,3 +336,32 @@ TEST_F (ClientWndPedal, RescanEjectAndOnlineAskAboutAModifiedPatchAndCancelKeeps
     EXPECT_EQ (manager->getCurrentDevice(), nullptr);
     EXPECT_EQ (client->getShownDevice(), nullptr);
 }
+
+TEST_F (ClientWndPedal, DeviceNotificationsChangeThePageOnlyWhenTheShownPedalChanges)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto shownEditor = editor();
+
+    // The same pedal reported open again: the same editor view stays.
+    client->deviceOpened();
+    test::pumpMessages (400);
+    EXPECT_EQ (editor(), shownEditor);
+    EXPECT_TRUE (client->isEditingDevice());
+
+    perform (10010);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this]
+        { return client->getPageState() == cmn::ClientWndBase::pageWelcome && ! client->isPageAnimationRunning(); },
+        3000));
+
+    // A closed notification on the welcome page, and an opened one without a current pedal: the welcome page stays.
+    const auto welcome = client->getCurrentView();
+    client->deviceClosed();
+    client->deviceOpened();
+    test::pumpMessages (400);
+    EXPECT_EQ (client->getCurrentView(), welcome);
+    EXPECT_EQ (client->getPageState(), cmn::ClientWndBase::pageWelcome);
+}
