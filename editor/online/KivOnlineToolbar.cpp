@@ -15,11 +15,10 @@ KivOnlineToolbar::KivOnlineToolbar()
 {
     for (const auto command : getButtonCommands())
     {
-        auto name = command;
         juce::String text;
 
         if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-            text = app->getCommandManager()->getNameOfCommand (name);
+            text = app->getCommandManager()->getNameOfCommand (command);
 
         auto* button = addTextButton (text, text.isNotEmpty() ? text : juce::String (command));
         button->onClick = [command] { cmn::AppBase::postCommand (command, true); };

@@ -11,6 +11,15 @@ namespace dori
 
 namespace
 {
+/** The dialog that is open; a page change while it is open offers nothing more, so that no second batch
+    can start beside the first on the same pedal.
+*/
+juce::Component::SafePointer<juce::Component>& openDialog()
+{
+    static juce::Component::SafePointer<juce::Component> dialog;
+    return dialog;
+}
+
 juce::String applicationName()
 {
     if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
@@ -37,7 +46,7 @@ void KivUpdateEffectsComp::show (KivDevice* forDevice)
             auto* target = weak.get();
 
             if (target == nullptr || target->getEffectFactory() == nullptr ||
-                ! target->getEffectFactory()->hasEffectUpdates())
+                ! target->getEffectFactory()->hasEffectUpdates() || openDialog() != nullptr)
                 return;
 
             juce::DialogWindow::LaunchOptions options;
@@ -49,7 +58,7 @@ void KivUpdateEffectsComp::show (KivDevice* forDevice)
             options.escapeKeyTriggersCloseButton = true;
             options.useNativeTitleBar = false;
             options.resizable = false;
-            options.launchAsync();
+            openDialog() = options.launchAsync();
         });
 }
 

@@ -620,8 +620,9 @@ void KivClientWnd::ejectDevice()
 void KivClientWnd::initOnStartupSteps()
 {
     // The update check waits with the message loop running, where the start-up timers post this command
-    // again before the scan has started: one start-up at a time, or the user would be told of updates twice.
-    if (startingUp)
+    // again before the scan has started, and such a post may arrive after it: one start-up per run, or the
+    // user would be told of updates twice.
+    if (startingUp || (deviceManager != nullptr && deviceManager->isStarted()))
         return;
 
     const juce::ScopedValueSetter<bool> starting (startingUp, true);

@@ -200,6 +200,22 @@ TEST_F (ClientWndPedal, APedalWithEffectUpdatesGetsTheUpdateDialogInsteadOfTheOt
     EXPECT_EQ (offers, juce::StringArray());
     EXPECT_EQ (test::findAlert (dori::KivClientWnd::backupQuestionTitle), nullptr);
 
+    // Another page change while the offer is open: still one offer, so no second batch can start beside it.
+    perform (10012);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this]
+        { return client->getPageState() == cmn::ClientWndBase::pageLobby && ! client->isPageAnimationRunning(); },
+        3000));
+    test::pumpMessages (200);
+    int open = 0;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (dialog->getName() == title)
+                ++open;
+
+    EXPECT_EQ (open, 1);
+
     findDialog (title)->exitModalState (0);
     test::pumpMessages (50);
 }
