@@ -2,14 +2,17 @@
 
 #include "common/app/AppBase.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivOnlineToolbar.h"
 
 namespace dori
 {
 
 KivOnlineBrowser::KivOnlineBrowser (KivForumManager* manager)
     : forumManager (manager)
+    , toolbar (std::make_unique<KivOnlineToolbar> (manager != nullptr ? manager->getDeviceManager() : nullptr))
 {
     setOpaque (true);
+    addAndMakeVisible (*toolbar);
 }
 
 KivOnlineBrowser::~KivOnlineBrowser() = default;
@@ -30,7 +33,13 @@ void KivOnlineBrowser::paint (juce::Graphics& g)
     g.fillAll (lf.contentBackgroundColour);
     g.setColour (lf.textColour);
     g.setFont (lf.largeFont);
-    g.drawText ("Shared patches", getLocalBounds(), juce::Justification::centred);
+    g.drawText ("Shared patches", getLocalBounds().withTrimmedTop (toolbar->getThickness()),
+                juce::Justification::centred);
+}
+
+void KivOnlineBrowser::resized()
+{
+    toolbar->setBounds (getLocalBounds().removeFromTop (toolbar->getThickness()));
 }
 
 } // namespace dori

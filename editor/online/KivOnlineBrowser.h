@@ -8,6 +8,7 @@ namespace dori
 {
 
 class KivForumManager;
+class KivOnlineToolbar;
 class KivPresetInfo;
 
 /** The forum's patch pages inside the editor view. The pages themselves are not here yet: the browser
@@ -34,10 +35,14 @@ public:
     /** The user chose a cell for the downloaded patch: it waits at the forum manager for command 10038. */
     void installPatchToCell (int cell, const std::shared_ptr<KivPresetInfo>& patch);
 
+    KivOnlineToolbar* getToolbar() const { return toolbar.get(); }
+
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
     KivForumManager* forumManager;
+    std::unique_ptr<KivOnlineToolbar> toolbar;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivOnlineBrowser)
 };

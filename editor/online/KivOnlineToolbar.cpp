@@ -1,6 +1,7 @@
 #include "editor/online/KivOnlineToolbar.h"
 
 #include "common/app/AppBase.h"
+#include "editor/toolbars/KivHrdwDeviceSelector.h"
 
 namespace dori
 {
@@ -11,7 +12,7 @@ const juce::Array<int>& KivOnlineToolbar::getButtonCommands()
     return commands;
 }
 
-KivOnlineToolbar::KivOnlineToolbar()
+KivOnlineToolbar::KivOnlineToolbar (KivDeviceManager* deviceManager)
 {
     for (const auto command : getButtonCommands())
     {
@@ -25,6 +26,13 @@ KivOnlineToolbar::KivOnlineToolbar()
     }
 
     addFlexibleSpace (0);
+
+    if (deviceManager != nullptr)
+    {
+        selector = new KivHrdwDeviceSelector (deviceManager);
+        addComponent (selector, juce::roundToInt (6.0f * (float)getThickness()), "The connected device");
+        selector->deviceOpened();
+    }
 }
 
 KivOnlineToolbar::~KivOnlineToolbar() = default;

@@ -7,6 +7,7 @@
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivOnlineBrowser.h"
+#include "editor/toolbars/KivEditorToolbar.h"
 
 namespace dori
 {
@@ -54,11 +55,6 @@ void KivEditorManager::setSaveQuestionSeam (SaveQuestionSeam seam)
     saveQuestionSeam() = std::move (seam);
 }
 
-int KivEditorManager::getTopStripHeight()
-{
-    return juce::roundToInt (cmn::AppBase::getLookAndFeel().fontHeightUnit * 3.0f);
-}
-
 KivEditorManager::KivEditorManager (KivDeviceManager* manager, const std::shared_ptr<KivDevice>& shownDevice)
     : cmn::EditorViewBase (shownDevice)
     , deviceManager (manager)
@@ -66,6 +62,10 @@ KivEditorManager::KivEditorManager (KivDeviceManager* manager, const std::shared
 {
     setOpaque (true);
     takeSavedCopy();
+
+    toolbar = std::make_unique<KivEditorToolbar> (deviceManager, 0);
+    toolbar->hideApplyRevertButtons (false);
+    addAndMakeVisible (*toolbar);
 
     if (deviceManager != nullptr)
         deviceManager->addListener (this);
@@ -75,6 +75,10 @@ KivEditorManager::~KivEditorManager()
 {
     if (deviceManager != nullptr)
         deviceManager->removeListener (this);
+
+    // The browser and the toolbar listen to the device manager too; they go while it surely lives.
+    onlineBrowser.reset();
+    toolbar.reset();
 }
 
 //==============================================================================
@@ -172,6 +176,10 @@ void KivEditorManager::setModified (bool shouldBeModified)
         return;
 
     modified = shouldBeModified;
+
+    if (toolbar != nullptr)
+        toolbar->hideApplyRevertButtons (modified);
+
     sendChangeMessage();
 }
 
@@ -418,16 +426,6 @@ juce::String KivEditorManager::getPatchNameText() const
     return device->getCellName (device->getCurrentCell()).trim();
 }
 
-void KivEditorManager::setToolbar (juce::Component* newToolbar)
-{
-    toolbar = newToolbar;
-
-    if (newToolbar != nullptr)
-        addAndMakeVisible (newToolbar);
-
-    resized();
-}
-
 void KivEditorManager::currentCellChanged()
 {
     if (device == nullptr || deviceManager == nullptr || deviceManager->getCurrentDevice() != device)
@@ -455,7 +453,7 @@ void KivEditorManager::paint (juce::Graphics& g)
     if (mode == onlineMode)
         return;
 
-    auto area = getLocalBounds().withTrimmedTop (getTopStripHeight()).reduced (lf.fontHeightUnit);
+    auto area = getLocalBounds().withTrimmedTop (toolbar->getThickness()).reduced (lf.fontHeightUnit);
     g.setColour (lf.contentBackgroundColour);
     g.fillRect (area);
     g.setColour (lf.outlineColour);
@@ -472,10 +470,13 @@ void KivEditorManager::paint (juce::Graphics& g)
 void KivEditorManager::resized()
 {
     auto area = getLocalBounds();
-    const auto strip = area.removeFromTop (getTopStripHeight());
 
-    if (toolbar != nullptr)
-        toolbar->setBounds (strip);
+    // The online browser brings its own toolbar.
+    toolbar->setVisible (mode == patchEditorMode);
+    toolbar->setBounds (area.removeFromTop (toolbar->getThickness()));
+
+    if (mode == onlineMode)
+        area = getLocalBounds();
 
     if (onlineBrowser != nullptr)
         onlineBrowser->setBounds (area);

@@ -11,6 +11,7 @@
 namespace dori
 {
 
+class KivEditorToolbar;
 class KivOnlineBrowser;
 class KivPresetInfo;
 class KivRawPresetData;
@@ -45,9 +46,6 @@ public:
     /** Answers the save question instead of a modal box (tests); an empty one restores the box. */
     using SaveQuestionSeam = std::function<int (const juce::String& question, bool withCancel)>;
     static void setSaveQuestionSeam (SaveQuestionSeam seam);
-
-    /** The height of the strip above the content that holds the view's toolbar. */
-    static int getTopStripHeight();
 
     KivEditorManager (KivDeviceManager* deviceManager, const std::shared_ptr<KivDevice>& device);
     ~KivEditorManager() override;
@@ -104,8 +102,8 @@ public:
     juce::String getCellText() const;
     juce::String getPatchNameText() const;
 
-    /** The view's toolbar goes into the top strip; the view does not own it. */
-    void setToolbar (juce::Component* toolbar);
+    /** The toolbar along the view's top edge, made with the view. */
+    KivEditorToolbar* getToolbar() const { return toolbar.get(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -132,7 +130,7 @@ private:
     int pendingInstallCell = -1;
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
     std::unique_ptr<KivOnlineBrowser> onlineBrowser;
-    juce::Component::SafePointer<juce::Component> toolbar;
+    std::unique_ptr<KivEditorToolbar> toolbar;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivEditorManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivEditorManager)

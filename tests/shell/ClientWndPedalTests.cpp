@@ -5,6 +5,7 @@
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/patch_editor/KivPopupMenus.h"
 #include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/toolbars/KivEditorToolbar.h"
 #include "tests/shell/MainWindowFixture.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
@@ -246,13 +247,23 @@ TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndThenWritesItIntoTheC
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == copiedFrom + 1; }, 5000));
     const auto ownPatch = *device->getCellRawData (copiedFrom + 1);
     ASSERT_NE (ownPatch, *device->getCellRawData (copiedFrom));
+    auto* toolbar = editor()->getToolbar();
+    const auto applyAndRevertShown = [toolbar]
+    {
+        return ! toolbar->isItemHidden (toolbar->getCommandButton (10027)) &&
+               ! toolbar->isItemHidden (toolbar->getCommandButton (10028));
+    };
+    EXPECT_FALSE (applyAndRevertShown());
+
     EXPECT_TRUE (perform (10021));
     EXPECT_TRUE (editor()->isModified());
+    EXPECT_TRUE (applyAndRevertShown());
     EXPECT_EQ (*device->getCellRawData (copiedFrom + 1), *device->getCellRawData (copiedFrom));
 
     // Revert puts the cell's own patch back, and nothing is left modified.
     EXPECT_TRUE (perform (10027));
     EXPECT_FALSE (editor()->isModified());
+    EXPECT_FALSE (applyAndRevertShown());
     EXPECT_EQ (*device->getCellRawData (copiedFrom + 1), ownPatch);
 }
 
