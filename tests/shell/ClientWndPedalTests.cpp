@@ -3,6 +3,7 @@
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
+#include "editor/online/KivOnlineBrowser.h"
 #include "editor/patch_editor/KivPopupMenus.h"
 #include "editor/patch_editor/KivUpdateEffectsComp.h"
 #include "editor/toolbars/KivEditorToolbar.h"
@@ -391,4 +392,27 @@ TEST_F (ClientWndPedal, DeviceNotificationsChangeThePageOnlyWhenTheShownPedalCha
     test::pumpMessages (400);
     EXPECT_EQ (client->getCurrentView(), welcome);
     EXPECT_EQ (client->getPageState(), cmn::ClientWndBase::pageWelcome);
+}
+
+TEST_F (ClientWndPedal, OnlineShowsTheBrowserWithItsToolbarAndEditorComesBack)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto shownEditor = editor();
+
+    // Online goes through the forum manager, which asks for the shared patches (10037) in turn.
+    EXPECT_TRUE (perform (10001));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 3000));
+    EXPECT_EQ (editor(), shownEditor);
+    ASSERT_NE (editor()->getOnlineBrowser(), nullptr);
+    EXPECT_TRUE (editor()->getOnlineBrowser()->isVisible());
+    EXPECT_FALSE (editor()->getToolbar()->isVisible());
+    EXPECT_TRUE (manager->isDeviceOpen());
+
+    EXPECT_TRUE (perform (10000));
+    EXPECT_TRUE (client->isEditorModeShown());
+    EXPECT_EQ (editor()->getOnlineBrowser(), nullptr);
+    EXPECT_TRUE (editor()->getToolbar()->isVisible());
 }
