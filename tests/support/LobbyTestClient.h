@@ -13,11 +13,20 @@
 namespace test
 {
 
-/** An application object that counts the requests to quit instead of quitting. */
+/** An application object that counts the requests to quit instead of quitting; its commands are those of
+    the command target given, when there is one.
+*/
 struct LobbyTestApp : TestApp
 {
     void tryToQuit() override { ++quits; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        if (commands != nullptr)
+            commands->getAllCommands (ids);
+    }
+
     int quits = 0;
+    juce::ApplicationCommandTarget* commands = nullptr;
 };
 
 /** A lobby page with an optional text field, counting the look-and-feel changes it hears of. */
