@@ -276,6 +276,23 @@ TEST_F (SelectorsOfOneWindow, KeepTheShownPedalWhenTheUserCancelsTheQuestion)
     EXPECT_EQ (client.editor->questions, 1);
 }
 
+TEST_F (SelectorsOfOneWindow, ChoosingAnotherPedalAsksAboutTheShownPatchFirst)
+{
+    for (const bool keepPatch : { false, true })
+    {
+        SCOPED_TRACE (keepPatch ? "the user keeps the patch" : "the user lets it go");
+        client.editor->questions = 0;
+        client.editor->keepPatch = keepPatch;
+        manager->openings.clear();
+
+        // What the popup does with the chosen entry.
+        editorToolbar->getSelector()->tryOpenDeviceAsync (1);
+        EXPECT_EQ (client.editor->questions, 1);
+        test::pumpMessages (50);
+        EXPECT_EQ (manager->openings, keepPatch ? std::vector<int>() : std::vector<int> ({ 1 }));
+    }
+}
+
 TEST_F (SelectorsOfOneWindow, AskNothingWhileTheShownPedalIsClosed)
 {
     device->open = false;
