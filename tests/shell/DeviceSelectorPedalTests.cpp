@@ -384,8 +384,7 @@ protected:
     bool waitUntilCurrent (const juce::String& name)
     {
         return test::pumpMessagesUntil (
-            [this, name]
-            { return manager->getCurrentDeviceName() == name && ! isLoading() && selector->isEnabled(); },
+            [this, name] { return manager->getCurrentDeviceName() == name && ! isLoading() && selector->isEnabled(); },
             15000);
     }
 
