@@ -78,6 +78,60 @@ TEST_F (DeviceSelectorLine, ShowsModelAndFirmwareAndTheRoundedShareOfMemoryInUse
     }
 }
 
+TEST_F (DeviceSelectorLine, ShowsTheArrowAndLightsUpUnderThePointerOnlyWhenThereIsAChoice)
+{
+    // The face's gradient runs top to bottom, so a pixel of the right end's square that differs from the left
+    // end of its row belongs to the arrow.
+    const auto look = [] (dori::KivHrdwDeviceSelector& selector)
+    {
+        const auto image = test::snapshotOf (selector);
+        const auto h = selector.getHeight(), w = selector.getWidth();
+        int marked = 0;
+
+        for (int y = 0; y < h; ++y)
+        {
+            const auto rowFace = image.getPixelAt (3, y).getBrightness();
+
+            for (int x = w - h; x < w; ++x)
+                if (std::abs (image.getPixelAt (x, y).getBrightness() - rowFace) > 0.1f)
+                    ++marked;
+        }
+
+        return std::make_pair (marked > 3, image.getPixelAt (3, h / 2));
+    };
+
+    for (const int pedals : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (pedals) + " pedals");
+        manager = std::make_shared<test::StandInDeviceManager>();
+        manager->addFound ("Vora R1ad", "1.30");
+
+        if (pedals == 2)
+            manager->addFound ("Vora V3i", "2.20");
+
+        manager->makeCurrent ("Vora R1ad");
+        dori::KivHrdwDeviceSelector selector (manager.get());
+        selector.setSize (400, 30);
+        selector.deviceOpened();
+
+        const auto [arrow, face] = look (selector);
+        EXPECT_EQ (arrow, pedals > 1);
+
+        selector.setMouseOver (true);
+        const auto hovered = look (selector).second;
+        selector.setMouseOver (false);
+
+        if (pedals > 1)
+        {
+            EXPECT_GT (hovered.getBrightness(), face.getBrightness());
+        }
+        else
+        {
+            EXPECT_EQ (hovered, face);
+        }
+    }
+}
+
 TEST_F (DeviceSelectorLine, RepaintsItsMemoryFigureWhenThePedalReportsAChange)
 {
     manager->addFound ("Vora V3i", "2.20");
