@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -204,6 +206,10 @@ struct CountingEditor : cmn::EditorViewBase
     bool canClose (bool noCancel) override
     {
         ++questions;
+
+        if (whileAsking)
+            whileAsking();
+
         EXPECT_FALSE (noCancel) << "the user may cancel the change of pedal";
         return ! keepPatch;
     }
@@ -212,6 +218,7 @@ struct CountingEditor : cmn::EditorViewBase
 
     int questions = 0;
     bool keepPatch = false;
+    std::function<void()> whileAsking;
 };
 
 /** A client window that shows a counting editor for its document. */
@@ -345,6 +352,17 @@ TEST_F (SelectorsOfOneWindow, ChoosingAnotherPedalAsksAboutTheShownPatchFirst)
         test::pumpMessages (50);
         EXPECT_EQ (manager->openings, keepPatch ? std::vector<int>() : std::vector<int> ({ 1 }));
     }
+}
+
+TEST_F (SelectorsOfOneWindow, OpenThePedalEvenWhenTheAskingSelectorWentDuringTheQuestion)
+{
+    // The question's modal loop runs everything else meanwhile: the view holding the selector may go.
+    client.editor->whileAsking = [this] { onlineSelector.reset(); };
+
+    onlineSelector->tryOpenDeviceAsync (1);
+    EXPECT_EQ (onlineSelector, nullptr);
+    test::pumpMessages (50);
+    EXPECT_EQ (manager->openings, std::vector<int> ({ 1 }));
 }
 
 TEST_F (SelectorsOfOneWindow, AskNothingWhileTheShownPedalIsClosed)
