@@ -167,15 +167,13 @@ TEST_F (ClientWndPedal, AClassicPedalsPagesOfferTheWizardFirstAndThenTheBackupQu
     test::pumpMessages (50);
     EXPECT_TRUE (adapter->getHaveAnyBackup());
 
-    // The lobby and back to the pedal: no second wizard, no second question.
-    perform (10012);
+    // A rescan: the welcome page, then the pedal's editor again; no second wizard, no second question.
+    const auto firstEditor = editor();
+    perform (10011);
     ASSERT_TRUE (test::pumpMessagesUntil (
-        [this]
-        { return client->getPageState() == cmn::ClientWndBase::pageLobby && ! client->isPageAnimationRunning(); },
-        3000));
-    client->closeLobby();
-    ASSERT_TRUE (test::pumpMessagesUntil (
-        [this] { return client->isEditingDevice() && ! client->isPageAnimationRunning(); }, 3000));
+        [this, firstEditor]
+        { return client->isEditingDevice() && editor() != firstEditor && ! client->isPageAnimationRunning(); },
+        30000));
     test::pumpMessages (200);
 
     EXPECT_EQ (offers, juce::StringArray ("wizard 0"));
@@ -202,12 +200,12 @@ TEST_F (ClientWndPedal, APedalWithEffectUpdatesGetsTheUpdateDialogInsteadOfTheOt
     EXPECT_EQ (offers, juce::StringArray());
     EXPECT_EQ (test::findAlert (dori::KivClientWnd::backupQuestionTitle), nullptr);
 
-    // Another page change while the offer is open: still one offer, so no second batch can start beside it.
-    perform (10012);
-    ASSERT_TRUE (test::pumpMessagesUntil (
-        [this]
-        { return client->getPageState() == cmn::ClientWndBase::pageLobby && ! client->isPageAnimationRunning(); },
-        3000));
+    // Another page change while the offer is open (the pedal's editor made anew): still one offer, so no
+    // second batch can start beside it.
+    const auto device = client->getShownDevice();
+    client->switchToPage (cmn::ClientWndBase::pageWelcome, nullptr, false, 0, 0);
+    client->switchToPage (cmn::ClientWndBase::pageEditor, device, false, 0, 0);
+    ASSERT_TRUE (client->isEditingDevice());
     test::pumpMessages (200);
     int open = 0;
 

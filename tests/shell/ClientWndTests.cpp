@@ -207,22 +207,18 @@ TEST_F (ClientWnd, TheFirstPageOffersTheWizardOnceAndWithoutAPedalNeverAsksForAB
     openWindow();
     test::pumpMessages (100);
     EXPECT_EQ (offers, juce::StringArray ("wizard 0"));
-
-    // The lobby and back: pages without a pedal's editor, where the backup question has nothing to back up.
-    client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10012), false);
-    ASSERT_TRUE (test::pumpMessagesUntil (
-        [this]
-        { return client->getPageState() == cmn::ClientWndBase::pageLobby && ! client->isPageAnimationRunning(); },
-        3000));
-    client->closeLobby();
-    ASSERT_TRUE (test::pumpMessagesUntil (
-        [this]
-        { return client->getPageState() == cmn::ClientWndBase::pageWelcome && ! client->isPageAnimationRunning(); },
-        3000));
-    test::pumpMessages (100);
-
-    EXPECT_EQ (offers, juce::StringArray ("wizard 0"));
     EXPECT_EQ (test::findAlert (dori::KivClientWnd::backupQuestionTitle), nullptr);
+    window.reset();
+    closeBoxes();
+
+    // The wizard was shown this run: the next window's welcome page comes to the backup question, which has
+    // no pedal to back up there and is not asked.
+    offers.clear();
+    openWindow();
+    test::pumpMessages (300);
+    EXPECT_TRUE (offers.isEmpty());
+    EXPECT_EQ (test::findAlert (dori::KivClientWnd::backupQuestionTitle), nullptr);
+    EXPECT_EQ (client->getPageState(), cmn::ClientWndBase::pageWelcome);
 }
 
 TEST_F (ClientWnd, ThePatchMenuListsItsCommandsWithTheirSeparators)

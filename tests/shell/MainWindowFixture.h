@@ -98,13 +98,21 @@ protected:
     /** Waits until the pedal of this name is open and its editor view is the shown page. */
     bool waitForEditorOf (const juce::String& name, int timeoutMs = 30000)
     {
-        return test::pumpMessagesUntil (
+        const auto shown = test::pumpMessagesUntil (
             [this, name]
             {
                 return manager->getCurrentDeviceName() == name && ! isLoading() && client->isEditingDevice() &&
                        ! client->isPageAnimationRunning();
             },
             timeoutMs);
+
+        if (! shown)
+            ADD_FAILURE() << "started " << manager->isStarted() << ", idle " << adapter->isAppIdle() << ", modal "
+                          << juce::ModalComponentManager::getInstance()->getNumModalComponents() << ", active "
+                          << manager->isActive() << ", found " << manager->getDeviceNames().joinIntoString (", ")
+                          << ", current " << manager->getCurrentDeviceName() << ", page " << client->getPageState();
+
+        return shown;
     }
 
     std::shared_ptr<dori::KivEditorManager> editor() const { return client->getEditorManager(); }
