@@ -77,16 +77,18 @@ void operator delete[] (void* p, std::size_t) noexcept
 namespace
 {
 
-/** The program's welcome view, counting its paints and the area each one covers. */
+/** The program's welcome view, counting its paints and the area each one covers. Its opaque panels cover
+    it, so its own paint sees only what they leave; the pass over its children sees all that was painted.
+*/
 struct CountingWelcomeView : public dori::KivHrdwWelcomeView
 {
     using dori::KivHrdwWelcomeView::KivHrdwWelcomeView;
 
-    void paint (juce::Graphics& g) override
+    void paintOverChildren (juce::Graphics& g) override
     {
         ++paints;
         lastPaintedArea = g.getClipBounds();
-        dori::KivHrdwWelcomeView::paint (g);
+        dori::KivHrdwWelcomeView::paintOverChildren (g);
     }
 
     int paints = 0;
