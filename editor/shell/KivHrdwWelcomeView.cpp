@@ -39,13 +39,13 @@ private:
 
 KivHrdwWelcomeView::KivHrdwWelcomeView (std::shared_ptr<KivHrdwDeviceManager> manager)
     : deviceManager (std::move (manager))
-    , deviceSelector (deviceManager.get())
+    , toolbar (deviceManager.get())
     , appInfoPanel (std::make_shared<KivHrdwAppInfoPanel> (std::make_unique<UpdateCheckLink>()))
     , howToUsePanel (std::make_shared<KivHrdwHowToUsePanel>())
     , supportedDevicesPanel (std::make_shared<KivHrdwSupportedDevicesPanel>())
     , promotionPanel (std::make_shared<KivHrdwPromotionPanel>())
 {
-    addAndMakeVisible (deviceSelector);
+    addAndMakeVisible (toolbar);
     addAndMakeVisible (*appInfoPanel);
     addAndMakeVisible (*howToUsePanel);
     addAndMakeVisible (*supportedDevicesPanel);
@@ -68,10 +68,9 @@ void KivHrdwWelcomeView::resized()
     auto r = getLocalBounds();
     const auto take = [&r] (int amount) { return r.removeFromTop (juce::jmin (amount, r.getHeight())); };
 
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    const auto toolbarStrip = take (app != nullptr ? app->getToolbarHeight() : 0);
-    deviceSelector.setBounds (toolbarStrip.withSizeKeepingCentre (juce::jmin (320, toolbarStrip.getWidth()),
-                                                                  juce::jmin (28, toolbarStrip.getHeight())));
+    if (toolbar.isVisible())
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            toolbar.setBounds (take (app->getToolbarHeight()));
 
     appInfoPanel->setBounds (take (KivHrdwAppInfoPanel::getPreferredHeight()));
     promotionPanel->setBounds (

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "editor/devices/core/KivHrdwDeviceManager.h"
-#include "editor/shell/KivHrdwDeviceSelector.h"
+#include "editor/toolbars/KivHrdwDeviceSelector.h"
+#include "editor/toolbars/KivWelcomeToolbar.h"
 #include "editor/welcome/KivHrdwAppInfoPanel.h"
 #include "editor/welcome/KivHrdwHowToUsePanel.h"
 #include "editor/welcome/KivHrdwPromotionPanel.h"
@@ -12,7 +13,7 @@ namespace dori
 {
 
 /** The view shown while no pedal is open: how to connect one, which pedals and firmware the program takes,
-    the program's name and version, and the maker's other programs.
+    the program's name and version, and the maker's other programs, under the welcome toolbar.
 */
 class KivHrdwWelcomeView : public KivWelcomeViewBase
 {
@@ -23,7 +24,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    KivHrdwDeviceSelector& getDeviceSelector() { return deviceSelector; }
+    /** The toolbar's selector: it is what opens a found pedal. */
+    KivHrdwDeviceSelector& getDeviceSelector() { return *toolbar.getSelector(); }
+
+    KivWelcomeToolbar& getToolbar() { return toolbar; }
     KivHrdwAppInfoPanel& getAppInfoPanel() { return *appInfoPanel; }
     KivHrdwHowToUsePanel& getHowToUsePanel() { return *howToUsePanel; }
     KivHrdwSupportedDevicesPanel& getSupportedDevicesPanel() { return *supportedDevicesPanel; }
@@ -31,11 +35,7 @@ public:
 
 private:
     std::shared_ptr<KivHrdwDeviceManager> deviceManager;
-
-    // Until the welcome toolbar exists, the view holds the selector itself, in the toolbar's strip: it is what
-    // opens a found pedal.
-    KivHrdwDeviceSelector deviceSelector;
-
+    KivWelcomeToolbar toolbar;
     std::shared_ptr<KivHrdwAppInfoPanel> appInfoPanel;
     std::shared_ptr<KivHrdwHowToUsePanel> howToUsePanel;
     std::shared_ptr<KivHrdwSupportedDevicesPanel> supportedDevicesPanel;

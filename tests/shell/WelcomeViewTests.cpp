@@ -323,6 +323,7 @@ TEST_F (WelcomeView, LaysOutToolbarInfoAndPromotionBandsAndSplitsTheRestInTwoCol
     for (const auto& c : cases)
     {
         view->setSize (1001, c.height);
+        EXPECT_EQ (view->getToolbar().getBounds(), juce::Rectangle<int> (0, 0, 1001, toolbar)) << c.height;
         EXPECT_EQ (view->getAppInfoPanel().getBounds(), juce::Rectangle<int> (0, toolbar, 1001, c.infoHeight))
             << c.height;
         EXPECT_EQ (view->getPromotionPanel().getBounds(),

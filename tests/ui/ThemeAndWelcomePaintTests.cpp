@@ -88,11 +88,17 @@ struct CountingWelcomeView : public dori::KivHrdwWelcomeView
     {
         ++paints;
         lastPaintedArea = g.getClipBounds();
+
+        if (lastPaintedArea == getLocalBounds())
+            ++wholePaints;
+        else
+            partialAreas = partialAreas.getUnion (lastPaintedArea);
+
         dori::KivHrdwWelcomeView::paintOverChildren (g);
     }
 
-    int paints = 0;
-    juce::Rectangle<int> lastPaintedArea;
+    int paints = 0, wholePaints = 0;
+    juce::Rectangle<int> lastPaintedArea, partialAreas;
 };
 
 /** The application object with both themes, and the welcome view in a window on the screen. */
@@ -143,12 +149,17 @@ TEST_F (WelcomeView, SwitchingTheThemeRepaintsTheWholeWindowOnce)
 
     for (const auto dark : { false, true, false })
     {
-        view->paints = 0;
+        view->paints = view->wholePaints = 0;
+        view->partialAreas = {};
         app->applyTheme (dark);
         test::pumpMessages (400);
 
-        EXPECT_EQ (view->paints, 1) << (dark ? "to dark" : "to standard");
-        EXPECT_EQ (view->lastPaintedArea, view->getLocalBounds()) << (dark ? "to dark" : "to standard");
+        // While no pedal is found the toolbar's selector turns its spinner, and only that area repaints.
+        EXPECT_EQ (view->wholePaints, 1) << (dark ? "to dark" : "to standard");
+        const auto selector =
+            view->getLocalArea (&view->getDeviceSelector(), view->getDeviceSelector().getLocalBounds());
+        EXPECT_TRUE (view->partialAreas.isEmpty() || selector.contains (view->partialAreas))
+            << (dark ? "to dark" : "to standard");
         test::writeSnapshot (test::snapshotOf (window), dark ? "welcome-dark" : "welcome-standard");
     }
 }
