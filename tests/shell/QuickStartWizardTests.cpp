@@ -20,6 +20,7 @@ protected:
         settingsFolder().deleteRecursively();
         app = dori::KivMain::getInstance();
         app->getSettings();
+        app->applyTheme (true);
         parent.setSize (1400, 1000);
     }
 
@@ -212,6 +213,10 @@ TEST_F (QuickStart, ShowsInACallOutAndRunsItsCallbackAfterItCloses)
     EXPECT_EQ (cmn::CallOutDialog::getOpenCount(), 1);
     EXPECT_EQ (wizard->getPages().getNumPages(), 7);
     test::pumpMessages (100);
+
+    auto* dialog = dynamic_cast<cmn::CallOutDialog*> (wizard->getParentComponent());
+    ASSERT_NE (dialog, nullptr);
+    test::writeSnapshot (test::snapshotOf (*dialog), "quick-start-call-out");
     EXPECT_EQ (closed, 0);
 
     wizard->getCloseButton().triggerClick();

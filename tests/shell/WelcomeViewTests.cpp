@@ -62,6 +62,7 @@ protected:
     void SetUp() override
     {
         app = dori::KivMain::getInstance();
+        app->applyTheme (true);
         dori::MidiPortLayer::setInstance (std::make_unique<dori::VirtualMidiPortLayer>());
         manager = std::make_shared<dori::KivHrdwDeviceManager>();
         view = std::make_unique<dori::KivHrdwWelcomeView> (manager);
@@ -284,8 +285,12 @@ TEST_F (WelcomeView, ProductLinksOpenTheirPagesThroughTheUrlOpener)
 
 TEST_F (WelcomeView, UpdateLinkSitsUnderTheNameAndPostsTheUpdateCheck)
 {
+    // The link takes its text from the command table, so the command is known before the view is made.
     CommandRecorder client;
+    app->getCommandManager()->registerAllCommandsForTarget (&client);
     app->setClientComponent (&client);
+    view = std::make_unique<dori::KivHrdwWelcomeView> (manager);
+    view->setSize (1000, 720);
     show();
 
     auto* link = dynamic_cast<juce::HyperlinkButton*> (view->getAppInfoPanel().getUpdateLink());
@@ -301,6 +306,7 @@ TEST_F (WelcomeView, UpdateLinkSitsUnderTheNameAndPostsTheUpdateCheck)
     link->triggerClick();
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return client.performed.contains (10039); }, 2000));
     app->setClientComponent (nullptr);
+    app->getCommandManager()->removeCommand (10039);
 }
 
 TEST_F (WelcomeView, LaysOutToolbarInfoAndPromotionBandsAndSplitsTheRestInTwoColumns)
