@@ -360,3 +360,44 @@ TEST_F (WelcomeView, ShowsInBothThemes)
         EXPECT_EQ (view->getPromotionPanel().getHeight(), 96);
     }
 }
+
+TEST_F (WelcomeView, StepPicturesAreCappedScaledToTheTextWidthAndSkippedWhenMissing)
+{
+    juce::Image scratch (juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g (scratch);
+    const auto spacing = dori::KivHrdwWelcomePanelBase::getSpacing();
+
+    const auto heightUsed = [&g] (int width, const juce::Image& picture)
+    {
+        juce::Rectangle<int> area (0, 0, width, 20000);
+        dori::KivHrdwHowToUsePanel::drawStep (g, area, 1, "Ready to go!", picture);
+        return area.getY();
+    };
+
+    const auto textOnly = heightUsed (800, {});
+    const juce::Image small (juce::Image::ARGB, 200, 80, true);
+    const juce::Image tall (juce::Image::ARGB, 300, 240, true);
+    const juce::Image wide (juce::Image::ARGB, 4000, 100, true);
+
+    struct PictureCase
+    {
+        const juce::Image& picture;
+        int width;
+        int pictureHeight;
+    };
+
+    const PictureCase cases[] = {
+        { small, 800, 80 }, // shown at its own size
+        { tall, 800, 120 }, // no picture is taller than 120
+        { wide, 800,
+          juce::roundToInt (
+              100.0f *
+              (float)(800 - juce::roundToInt (cmn::AppBase::getLookAndFeel().boldFont.getStringWidthFloat ("WW")) -
+                      spacing) /
+              4000.0f) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (heightUsed (c.width, c.picture), textOnly + c.pictureHeight + 3 * spacing)
+            << c.picture.getWidth() << " x " << c.picture.getHeight();
+}
