@@ -20,6 +20,11 @@ KivLobbyView::~KivLobbyView()
         deviceManager->setActive (wasActive);
 }
 
+void KivLobbyView::createPages (int, cmn::ClientWndBase*)
+{
+    addExitPage();
+}
+
 void KivLobbyView::backButtonPressed()
 {
     if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())

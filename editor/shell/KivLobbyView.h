@@ -13,6 +13,7 @@ public:
     explicit KivLobbyView (std::shared_ptr<KivDeviceManager> deviceManager);
     ~KivLobbyView() override;
 
+    void createPages (int pageId, cmn::ClientWndBase* owner) override;
     void backButtonPressed() override;
 
 private:
