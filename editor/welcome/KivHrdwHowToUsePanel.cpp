@@ -103,7 +103,9 @@ void KivHrdwHowToUsePanel::drawStep (juce::Graphics& g, juce::Rectangle<int>& ar
     const auto numberWidth = getNumberWidth();
     const auto lineHeight = juce::roundToInt (juce::jmax (laf.defaultFont.getHeight(), laf.boldFont.getHeight()));
     const auto maxTextWidth = area.getWidth() - numberWidth - spacing;
-    const auto take = [&area] (int amount) { return area.removeFromTop (juce::jmin (amount, area.getHeight())); };
+    // Never more than what is left, and never less than nothing: on a panel narrower than the step number a
+    // picture's scaled height comes out negative, and taking that would grow the area instead.
+    const auto take = [&area] (int amount) { return area.removeFromTop (juce::jlimit (0, area.getHeight(), amount)); };
 
     take (spacing);
 

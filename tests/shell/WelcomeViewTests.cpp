@@ -374,7 +374,6 @@ TEST_F (WelcomeView, StepPicturesAreCappedScaledToTheTextWidthAndSkippedWhenMiss
         return area.getY();
     };
 
-    const auto textOnly = heightUsed (800, {});
     const juce::Image small (juce::Image::ARGB, 200, 80, true);
     const juce::Image tall (juce::Image::ARGB, 300, 240, true);
     const juce::Image wide (juce::Image::ARGB, 4000, 100, true);
@@ -386,18 +385,18 @@ TEST_F (WelcomeView, StepPicturesAreCappedScaledToTheTextWidthAndSkippedWhenMiss
         int pictureHeight;
     };
 
+    // The text column is the width less the step number ("WW" in bold) and a spacing.
+    const auto numberWidth = juce::roundToInt (cmn::AppBase::getLookAndFeel().boldFont.getStringWidthFloat ("WW"));
+    const auto textWidth = 800 - numberWidth - spacing;
+
     const PictureCase cases[] = {
-        { small, 800, 80 }, // shown at its own size
-        { tall, 800, 120 }, // no picture is taller than 120
-        { wide, 800,
-          juce::roundToInt (
-              100.0f *
-              (float)(800 - juce::roundToInt (cmn::AppBase::getLookAndFeel().boldFont.getStringWidthFloat ("WW")) -
-                      spacing) /
-              4000.0f) },
+        { small, 800, 80 },                                                    // its own size
+        { tall, 800, 120 },                                                    // never taller than 120
+        { wide, 800, juce::roundToInt (100.0f * (float)textWidth / 4000.0f) }, // as wide as the text column
+        { small, numberWidth / 2, 0 }, // a panel narrower than the number takes nothing for the picture
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (heightUsed (c.width, c.picture), textOnly + c.pictureHeight + 3 * spacing)
+        EXPECT_EQ (heightUsed (c.width, c.picture), heightUsed (c.width, {}) + c.pictureHeight + 3 * spacing)
             << c.picture.getWidth() << " x " << c.picture.getHeight();
 }
