@@ -9,6 +9,7 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/KivEditorManager.h"
 #include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/quick_start/KivQuickStartWizard.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
 #include "editor/shell/KivLobbyView.h"
 
@@ -109,10 +110,9 @@ void KivClientWnd::setWizardLauncher (WizardLauncher launcher)
     wizardLauncher() = launcher ? std::move (launcher) : WizardLauncher (&KivClientWnd::launchQuickStartWizard);
 }
 
-void KivClientWnd::launchQuickStartWizard (KivClientWnd&, int, std::function<void()> onClose)
+void KivClientWnd::launchQuickStartWizard (KivClientWnd& client, int kind, std::function<void()> onClose)
 {
-    if (onClose)
-        onClose();
+    KivQuickStartWizard::showWizard (kind, &client, std::move (onClose));
 }
 
 KivClientWnd::KivClientWnd (KivHrdwDeviceManager* manager, bool isMainClient)

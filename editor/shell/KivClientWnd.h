@@ -71,13 +71,12 @@ public:
     };
 
     /** Shows a quick-start wizard (kind 0 the editor's, 1 the online guide) over the client window and runs
-        onClose when it goes. The wizard lives beside this class; until it is wired in, the default shows
-        nothing and runs onClose at once.
+        onClose when it goes; tests replace it to see which wizard was offered without showing one.
     */
     using WizardLauncher = std::function<void (KivClientWnd&, int kind, std::function<void()> onClose)>;
     static void setWizardLauncher (WizardLauncher launcher);
 
-    /** The default launcher. */
+    /** The default launcher: the program's quick-start wizard. */
     static void launchQuickStartWizard (KivClientWnd& client, int kind, std::function<void()> onClose);
 
     KivClientWnd (KivHrdwDeviceManager* deviceManager, bool isMainClient);
