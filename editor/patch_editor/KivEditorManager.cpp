@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "editor/devices/core/KivHrdwDevice.h"
+#include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
@@ -265,10 +266,13 @@ void KivEditorManager::pastePatch()
 
 void KivEditorManager::clearCurrentPatch()
 {
-    // A family that cannot make an empty patch of its model yet answers one without bytes, which is refused.
-    if (auto* hardware = dynamic_cast<KivHrdwDevice*> (device.get()))
-        if (auto empty = hardware->createEmptyPresetData())
-            writeToCurrentCell (empty, {});
+    if (device == nullptr || ! device->isDeviceOpen())
+        return;
+
+    // The empty patch of a model is its catalogue's default patch; a model the catalogue has none for answers an
+    // empty pointer or one without bytes, and the cell is left as it is.
+    if (auto& catalogue = device->getEffectFactory())
+        writeToCurrentCell (catalogue->createDefaultPatch (device->getDeviceId()), {});
 }
 
 void KivEditorManager::importPatch()

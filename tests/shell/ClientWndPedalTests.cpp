@@ -220,7 +220,7 @@ TEST_F (ClientWndPedal, APedalWithEffectUpdatesGetsTheUpdateDialogInsteadOfTheOt
     test::pumpMessages (50);
 }
 
-TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndThenWritesItIntoTheCurrentCell)
+TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndPasteAndClearWriteIntoTheCurrentCell)
 {
     quietOffers();
     ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
@@ -230,12 +230,6 @@ TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndThenWritesItIntoTheC
 
     EXPECT_TRUE (isPasteGreyed());
     EXPECT_FALSE (press (juce::KeyPress ('v', ctrl, 0)) && editor()->isModified());
-
-    // The families make no empty patch yet: Clear must not put a patch without bytes into the cell.
-    const auto before = *device->getCellRawData (device->getCurrentCell());
-    EXPECT_TRUE (perform (10022));
-    EXPECT_FALSE (editor()->isModified());
-    EXPECT_EQ (*device->getCellRawData (device->getCurrentCell()), before);
 
     EXPECT_TRUE (perform (10020));
     EXPECT_FALSE (isPasteGreyed());
@@ -263,6 +257,16 @@ TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndThenWritesItIntoTheC
     EXPECT_TRUE (perform (10027));
     EXPECT_FALSE (editor()->isModified());
     EXPECT_FALSE (applyAndRevertShown());
+    EXPECT_EQ (*device->getCellRawData (copiedFrom + 1), ownPatch);
+
+    // Clear puts the model's empty patch into the cell, as an edit that Revert takes back.
+    const auto empty = device->getEffectFactory()->createDefaultPatch (device->getDeviceId());
+    ASSERT_NE (empty, nullptr);
+    ASSERT_NE (*empty, ownPatch);
+    EXPECT_TRUE (perform (10022));
+    EXPECT_TRUE (editor()->isModified());
+    EXPECT_EQ (*device->getCellRawData (copiedFrom + 1), *empty);
+    EXPECT_TRUE (perform (10027));
     EXPECT_EQ (*device->getCellRawData (copiedFrom + 1), ownPatch);
 }
 
