@@ -119,7 +119,10 @@ protected:
         window->addToDesktop();
         window->setVisible (true);
         client->showWelcomeView();
-        test::pumpMessages (30);
+
+        // The display's own focus events settle before a test types into a field.
+        window->toFront (true);
+        test::pumpMessages (200);
     }
 
     void TearDown() override
@@ -362,6 +365,39 @@ TEST_F (ProgramLobby, PreferencesListGeneralSettingsThenTheTemplateThenTheEffect
     }
 
     EXPECT_EQ (page->getBackupNameTemplate().getEditor().getText(), adapter->getBackupNameTemplate());
+}
+
+TEST_F (ProgramLobby, EscapeInTheTemplateFieldUndoesTheEditAndKeepsTheLobbyOpenTheNextEscapeLeaves)
+{
+    adapter->setBackupNameTemplate ("%dev");
+    auto* lobby = openLobby (0);
+    ASSERT_NE (lobby, nullptr);
+    auto* page = currentPageAs<dori::KivLobbyPagePrefs> (*lobby);
+    ASSERT_NE (page, nullptr);
+    auto& field = page->getBackupNameTemplate();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // Keys go the way the display sends them: to the focused component, then up through its parents.
+    field.getEditor().grabKeyboardFocus();
+    field.getEditor().moveCaretToEnd();
+    for (const auto character : juce::String (" %Y"))
+    {
+        peer->handleKeyPress (juce::KeyPress (0, juce::ModifierKeys(), character));
+        test::pumpMessages (20);
+    }
+    EXPECT_EQ (adapter->getBackupNameTemplate(), "%dev %Y");
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    test::pumpMessages (100);
+    EXPECT_EQ (adapter->getBackupNameTemplate(), "%dev");
+    EXPECT_EQ (field.getEditor().getText(), "%dev");
+    EXPECT_EQ (client->getPageState(), cmn::ClientWndBase::pageLobby) << "the field had the focus";
+    EXPECT_TRUE (field.getHelpButton().hasKeyboardFocus (false));
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return client->getLobbyView() == nullptr; }, 5000));
+    EXPECT_EQ (adapter->getBackupNameTemplate(), "%dev");
 }
 
 //==============================================================================
