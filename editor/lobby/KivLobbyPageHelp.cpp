@@ -77,6 +77,18 @@ juce::Array<juce::HyperlinkButton*> KivLobbyPageHelp::getLinks() const
              showQuickStart.get(),  ostraLink.get(), kivLink.get() };
 }
 
+int KivLobbyPageHelp::fitProductNamesNotice (juce::String& notice, const juce::Font& font, int areaWidth)
+{
+    if (font.getStringWidth (notice) <= juce::roundToInt (1.8f * (float)areaWidth))
+        return 2;
+
+    // The break and the blanks around it become one blank.
+    auto parts = juce::StringArray::fromLines (notice);
+    parts.trim();
+    notice = parts.joinIntoString (" ");
+    return 3;
+}
+
 void KivLobbyPageHelp::resized()
 {
     const auto U = (float)cmn::AppBase::getFontHeightUnit();
@@ -156,15 +168,7 @@ void KivLobbyPageHelp::paint (juce::Graphics& g)
     g.setColour (lf.textColour.withAlpha (0.5f));
 
     auto names = KivAppAdapter::getProductNamesNotice();
-    auto lines = 2;
-    if (noticeFont.getStringWidth (names) > juce::roundToInt (1.8f * (float)area.getWidth()))
-    {
-        // The break and the blanks around it become one blank.
-        auto parts = juce::StringArray::fromLines (names);
-        parts.trim();
-        names = parts.joinIntoString (" ");
-        lines = 3;
-    }
+    const auto lines = fitProductNamesNotice (names, noticeFont, area.getWidth());
     g.setFont (noticeFont);
     g.drawFittedText (names, area.removeFromBottom (juce::jmin (area.getHeight(), n * lines)),
                       juce::Justification::centred, lines, 1.0f);

@@ -39,6 +39,11 @@ public:
     /** The description under the picture, with the product name in it. */
     static juce::String getDescription();
 
+    /** The product-names notice as drawn in an area of the width: without its line break, on up to three lines,
+        when it is wider than 1.8 times the area; otherwise as it is, on up to two. Returns the line count.
+    */
+    static int fitProductNamesNotice (juce::String& notice, const juce::Font& font, int areaWidth);
+
     juce::Label& getVersionLabel() const;
     juce::Array<juce::HyperlinkButton*> getLinks() const;
     juce::Rectangle<int> getPictureArea() const { return pictureArea; }

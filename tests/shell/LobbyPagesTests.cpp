@@ -22,6 +22,8 @@
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -644,5 +646,33 @@ TEST_F (ProgramLobby, PaintsEachPageInBothThemes)
             lobby->backButtonPressed();
             ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->getLobbyView() == nullptr; }, 5000));
         }
+    }
+}
+
+TEST (HelpPageNotice, AProductNamesNoticeFarWiderThanItsAreaLosesItsLineBreakAndMayTakeThreeLines)
+{
+    const juce::Font font (12.0f);
+    const juce::String notice ("All product names are property of their owners. All names \n used here identify only.");
+    const auto width = font.getStringWidth (notice);
+
+    struct Case
+    {
+        int areaWidth;
+        int lines;
+        juce::String shown;
+    };
+
+    const std::vector<Case> cases{
+        { width, 2, notice },
+        { (int)std::ceil (width / 1.8), 2, notice }, // 1.8 times the area still holds it
+        { width / 3, 3, "All product names are property of their owners. All names used here identify only." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.areaWidth);
+        auto text = notice;
+        EXPECT_EQ (dori::KivLobbyPageHelp::fitProductNamesNotice (text, font, c.areaWidth), c.lines);
+        EXPECT_EQ (text, c.shown);
     }
 }
