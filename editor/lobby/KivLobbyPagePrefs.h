@@ -24,8 +24,6 @@ class KivLobbyPagePrefs
 {
 public:
     static constexpr const char* pageName = "Preferences";
-    /** A title that goes with these pages; no control of this program numbers patches. */
-    static constexpr const char* presetNumberingTitle = "Preset numbering format";
 
     KivLobbyPagePrefs (int pageId, cmn::LobbyViewBase* view);
     ~KivLobbyPagePrefs() override;
