@@ -2,7 +2,7 @@
 
 #include "common/app/WelcomeViewBase.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
-#include "editor/shell/KivHrdwDeviceSelector.h"
+#include "editor/toolbars/KivHrdwDeviceSelector.h"
 
 namespace dori
 {

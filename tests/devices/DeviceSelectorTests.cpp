@@ -4,7 +4,7 @@
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/shell/KivClientWnd.h"
-#include "editor/shell/KivHrdwDeviceSelector.h"
+#include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MessagePump.h"
 
