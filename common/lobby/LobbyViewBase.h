@@ -2,36 +2,124 @@
 
 #include "common/app/ILobbyView.h"
 
+#include <memory>
+
 namespace cmn
 {
 
-/** The lobby: a list of pages beside the selected page. The client window makes a new one each
-    time it slides the lobby in and talks to it only through these virtual operations.
+class ClientWndBase;
+class LobbyBackButton;
+
+/** The lobby: the list of its pages at the left, the selected page with its title at the right, and a
+    back button above the list. The client window makes a new one each time it slides the lobby in, so
+    the pages are built afresh and read their state when the lobby opens.
+
+    Rows whose page id is negative are actions, not pages: selecting the "Quit" row leaves the lobby and
+    asks the client window to quit once the slide has ended.
 */
-class LobbyViewBase : public ILobbyView
+class LobbyViewBase
+    : public ILobbyView
+    , public juce::Button::Listener
+    , public juce::ListBoxModel
 {
 public:
+    /** The page id of the "Quit" row. */
+    static constexpr int exitPageId = -3;
+
     LobbyViewBase();
     ~LobbyViewBase() override;
 
-    /** Called once on a new lobby before it is added to the client window. */
+    //==============================================================================
+    /** Called once on a new lobby before it is added to the client window: hides the floating windows,
+        makes the back button and the pages, and selects the page asked for.
+    */
     void setupLobby (int pageId, int sheetId, ClientWndBase* owner) override;
 
-    /** Selects a page (and sheet) in a lobby already shown. */
+    /** Selects the first page with the id, or the first row when no page has it. */
     void selectPage (int pageId, int sheetId) override;
 
-    /** Leaving the lobby is the subclass's business. */
+    //==============================================================================
+    void buttonClicked (juce::Button*) override;
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected, bool mouseOver) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    juce::MouseCursor getMouseCursorForRow (int row) override;
+
+    /** The subclass appends its pages to the page array. */
+    virtual void createPages (int pageId, ClientWndBase* owner) = 0;
+
+    /** The subclass's way out of the lobby (back button, Escape, Backspace, the "Quit" row). */
     virtual void backButtonPressed() {}
 
-    int getSelectedPageId() const { return selectedPageId; }
-    int getSelectedSheetId() const { return selectedSheetId; }
+    /** A sheet page's browse button; no page of this library has one yet. */
+    virtual bool browseButtonClicked (bool, bool, juce::Button*) { return false; }
+
+    virtual void paintPageListBackground (juce::Graphics&, juce::Rectangle<int> area);
+
+    /** A colour with alpha 0 asks the back button for its default colour. */
+    virtual juce::Colour getBackButtonColour() { return juce::Colours::white.withAlpha ((juce::uint8)0); }
+
+    //==============================================================================
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    //==============================================================================
+    /** Appends the "Quit" row. */
+    void addExitPage();
+
+    juce::Component* getCurrentPage() const { return currentPage; }
+    int getCurrentPageId() const;
+    int getNumPages() const { return pages.size(); }
+    juce::Component* getPage (int index) const { return pages[index]; }
+    juce::ListBox& getPageList() const;
+    LobbyBackButton* getBackButton() const { return backButton.get(); }
+    int getPageListWidth() const { return pageListWidth; }
+    int getHeaderSize() const { return headerSize; }
+
+    /** The ids of the last page request, as the client window passed them. */
+    int getSelectedPageId() const { return requestedPageId; }
+    int getSelectedSheetId() const { return requestedSheetId; }
+
+    class SheetListBox;
+
+protected:
+    /** Every page in list order; row n of the list is page n. */
+    juce::OwnedArray<juce::Component> pages;
 
 private:
-    int selectedPageId = 0;
-    int selectedSheetId = 0;
-    bool floatingWindowsHidden = false;
+    class HiddenFloatingWindows;
 
+    void showRowPage (int row);
+
+    std::unique_ptr<SheetListBox> pageList;
+    juce::Component* currentPage = nullptr;
+    int pageListWidth = 240;
+    const int headerSize = 60;
+    std::unique_ptr<LobbyBackButton> backButton;
+    std::unique_ptr<HiddenFloatingWindows> floatingWindowsHidden;
+    int requestedPageId = 0;
+    int requestedSheetId = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LobbyViewBase)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LobbyViewBase)
+};
+
+/** The page list: its rows are tall, and it brings its content up to date when it is first painted. */
+class LobbyViewBase::SheetListBox : public juce::ListBox
+{
+public:
+    explicit SheetListBox (LobbyViewBase& owner);
+
+    void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
+
+private:
+    bool contentUpdated = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SheetListBox)
 };
 
 } // namespace cmn

@@ -1,4 +1,5 @@
 #include "editor/shell/KivLobbyView.h"
+#include "common/lobby/LobbyKeyMappingPage.h"
 #include "editor/lobby/KivLobbyPageBackup.h"
 #include "editor/lobby/KivLobbyPageHelp.h"
 #include "editor/lobby/KivLobbyPagePrefs.h"
@@ -33,6 +34,7 @@ void KivLobbyView::createPages (int, cmn::ClientWndBase* owner)
     clientWindow = owner;
 
     pages.add (new KivLobbyPagePrefs (preferencesPage, this));
+    pages.add (new cmn::LobbyKeyMappingPage (shortcutKeysPage, this));
 
     // Asked once: the lobby is made anew each time it opens.
     if (isEditingDevice (owner))

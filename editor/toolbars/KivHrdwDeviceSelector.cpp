@@ -74,10 +74,14 @@ void KivHrdwDeviceSelector::tryOpenDeviceAsync (int index)
     if (deviceManager == nullptr)
         return;
 
+    // Weak: a request still on its way when the program shuts down finds no manager and does nothing.
+    // Taken before the question, whose modal loop may delete this selector with its view.
+    std::weak_ptr<KivDeviceManager> manager = deviceManager->weak_from_this();
+
     // The patch shown in the client window's editor goes with its pedal: its view may keep it.
     if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())
     {
-        if (auto editor = client->getEditorView())
+        if (const auto editor = client->getEditorView())
         {
             const auto shown = std::dynamic_pointer_cast<KivDevice> (editor->getDocument());
 
@@ -85,9 +89,6 @@ void KivHrdwDeviceSelector::tryOpenDeviceAsync (int index)
                 return;
         }
     }
-
-    // Weak: a request still on its way when the program shuts down finds no manager and does nothing.
-    std::weak_ptr<KivDeviceManager> manager = deviceManager->weak_from_this();
 
     juce::MessageManager::callAsync (
         [manager, index]

@@ -33,6 +33,7 @@ struct TestLobby : cmn::LobbyViewBase
         cmn::LobbyViewBase::setupLobby (pageId, sheetId, owner);
         ++setups;
     }
+    void createPages (int, cmn::ClientWndBase*) override {}
     int setups = 0;
 };
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -75,6 +77,60 @@ TEST_F (DeviceSelectorLine, ShowsModelAndFirmwareAndTheRoundedShareOfMemoryInUse
         selector.deviceOpened();
         ASSERT_TRUE (selector.isEnabled());
         EXPECT_EQ (selector.getDisplayText(), c.shown);
+    }
+}
+
+TEST_F (DeviceSelectorLine, ShowsTheArrowAndLightsUpUnderThePointerOnlyWhenThereIsAChoice)
+{
+    // The face's gradient runs top to bottom, so a pixel of the right end's square that differs from the left
+    // end of its row belongs to the arrow.
+    const auto look = [] (dori::KivHrdwDeviceSelector& selector)
+    {
+        const auto image = test::snapshotOf (selector);
+        const auto h = selector.getHeight(), w = selector.getWidth();
+        int marked = 0;
+
+        for (int y = 0; y < h; ++y)
+        {
+            const auto rowFace = image.getPixelAt (3, y).getBrightness();
+
+            for (int x = w - h; x < w; ++x)
+                if (std::abs (image.getPixelAt (x, y).getBrightness() - rowFace) > 0.1f)
+                    ++marked;
+        }
+
+        return std::make_pair (marked > 3, image.getPixelAt (3, h / 2));
+    };
+
+    for (const int pedals : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (pedals) + " pedals");
+        manager = std::make_shared<test::StandInDeviceManager>();
+        manager->addFound ("Vora R1ad", "1.30");
+
+        if (pedals == 2)
+            manager->addFound ("Vora V3i", "2.20");
+
+        manager->makeCurrent ("Vora R1ad");
+        dori::KivHrdwDeviceSelector selector (manager.get());
+        selector.setSize (400, 30);
+        selector.deviceOpened();
+
+        const auto [arrow, face] = look (selector);
+        EXPECT_EQ (arrow, pedals > 1);
+
+        selector.setMouseOver (true);
+        const auto hovered = look (selector).second;
+        selector.setMouseOver (false);
+
+        if (pedals > 1)
+        {
+            EXPECT_GT (hovered.getBrightness(), face.getBrightness());
+        }
+        else
+        {
+            EXPECT_EQ (hovered, face);
+        }
     }
 }
 
@@ -150,6 +206,10 @@ struct CountingEditor : cmn::EditorViewBase
     bool canClose (bool noCancel) override
     {
         ++questions;
+
+        if (whileAsking)
+            whileAsking();
+
         EXPECT_FALSE (noCancel) << "the user may cancel the change of pedal";
         return ! keepPatch;
     }
@@ -158,6 +218,7 @@ struct CountingEditor : cmn::EditorViewBase
 
     int questions = 0;
     bool keepPatch = false;
+    std::function<void()> whileAsking;
 };
 
 /** A client window that shows a counting editor for its document. */
@@ -276,6 +337,34 @@ TEST_F (SelectorsOfOneWindow, KeepTheShownPedalWhenTheUserCancelsTheQuestion)
     EXPECT_EQ (client.editor->questions, 1);
 }
 
+TEST_F (SelectorsOfOneWindow, ChoosingAnotherPedalAsksAboutTheShownPatchFirst)
+{
+    for (const bool keepPatch : { false, true })
+    {
+        SCOPED_TRACE (keepPatch ? "the user keeps the patch" : "the user lets it go");
+        client.editor->questions = 0;
+        client.editor->keepPatch = keepPatch;
+        manager->openings.clear();
+
+        // What the popup does with the chosen entry.
+        editorToolbar->getSelector()->tryOpenDeviceAsync (1);
+        EXPECT_EQ (client.editor->questions, 1);
+        test::pumpMessages (50);
+        EXPECT_EQ (manager->openings, keepPatch ? std::vector<int>() : std::vector<int> ({ 1 }));
+    }
+}
+
+TEST_F (SelectorsOfOneWindow, OpenThePedalEvenWhenTheAskingSelectorWentDuringTheQuestion)
+{
+    // The question's modal loop runs everything else meanwhile: the view holding the selector may go.
+    client.editor->whileAsking = [this] { onlineSelector.reset(); };
+
+    onlineSelector->tryOpenDeviceAsync (1);
+    EXPECT_EQ (onlineSelector, nullptr);
+    test::pumpMessages (50);
+    EXPECT_EQ (manager->openings, std::vector<int> ({ 1 }));
+}
+
 TEST_F (SelectorsOfOneWindow, AskNothingWhileTheShownPedalIsClosed)
 {
     device->open = false;
@@ -367,8 +456,7 @@ protected:
     bool waitUntilCurrent (const juce::String& name)
     {
         return test::pumpMessagesUntil (
-            [this, name]
-            { return manager->getCurrentDeviceName() == name && ! isLoading() && selector->isEnabled(); },
+            [this, name] { return manager->getCurrentDeviceName() == name && ! isLoading() && selector->isEnabled(); },
             15000);
     }
 

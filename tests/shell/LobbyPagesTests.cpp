@@ -220,20 +220,16 @@ TEST_F (ProgramLobby, ListsItsRowsAndOffersBackupOnlyOverTheEditorOfAConnectedPe
         juce::String shown;
     };
 
+    const juce::StringArray welcomeRows{ "Preferences", "Shortcut keys", "Help", "Quit" };
+    const juce::StringArray editorRows{ "Preferences", "Shortcut keys", "Backup/Restore", "Help", "Quit" };
+
     const std::vector<Case> cases{
-        { "the welcome view", false, 0, { "Preferences", "Help", "Quit" }, "Preferences" },
-        { "the welcome view, asking for help", false, 5, { "Preferences", "Help", "Quit" }, "Help" },
-        { "the welcome view, asking for the backup page it lacks",
-          false,
-          4,
-          { "Preferences", "Help", "Quit" },
-          "Preferences" },
-        { "a pedal's editor", true, 4, { "Preferences", "Backup/Restore", "Help", "Quit" }, "Backup/Restore" },
-        { "a pedal's editor, asking for the audio devices, which no page shows",
-          true,
-          1,
-          { "Preferences", "Backup/Restore", "Help", "Quit" },
-          "Preferences" },
+        { "the welcome view", false, 0, welcomeRows, "Preferences" },
+        { "the welcome view, asking for the keys", false, 3, welcomeRows, "Shortcut keys" },
+        { "the welcome view, asking for help", false, 5, welcomeRows, "Help" },
+        { "the welcome view, asking for the backup page it lacks", false, 4, welcomeRows, "Preferences" },
+        { "a pedal's editor", true, 4, editorRows, "Backup/Restore" },
+        { "a pedal's editor, asking for the audio devices, which no page shows", true, 1, editorRows, "Preferences" },
     };
 
     const auto document = std::make_shared<cmn::DocBase>();
@@ -627,7 +623,7 @@ TEST_F (ProgramLobby, PaintsEachPageInBothThemes)
         app->applyTheme (dark);
         window->sendLookAndFeelChange();
 
-        for (const auto pageId : { 0, 4, 5 })
+        for (const auto pageId : { 0, 3, 4, 5 })
         {
             SCOPED_TRACE (pageId);
             auto* lobby = openLobby (pageId);

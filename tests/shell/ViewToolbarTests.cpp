@@ -19,12 +19,10 @@ struct Command
 };
 
 // The commands the toolbars post, with short names as a command table would give them.
-const Command commands[] = { { 10000, "Online patches" },     { 10001, "Patch editor" },
-                             { 10004, "Device tuner on/off" }, { 10005, "Tap tempo" },
-                             { 10010, "Eject Device" },        { 10011, "Rescan devices" },
-                             { 10012, "Options" },             { 10014, "Help" },
-                             { 10027, "Revert changes" },      { 10028, "Apply changes" },
-                             { 10029, "Next patch" },          { 10030, "Prev patch" } };
+const Command commands[] = { { 10000, "Online patches" }, { 10001, "Patch editor" }, { 10004, "Device tuner on/off" },
+                             { 10005, "Tap tempo" },      { 10010, "Eject Device" }, { 10011, "Rescan devices" },
+                             { 10012, "Options" },        { 10014, "Help" },         { 10027, "Revert changes" },
+                             { 10028, "Apply changes" },  { 10029, "Next patch" },   { 10030, "Prev patch" } };
 
 /** Stands in for the program's command table: it names the commands and records each one performed. */
 class CommandRecorder : public juce::ApplicationCommandTarget
@@ -137,11 +135,11 @@ TEST_F (ViewToolbar, EditorToolbarHoldsItsButtonsInOrderWithTheirIconsAndShortNa
         const char* tooltip;
     };
 
-    const Expected expected[] = { { 10012, 20, "Options" },         { 10029, 2, "Next patch" },
-                                  { 10030, 3, "Prev patch" },       { 10027, 143, "Revert changes" },
-                                  { 10028, 145, "Apply changes" },  { 10011, 141, "Rescan devices" },
-                                  { 10010, 117, "Eject Device" },   { 10004, 39, "Device tuner on/off" },
-                                  { 10005, 35, "Tap tempo" },       { 10014, 13, "Help" } };
+    const Expected expected[] = { { 10012, 20, "Options" },        { 10029, 2, "Next patch" },
+                                  { 10030, 3, "Prev patch" },      { 10027, 143, "Revert changes" },
+                                  { 10028, 145, "Apply changes" }, { 10011, 141, "Rescan devices" },
+                                  { 10010, 117, "Eject Device" },  { 10004, 39, "Device tuner on/off" },
+                                  { 10005, 35, "Tap tempo" },      { 10014, 13, "Help" } };
 
     int previousIndex = -1;
 
@@ -214,9 +212,9 @@ TEST_F (ViewToolbar, PrevIsDisabledOnTheFirstCellAndNextOnTheLast)
     };
 
     const Case cases[] = {
-        { 0, 50, false, true },  { 49, 50, true, false }, { 17, 50, true, true },
-        { -1, 50, true, true }, // no current cell: either way leads to one
-        { 0, 1, false, false },  { 99, 100, true, false },
+        { 0, 50, false, true }, { 49, 50, true, false },
+        { 17, 50, true, true }, { -1, 50, true, true }, // no current cell: either way leads to one
+        { 0, 1, false, false }, { 99, 100, true, false },
     };
 
     for (const auto& c : cases)
