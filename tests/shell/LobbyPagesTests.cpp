@@ -632,7 +632,7 @@ TEST_F (ProgramLobby, PaintsEachPageInBothThemes)
             test::pumpMessages (50);
 
             const auto image = client->createComponentSnapshot (client->getLocalBounds());
-            const auto name = lobby->getCurrentPage()->getName().replace ("/", "-").toLowerCase();
+            const auto name = lobby->getCurrentPage()->getName().replace ("/", "-").replace (" ", "-").toLowerCase();
             test::writeSnapshot (image, "lobby-" + name + (dark ? "-dark" : "-light"));
 
             // The page is painted in its theme's list background, away from its controls.
