@@ -652,7 +652,7 @@ void Editor::ChangeKeyButton::assignKey (const juce::KeyPress& newKey)
 
 //==============================================================================
 Editor::ChangeKeyButton::KeyEntryWindow::KeyEntryWindow (ShortcutKeysEditor& editor, ChangeKeyButton& keyButton)
-    : owner (editor)
+    : owner (&editor)
     , button (&keyButton)
     , label (std::make_unique<AppLabel>())
     , okButton (std::make_unique<juce::TextButton> ("Ok"))
@@ -680,13 +680,17 @@ juce::Label& Editor::ChangeKeyButton::KeyEntryWindow::getLabel() const
 bool Editor::ChangeKeyButton::KeyEntryWindow::keyPressed (const juce::KeyPress& key)
 {
     lastPress = key;
-    auto text = "Key: " + owner.getDescriptionForKeyPress (key);
 
-    const auto previous = owner.getMappings().findCommandForKeyPress (key);
+    if (owner == nullptr)
+        return true;
+
+    auto text = "Key: " + owner->getDescriptionForKeyPress (key);
+
+    const auto previous = owner->getMappings().findCommandForKeyPress (key);
 
     if (previous != 0)
         text << "\n\n("
-             << juce::String ("Currently assigned to \"CMDN\"").replace ("CMDN", owner.getCommandName (previous))
+             << juce::String ("Currently assigned to \"CMDN\"").replace ("CMDN", owner->getCommandName (previous))
              << ")";
 
     label->setText (text, juce::dontSendNotification);

@@ -249,7 +249,8 @@ public:
 
 private:
     juce::KeyPress lastPress;
-    ShortcutKeysEditor& owner;
+    // The dialog may outlive the page (the lobby can close behind it), so it holds both weakly.
+    juce::WeakReference<ShortcutKeysEditor> owner;
     juce::Component::SafePointer<ChangeKeyButton> button;
     std::unique_ptr<juce::Label> label;
     std::unique_ptr<juce::TextButton> okButton;

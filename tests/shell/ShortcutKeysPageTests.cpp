@@ -663,7 +663,7 @@ TEST_F (ShortcutKeys, ResetAsksAndRestoresEveryDefaultOnlyOnReset)
     }
 }
 
-TEST_F (ShortcutKeys, ADelayedAssignmentWhosePageHasGoneDoesNothing)
+TEST_F (ShortcutKeys, AKeyWindowWhosePageHasGoneAssignsNothing)
 {
     juce::Component holder;
     holder.setSize (900, 600);
@@ -677,13 +677,38 @@ TEST_F (ShortcutKeys, ADelayedAssignmentWhosePageHasGoneDoesNothing)
     ASSERT_NE (add, nullptr);
     add->triggerClick();
     ASSERT_TRUE (waitForDialog ("New key assignement"));
-    dialog()->getContent()->keyPressed (keyD);
-    dynamic_cast<Editor::ChangeKeyButton::KeyEntryWindow*> (dialog()->getContent())->getOkButton().triggerClick();
+    auto* entry = dynamic_cast<Editor::ChangeKeyButton::KeyEntryWindow*> (dialog()->getContent());
+    ASSERT_NE (entry, nullptr);
+    entry->keyPressed (keyD);
 
-    // The page goes before the 100 ms are up.
-    page.reset();
-    test::pumpMessages (300);
-    EXPECT_TRUE (keysOf (share).isEmpty());
+    // The page goes while its window is open, and again between Ok and the assignment 100 ms later.
+    for (const auto beforeOk : { true, false })
+    {
+        if (beforeOk)
+        {
+            page.reset();
+            EXPECT_TRUE (entry->keyPressed (keyA));
+            EXPECT_EQ (entry->getLastPress(), keyA);
+            entry->getOkButton().triggerClick();
+        }
+        else
+        {
+            page = std::make_unique<cmn::LobbyKeyMappingPage> (3, nullptr);
+            holder.addAndMakeVisible (*page);
+            page->setBounds (holder.getLocalBounds());
+            test::pumpMessages (30);
+            buttonOf (*page->getEditor(), share, -1)->triggerClick();
+            ASSERT_TRUE (waitForDialog ("New key assignement"));
+            entry = dynamic_cast<Editor::ChangeKeyButton::KeyEntryWindow*> (dialog()->getContent());
+            entry->keyPressed (keyD);
+            entry->getOkButton().triggerClick();
+            page.reset();
+        }
+
+        test::pumpMessages (300);
+        EXPECT_EQ (dialog(), nullptr);
+        EXPECT_TRUE (keysOf (share).isEmpty()) << (beforeOk ? "gone before Ok" : "gone after Ok");
+    }
 }
 
 TEST_F (ShortcutKeys, SnapshotsOfThePageAndItsDialogsInBothThemes)
