@@ -77,20 +77,28 @@ void operator delete[] (void* p, std::size_t) noexcept
 namespace
 {
 
-/** The program's welcome view, counting its paints and the area each one covers. */
+/** The program's welcome view, counting its paints and the area each one covers. Its opaque panels cover
+    it, so its own paint sees only what they leave; the pass over its children sees all that was painted.
+*/
 struct CountingWelcomeView : public dori::KivHrdwWelcomeView
 {
     using dori::KivHrdwWelcomeView::KivHrdwWelcomeView;
 
-    void paint (juce::Graphics& g) override
+    void paintOverChildren (juce::Graphics& g) override
     {
         ++paints;
         lastPaintedArea = g.getClipBounds();
-        dori::KivHrdwWelcomeView::paint (g);
+
+        if (lastPaintedArea == getLocalBounds())
+            ++wholePaints;
+        else
+            partialAreas = partialAreas.getUnion (lastPaintedArea);
+
+        dori::KivHrdwWelcomeView::paintOverChildren (g);
     }
 
-    int paints = 0;
-    juce::Rectangle<int> lastPaintedArea;
+    int paints = 0, wholePaints = 0;
+    juce::Rectangle<int> lastPaintedArea, partialAreas;
 };
 
 /** The application object with both themes, and the welcome view in a window on the screen. */
@@ -141,12 +149,17 @@ TEST_F (WelcomeView, SwitchingTheThemeRepaintsTheWholeWindowOnce)
 
     for (const auto dark : { false, true, false })
     {
-        view->paints = 0;
+        view->paints = view->wholePaints = 0;
+        view->partialAreas = {};
         app->applyTheme (dark);
         test::pumpMessages (400);
 
-        EXPECT_EQ (view->paints, 1) << (dark ? "to dark" : "to standard");
-        EXPECT_EQ (view->lastPaintedArea, view->getLocalBounds()) << (dark ? "to dark" : "to standard");
+        // While no pedal is found the toolbar's selector turns its spinner, and only that area repaints.
+        EXPECT_EQ (view->wholePaints, 1) << (dark ? "to dark" : "to standard");
+        const auto selector =
+            view->getLocalArea (&view->getDeviceSelector(), view->getDeviceSelector().getLocalBounds());
+        EXPECT_TRUE (view->partialAreas.isEmpty() || selector.contains (view->partialAreas))
+            << (dark ? "to dark" : "to standard");
         test::writeSnapshot (test::snapshotOf (window), dark ? "welcome-dark" : "welcome-standard");
     }
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "editor/quick_start/KivQuickStartPage.h"
+
+namespace dori
+{
+
+class KivEditNamePage : public KivQuickStartPage
+{
+public:
+    KivEditNamePage();
+};
+
+} // namespace dori

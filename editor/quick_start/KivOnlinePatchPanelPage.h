@@ -1,0 +1,14 @@
+#pragma once
+
+#include "editor/quick_start/KivQuickStartPage.h"
+
+namespace dori
+{
+
+class KivOnlinePatchPanelPage : public KivQuickStartPage
+{
+public:
+    KivOnlinePatchPanelPage();
+};
+
+} // namespace dori
