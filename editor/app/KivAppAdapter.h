@@ -47,6 +47,7 @@ public:
     bool isPageAnimationRunning();
     int getBusyCount() const { return busyCount; }
     void setAppIdle (bool idle) { appIdle = idle; }
+    bool getAppIdleFlag() const { return appIdle; }
     std::shared_ptr<KivHrdwDeviceManager> getDeviceManager() const { return deviceManager; }
 
     bool getCheckUpdatesOnStartup();

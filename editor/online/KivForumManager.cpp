@@ -100,4 +100,26 @@ void KivForumManager::setPendingPatch (const std::shared_ptr<KivPresetInfo>& pat
         pendingCell = -1;
 }
 
+void KivForumManager::endSession()
+{
+    if (! signedIn)
+        return;
+
+    signedIn = false;
+    accessToken.clear();
+    scope.clear();
+}
+
+void KivForumManager::shareCurrentPatch() {}
+
+void KivForumManager::showOnlinePatches()
+{
+    cmn::AppBase::postCommand (showSharedPatchesCommand, true);
+}
+
+juce::String KivForumManager::getForumURL()
+{
+    return "https://forum.corvane.example/";
+}
+
 } // namespace dori

@@ -66,6 +66,21 @@ public:
 
     KivDeviceManager* getDeviceManager() const { return deviceManager; }
 
+    /** Signs out when signed in; the stored sign-in stays for the next session. */
+    void endSession();
+
+    /** Shares the current patch. The sign-in and share forms are not here yet, so nothing opens. */
+    void shareCurrentPatch();
+
+    /** Shows the forum's patches: the browser needs no sign-in yet, so this goes straight to command 10037. */
+    void showOnlinePatches();
+
+    /** The forum's base web address. */
+    static juce::String getForumURL();
+
+    /** The command that shows the forum's patches once signed in. */
+    static constexpr int showSharedPatchesCommand = 10037;
+
 private:
     KivDeviceManager* deviceManager;
     juce::String userName;

@@ -1,8 +1,15 @@
 #include "editor/shell/KivClientWnd.h"
+
 #include "common/app/BinResManager.h"
+#include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/online/KivForumManager.h"
+#include "editor/patch_editor/KivEditorManager.h"
+#include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/quick_start/KivQuickStartWizard.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
 #include "editor/shell/KivLobbyView.h"
 
@@ -12,24 +19,132 @@ namespace dori
 namespace
 {
 constexpr int ownStartDelayMs = 2000;
-constexpr auto defaultUpdateURL = "https://corvane.example/updates/latest.json";
+constexpr int windowIconResource = 68;
+constexpr auto defaultUpdateURL = "https://updates.corvane.example/corvane_dori.json";
+constexpr auto general = "General";
+constexpr auto preset = "Preset";
+
+struct CommandRow
+{
+    int id;
+    const char* category;
+    const char* shortName;
+    const char* description;
+    bool hidden;
+    int keyCode;
+    int modifiers;
+};
+
+constexpr int ctrl = juce::ModifierKeys::commandModifier;
+constexpr int alt = juce::ModifierKeys::altModifier;
+
+// The order is the registration order, which also decides which of two mappings of one key wins.
+const std::vector<CommandRow>& commandTable()
+{
+    using K = juce::KeyPress;
+    static const std::vector<CommandRow> rows{
+        { 10100, preset, "InitOnStartup", "", true, 0, 0 },
+        { 10000, general, "Editor", "Device patch editor mode", true, 0, 0 },
+        { 10001, general, "Online", "Online patches browser", true, 0, 0 },
+        { 10002, general, "Create a device backup", "", false, 'b', ctrl },
+        { 10003, general, "Restore a device backup", "", false, 'r', ctrl },
+        { 10004, general, "Device tuner on/off", "", false, 't', ctrl },
+        { 10005, general, "Tap tempo", "", true, 0, 0 },
+        { 10006, general, "Back", "", true, K::leftKey, alt },
+        { 10007, general, "Forward", "", true, K::rightKey, alt },
+        { 10008, general, "Refresh", "", true, K::F5Key, 0 },
+        { 10009, general, "Patch list", "", true, K::F5Key, 0 },
+        { 10010, general, "Eject Device", "", false, 'j', ctrl },
+        { 10011, general, "Rescan devices", "", false, 'd', ctrl },
+        { 10012, general, "Options", "", false, K::F2Key, 0 },
+        { 10013, general, "Audio devices", "", false, 0, 0 },
+        { 10014, general, "Help", "", false, K::F1Key, 0 },
+        { 10015, preset, "Import the patch data from a file", "", false, 'i', ctrl },
+        { 10016, preset, "Export the patch data to a file", "", false, 'e', ctrl },
+        { 10017, preset, "Share the patch online", "", true, 0, 0 },
+        { 10037, preset, "Shared patches repository", "", true, 0, 0 },
+        { 10038, preset, "Install downloaded patch", "", true, 0, 0 },
+        { 10019, preset, "Cut the patch data and put it on the Clipboard", "", false, 'x', ctrl },
+        { 10020, preset, "Copy the patch data and put it on the Clipboard", "", false, 'c', ctrl },
+        { 10021, preset, "Paste the contents of the Clipboard", "", false, 'v', ctrl },
+        { 10022, preset, "Clear current patch", "", false, K::deleteKey, 0 },
+        { 10023, preset, "Append an effect", "", true, 0, 0 },
+        { 10024, preset, "Remove the effect", "", true, 0, 0 },
+        { 10025, preset, "Expression pedal assignment", "Setup of the expression pedal parameters", true, 0, 0 },
+        { 10026, preset, "Selected effect options", "", true, 0, 0 },
+        { 10027, preset, "Revert changes", "", false, 'z', ctrl },
+        { 10028, preset, "Apply changes", "", false, 'a', ctrl },
+        { 10029, preset, "Next patch", "", false, K::downKey, 0 },
+        { 10030, preset, "Prev patch", "", false, K::upKey, 0 },
+        { 10039, general, "Check for updates", "", true, 0, 0 },
+        { 10040, general, "Corvane Community Forum", "", true, 0, 0 },
+        { 10041, general, "Show quick start wizard", "", true, 0, 0 },
+        { 10042, general, "Show online guide wizard", "", true, 0, 0 },
+        { 10043, general, "Show devices scan log", "", true, 0, 0 },
+        { 10044, general, "Show drums popup", "", true, 0, 0 },
+        { 10045, general, "Save a current effects set as a preset", "", true, 0, 0 },
+        { 10101, general, "Effect drag started", "", true, 0, 0 },
+        { 10102, general, "Effect drag ended", "", true, 0, 0 },
+    };
+    return rows;
+}
+
+const CommandRow* findRow (juce::CommandID id)
+{
+    for (const auto& row : commandTable())
+        if (row.id == id)
+            return &row;
+
+    return nullptr;
+}
+
+KivClientWnd::WizardLauncher& wizardLauncher()
+{
+    static KivClientWnd::WizardLauncher launcher = &KivClientWnd::launchQuickStartWizard;
+    return launcher;
+}
 } // namespace
+
+void KivClientWnd::setWizardLauncher (WizardLauncher launcher)
+{
+    wizardLauncher() = launcher ? std::move (launcher) : WizardLauncher (&KivClientWnd::launchQuickStartWizard);
+}
+
+void KivClientWnd::launchQuickStartWizard (KivClientWnd& client, int kind, std::function<void()> onClose)
+{
+    KivQuickStartWizard::showWizard (kind, &client, std::move (onClose));
+}
 
 KivClientWnd::KivClientWnd (KivHrdwDeviceManager* manager, bool isMainClient)
     : cmn::ClientWndBase (isMainClient)
     , deviceManager (manager)
+    , mainClient (isMainClient)
 {
 }
 
 KivClientWnd::~KivClientWnd()
 {
-    stopTimer();
+    auto* adapter = KivMain::getAppAdapter();
+
+    if (mainClient && adapter != nullptr)
+        if (auto* mappings = adapter->getCommandManager()->getKeyMappings())
+            removeKeyListener (mappings);
 
     if (deviceManager != nullptr)
         deviceManager->removeListener (this);
 
-    if (auto* adapter = KivMain::getAppAdapter())
-        adapter->saveKeyMappings();
+    closeDevicePopups();
+
+    if (mainClient)
+    {
+        if (deviceManager != nullptr)
+            deviceManager->closeDevice();
+
+        if (adapter != nullptr)
+            adapter->saveKeyMappings();
+    }
+
+    shownDevice.reset();
 }
 
 bool KivClientWnd::initialize()
@@ -37,94 +152,565 @@ bool KivClientWnd::initialize()
     if (! cmn::ClientWndBase::initialize())
         return false;
 
-    windowIcon = cmn::BinResManager::getImage (68);
+    windowIcon = cmn::BinResManager::getImage (windowIconResource);
+    setOpaque (true);
+    shownDevice.reset();
 
     auto* adapter = KivMain::getAppAdapter();
     auto* commandManager = adapter->getCommandManager();
     commandManager->registerAllCommandsForTarget (this);
 
-    if (auto* mappings = commandManager->getKeyMappings())
-    {
-        if (auto xml = adapter->getSettings()->getXmlValue ("sortcuts"))
-            mappings->restoreFromXml (*xml);
+    if (mainClient)
+        if (auto* mappings = commandManager->getKeyMappings())
+        {
+            mappings->resetToDefaultMappings();
 
-        addKeyListener (mappings);
-    }
+            // A value the framework cannot read leaves the defaults as they are.
+            if (auto xml = adapter->getSettings()->getXmlValue ("sortcuts"))
+                mappings->restoreFromXml (*xml);
+
+            addKeyListener (mappings);
+        }
+
+    showWelcomeView();
 
     if (deviceManager != nullptr)
         deviceManager->addListener (this);
 
-    startTimer (ownStartDelayMs);
-    showWelcomeView();
+    juce::Component::SafePointer<KivClientWnd> self (this);
+    juce::Timer::callAfterDelay (ownStartDelayMs,
+                                 [self]
+                                 {
+                                     if (self != nullptr && self->deviceManager != nullptr &&
+                                         ! self->deviceManager->isStarted())
+                                         self->initOnStartupSteps();
+                                 });
     return true;
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* KivClientWnd::getNextCommandTarget()
+{
+    return mainClient ? cmn::ClientWndBase::getNextCommandTarget() : nullptr;
 }
 
 void KivClientWnd::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({ rescanDevices, showScanLog, initOnStartup });
+    for (const auto& row : commandTable())
+        commands.add (row.id);
 }
 
 void KivClientWnd::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    switch (id)
+    const auto* row = findRow (id);
+
+    if (row == nullptr)
     {
-        case rescanDevices:
-            info.setInfo ("Rescan", "Look for connected devices again", "Device", 0);
-            break;
-        case showScanLog:
-            info.setInfo ("Show devices scan log", "Show why the last scan could not use a device", "Device", 0);
-            break;
-        case initOnStartup:
-            info.setInfo ("InitOnStartup", {}, "General", 0);
-            break;
-        default:
-            cmn::ClientWndBase::getCommandInfo (id, info);
-            break;
+        cmn::ClientWndBase::getCommandInfo (id, info);
+        return;
     }
+
+    info.setInfo (row->shortName, row->description, row->category, 0);
+
+    if (row->keyCode != 0)
+        info.addDefaultKeypress (row->keyCode, juce::ModifierKeys (row->modifiers));
+
+    if (row->hidden)
+        info.flags |= juce::ApplicationCommandInfo::hiddenFromKeyEditor;
+
+    if (id == pastePatchCmd)
+        info.setActive (hasCopiedPatch());
 }
 
-bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
+bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo& invocation)
 {
-    switch (info.commandID)
-    {
-        case initOnStartup:
-            startDeviceManager();
-            return true;
+    const auto id = invocation.commandID;
 
-        case rescanDevices:
-            if (deviceManager == nullptr || ! deviceManager->refreshDeviceList())
-                if (auto* app = KivMain::getInstanceWithoutCreating())
-                    app->showMessageSplash ("No supported devices found!", 3000);
-            return true;
+    if (findRow (id) == nullptr)
+        return cmn::ClientWndBase::perform (invocation);
 
-        case showScanLog:
-            showScanLogCallOut();
-            return true;
-
-        default:
-            return false;
-    }
-}
-
-void KivClientWnd::startDeviceManager()
-{
+    const auto editor = getEditorManager();
+    const auto current = getCurrentEditorManager();
     auto* adapter = KivMain::getAppAdapter();
 
-    if (adapter != nullptr && adapter->getCheckUpdatesOnStartup())
+    switch (id)
     {
-        // The port scan waits while the check is being started.
-        adapter->setAppIdle (false);
-        checkForLatestVersion (false);
-        adapter->setAppIdle (true);
+        case initOnStartupCmd:
+            initOnStartupSteps();
+            break;
+        case editorModeCmd:
+            if (current != nullptr && current->getEditorMode() != KivEditorManager::patchEditorMode)
+                current->setEditorMode (KivEditorManager::patchEditorMode, true);
+            break;
+        case onlineModeCmd:
+            showOnlineBrowser();
+            break;
+        case createBackupCmd:
+            if (editor != nullptr)
+                editor->createDeviceBackup();
+            break;
+        case restoreBackupCmd:
+            if (editor != nullptr)
+                editor->handleRestoreBackup (cmn::FileURL());
+            break;
+        case tunerCmd:
+            if (current != nullptr)
+                current->toggleDeviceTuner (nullptr);
+            break;
+        case tapTempoCmd:
+            if (current != nullptr && current->getEditorMode() != KivEditorManager::onlineMode)
+                current->toggleTapTempo (nullptr);
+            break;
+        case browserBackCmd:
+            if (current != nullptr)
+                current->browserBack();
+            break;
+        case browserForwardCmd:
+            if (current != nullptr)
+                current->browserForward();
+            break;
+        case browserRefreshCmd:
+            if (current != nullptr)
+                current->browserRefresh();
+            break;
+        case browserPatchListCmd:
+            if (current != nullptr)
+                current->browserShowPatchList();
+            break;
+        case ejectDeviceCmd:
+            ejectDevice();
+            break;
+        case rescanDevicesCmd:
+            rescanDevices();
+            break;
+        case optionsCmd:
+            showLobbyPage (0, 0);
+            break;
+        case audioDevicesCmd:
+            showLobbyPage (1, 0);
+            break;
+        case helpCmd:
+            showLobbyPage (5, 0);
+            break;
+        case sharePatchCmd:
+            if (deviceManager != nullptr && deviceManager->getForumManager() != nullptr)
+                deviceManager->getForumManager()->shareCurrentPatch();
+            break;
+        case sharedPatchesCmd:
+            showSharedPatches();
+            break;
+        case installDownloadedPatchCmd:
+            installDownloadedPatch();
+            break;
+        case checkForUpdatesCmd:
+            checkForUpdates (true);
+            break;
+        case forumCmd:
+            openForum();
+            break;
+        case quickStartCmd:
+            showQuickStartWizard ({}, false);
+            break;
+        case onlineGuideCmd:
+            if (adapter != nullptr && ! adapter->getDontShowOnlineGuide())
+            {
+                adapter->setOnlineGuideShownThisRun (true);
+                wizardLauncher() (*this, 1, {});
+            }
+            break;
+        case scanLogCmd:
+            showDevicesScanLog();
+            break;
+        case drumsPopupCmd:
+            toggleDrumsPopup();
+            break;
+        case saveEffectsSetCmd:
+            saveEffectsSetAsPreset();
+            break;
+        default:
+            if (current == nullptr)
+                break;
+
+            switch (id)
+            {
+                case importPatchCmd:
+                    current->importPatch();
+                    break;
+                case exportPatchCmd:
+                    current->exportCurrentPatch();
+                    break;
+                case cutPatchCmd:
+                    current->cutPatch();
+                    break;
+                case copyPatchCmd:
+                    current->copyPatch();
+                    break;
+                case pastePatchCmd:
+                    current->pastePatch();
+                    break;
+                case clearPatchCmd:
+                    current->clearCurrentPatch();
+                    break;
+                case appendEffectCmd:
+                    current->showAppendEffectMenu();
+                    break;
+                case removeEffectCmd:
+                    current->removeSelectedEffect();
+                    break;
+                case pedalAssignmentCmd:
+                    current->showPedalAssignment();
+                    break;
+                case effectOptionsCmd:
+                    current->showSelectedEffectMenu();
+                    break;
+                case revertChangesCmd:
+                    current->discardChanges (true);
+                    break;
+                case applyChangesCmd:
+                    current->applyChanges();
+                    break;
+                case nextPatchCmd:
+                    current->selectNextPatch();
+                    break;
+                case prevPatchCmd:
+                    current->selectPreviousPatch();
+                    break;
+                case effectDragStartedCmd:
+                    current->effectDragStarted();
+                    break;
+                case effectDragEndedCmd:
+                    current->effectDragEnded();
+                    break;
+                default:
+                    break;
+            }
+            break;
     }
+
+    // Paste's state follows the copied patch; the menus and keys ask again.
+    if (id == copyPatchCmd || id == cutPatchCmd)
+        if (adapter != nullptr)
+            adapter->getCommandManager()->commandStatusChanged();
+
+    return true;
+}
+
+//==============================================================================
+juce::String KivClientWnd::getLatestVersionURL()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("CORVANE_UPDATE_URL", {});
+    return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (defaultUpdateURL);
+}
+
+std::shared_ptr<cmn::ILobbyView> KivClientWnd::createLobbyView()
+{
+    if (deviceManager == nullptr)
+        return std::make_shared<KivLobbyView> (nullptr);
+
+    return std::make_shared<KivLobbyView> (
+        std::static_pointer_cast<KivHrdwDeviceManager> (deviceManager->weak_from_this().lock()));
+}
+
+std::shared_ptr<cmn::ViewBase> KivClientWnd::createWelcomeView()
+{
+    if (deviceManager == nullptr)
+        return std::make_shared<KivHrdwWelcomeView> (nullptr);
+
+    return std::make_shared<KivHrdwWelcomeView> (
+        std::static_pointer_cast<KivHrdwDeviceManager> (deviceManager->weak_from_this().lock()));
+}
+
+std::shared_ptr<cmn::EditorViewBase> KivClientWnd::createEditorView (std::shared_ptr<cmn::DocBase> document)
+{
+    if (auto device = std::dynamic_pointer_cast<KivDevice> (document))
+        return std::make_shared<KivEditorManager> (deviceManager, device);
+
+    return nullptr;
+}
+
+void KivClientWnd::currentDocumentChanged (std::shared_ptr<cmn::DocBase> document)
+{
+    if (document != nullptr && document == shownDevice)
+        return;
+
+    shownDevice = std::dynamic_pointer_cast<KivDevice> (document);
+}
+
+void KivClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase>)
+{
+    sendChangeMessage();
+
+    // The base offers pageShown only after the first editor view; the offers that follow a page change are
+    // due after every change, so each change posts its own call, and the base's extra call finds it served.
+    const auto change = ++pageChanges;
+    juce::Component::SafePointer<KivClientWnd> self (this);
+    juce::MessageManager::callAsync (
+        [self, change]
+        {
+            if (self != nullptr && self->servedPageChanges < change)
+                self->pageShown();
+        });
+}
+
+void KivClientWnd::pageShown()
+{
+    cmn::ClientWndBase::pageShown();
+
+    if (servedPageChanges == pageChanges)
+        return;
+
+    servedPageChanges = pageChanges;
+    auto* adapter = KivMain::getAppAdapter();
+
+    if (! mainClient)
+    {
+        showQuickStartWizard ({}, false);
+        return;
+    }
+
+    if (adapter == nullptr)
+        return;
+
+    if (shownDevice != nullptr)
+        if (auto& catalogue = shownDevice->getEffectFactory(); catalogue != nullptr && catalogue->hasEffectUpdates())
+        {
+            KivUpdateEffectsComp::show (shownDevice.get());
+            return;
+        }
+
+    if (! adapter->getDontShowQuickStart())
+    {
+        showQuickStartWizard ({}, false);
+        return;
+    }
+
+    // Only a pedal's editor can make the backup that the question offers; elsewhere it would ask in vain.
+    if (! adapter->getHaveAnyBackup() && isEditingDevice())
+        askForFirstBackup();
+}
+
+void KivClientWnd::askForFirstBackup()
+{
+    juce::Component::SafePointer<KivClientWnd> self (this);
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, backupQuestionTitle, backupQuestionText,
+                                        "OK", "Cancel", this,
+                                        juce::ModalCallbackFunction::create (
+                                            [self] (int result)
+                                            {
+                                                if (self == nullptr)
+                                                    return;
+
+                                                if (result != 0)
+                                                {
+                                                    if (auto editor = self->getEditorManager())
+                                                        editor->createDeviceBackup();
+                                                }
+                                                else if (auto* adapter = KivMain::getAppAdapter())
+                                                {
+                                                    adapter->setHaveAnyBackup (true);
+                                                }
+                                            }));
+}
+
+//==============================================================================
+void KivClientWnd::deviceOpened()
+{
+    if (deviceManager == nullptr)
+        return;
+
+    const auto current = deviceManager->getCurrentDevice();
+
+    if (current != nullptr && current == shownDevice)
+        return;
+
+    if (current != nullptr)
+        switchToPage (pageEditor, current, true, 0, 0);
+    else
+        switchToPage (pageWelcome, nullptr, true, 0, 0);
+}
+
+void KivClientWnd::deviceClosed()
+{
+    if (deviceManager != nullptr)
+        if (auto* forum = deviceManager->getForumManager())
+            forum->endSession();
+
+    if (shownDevice != nullptr)
+        switchToPage (pageWelcome, nullptr, true, 0, 0);
+}
+
+//==============================================================================
+std::shared_ptr<KivEditorManager> KivClientWnd::getEditorManager() const
+{
+    return std::dynamic_pointer_cast<KivEditorManager> (getEditorView());
+}
+
+std::shared_ptr<KivEditorManager> KivClientWnd::getCurrentEditorManager() const
+{
+    return std::dynamic_pointer_cast<KivEditorManager> (getCurrentView());
+}
+
+bool KivClientWnd::isEditorModeShown() const
+{
+    const auto editor = getEditorManager();
+    return editor != nullptr && editor->getEditorMode() == KivEditorManager::patchEditorMode;
+}
+
+bool KivClientWnd::isOnlineModeShown() const
+{
+    const auto editor = getEditorManager();
+    return editor != nullptr && editor->getEditorMode() == KivEditorManager::onlineMode;
+}
+
+bool KivClientWnd::isEditingDevice() const
+{
+    return shownDevice != nullptr && getPageState() == pageEditor && getEditorManager() != nullptr;
+}
+
+bool KivClientWnd::hasCopiedPatch() const
+{
+    const auto editor = getEditorManager();
+    return editor != nullptr && editor->hasCopiedPatch();
+}
+
+bool KivClientWnd::canCloseCurrentDevice (bool noCancel)
+{
+    if (shownDevice == nullptr || ! shownDevice->isDeviceOpen())
+        return true;
+
+    const auto editor = getEditorView();
+    return editor == nullptr || editor->canClose (noCancel);
+}
+
+void KivClientWnd::restoreBackupFromFile (const cmn::FileURL& location)
+{
+    if (auto editor = getEditorManager())
+        editor->handleRestoreBackup (location);
+}
+
+void KivClientWnd::rescanDevices()
+{
+    if (auto editor = getEditorView())
+    {
+        if (! editor->canClose (false))
+            return;
+
+        switchToPage (pageWelcome, nullptr, false, 0, 0);
+    }
+
+    if (deviceManager != nullptr && ! deviceManager->refreshDeviceList())
+        if (auto* app = KivMain::getInstanceWithoutCreating())
+            app->showMessageSplash ("No supported devices found!", 3000, 1.5f);
+}
+
+void KivClientWnd::ejectDevice()
+{
+    const auto editor = getEditorView();
+
+    if (editor == nullptr || ! editor->canClose (false))
+        return;
+
+    closeDevicePopups();
+
+    if (deviceManager != nullptr)
+        deviceManager->closeDevice();
+}
+
+void KivClientWnd::initOnStartupSteps()
+{
+    // The update check waits with the message loop running, where the start-up timers post this command
+    // again before the scan has started, and such a post may arrive after it: one start-up per run, or the
+    // user would be told of updates twice.
+    if (startingUp || (deviceManager != nullptr && deviceManager->isStarted()))
+        return;
+
+    const juce::ScopedValueSetter<bool> starting (startingUp, true);
+
+    if (auto* adapter = KivMain::getAppAdapter(); adapter != nullptr && adapter->getCheckUpdatesOnStartup())
+        checkForUpdates (false);
 
     if (deviceManager != nullptr)
         deviceManager->startScanning();
 }
 
-void KivClientWnd::showScanLogCallOut()
+void KivClientWnd::checkForUpdates (bool userInitiated)
 {
-    const auto text = deviceManager != nullptr ? deviceManager->getDiagnosticText() : juce::String();
+    auto* adapter = KivMain::getAppAdapter();
+
+    if (adapter == nullptr)
+    {
+        checkForLatestVersion (userInitiated);
+        return;
+    }
+
+    // The port scan waits while the check runs: both would otherwise wait on the network and the ports at once.
+    const auto wasIdle = adapter->getAppIdleFlag();
+    adapter->setAppIdle (false);
+    checkForLatestVersion (userInitiated);
+    adapter->setAppIdle (wasIdle);
+}
+
+void KivClientWnd::showOnlineBrowser()
+{
+    if (shownDevice != nullptr && shownDevice->isDeviceOpen())
+        if (auto editor = getEditorView(); editor != nullptr && ! editor->canClose (false))
+            return;
+
+    const auto current = getCurrentEditorManager();
+
+    if (current != nullptr && current->getEditorMode() != KivEditorManager::onlineMode && deviceManager != nullptr)
+        if (auto* forum = deviceManager->getForumManager())
+            forum->showOnlinePatches();
+}
+
+void KivClientWnd::showSharedPatches()
+{
+    const auto current = getCurrentEditorManager();
+
+    if (current == nullptr)
+        return;
+
+    closeDevicePopups();
+
+    if (deviceManager == nullptr || deviceManager->getCurrentDevice() == nullptr)
+    {
+        current->setEditorMode (KivEditorManager::onlineMode, true);
+        return;
+    }
+
+    // The keepalive and silence checks stand still while the browser is built.
+    const auto busy = deviceManager->getCurrentDevice()->holdBusyState();
+    current->setEditorMode (KivEditorManager::onlineMode, true);
+}
+
+void KivClientWnd::installDownloadedPatch()
+{
+    const auto editor = getEditorManager();
+    auto* forum = deviceManager != nullptr ? deviceManager->getForumManager() : nullptr;
+
+    if (shownDevice == nullptr || editor == nullptr || forum == nullptr)
+    {
+        switchToPage (pageWelcome, nullptr, true, 0, 0);
+        return;
+    }
+
+    const auto cell = forum->getPendingCell();
+    const auto patch = forum->getPendingPatch();
+    forum->setPendingCell (-1);
+    forum->setPendingPatch ({});
+    editor->setEditorMode (KivEditorManager::patchEditorMode, true);
+    editor->installPatchToCell (cell, patch);
+}
+
+void KivClientWnd::openForum()
+{
+    cmn::UrlOpener::open (juce::URL (KivForumManager::getForumURL()));
+}
+
+void KivClientWnd::showDevicesScanLog()
+{
+    const auto text = deviceManager != nullptr ? deviceManager->getDiagnosticText().trim() : juce::String();
 
     if (text.isEmpty())
         return;
@@ -141,48 +727,74 @@ void KivClientWnd::showScanLogCallOut()
     cmn::CallOutDialog::launch ("Checking device error", *content, getScreenBounds());
 }
 
-void KivClientWnd::timerCallback()
+void KivClientWnd::toggleDrumsPopup()
 {
-    stopTimer();
+    const auto current = getCurrentEditorManager();
 
-    if (deviceManager != nullptr && ! deviceManager->isStarted())
-        startDeviceManager();
+    // The rhythm tile that anchors the popup lives in the chain panel, which is not here yet.
+    if (current != nullptr && current->getEditorMode() != KivEditorManager::onlineMode && shownDevice != nullptr)
+        shownDevice->toggleRhythm (nullptr);
 }
 
-juce::String KivClientWnd::getLatestVersionURL()
+void KivClientWnd::closeDevicePopups()
 {
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("CORVANE_UPDATE_URL", {});
-    return fromEnvironment.isNotEmpty() ? fromEnvironment : juce::String (defaultUpdateURL);
+    if (shownDevice == nullptr)
+        return;
+
+    const auto current = getCurrentEditorManager();
+
+    if (shownDevice->isTunerOn() && current != nullptr)
+        current->toggleDeviceTuner (nullptr);
+
+    if (shownDevice->isTapTempoOn() && current != nullptr && current->getEditorMode() != KivEditorManager::onlineMode)
+        current->toggleTapTempo (nullptr);
+
+    if (shownDevice->isRhythmOn())
+        toggleDrumsPopup();
 }
 
-std::shared_ptr<cmn::ILobbyView> KivClientWnd::createLobbyView()
+void KivClientWnd::saveEffectsSetAsPreset()
 {
-    return std::make_shared<KivLobbyView> (getSharedDeviceManager());
+    // The cell selector that asks for the target cell belongs to the patch editor's panels; without it there is
+    // no choice to act on, and nothing is stored.
 }
 
-std::shared_ptr<cmn::ViewBase> KivClientWnd::createWelcomeView()
+void KivClientWnd::showQuickStartWizard (std::function<void()> onClose, bool force)
 {
-    return std::make_shared<KivHrdwWelcomeView> (getSharedDeviceManager());
+    auto* adapter = KivMain::getAppAdapter();
+
+    if (adapter == nullptr || (adapter->getDontShowQuickStart() && ! force))
+    {
+        if (onClose)
+            onClose();
+
+        return;
+    }
+
+    adapter->setQuickStartShownThisRun (true);
+    wizardLauncher() (*this, 0, std::move (onClose));
 }
 
-std::shared_ptr<KivHrdwDeviceManager> KivClientWnd::getSharedDeviceManager() const
+void KivClientWnd::showOnlineGuideWizard (bool force)
 {
-    if (deviceManager == nullptr)
-        return nullptr;
+    auto* adapter = KivMain::getAppAdapter();
 
-    return std::static_pointer_cast<KivHrdwDeviceManager> (deviceManager->weak_from_this().lock());
+    if (adapter == nullptr || (adapter->getDontShowOnlineGuide() && ! force))
+        return;
+
+    adapter->setOnlineGuideShownThisRun (true);
+    wizardLauncher() (*this, 1, {});
 }
 
-std::shared_ptr<cmn::EditorViewBase> KivClientWnd::createEditorView (std::shared_ptr<cmn::DocBase>)
+void KivClientWnd::showDocument (const std::shared_ptr<KivDevice>& device)
 {
-    return nullptr;
-}
+    if (device == shownDevice)
+        return;
 
-void KivClientWnd::currentDocumentChanged (std::shared_ptr<cmn::DocBase> document)
-{
-    shownDocument = std::move (document);
+    if (device != nullptr)
+        switchToPage (pageEditor, device, true, 0, 0);
+    else
+        switchToPage (pageWelcome, nullptr, true, 0, 0);
 }
-
-void KivClientWnd::currentViewChanged (std::shared_ptr<cmn::ViewBase>) {}
 
 } // namespace dori

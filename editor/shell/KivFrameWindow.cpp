@@ -1,4 +1,6 @@
 #include "editor/shell/KivFrameWindow.h"
+
+#include "common/app/AppBase.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 
@@ -7,17 +9,31 @@ namespace dori
 
 KivFrameWindow::KivFrameWindow (const juce::String& title, std::shared_ptr<KivHrdwDeviceManager> manager,
                                 std::shared_ptr<KivClientWnd> client)
-    : cmn::FrameWndBase (title, client)
+    : cmn::FrameWndBase (title, std::move (client))
+    , savedScreenSaverEnabled (juce::Desktop::isScreenSaverEnabled())
     , deviceManager (std::move (manager))
-    , clientWindow (std::move (client))
-    , screenSaverWasEnabled (juce::Desktop::isScreenSaverEnabled())
 {
-    const auto prevent = KivMain::getAppAdapter()->getPreventScreensaver();
+    auto prevent = false;
 
-    if (screenSaverWasEnabled == prevent)
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        if (auto* settings = app->getSettings())
+            prevent = settings->getBoolValue ("kiv.prevent.screensaver", false);
+
+    if (savedScreenSaverEnabled == prevent)
         juce::Desktop::setScreenSaverEnabled (! prevent);
 }
 
-KivFrameWindow::~KivFrameWindow() = default;
+KivFrameWindow::~KivFrameWindow()
+{
+    if (juce::Desktop::isScreenSaverEnabled() != savedScreenSaverEnabled)
+        juce::Desktop::setScreenSaverEnabled (savedScreenSaverEnabled);
+
+    deviceManager.reset();
+}
+
+void KivFrameWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (cmn::AppBase::getLookAndFeel().windowBackgroundColour);
+}
 
 } // namespace dori

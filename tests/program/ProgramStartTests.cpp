@@ -607,6 +607,15 @@ TEST_P (ProgramEnding, WritesTheDescriptionsAndTheSettingsBeforeItEnds)
     const test::ScopedEnvironment pedals ("CORVANE_VIRTUAL_PEDALS", juce::String ("R1ad:1.30"));
     const auto descriptions = home.getSettingsFile().getSiblingFile ("Vora R1ad.descr");
 
+    // A user past the first start: the quick-start wizard and the first-backup question, both modal, would
+    // hold the scan and the ending here.
+    ASSERT_TRUE (home.getSettingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.getSettingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                         "<PROPERTIES>\n"
+                                                         "  <VALUE name=\"kiv.dont.show.quick.start\" val=\"1\"/>\n"
+                                                         "  <VALUE name=\"have.any.backup\" val=\"1\"/>\n"
+                                                         "</PROPERTIES>\n"));
+
     display.startRecordingMappedWindows();
     auto runner = makeRunner();
     const auto window = startAndWaitForWindow (*runner);

@@ -1,0 +1,416 @@
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivRawPresetData.h"
+#include "editor/model/KivRestoreBackupThread.h"
+#include "editor/online/KivOnlineBrowser.h"
+#include "editor/patch_editor/KivPopupMenus.h"
+#include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/toolbars/KivEditorToolbar.h"
+#include "tests/shell/MainWindowFixture.h"
+#include "tests/support/Snapshot.h"
+#include "tests/support/TempHome.h"
+
+namespace
+{
+
+/** The main window with pedals found at start-up; the first found is opened. */
+class ClientWndPedal : public test::MainWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        dori::KivRestoreBackupThread::setMessageSeam ({});
+        test::MainWindowFixture::TearDown();
+    }
+
+    /** Settings of a user who has seen the wizard and made a backup: no page offers anything. */
+    void quietOffers()
+    {
+        adapter->setDontShowQuickStart (true);
+        adapter->setHaveAnyBackup (true);
+    }
+
+    /** The open dialog window with this title, or null. */
+    static juce::DialogWindow* findDialog (const juce::String& title)
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (dialog->getName() == title)
+                    return dialog;
+
+        return nullptr;
+    }
+
+    bool isPasteGreyed()
+    {
+        const auto menu = dori::KivPopupMenus::makePatchPopupMenu (false, false);
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == 10021)
+                return ! it.getItem().isEnabled;
+
+        ADD_FAILURE() << "no paste entry";
+        return false;
+    }
+
+    bool perform (int command)
+    {
+        return client->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
+    }
+
+    test::TempHome home;
+};
+
+const auto ctrl = juce::ModifierKeys::commandModifier;
+
+} // namespace
+
+TEST_F (ClientWndPedal, CtrlBBacksUpTheOpenPedalAndCtrlRRestoresItIntoAnotherOfTheSameModelByteForByte)
+{
+    quietOffers();
+    auto* first = layer->addPedal ("R1ad", "1.30");
+    auto* second = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    // The second pedal starts with other patches in its cells, so that only a real restore makes them equal.
+    const auto cells = first->getModel().cellCount;
+
+    for (int cell = 0; cell < cells; ++cell)
+        ASSERT_TRUE (second->setCellPatch (cell, first->getCellPatch ((cell + 1) % cells)));
+
+    ASSERT_NE (second->getCellPatch (0), first->getCellPatch (0));
+
+    const auto backupFile = home.getChildFile ("first pedal.R1ad_Backup");
+    juce::Array<dori::KivFileManager::ChooserRequest> chooserRequests;
+    juce::StringArray questions, fileMessages, restoreMessages;
+    using Files = dori::KivFileManager;
+    Files::setChooserSeam (
+        [&] (const Files::ChooserRequest& request)
+        {
+            chooserRequests.add (request);
+            return juce::Array<juce::URL>{ juce::URL (backupFile) };
+        });
+    Files::setQuestionSeam (
+        [&] (const juce::String& question)
+        {
+            questions.add (question);
+            return 1;
+        });
+    Files::setMessageSeam ([&] (bool isError, const juce::String& text)
+                           { fileMessages.add ((isError ? "error: " : "") + text); });
+    dori::KivRestoreBackupThread::setMessageSeam ([&] (bool isError, const juce::String& text)
+                                                  { restoreMessages.add ((isError ? "error: " : "") + text); });
+
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto firstDevice = client->getShownDevice();
+
+    ASSERT_TRUE (press (juce::KeyPress ('b', ctrl, 0)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! fileMessages.isEmpty(); }, 10000));
+    ASSERT_EQ (chooserRequests.size(), 1);
+    EXPECT_FALSE (chooserRequests[0].open);
+    EXPECT_TRUE (chooserRequests[0].backup);
+    EXPECT_EQ (fileMessages, juce::StringArray ("The backup \"first pedal\" is complete."));
+    ASSERT_TRUE (backupFile.existsAsFile());
+
+    // The other pedal of the same model, chosen as the selector does.
+    manager->openDevice (1);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&]
+        {
+            return client->getShownDevice() != nullptr && client->getShownDevice() != firstDevice && ! isLoading() &&
+                   client->isEditingDevice() && ! client->isPageAnimationRunning();
+        },
+        30000));
+
+    // The user stands on a cell of their own; the restore brings them back to it.
+    const auto restoredDevice = client->getShownDevice();
+    restoredDevice->selectCell (3, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return restoredDevice->getCurrentCell() == 3; }, 5000));
+
+    fileMessages.clear();
+    chooserRequests.clear();
+    ASSERT_TRUE (press (juce::KeyPress ('r', ctrl, 0)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! restoreMessages.isEmpty(); }, 180000))
+        << fileMessages.joinIntoString ("\n");
+
+    ASSERT_EQ (chooserRequests.size(), 1);
+    EXPECT_TRUE (chooserRequests[0].open);
+    EXPECT_EQ (questions.joinIntoString ("\n"),
+               "All existing \"Vora R1ad(1)\" presets will be overwritten. Do you want to continue?");
+    EXPECT_EQ (restoreMessages, juce::StringArray ("The backup \"first pedal\" is successfully restored."));
+    EXPECT_TRUE (test::pumpMessagesUntil (
+        [&] { return restoredDevice->getCurrentCell() == 3 && second->getCurrentCell() == 3; }, 5000))
+        << restoredDevice->getCurrentCell() << " " << second->getCurrentCell();
+
+    // The pedal's own memory, which is what the user keeps.
+    for (int cell = 0; cell < cells; ++cell)
+        EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
+}
+
+TEST_F (ClientWndPedal, AClassicPedalsPagesOfferTheWizardFirstAndThenTheBackupQuestionUntilCancelled)
+{
+    layer->addPedal ("R1ad", "1.30");
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [] { return test::findAlert (dori::KivClientWnd::backupQuestionTitle) != nullptr; }, 5000));
+
+    // The wizard came with the welcome page; the editor page brought the question.
+    EXPECT_EQ (offers, juce::StringArray ("wizard 0"));
+    auto* question = test::findAlert (dori::KivClientWnd::backupQuestionTitle);
+    EXPECT_EQ (test::messageOf (question), dori::KivClientWnd::backupQuestionText);
+
+    question->exitModalState (0);
+    test::pumpMessages (50);
+    EXPECT_TRUE (adapter->getHaveAnyBackup());
+
+    // A rescan: the welcome page, then the pedal's editor again; no second wizard, no second question.
+    const auto firstEditor = editor();
+    perform (10011);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this, firstEditor]
+        { return client->isEditingDevice() && editor() != firstEditor && ! client->isPageAnimationRunning(); },
+        30000));
+    test::pumpMessages (200);
+
+    EXPECT_EQ (offers, juce::StringArray ("wizard 0"));
+    EXPECT_EQ (test::findAlert (dori::KivClientWnd::backupQuestionTitle), nullptr);
+}
+
+TEST_F (ClientWndPedal, APedalWithEffectUpdatesGetsTheUpdateDialogInsteadOfTheOtherOffers)
+{
+    adapter->setDontShowQuickStart (true); // the welcome page offered the wizard already
+    layer->addZxNPedal ("V3i", "2.20");
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora V3i", 60000));
+    ASSERT_TRUE (client->getShownDevice()->getEffectFactory()->hasEffectUpdates());
+
+    const juce::String title ("Corvane Vora has found updates for \"Vora V3i\"");
+    EXPECT_EQ (dori::KivUpdateEffectsComp::makeTitle (*client->getShownDevice()), title);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findDialog (title) != nullptr; }, 5000));
+
+    auto* offer = dynamic_cast<dori::KivUpdateEffectsComp*> (findDialog (title)->getContentComponent());
+    ASSERT_NE (offer, nullptr);
+    // What the virtual V3i lacks, and the module it holds in an older version.
+    EXPECT_EQ (offer->getListText(), "New effects:\n  PedalPtch\nUpdated effects:\n  AutoWah");
+    EXPECT_EQ (offer->getEffectsToInstall().size(), 2u);
+    EXPECT_EQ (offers, juce::StringArray());
+    EXPECT_EQ (test::findAlert (dori::KivClientWnd::backupQuestionTitle), nullptr);
+
+    // Another page change while the offer is open (the pedal's editor made anew): still one offer, so no
+    // second batch can start beside it.
+    const auto device = client->getShownDevice();
+    client->switchToPage (cmn::ClientWndBase::pageWelcome, nullptr, false, 0, 0);
+    client->switchToPage (cmn::ClientWndBase::pageEditor, device, false, 0, 0);
+    ASSERT_TRUE (client->isEditingDevice());
+    test::pumpMessages (200);
+    int open = 0;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (dialog->getName() == title)
+                ++open;
+
+    EXPECT_EQ (open, 1);
+
+    findDialog (title)->exitModalState (0);
+    test::pumpMessages (50);
+}
+
+TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndThenWritesItIntoTheCurrentCell)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto device = client->getShownDevice();
+
+    EXPECT_TRUE (isPasteGreyed());
+    EXPECT_FALSE (press (juce::KeyPress ('v', ctrl, 0)) && editor()->isModified());
+
+    // The families make no empty patch yet: Clear must not put a patch without bytes into the cell.
+    const auto before = *device->getCellRawData (device->getCurrentCell());
+    EXPECT_TRUE (perform (10022));
+    EXPECT_FALSE (editor()->isModified());
+    EXPECT_EQ (*device->getCellRawData (device->getCurrentCell()), before);
+
+    EXPECT_TRUE (perform (10020));
+    EXPECT_FALSE (isPasteGreyed());
+    const auto copiedFrom = device->getCurrentCell();
+
+    // The next cell, then Paste: the pedal's edit memory gets the copied patch, and the view counts as modified.
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::downKey)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == copiedFrom + 1; }, 5000));
+    const auto ownPatch = *device->getCellRawData (copiedFrom + 1);
+    ASSERT_NE (ownPatch, *device->getCellRawData (copiedFrom));
+    auto* toolbar = editor()->getToolbar();
+    const auto applyAndRevertShown = [toolbar]
+    {
+        return ! toolbar->isItemHidden (toolbar->getCommandButton (10027)) &&
+               ! toolbar->isItemHidden (toolbar->getCommandButton (10028));
+    };
+    EXPECT_FALSE (applyAndRevertShown());
+
+    EXPECT_TRUE (perform (10021));
+    EXPECT_TRUE (editor()->isModified());
+    EXPECT_TRUE (applyAndRevertShown());
+    EXPECT_EQ (*device->getCellRawData (copiedFrom + 1), *device->getCellRawData (copiedFrom));
+
+    // Revert puts the cell's own patch back, and nothing is left modified.
+    EXPECT_TRUE (perform (10027));
+    EXPECT_FALSE (editor()->isModified());
+    EXPECT_FALSE (applyAndRevertShown());
+    EXPECT_EQ (*device->getCellRawData (copiedFrom + 1), ownPatch);
+}
+
+TEST_F (ClientWndPedal, ShowsEachPedalsEditorViewInBothThemes)
+{
+    quietOffers();
+
+    struct Case
+    {
+        const char* model;
+        const char* firmware;
+        const char* name;
+        bool classic;
+    };
+
+    for (const auto& c : { Case{ "R1ad", "1.30", "Vora R1ad", true }, Case{ "V3i", "2.20", "Vora V3i", false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto pair = c.classic ? layer->addPedal (c.model, c.firmware) != nullptr
+                                    : layer->addZxNPedal (c.model, c.firmware) != nullptr;
+        ASSERT_TRUE (pair);
+
+        openWindow();
+        ASSERT_TRUE (waitForEditorOf (c.name, 60000));
+        closeBoxes();
+
+        const auto device = client->getShownDevice();
+        EXPECT_EQ (editor()->getCellText(), device->getCellNumberText (device->getCurrentCell()));
+        EXPECT_EQ (editor()->getPatchNameText(), device->getCellName (device->getCurrentCell()).trim());
+        EXPECT_TRUE (editor()->getPatchNameText().isNotEmpty());
+
+        for (const auto dark : { false, true })
+        {
+            app->applyTheme (dark);
+            test::pumpMessages (300);
+            test::writeSnapshot (test::snapshotOf (*window),
+                                 juce::String ("main-window-") + c.model + (dark ? "-dark" : "-standard"));
+        }
+
+        app->applyTheme (false);
+        window.reset();
+        closeBoxes();
+        layer->removePortPair (layer->getInputNames()[0]);
+        test::pumpMessages (100);
+    }
+}
+
+TEST_F (ClientWndPedal, RescanEjectAndOnlineAskAboutAModifiedPatchAndCancelKeepsThePedalOpen)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto device = client->getShownDevice();
+    juce::StringArray questions;
+    dori::KivEditorManager::setSaveQuestionSeam (
+        [&] (const juce::String& question, bool withCancel)
+        {
+            questions.add (question + (withCancel ? " [cancel]" : ""));
+            return (int)dori::KivEditorManager::saveAnswerCancel;
+        });
+
+    // The first cell's patch pasted into the second: changed and not yet stored.
+    EXPECT_TRUE (perform (10020));
+    EXPECT_TRUE (perform (10029));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == 1; }, 5000));
+    EXPECT_TRUE (perform (10021));
+    ASSERT_TRUE (editor()->isModified());
+    const auto changed = *device->getCellRawData (device->getCurrentCell());
+
+    for (const int command : { 10011, 10010, 10001 })
+    {
+        SCOPED_TRACE (command);
+        questions.clear();
+        EXPECT_TRUE (perform (command));
+        test::pumpMessages (100);
+
+        EXPECT_EQ (questions.size(), 1);
+        EXPECT_TRUE (questions[0].endsWith ("Do you want to save the changes? [cancel]")) << questions[0];
+        EXPECT_EQ (manager->getCurrentDevice(), device);
+        EXPECT_TRUE (device->isDeviceOpen());
+        EXPECT_TRUE (client->isEditingDevice());
+        EXPECT_TRUE (client->isEditorModeShown());
+        EXPECT_TRUE (editor()->isModified());
+        EXPECT_EQ (*device->getCellRawData (device->getCurrentCell()), changed);
+    }
+
+    // Without changes, Eject closes the pedal and the welcome page comes back.
+    EXPECT_TRUE (perform (10027));
+    questions.clear();
+    EXPECT_TRUE (perform (10010));
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this]
+        { return client->getPageState() == cmn::ClientWndBase::pageWelcome && ! client->isPageAnimationRunning(); },
+        3000));
+    EXPECT_TRUE (questions.isEmpty());
+    EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+    EXPECT_EQ (client->getShownDevice(), nullptr);
+}
+
+TEST_F (ClientWndPedal, DeviceNotificationsChangeThePageOnlyWhenTheShownPedalChanges)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto shownEditor = editor();
+
+    // The same pedal reported open again: the same editor view stays.
+    client->deviceOpened();
+    test::pumpMessages (400);
+    EXPECT_EQ (editor(), shownEditor);
+    EXPECT_TRUE (client->isEditingDevice());
+
+    perform (10010);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this]
+        { return client->getPageState() == cmn::ClientWndBase::pageWelcome && ! client->isPageAnimationRunning(); },
+        3000));
+
+    // A closed notification on the welcome page, and an opened one without a current pedal: the welcome page stays.
+    const auto welcome = client->getCurrentView();
+    client->deviceClosed();
+    client->deviceOpened();
+    test::pumpMessages (400);
+    EXPECT_EQ (client->getCurrentView(), welcome);
+    EXPECT_EQ (client->getPageState(), cmn::ClientWndBase::pageWelcome);
+}
+
+TEST_F (ClientWndPedal, OnlineShowsTheBrowserWithItsToolbarAndEditorComesBack)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto shownEditor = editor();
+
+    // Online goes through the forum manager, which asks for the shared patches (10037) in turn.
+    EXPECT_TRUE (perform (10001));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 3000));
+    EXPECT_EQ (editor(), shownEditor);
+    ASSERT_NE (editor()->getOnlineBrowser(), nullptr);
+    EXPECT_TRUE (editor()->getOnlineBrowser()->isVisible());
+    EXPECT_FALSE (editor()->getToolbar()->isVisible());
+    EXPECT_TRUE (manager->isDeviceOpen());
+
+    EXPECT_TRUE (perform (10000));
+    EXPECT_TRUE (client->isEditorModeShown());
+    EXPECT_EQ (editor()->getOnlineBrowser(), nullptr);
+    EXPECT_TRUE (editor()->getToolbar()->isVisible());
+}

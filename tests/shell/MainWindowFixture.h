@@ -1,0 +1,137 @@
+#pragma once
+
+#include "common/controls/CallOutDialog.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
+#include "editor/devices/midi/MidiPortLayer.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/patch_editor/KivEditorManager.h"
+#include "editor/shell/KivClientWnd.h"
+#include "editor/shell/KivFrameWindow.h"
+#include "tests/support/AlertWindows.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace test
+{
+
+/** The program's main window as the adapter makes it, on virtual pedals, with the wizard recorded instead
+    of shown and the settings of a first start.
+*/
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settingsFolder().deleteRecursively();
+        app = dori::KivMain::getInstance();
+        adapter = dori::KivMain::getAppAdapter();
+        app->getSettings();
+
+        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = owned.get();
+        dori::MidiPortLayer::setInstance (std::move (owned));
+
+        dori::KivClientWnd::setWizardLauncher (
+            [this] (dori::KivClientWnd&, int kind, std::function<void()> onClose)
+            {
+                offers.add ("wizard " + juce::String (kind));
+
+                if (onClose)
+                    onClose();
+            });
+    }
+
+    void TearDown() override
+    {
+        closeBoxes();
+        window.reset();
+        test::pumpMessages (50);
+        dori::KivClientWnd::setWizardLauncher ({});
+        dori::KivFileManager::setChooserSeam ({});
+        dori::KivFileManager::setQuestionSeam ({});
+        dori::KivFileManager::setMessageSeam ({});
+        dori::KivEditorManager::setSaveQuestionSeam ({});
+        dori::MidiPortLayer::setInstance (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        dori::KivMain::deleteInstance();
+        test::pumpMessages (20);
+        settingsFolder().deleteRecursively();
+    }
+
+    static juce::File settingsFolder() { return juce::File ("~/.config/Corvane Vora"); }
+
+    static void closeBoxes()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        test::pumpMessages (30);
+    }
+
+    static bool isLoading()
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (alert->getName().startsWith ("Loading "))
+                    return true;
+
+        return false;
+    }
+
+    /** Makes the main window as the program does and puts it on the display. */
+    void openWindow()
+    {
+        window.reset (adapter->createMainWindow());
+        ASSERT_NE (window, nullptr);
+        frame = dynamic_cast<dori::KivFrameWindow*> (window.get());
+        ASSERT_NE (frame, nullptr);
+        client = dynamic_cast<dori::KivClientWnd*> (frame->getClientWindow().get());
+        ASSERT_NE (client, nullptr);
+        manager = adapter->getDeviceManager().get();
+        frame->setBounds (0, 0, 1280, 760);
+        frame->setVisible (true);
+        frame->toFront (true);
+    }
+
+    /** Waits until the pedal of this name is open and its editor view is the shown page. */
+    bool waitForEditorOf (const juce::String& name, int timeoutMs = 30000)
+    {
+        const auto shown = test::pumpMessagesUntil (
+            [this, name]
+            {
+                return manager->getCurrentDeviceName() == name && ! isLoading() && client->isEditingDevice() &&
+                       ! client->isPageAnimationRunning();
+            },
+            timeoutMs);
+
+        if (! shown)
+            ADD_FAILURE() << "started " << manager->isStarted() << ", idle " << adapter->isAppIdle() << ", modal "
+                          << juce::ModalComponentManager::getInstance()->getNumModalComponents() << ", active "
+                          << manager->isActive() << ", found " << manager->getDeviceNames().joinIntoString (", ")
+                          << ", current " << manager->getCurrentDeviceName() << ", page " << client->getPageState();
+
+        return shown;
+    }
+
+    std::shared_ptr<dori::KivEditorManager> editor() const { return client->getEditorManager(); }
+
+    /** Presses a key on the client window, as the keyboard would. */
+    bool press (const juce::KeyPress& key)
+    {
+        auto* mappings = adapter->getCommandManager()->getKeyMappings();
+        return mappings->keyPressed (key, client);
+    }
+
+    dori::KivMain* app = nullptr;
+    dori::KivAppAdapter* adapter = nullptr;
+    dori::VirtualMidiPortLayer* layer = nullptr;
+    std::unique_ptr<juce::ResizableWindow> window;
+    dori::KivFrameWindow* frame = nullptr;
+    dori::KivClientWnd* client = nullptr;
+    dori::KivHrdwDeviceManager* manager = nullptr;
+    juce::StringArray offers;
+};
+
+} // namespace test
