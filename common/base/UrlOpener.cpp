@@ -74,6 +74,22 @@ bool UrlOpener::open (const juce::URL& webAddress)
     return launchDetached (webAddress.toString (true));
 }
 
+bool UrlOpener::openMail (const juce::URL& mailAddress)
+{
+    const auto text = mailAddress.toString (true);
+
+    // The address goes to the opener as one argument; one that could read as an option is refused.
+    if (! text.startsWithIgnoreCase ("mailto:") ||
+        ! text.substring (7).upToFirstOccurrenceOf ("?", false, false).containsChar ('@') ||
+        text.substring (7).startsWithChar ('-'))
+        return false;
+
+    if (auto function = getFunction())
+        return function (mailAddress);
+
+    return launchDetached (text);
+}
+
 bool UrlOpener::openFile (const juce::File& file)
 {
     if (! file.existsAsFile())

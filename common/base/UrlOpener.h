@@ -26,13 +26,18 @@ public:
     */
     static bool open (const juce::URL& webAddress);
 
+    /** Opens a mail address (mailto, with an address) in the user's mail program, as open does with a web
+        address; anything else is refused.
+    */
+    static bool openMail (const juce::URL& mailAddress);
+
     /** Opens an existing local file in its default program, as open does with an address. */
     static bool openFile (const juce::File& file);
 
     /** Whether open would pass the address on: http or https with a host. */
     static bool isWebAddress (const juce::URL& url);
 
-    /** Replaces what open and openFile do with an accepted address (tests record instead of starting a
+    /** Replaces what open, openMail and openFile do with an accepted address (tests record instead of starting a
         browser); an empty function puts the desktop's opener back. Returns the previous one.
     */
     static Function setFunction (Function replacement);

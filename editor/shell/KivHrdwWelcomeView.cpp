@@ -1,46 +1,15 @@
 #include "editor/shell/KivHrdwWelcomeView.h"
 
 #include "common/app/AppBase.h"
+#include "editor/lobby/KivCheckForUpdatesButton.h"
 
 namespace dori
 {
 
-namespace
-{
-constexpr int checkForUpdatesCommand = 10039;
-
-/** The update-check link: its text is the command's short name, a click posts the command. */
-class UpdateCheckLink : public juce::HyperlinkButton
-{
-public:
-    UpdateCheckLink()
-        : juce::HyperlinkButton (getCommandName(), {})
-    {
-        setTooltip ({});
-        setFont (cmn::AppBase::getLookAndFeel().defaultFont, false, juce::Justification::bottomLeft);
-        setSize (10, juce::roundToInt (1.7 * cmn::AppBase::getFontHeightUnit()));
-        changeWidthToFitText();
-    }
-
-    void clicked() override { cmn::AppBase::postCommand (checkForUpdatesCommand, true); }
-
-private:
-    static juce::String getCommandName()
-    {
-        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-            if (auto* commands = app->getCommandManager())
-                if (auto name = commands->getNameOfCommand (checkForUpdatesCommand); name.isNotEmpty())
-                    return name;
-
-        return "Check for updates";
-    }
-};
-} // namespace
-
 KivHrdwWelcomeView::KivHrdwWelcomeView (std::shared_ptr<KivHrdwDeviceManager> manager)
     : deviceManager (std::move (manager))
     , toolbar (deviceManager.get())
-    , appInfoPanel (std::make_shared<KivHrdwAppInfoPanel> (std::make_unique<UpdateCheckLink>()))
+    , appInfoPanel (std::make_shared<KivHrdwAppInfoPanel> (std::make_unique<KivCheckForUpdatesButton>()))
     , howToUsePanel (std::make_shared<KivHrdwHowToUsePanel>())
     , supportedDevicesPanel (std::make_shared<KivHrdwSupportedDevicesPanel>())
     , promotionPanel (std::make_shared<KivHrdwPromotionPanel>())

@@ -1,5 +1,8 @@
 #include "editor/shell/KivLobbyView.h"
-#include "common/app/ClientWndBase.h"
+#include "common/lobby/LobbyKeyMappingPage.h"
+#include "editor/lobby/KivLobbyPageBackup.h"
+#include "editor/lobby/KivLobbyPageHelp.h"
+#include "editor/lobby/KivLobbyPagePrefs.h"
 
 namespace dori
 {
@@ -20,15 +23,59 @@ KivLobbyView::~KivLobbyView()
         deviceManager->setActive (wasActive);
 }
 
-void KivLobbyView::createPages (int, cmn::ClientWndBase*)
+bool KivLobbyView::isEditingDevice (cmn::ClientWndBase* client)
 {
+    return client != nullptr && client->getCurrentDocument() != nullptr &&
+           client->getPageState() == cmn::ClientWndBase::pageEditor && client->getEditorView() != nullptr;
+}
+
+void KivLobbyView::createPages (int, cmn::ClientWndBase* owner)
+{
+    clientWindow = owner;
+
+    pages.add (new KivLobbyPagePrefs (preferencesPage, this));
+    pages.add (new cmn::LobbyKeyMappingPage (shortcutKeysPage, this));
+
+    // Asked once: the lobby is made anew each time it opens.
+    if (isEditingDevice (owner))
+    {
+        std::weak_ptr<KivDeviceManager> manager (deviceManager);
+        pages.add (new KivLobbyPageBackup (backupPage, this,
+                                           [manager] (const cmn::FileURL& location)
+                                           { restoreIntoCurrentDevice (manager, location); }));
+    }
+
+    pages.add (new KivLobbyPageHelp (helpPage, this));
     addExitPage();
+}
+
+void KivLobbyView::restoreIntoCurrentDevice (const std::weak_ptr<KivDeviceManager>& manager,
+                                             const cmn::FileURL& location)
+{
+    // The lobby may be gone by now (the page posts the request); the manager outlives it or is gone too.
+    if (auto current = manager.lock())
+        current->restoreCurrentDeviceBackup (location);
 }
 
 void KivLobbyView::backButtonPressed()
 {
-    if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())
-        client->closeLobby();
+    juce::WeakReference<KivLobbyView> self (this);
+
+    // Posted: leaving destroys the lobby, which must not happen inside its own button or list callback.
+    juce::MessageManager::callAsync (
+        [self]
+        {
+            if (self == nullptr)
+                return;
+
+            auto* client = self->clientWindow.get();
+
+            if (client == nullptr)
+                client = self->findParentComponentOfClass<cmn::ClientWndBase>();
+
+            if (client != nullptr)
+                client->closeLobby();
+        });
 }
 
 } // namespace dori

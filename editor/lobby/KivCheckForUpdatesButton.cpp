@@ -1,0 +1,11 @@
+#include "editor/lobby/KivCheckForUpdatesButton.h"
+
+namespace dori
+{
+
+KivCheckForUpdatesButton::KivCheckForUpdatesButton()
+    : KivLinkButton (getCommandShortName (commandToPost, "Check for updates"), commandToPost)
+{
+}
+
+} // namespace dori
