@@ -1,8 +1,11 @@
 #include "editor/shell/KivLobbyView.h"
 #include "common/lobby/LobbyKeyMappingPage.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
 #include "editor/lobby/KivLobbyPageBackup.h"
 #include "editor/lobby/KivLobbyPageHelp.h"
 #include "editor/lobby/KivLobbyPagePrefs.h"
+#include "editor/shell/KivClientWnd.h"
 
 namespace dori
 {
@@ -39,22 +42,21 @@ void KivLobbyView::createPages (int, cmn::ClientWndBase* owner)
     // Asked once: the lobby is made anew each time it opens.
     if (isEditingDevice (owner))
     {
-        std::weak_ptr<KivDeviceManager> manager (deviceManager);
         pages.add (new KivLobbyPageBackup (backupPage, this,
-                                           [manager] (const cmn::FileURL& location)
-                                           { restoreIntoCurrentDevice (manager, location); }));
+                                           [] (const cmn::FileURL& location) { restoreIntoCurrentDevice (location); }));
     }
 
     pages.add (new KivLobbyPageHelp (helpPage, this));
     addExitPage();
 }
 
-void KivLobbyView::restoreIntoCurrentDevice (const std::weak_ptr<KivDeviceManager>& manager,
-                                             const cmn::FileURL& location)
+void KivLobbyView::restoreIntoCurrentDevice (const cmn::FileURL& location)
 {
-    // The lobby may be gone by now (the page posts the request); the manager outlives it or is gone too.
-    if (auto current = manager.lock())
-        current->restoreCurrentDeviceBackup (location);
+    // The lobby may be gone by now (the page posts the request). The client window's editor view restores, so
+    // that the user is asked, shown the progress and brought back to the cell they stood on.
+    if (auto* adapter = KivMain::getAppAdapter())
+        if (auto* client = dynamic_cast<KivClientWnd*> (adapter->getClientWindow()))
+            client->restoreBackupFromFile (location);
 }
 
 void KivLobbyView::backButtonPressed()

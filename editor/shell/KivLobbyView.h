@@ -37,7 +37,7 @@ private:
     /** Restores a backup file into the current pedal, through its file manager (question, progress and
         messages are the file manager's).
     */
-    static void restoreIntoCurrentDevice (const std::weak_ptr<KivDeviceManager>& manager, const cmn::FileURL& location);
+    static void restoreIntoCurrentDevice (const cmn::FileURL& location);
 
     std::shared_ptr<KivDeviceManager> deviceManager;
     juce::WeakReference<cmn::ClientWndBase> clientWindow;

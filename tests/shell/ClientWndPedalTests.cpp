@@ -1,11 +1,14 @@
+#include "common/controls/AppListBox.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/lobby/KivLobbyPageBackup.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/patch_editor/KivPopupMenus.h"
 #include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/shell/KivLobbyView.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "tests/shell/MainWindowFixture.h"
 #include "tests/support/Snapshot.h"
@@ -148,6 +151,69 @@ TEST_F (ClientWndPedal, CtrlBBacksUpTheOpenPedalAndCtrlRRestoresItIntoAnotherOfT
     // The pedal's own memory, which is what the user keeps.
     for (int cell = 0; cell < cells; ++cell)
         EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
+}
+
+TEST_F (ClientWndPedal, TheLobbysBackupPageRestoresTheSelectedRecentBackupIntoThePedalsOwnMemory)
+{
+    quietOffers();
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NE (pedal, nullptr);
+    const auto cells = pedal->getModel().cellCount;
+    std::vector<juce::MemoryBlock> original;
+
+    for (int cell = 0; cell < cells; ++cell)
+        original.push_back (pedal->getCellPatch (cell));
+
+    const auto backupFile = home.getChildFile ("all patches.R1ad_Backup");
+    using Files = dori::KivFileManager;
+    Files::setChooserSeam ([&] (const Files::ChooserRequest&)
+                           { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
+    Files::setQuestionSeam ([] (const juce::String&) { return 1; });
+    juce::StringArray messages;
+    Files::setMessageSeam ([&] (bool isError, const juce::String& text)
+                           { messages.add ((isError ? "error: " : "") + text); });
+    dori::KivRestoreBackupThread::setMessageSeam ([&] (bool isError, const juce::String& text)
+                                                  { messages.add ((isError ? "error: " : "") + text); });
+
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto device = client->getShownDevice();
+    ASSERT_TRUE (press (juce::KeyPress ('b', ctrl, 0)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 60000));
+    ASSERT_TRUE (backupFile.existsAsFile()) << messages.joinIntoString ("\n");
+
+    // The pedal's memory changes behind the program's back; the user stands on a cell of their own.
+    for (int cell = 0; cell < cells; ++cell)
+        ASSERT_TRUE (pedal->setCellPatch (cell, original[(size_t)((cell + 7) % cells)]));
+
+    ASSERT_NE (pedal->getCellPatch (0), original[0]);
+    device->selectCell (5, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == 5; }, 5000));
+
+    client->showLobbyPage (4, 0);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return client->getLobbyView() != nullptr && ! client->isPageAnimationRunning(); }, 10000));
+    auto* lobby = dynamic_cast<dori::KivLobbyView*> (client->getLobbyView().get());
+    ASSERT_NE (lobby, nullptr);
+    auto* page = dynamic_cast<dori::KivLobbyPageBackup*> (lobby->getCurrentPage());
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->getRecentImports().getFile (0).getLocalFile(), backupFile);
+    page->getRecentList().selectRow (0);
+    ASSERT_TRUE (page->getRestoreButton().isEnabled());
+
+    messages.clear();
+    page->getRestoreButton().triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 180000));
+    EXPECT_EQ (messages, juce::StringArray ("The backup \"all patches\" is successfully restored."));
+    EXPECT_EQ (client->getPageState(), cmn::ClientWndBase::pageLobby) << "the lobby stays open";
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == 5; }, 5000));
+
+    for (int cell = 0; cell < cells; ++cell)
+        EXPECT_EQ (pedal->getCellPatch (cell), original[(size_t)cell]) << "cell " << cell;
+
+    Files::setChooserSeam ({});
+    Files::setQuestionSeam ({});
+    Files::setMessageSeam ({});
 }
 
 TEST_F (ClientWndPedal, AClassicPedalsPagesOfferTheWizardFirstAndThenTheBackupQuestionUntilCancelled)
