@@ -216,6 +216,23 @@ TEST_F (ClientWndPedal, TheLobbysBackupPageRestoresTheSelectedRecentBackupIntoTh
     Files::setMessageSeam ({});
 }
 
+TEST_F (ClientWndPedal, KeysPressedOnTheWindowReachTheCommandsOnceAPedalsEditorIsShown)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    const auto device = client->getShownDevice();
+    const auto before = device->getCurrentCell();
+
+    // As the window system hands a key over: to the focused component, then up through its parents.
+    auto* peer = frame->getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return editor()->hasKeyboardFocus (true); }, 5000));
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == before + 1; }, 5000));
+}
+
 TEST_F (ClientWndPedal, AClassicPedalsPagesOfferTheWizardFirstAndThenTheBackupQuestionUntilCancelled)
 {
     layer->addPedal ("R1ad", "1.30");
