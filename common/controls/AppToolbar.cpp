@@ -584,4 +584,12 @@ void AppToolbar::MissingItemsComponent::getIdealSize (int& idealWidth, int& idea
     idealHeight = getHeight();
 }
 
+int AppToolbar::flexibleSpaceMinimum()
+{
+    auto* app = AppBase::getInstanceWithoutCreating();
+    const auto toolbarHeight =
+        app != nullptr ? app->getToolbarHeight() : juce::roundToInt (AppBase::getFontHeightUnit() * 2.6);
+    return toolbarHeight / 4;
+}
+
 } // namespace cmn

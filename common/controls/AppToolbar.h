@@ -24,6 +24,9 @@ class AppToolbar
     , public juce::Button::Listener
 {
 public:
+    /** The least length of a flexible gap in the views' toolbars: a quarter of the application's toolbar height. */
+    static int flexibleSpaceMinimum();
+
     class Spacer;
     class MissingItemsComponent;
 

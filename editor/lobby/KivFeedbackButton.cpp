@@ -4,27 +4,17 @@
 namespace dori
 {
 
-namespace
-{
-juce::String getProductName()
-{
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        return app->getProductName();
-
-    return "Corvane Vora";
-}
-} // namespace
-
 juce::String KivFeedbackButton::makeText()
 {
-    return juce::String ("Send us your feedback to help make _APP_ better").replace ("_APP_", getProductName());
+    return juce::String ("Send us your feedback to help make _APP_ better")
+        .replace ("_APP_", KivLinkButton::getProductName());
 }
 
 juce::URL KivFeedbackButton::makeAddress()
 {
     // Written out rather than built from parameters: the framework would encode blanks as "+", which mail
     // programs keep in the subject.
-    const auto subject = juce::String ("_APP_ feedback").replace ("_APP_", getProductName());
+    const auto subject = juce::String ("_APP_ feedback").replace ("_APP_", KivLinkButton::getProductName());
     return juce::URL::createWithoutParsing ("mailto:feedback@corvane.example?subject=" +
                                             juce::URL::addEscapeChars (subject, false));
 }

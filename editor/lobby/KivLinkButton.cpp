@@ -54,4 +54,12 @@ void KivLinkButton::clicked()
         cmn::UrlOpener::open (address);
 }
 
+juce::String KivLinkButton::getProductName()
+{
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        return app->getProductName();
+
+    return "Corvane Vora";
+}
+
 } // namespace dori

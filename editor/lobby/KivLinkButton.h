@@ -25,6 +25,9 @@ public:
     */
     static juce::String getCommandShortName (int commandId, const juce::String& fallback);
 
+    /** The product's name, also before the application object exists. */
+    static juce::String getProductName();
+
 protected:
     void clicked() override;
 

@@ -14,13 +14,6 @@ namespace dori
 
 namespace
 {
-juce::String getProductName()
-{
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        return app->getProductName();
-
-    return "Corvane Vora";
-}
 
 std::unique_ptr<KivLinkButton> makeProductLink (const juce::String& text, const char* address)
 {
@@ -63,7 +56,7 @@ juce::String KivLobbyPageHelp::getDescription()
 {
     return juce::String ("Unlock the potential of your VORA(r) pedal with the free APP_NAME application, which allows\n"
                          "you to customize effects, save and load patches, create device backups, and much more.")
-        .replace ("APP_NAME", getProductName());
+        .replace ("APP_NAME", KivLinkButton::getProductName());
 }
 
 juce::Label& KivLobbyPageHelp::getVersionLabel() const
@@ -155,7 +148,7 @@ void KivLobbyPageHelp::paint (juce::Graphics& g)
     if (productNameArea.getHeight() > 0)
     {
         g.setFont (lf.boldFont.withHeight ((float)productNameArea.getHeight()));
-        g.drawText (getProductName(), productNameArea, juce::Justification::bottomLeft, true);
+        g.drawText (KivLinkButton::getProductName(), productNameArea, juce::Justification::bottomLeft, true);
     }
 
     g.setFont (lf.defaultFont);

@@ -11,14 +11,6 @@ namespace
 constexpr float imageMargin = 0.15f;
 constexpr int spaceLimit = 4;
 
-int flexibleSpaceMinimum()
-{
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    const auto toolbarHeight =
-        app != nullptr ? app->getToolbarHeight() : juce::roundToInt (cmn::AppBase::getFontHeightUnit() * 2.6);
-    return toolbarHeight / 4;
-}
-
 juce::String shortNameOf (int commandId)
 {
     auto* app = cmn::AppBase::getInstanceWithoutCreating();
@@ -34,7 +26,7 @@ KivEditorToolbar::KivEditorToolbar (KivDeviceManager* manager, int context)
     gradientBackground = true;
 
     const auto device = deviceManager != nullptr ? deviceManager->getCurrentDevice() : nullptr;
-    const auto flexible = flexibleSpaceMinimum();
+    const auto flexible = cmn::AppToolbar::flexibleSpaceMinimum();
 
     addSpace (spaceLimit);
     optionsButton = addCommandButton (optionsCommand, 20);

@@ -10,14 +10,6 @@ namespace
 {
 constexpr float imageMargin = 0.15f;
 constexpr int spaceLimit = 4;
-
-int flexibleSpaceMinimum()
-{
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    const auto toolbarHeight =
-        app != nullptr ? app->getToolbarHeight() : juce::roundToInt (cmn::AppBase::getFontHeightUnit() * 2.6);
-    return toolbarHeight / 4;
-}
 } // namespace
 
 KivWelcomeToolbar::KivWelcomeToolbar (KivDeviceManager* manager)
@@ -25,7 +17,7 @@ KivWelcomeToolbar::KivWelcomeToolbar (KivDeviceManager* manager)
     , deviceManager (manager)
 {
     gradientBackground = true;
-    const auto flexible = flexibleSpaceMinimum();
+    const auto flexible = cmn::AppToolbar::flexibleSpaceMinimum();
 
     addSpace (spaceLimit);
     optionsButton = addCommandButton (optionsCommand, 20);
