@@ -12,9 +12,10 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppr
 export UBSAN_OPTIONS="suppressions=$root/scripts/sanitizers/ubsan.supp:print_suppressions=0:print_stacktrace=1:halt_on_error=1"
 cd build-sanitize
 status=0
-ctest --output-on-failure -j "$(nproc)" -E '^ProgramStartTests$' || status=1
-# These start the program itself, whose OpenGL view loads the system's GL driver (Mesa's software rasterizer
-# under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
+# These start the program, or its main window, whose OpenGL view loads the system's GL driver (Mesa's software
+# rasterizer under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -R '^ProgramStartTests$' || status=1
+opengl_tests='^(ProgramStartTests|ClientWndTests)$'
+ctest --output-on-failure -j "$(nproc)" -E "$opengl_tests" || status=1
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -R "$opengl_tests" || status=1
 exit $status
