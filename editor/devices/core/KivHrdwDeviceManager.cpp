@@ -267,6 +267,13 @@ std::shared_ptr<KivDevice> KivHrdwDeviceManager::createDevice (int deviceId, int
     return maker ? maker (this, deviceId, subType, name) : nullptr;
 }
 
+std::shared_ptr<KivDevice> KivHrdwDeviceManager::createFourFamilyDevice (KivDeviceManager* manager, int subType,
+                                                                         const juce::String& name)
+{
+    const auto maker = fourFamilyMaker().get();
+    return maker ? maker (manager, KivModelDescriptor::fourFamilyDeviceId, subType, name) : nullptr;
+}
+
 //==============================================================================
 void KivHrdwDeviceManager::openDevice (int index)
 {

@@ -112,6 +112,13 @@ public:
     */
     std::shared_ptr<KivDevice> createDevice (int deviceId, int subType, const juce::String& name);
 
+    /** The n/FOUR model of this identity sub-type from the family's installed maker, for the family's own
+        library, which lies below its models (a temporary pedal that converts a patch); empty for a sub-type
+        without a model, or when the maker installed is empty.
+    */
+    static std::shared_ptr<KivDevice> createFourFamilyDevice (KivDeviceManager* manager, int subType,
+                                                              const juce::String& name);
+
     /** Appends to pairs, for each output in list order whose name contains "dori" in any letter case, one
         entry per input in list order whose name equals the output's name ignoring letter case.
     */

@@ -4,9 +4,9 @@
 #include "common/app/BinResManager.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/devices/core/KivModelDescriptor.h"
 #include "editor/devices/nfour/ZxNDevice.h"
-#include "editor/devices/nfour/ZxNModelFactory.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/nfour/ZxNVdl.h"
 #include "editor/model/KivEffectInfo.h"
@@ -648,7 +648,7 @@ std::shared_ptr<KivDevice> ZxNEffectFactory::makeTempDevice (int familyType, juc
     if (model == nullptr)
         return {};
 
-    auto made = ZxNModelFactory::createDevice (getDeviceManager(), model->subType, "tmp_dev");
+    auto made = KivHrdwDeviceManager::createFourFamilyDevice (getDeviceManager(), model->subType, "tmp_dev");
 
     if (auto* zxn = dynamic_cast<ZxNDevice*> (made.get()))
         zxn->setReadingIdentity (model->subType,
