@@ -6,8 +6,8 @@
 // The catalogue is the embedded one.
 
 #include "editor/devices/nfour/ZxNDevice.h"
-#include "editor/devices/nfour/ZxNModelFactory.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/nfour_models/ZxNModelFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"

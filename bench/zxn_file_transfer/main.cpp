@@ -13,7 +13,7 @@
 
 #include "bench/support/ZxNExchangeMeasurement.h"
 #include "editor/devices/midi/MidiPortLayer.h"
-#include "editor/devices/nfour/DoriV3i.h"
+#include "editor/devices/nfour_models/DoriV3i.h"
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/wiring/KivWiring.h"

@@ -4,7 +4,7 @@
 #include "common/controls/ToolkitDialogs.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/devices/classic/DoriModelFactory.h"
-#include "editor/devices/nfour/ZxNModelFactory.h"
+#include "editor/devices/nfour_models/ZxNModelFactory.h"
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/model/KivModelParts.h"
 #include "editor/online/KivForumManager.h"

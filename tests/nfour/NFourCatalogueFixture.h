@@ -2,8 +2,8 @@
 
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
-#include "editor/devices/nfour/ZxNModelFactory.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/nfour_models/ZxNModelFactory.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"

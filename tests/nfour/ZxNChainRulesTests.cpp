@@ -1,5 +1,5 @@
-#include "editor/devices/nfour/DoriV3i.h"
-#include "editor/devices/nfour/DoriZ1u.h"
+#include "editor/devices/nfour_models/DoriV3i.h"
+#include "editor/devices/nfour_models/DoriZ1u.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 
 namespace test

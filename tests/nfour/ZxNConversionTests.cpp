@@ -1,7 +1,7 @@
-#include "editor/devices/nfour/DoriV3e.h"
-#include "editor/devices/nfour/DoriV3i.h"
-#include "editor/devices/nfour/DoriV5i.h"
-#include "editor/devices/nfour/DoriZ1u.h"
+#include "editor/devices/nfour_models/DoriV3e.h"
+#include "editor/devices/nfour_models/DoriV3i.h"
+#include "editor/devices/nfour_models/DoriV5i.h"
+#include "editor/devices/nfour_models/DoriZ1u.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 

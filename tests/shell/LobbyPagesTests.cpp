@@ -6,7 +6,7 @@
 #include "common/lobby/LobbySwitchButton.h"
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/ZxNDevice.h"
-#include "editor/devices/nfour/ZxNModelFactory.h"
+#include "editor/devices/nfour_models/ZxNModelFactory.h"
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"

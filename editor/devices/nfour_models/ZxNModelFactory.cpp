@@ -1,14 +1,14 @@
-#include "editor/devices/nfour/ZxNModelFactory.h"
+#include "editor/devices/nfour_models/ZxNModelFactory.h"
 
 #include "editor/devices/core/KivHrdwDeviceManager.h"
-#include "editor/devices/nfour/DoriR1Ov.h"
-#include "editor/devices/nfour/DoriR1Uv.h"
-#include "editor/devices/nfour/DoriV1a.h"
-#include "editor/devices/nfour/DoriV3Az.h"
-#include "editor/devices/nfour/DoriV3e.h"
-#include "editor/devices/nfour/DoriV3i.h"
-#include "editor/devices/nfour/DoriV5i.h"
-#include "editor/devices/nfour/DoriZ1u.h"
+#include "editor/devices/nfour_models/DoriR1Ov.h"
+#include "editor/devices/nfour_models/DoriR1Uv.h"
+#include "editor/devices/nfour_models/DoriV1a.h"
+#include "editor/devices/nfour_models/DoriV3Az.h"
+#include "editor/devices/nfour_models/DoriV3e.h"
+#include "editor/devices/nfour_models/DoriV3i.h"
+#include "editor/devices/nfour_models/DoriV5i.h"
+#include "editor/devices/nfour_models/DoriZ1u.h"
 
 namespace dori
 {

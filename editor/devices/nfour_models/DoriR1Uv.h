@@ -1,23 +1,23 @@
 #pragma once
 
-#include "editor/devices/nfour/DoriFourBase.h"
+#include "editor/devices/nfour_models/DoriFourBase.h"
 
 namespace dori
 {
 
-/** The Z1u, one of the FOUR pedals; its identity sub-type is the one every FOUR model holds from
-    construction.
+/** The R1Uv, one of the FOUR pedals. It holds the FOUR models' common sub-type until its identity reply
+    stores its own.
 */
-class DoriZ1u : public DoriFourBase
+class DoriR1Uv : public DoriFourBase
 {
 public:
     /** The sub-type of the pedal's identity reply, by which the device manager makes this class. */
-    static constexpr int identitySubType = 12;
+    static constexpr int identitySubType = 13;
 
-    static constexpr juce::uint64 modelMask = 16;
+    static constexpr juce::uint64 modelMask = 32;
 
-    DoriZ1u (KivDeviceManager* manager, const juce::String& name);
-    ~DoriZ1u() override;
+    DoriR1Uv (KivDeviceManager* manager, const juce::String& name);
+    ~DoriR1Uv() override;
 
     /** The model code of the model's identity record. */
     juce::String getModelCode() const override;
@@ -27,7 +27,7 @@ public:
     std::pair<int, int> getInstrumentFlags() const override { return { 1, 0 }; }
 
 private:
-    JUCE_DECLARE_NON_COPYABLE (DoriZ1u)
+    JUCE_DECLARE_NON_COPYABLE (DoriR1Uv)
 };
 
 } // namespace dori

@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/DoriV1a.h"
+#include "editor/devices/nfour_models/DoriV1a.h"
 
 #include "editor/devices/core/KivModelDescriptor.h"
 

@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/DoriV3Az.h"
+#include "editor/devices/nfour_models/DoriV3Az.h"
 
 #include "editor/devices/core/KivModelDescriptor.h"
 

@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/DoriR1Uv.h"
+#include "editor/devices/nfour_models/DoriR1Uv.h"
 
 #include "editor/devices/core/KivModelDescriptor.h"
 

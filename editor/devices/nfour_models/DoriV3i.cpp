@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/DoriV3i.h"
+#include "editor/devices/nfour_models/DoriV3i.h"
 
 #include "editor/devices/core/KivModelDescriptor.h"
 

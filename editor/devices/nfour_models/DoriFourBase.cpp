@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/DoriFourBase.h"
+#include "editor/devices/nfour_models/DoriFourBase.h"
 
 namespace dori
 {

@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/DoriV5i.h"
+#include "editor/devices/nfour_models/DoriV5i.h"
 
 #include "editor/devices/core/KivModelDescriptor.h"
 

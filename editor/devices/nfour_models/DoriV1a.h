@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/devices/nfour/DoriFourBase.h"
+#include "editor/devices/nfour_models/DoriFourBase.h"
 
 namespace dori
 {

@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/DoriZ1u.h"
+#include "editor/devices/nfour_models/DoriZ1u.h"
 
 #include "editor/devices/core/KivModelDescriptor.h"
 
