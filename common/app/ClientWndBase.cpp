@@ -1,6 +1,5 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/AppBase.h"
-#include "common/app/LatestVersionUserDialog.h"
 #include "common/base/OnlineUtils.h"
 
 namespace cmn
@@ -68,7 +67,7 @@ ClientWndBase::~ClientWndBase()
 bool ClientWndBase::initialize()
 {
     setOpaque (true);
-    versionChecker = std::make_unique<LatestVersionChecker> (getLatestVersionURL());
+    versionChecker = UpdateCheck::make (getLatestVersionURL());
 
     if (mainClient)
         if (auto* app = AppBase::getInstanceWithoutCreating())
@@ -563,18 +562,13 @@ void ClientWndBase::checkForLatestVersion (bool userInitiated)
     latestVersionReport (*versionChecker, userInitiated);
 }
 
-void ClientWndBase::latestVersionCheckFinished (LatestVersionChecker& checker)
-{
-    latestVersionReport (checker, true);
-}
-
-void ClientWndBase::latestVersionReport (LatestVersionChecker& checker, bool userInitiated)
+void ClientWndBase::latestVersionReport (UpdateCheck& checker, bool userInitiated)
 {
     auto* app = AppBase::getInstanceWithoutCreating();
     const auto appName = app != nullptr ? app->getApplicationName() : juce::String();
 
     if (checker.isNewVersionFound())
-        LatestVersionUserDialog::show (checker, appName, checker.getReleaseNotes());
+        checker.offerNewVersion (appName);
     else if (userInitiated && app != nullptr)
         app->showMessage (juce::String ("The current version of \"1\" is up to date.").replace ("1", appName));
 }

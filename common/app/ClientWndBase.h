@@ -3,7 +3,7 @@
 #include "common/app/DocBase.h"
 #include "common/app/EditorViewBase.h"
 #include "common/app/ILobbyView.h"
-#include "common/app/LatestVersionChecker.h"
+#include "common/app/UpdateCheck.h"
 #include "common/app/ViewBase.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -26,7 +26,6 @@ class ClientWndBase
     , public juce::ChangeListener
     , public juce::ApplicationCommandTarget
     , public juce::OpenGLRenderer
-    , public LatestVersionChecker::Listener
 {
 public:
     enum PageState
@@ -56,7 +55,6 @@ public:
     void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo&) override { return false; }
 
-    void latestVersionCheckFinished (LatestVersionChecker&) override;
     virtual void handleLobbyNewCmd() {}
     virtual void handleLobbySaveCmd() {}
     virtual void handleLobbyExitCmd();
@@ -93,7 +91,7 @@ public:
     std::shared_ptr<ViewBase> getWelcomeView() const { return welcomeView; }
     std::shared_ptr<EditorViewBase> getEditorView() const { return editorView; }
     std::shared_ptr<ILobbyView> getLobbyView() const { return lobbyView; }
-    LatestVersionChecker* getVersionChecker() const { return versionChecker.get(); }
+    UpdateCheck* getVersionChecker() const { return versionChecker.get(); }
 
     void setMenuBarModel (juce::MenuBarModel* model);
 
@@ -111,7 +109,7 @@ private:
     void dropEditorView();
     void dropLobbyView();
     void bringToFront (juce::Component& view);
-    void latestVersionReport (LatestVersionChecker& checker, bool userInitiated);
+    void latestVersionReport (UpdateCheck& checker, bool userInitiated);
 
     int pageState = pageNone;
     std::shared_ptr<ViewBase> welcomeView;
@@ -122,7 +120,7 @@ private:
     std::shared_ptr<ILobbyView> targetLobby;
     juce::ComponentAnimator pageAnimator;
     std::function<void()> pendingLobbyCommand;
-    std::unique_ptr<LatestVersionChecker> versionChecker;
+    std::unique_ptr<UpdateCheck> versionChecker;
     bool mainClient;
     bool firstEditorPending = true;
     bool receivingKeys = true;

@@ -1,4 +1,5 @@
 #include "common/app/LatestVersionChecker.h"
+#include "common/app/LatestVersionUserDialog.h"
 #include "common/base/OnlineUtils.h"
 
 namespace cmn
@@ -45,6 +46,17 @@ LatestVersionChecker::~LatestVersionChecker()
     juce::Thread::removeListener (&requestCanceller);
     stopTimer();
     masterReference.clear();
+}
+
+void LatestVersionChecker::install()
+{
+    UpdateCheck::setMaker ([] (const juce::String& address)
+                           { return std::make_unique<LatestVersionChecker> (address); });
+}
+
+void LatestVersionChecker::offerNewVersion (const juce::String& applicationName)
+{
+    LatestVersionUserDialog::show (*this, applicationName, getReleaseNotes());
 }
 
 juce::String LatestVersionChecker::getOperatingSystemKey()

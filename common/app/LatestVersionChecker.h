@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/app/UpdateCheck.h"
 #include "common/app/Version.h"
 
 #include <juce_events/juce_events.h>
@@ -20,6 +21,7 @@ namespace cmn
 class LatestVersionChecker
     : public juce::Thread
     , public juce::Timer
+    , public UpdateCheck
 {
 public:
     class Listener
@@ -51,14 +53,20 @@ public:
     /** Starts the check and waits for it for at most the given time, then decides on this thread.
         True when the thread ended in time; a late check finishes alone.
     */
-    bool checkAndWait (int milliseconds);
+    bool checkAndWait (int milliseconds) override;
+
+    /** Shows the dialog that names the new version with its release notes and offers its download. */
+    void offerNewVersion (const juce::String& applicationName) override;
+
+    /** Registers the maker of the client window's update check; part of the program's one installation call. */
+    static void install();
 
     /** Registers the listener (once) and starts the check without waiting. */
     void addListenerAndStart (Listener* listener);
     void removeListener (Listener* listener);
 
     bool isFinished() const { return finished; }
-    bool isNewVersionFound() const { return finished && newVersionFound; }
+    bool isNewVersionFound() const override { return finished && newVersionFound; }
     int getStatusCode() const { return statusCode; }
     const juce::var& getReply() const { return reply; }
     const juce::String& getDownloadAddress() const { return downloadAddress; }

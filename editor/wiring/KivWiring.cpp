@@ -1,6 +1,7 @@
 #include "editor/wiring/KivWiring.h"
 
 #include "common/app/AppLookAndFeelHost.h"
+#include "common/app/LatestVersionChecker.h"
 #include "common/controls/ToolkitDialogs.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/devices/classic/DoriModelFactory.h"
@@ -21,6 +22,7 @@ void KivWiring::install()
 {
     cmn::AppLookAndFeelHost::install();
     cmn::ToolkitDialogs::install();
+    cmn::LatestVersionChecker::install();
     KivModelParts::install();
     KivParamEditorFactory::install();
     DoriEffectTileMaker::install();
