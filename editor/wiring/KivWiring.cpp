@@ -1,8 +1,8 @@
 #include "editor/wiring/KivWiring.h"
 
 #include "common/app/AppLookAndFeelHost.h"
-#include "common/app/LatestVersionChecker.h"
 #include "common/controls/ToolkitDialogs.h"
+#include "common/update/LatestVersionChecker.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/devices/classic/DoriModelFactory.h"
 #include "editor/devices/nfour_models/ZxNModelFactory.h"

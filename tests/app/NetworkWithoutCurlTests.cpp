@@ -1,9 +1,9 @@
 // A machine without libcurl, made by refusing every libcurl this process asks the loader for. It
 // has a binary of its own: once a libcurl is loaded it stays loaded for the rest of the process.
 
-#include "common/app/LatestVersionChecker.h"
 #include "common/base/FileURL.h"
 #include "common/base/OnlineUtils.h"
+#include "common/update/LatestVersionChecker.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "common/app/LatestVersionUserDialog.h"
+#include "common/update/LatestVersionUserDialog.h"
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
 #include "common/base/UrlOpener.h"

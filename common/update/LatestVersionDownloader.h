@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/app/LatestVersionChecker.h"
+#include "common/update/LatestVersionChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

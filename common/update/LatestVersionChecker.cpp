@@ -1,6 +1,6 @@
-#include "common/app/LatestVersionChecker.h"
-#include "common/app/LatestVersionUserDialog.h"
+#include "common/update/LatestVersionChecker.h"
 #include "common/base/OnlineUtils.h"
+#include "common/update/LatestVersionUserDialog.h"
 
 namespace cmn
 {

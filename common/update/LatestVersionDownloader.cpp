@@ -1,4 +1,4 @@
-#include "common/app/LatestVersionDownloader.h"
+#include "common/update/LatestVersionDownloader.h"
 #include "common/app/AppBase.h"
 #include "common/base/OnlineUtils.h"
 #include "common/base/SafeFileWriter.h"
