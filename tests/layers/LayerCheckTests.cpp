@@ -40,7 +40,22 @@ protected:
         write ("sibling/Sibling.h", "#pragma once\n");
         write ("high/High.cpp", "#include \"middle/Middle.h\"\n#include \"high/High.h\"\n");
         write ("high/High.h", "#pragma once\n");
+        write ("high/Beside.cpp", "#include \"High.h\"\n#include \"../middle/Middle.h\"\n#include <low/Low.h>\n");
         write ("tests/SomeTest.cpp", "#include \"high/High.h\"\n");
+
+        // Link lines that go down, with names no CMakeLists.txt of the tree makes (the framework, a system
+        // library) beside them.
+        write ("low/CMakeLists.txt", "corvane_add_library(corvane_low\n    SOURCES\n        Low.cpp\n)\n");
+        write ("middle/CMakeLists.txt",
+               "# The middle layer\n"
+               "corvane_add_library(corvane_middle SOURCES Middle.cpp DEPENDS corvane_low corvane_juce)\n");
+        write ("sibling/CMakeLists.txt", "add_library(corvane_sibling STATIC Sibling.cpp)\n"
+                                         "target_link_libraries(corvane_sibling PUBLIC corvane_low)\n");
+        write ("high/CMakeLists.txt", "corvane_add_library(corvane_high\n    SOURCES High.cpp\n    DEPENDS\n"
+                                      "        corvane_middle\n        corvane_sibling\n)\n"
+                                      "target_link_libraries(corvane_high PRIVATE ZLIB::ZLIB)\n");
+        write ("tests/CMakeLists.txt", "add_library(corvane_test_support STATIC SomeTest.cpp)\n"
+                                       "target_link_libraries(corvane_test_support PUBLIC corvane_high)\n");
     }
 
     void TearDown() override { root.deleteRecursively(); }
@@ -99,4 +114,79 @@ TEST_F (LayerFixture, RefusesPeersProductIncludesOfTestsAndUnnamedFolders)
         EXPECT_TRUE (run.output.contains (c.fault)) << run.output;
         root.getChildFile (c.path).deleteFile();
     }
+}
+
+TEST_F (LayerFixture, ResolvesEveryIncludeFormToItsFileAndRefusesThoseThatDoNotGoDown)
+{
+    const struct
+    {
+        const char* path;
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        { "low/Up.cpp", "#include \"../high/High.h\"\n",
+          "low/Up.cpp:1: includes ../high/High.h (that is high/High.h) from a higher layer (high is not below low)" },
+        { "middle/Peer.cpp", "#include <vector>\n#include \"../sibling/Sibling.h\"\n",
+          "middle/Peer.cpp:2: includes ../sibling/Sibling.h (that is sibling/Sibling.h) from a peer" },
+        { "low/Angled.cpp", "#include <high/High.h>\n", "low/Angled.cpp:1: includes high/High.h from a higher layer" },
+        { "high/Back.cpp", "#include \"../tests/SomeTest.cpp\"\n",
+          "high/Back.cpp:1: includes ../tests/SomeTest.cpp (that is tests/SomeTest.cpp), which is not product code" },
+    };
+
+    for (const auto& c : cases)
+    {
+        write (c.path, c.text);
+        const auto run = runCheck (root);
+        EXPECT_EQ (run.exitCode, 1) << c.path;
+        EXPECT_TRUE (run.output.contains (c.fault)) << run.output;
+        root.getChildFile (c.path).deleteFile();
+    }
+}
+
+TEST_F (LayerFixture, RefusesALinkLineToAHigherLayerAPeerOrTestCode)
+{
+    const struct
+    {
+        const char* path;
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        { "low/CMakeLists.txt",
+          "corvane_add_library(corvane_low\n    SOURCES\n        Low.cpp\n    DEPENDS\n        corvane_high\n)\n",
+          "low/CMakeLists.txt:5: corvane_low links corvane_high from a higher layer (high is not below low)" },
+        { "middle/CMakeLists.txt",
+          "corvane_add_library(corvane_middle SOURCES Middle.cpp DEPENDS corvane_low)\n"
+          "target_link_libraries(corvane_middle PUBLIC corvane_low corvane_sibling)\n",
+          "middle/CMakeLists.txt:2: corvane_middle links corvane_sibling from a peer" },
+        { "high/CMakeLists.txt",
+          "corvane_add_library(corvane_high SOURCES High.cpp DEPENDS corvane_middle)\n"
+          "target_link_libraries(corvane_high\n    PRIVATE\n        corvane_test_support)\n",
+          "high/CMakeLists.txt:4: corvane_high links corvane_test_support, which is not product code" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = root.getChildFile (c.path);
+        const auto kept = file.loadFileAsString();
+        write (c.path, c.text);
+        const auto run = runCheck (root);
+        EXPECT_EQ (run.exitCode, 1) << c.path;
+        EXPECT_TRUE (run.output.contains (c.fault)) << run.output;
+        write (c.path, kept);
+    }
+}
+
+TEST_F (LayerFixture, AllowsFortySourcesInAFolderAndRefusesTheFortyFirst)
+{
+    // low holds Low.h already; its CMakeLists.txt is no source.
+    for (int i = 1; i < 40; ++i)
+        write ("low/Extra" + juce::String (i) + ".h", "#pragma once\n");
+
+    auto run = runCheck (root);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+
+    write ("low/Extra40.cpp", "#include \"low/Low.h\"\n");
+    run = runCheck (root);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains ("low: 41 source files, more than 40")) << run.output;
 }
