@@ -13,6 +13,8 @@
 #include "editor/shell/KivHrdwWelcomeView.h"
 #include "editor/shell/KivLobbyView.h"
 
+#include <unordered_map>
+
 namespace dori
 {
 
@@ -102,6 +104,107 @@ KivClientWnd::WizardLauncher& wizardLauncher()
 {
     static KivClientWnd::WizardLauncher launcher = &KivClientWnd::launchQuickStartWizard;
     return launcher;
+}
+
+using CommandHandler = std::function<void (KivClientWnd&)>;
+
+/** A command of the view shown: without a pedal editor shown it does nothing. */
+template<typename Action>
+CommandHandler onCurrentEditor (Action action)
+{
+    return [action] (KivClientWnd& client)
+    {
+        if (const auto current = client.getCurrentEditorManager())
+            action (*current);
+    };
+}
+
+/** A command of the pedal editor, whether it is the view shown or not: without one it does nothing. */
+template<typename Action>
+CommandHandler onEditorView (Action action)
+{
+    return [action] (KivClientWnd& client)
+    {
+        if (const auto editor = client.getEditorManager())
+            action (*editor);
+    };
+}
+
+/** What each command of the command table does. */
+const std::unordered_map<juce::CommandID, CommandHandler>& commandHandlers()
+{
+    using C = KivClientWnd;
+    using E = KivEditorManager;
+    static const std::unordered_map<juce::CommandID, CommandHandler> handlers{
+        { C::initOnStartupCmd, [] (C& c) { c.initOnStartupSteps(); } },
+        { C::editorModeCmd, onCurrentEditor (
+                                [] (E& e)
+                                {
+                                    if (e.getEditorMode() != E::patchEditorMode)
+                                        e.setEditorMode (E::patchEditorMode, true);
+                                }) },
+        { C::onlineModeCmd, [] (C& c) { c.showOnlineBrowser(); } },
+        { C::createBackupCmd, onEditorView ([] (E& e) { e.createDeviceBackup(); }) },
+        { C::restoreBackupCmd, onEditorView ([] (E& e) { e.handleRestoreBackup (cmn::FileURL()); }) },
+        { C::tunerCmd, onCurrentEditor ([] (E& e) { e.toggleDeviceTuner (nullptr); }) },
+        { C::tapTempoCmd, onCurrentEditor (
+                              [] (E& e)
+                              {
+                                  if (e.getEditorMode() != E::onlineMode)
+                                      e.toggleTapTempo (nullptr);
+                              }) },
+        { C::browserBackCmd, onCurrentEditor ([] (E& e) { e.browserBack(); }) },
+        { C::browserForwardCmd, onCurrentEditor ([] (E& e) { e.browserForward(); }) },
+        { C::browserRefreshCmd, onCurrentEditor ([] (E& e) { e.browserRefresh(); }) },
+        { C::browserPatchListCmd, onCurrentEditor ([] (E& e) { e.browserShowPatchList(); }) },
+        { C::ejectDeviceCmd, [] (C& c) { c.ejectDevice(); } },
+        { C::rescanDevicesCmd, [] (C& c) { c.rescanDevices(); } },
+        { C::optionsCmd, [] (C& c) { c.showLobbyPage (0, 0); } },
+        { C::audioDevicesCmd, [] (C& c) { c.showLobbyPage (1, 0); } },
+        { C::helpCmd, [] (C& c) { c.showLobbyPage (5, 0); } },
+        { C::importPatchCmd, onCurrentEditor ([] (E& e) { e.importPatch(); }) },
+        { C::exportPatchCmd, onCurrentEditor ([] (E& e) { e.exportCurrentPatch(); }) },
+        { C::sharePatchCmd,
+          [] (C& c)
+          {
+              if (auto* manager = c.getDeviceManager(); manager != nullptr && manager->getForumManager() != nullptr)
+                  manager->getForumManager()->shareCurrentPatch();
+          } },
+        { C::sharedPatchesCmd, [] (C& c) { c.showSharedPatches(); } },
+        { C::installDownloadedPatchCmd, [] (C& c) { c.installDownloadedPatch(); } },
+        { C::cutPatchCmd, onCurrentEditor ([] (E& e) { e.cutPatch(); }) },
+        { C::copyPatchCmd, onCurrentEditor ([] (E& e) { e.copyPatch(); }) },
+        { C::pastePatchCmd, onCurrentEditor ([] (E& e) { e.pastePatch(); }) },
+        { C::clearPatchCmd, onCurrentEditor ([] (E& e) { e.clearCurrentPatch(); }) },
+        { C::appendEffectCmd, onCurrentEditor ([] (E& e) { e.showAppendEffectMenu(); }) },
+        { C::removeEffectCmd, onCurrentEditor ([] (E& e) { e.removeSelectedEffect(); }) },
+        { C::pedalAssignmentCmd, onCurrentEditor ([] (E& e) { e.showPedalAssignment(); }) },
+        { C::effectOptionsCmd, onCurrentEditor ([] (E& e) { e.showSelectedEffectMenu(); }) },
+        { C::revertChangesCmd, onCurrentEditor ([] (E& e) { e.discardChanges (true); }) },
+        { C::applyChangesCmd, onCurrentEditor ([] (E& e) { e.applyChanges(); }) },
+        { C::nextPatchCmd, onCurrentEditor ([] (E& e) { e.selectNextPatch(); }) },
+        { C::prevPatchCmd, onCurrentEditor ([] (E& e) { e.selectPreviousPatch(); }) },
+        { C::checkForUpdatesCmd, [] (C& c) { c.checkForUpdates (true); } },
+        { C::forumCmd, [] (C& c) { c.openForum(); } },
+        { C::quickStartCmd, [] (C& c) { c.showQuickStartWizard ({}, false); } },
+        { C::onlineGuideCmd,
+          [] (C& c)
+          {
+              auto* adapter = KivMain::getAppAdapter();
+
+              if (adapter != nullptr && ! adapter->getDontShowOnlineGuide())
+              {
+                  adapter->setOnlineGuideShownThisRun (true);
+                  wizardLauncher() (c, 1, {});
+              }
+          } },
+        { C::scanLogCmd, [] (C& c) { c.showDevicesScanLog(); } },
+        { C::drumsPopupCmd, [] (C& c) { c.toggleDrumsPopup(); } },
+        { C::saveEffectsSetCmd, [] (C& c) { c.saveEffectsSetAsPreset(); } },
+        { C::effectDragStartedCmd, onCurrentEditor ([] (E& e) { e.effectDragStarted(); }) },
+        { C::effectDragEndedCmd, onCurrentEditor ([] (E& e) { e.effectDragEnded(); }) },
+    };
+    return handlers;
 }
 } // namespace
 
@@ -229,167 +332,14 @@ bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo
     if (findRow (id) == nullptr)
         return cmn::ClientWndBase::perform (invocation);
 
-    const auto editor = getEditorManager();
-    const auto current = getCurrentEditorManager();
-    auto* adapter = KivMain::getAppAdapter();
+    const auto& handlers = commandHandlers();
 
-    switch (id)
-    {
-        case initOnStartupCmd:
-            initOnStartupSteps();
-            break;
-        case editorModeCmd:
-            if (current != nullptr && current->getEditorMode() != KivEditorManager::patchEditorMode)
-                current->setEditorMode (KivEditorManager::patchEditorMode, true);
-            break;
-        case onlineModeCmd:
-            showOnlineBrowser();
-            break;
-        case createBackupCmd:
-            if (editor != nullptr)
-                editor->createDeviceBackup();
-            break;
-        case restoreBackupCmd:
-            if (editor != nullptr)
-                editor->handleRestoreBackup (cmn::FileURL());
-            break;
-        case tunerCmd:
-            if (current != nullptr)
-                current->toggleDeviceTuner (nullptr);
-            break;
-        case tapTempoCmd:
-            if (current != nullptr && current->getEditorMode() != KivEditorManager::onlineMode)
-                current->toggleTapTempo (nullptr);
-            break;
-        case browserBackCmd:
-            if (current != nullptr)
-                current->browserBack();
-            break;
-        case browserForwardCmd:
-            if (current != nullptr)
-                current->browserForward();
-            break;
-        case browserRefreshCmd:
-            if (current != nullptr)
-                current->browserRefresh();
-            break;
-        case browserPatchListCmd:
-            if (current != nullptr)
-                current->browserShowPatchList();
-            break;
-        case ejectDeviceCmd:
-            ejectDevice();
-            break;
-        case rescanDevicesCmd:
-            rescanDevices();
-            break;
-        case optionsCmd:
-            showLobbyPage (0, 0);
-            break;
-        case audioDevicesCmd:
-            showLobbyPage (1, 0);
-            break;
-        case helpCmd:
-            showLobbyPage (5, 0);
-            break;
-        case sharePatchCmd:
-            if (deviceManager != nullptr && deviceManager->getForumManager() != nullptr)
-                deviceManager->getForumManager()->shareCurrentPatch();
-            break;
-        case sharedPatchesCmd:
-            showSharedPatches();
-            break;
-        case installDownloadedPatchCmd:
-            installDownloadedPatch();
-            break;
-        case checkForUpdatesCmd:
-            checkForUpdates (true);
-            break;
-        case forumCmd:
-            openForum();
-            break;
-        case quickStartCmd:
-            showQuickStartWizard ({}, false);
-            break;
-        case onlineGuideCmd:
-            if (adapter != nullptr && ! adapter->getDontShowOnlineGuide())
-            {
-                adapter->setOnlineGuideShownThisRun (true);
-                wizardLauncher() (*this, 1, {});
-            }
-            break;
-        case scanLogCmd:
-            showDevicesScanLog();
-            break;
-        case drumsPopupCmd:
-            toggleDrumsPopup();
-            break;
-        case saveEffectsSetCmd:
-            saveEffectsSetAsPreset();
-            break;
-        default:
-            if (current == nullptr)
-                break;
-
-            switch (id)
-            {
-                case importPatchCmd:
-                    current->importPatch();
-                    break;
-                case exportPatchCmd:
-                    current->exportCurrentPatch();
-                    break;
-                case cutPatchCmd:
-                    current->cutPatch();
-                    break;
-                case copyPatchCmd:
-                    current->copyPatch();
-                    break;
-                case pastePatchCmd:
-                    current->pastePatch();
-                    break;
-                case clearPatchCmd:
-                    current->clearCurrentPatch();
-                    break;
-                case appendEffectCmd:
-                    current->showAppendEffectMenu();
-                    break;
-                case removeEffectCmd:
-                    current->removeSelectedEffect();
-                    break;
-                case pedalAssignmentCmd:
-                    current->showPedalAssignment();
-                    break;
-                case effectOptionsCmd:
-                    current->showSelectedEffectMenu();
-                    break;
-                case revertChangesCmd:
-                    current->discardChanges (true);
-                    break;
-                case applyChangesCmd:
-                    current->applyChanges();
-                    break;
-                case nextPatchCmd:
-                    current->selectNextPatch();
-                    break;
-                case prevPatchCmd:
-                    current->selectPreviousPatch();
-                    break;
-                case effectDragStartedCmd:
-                    current->effectDragStarted();
-                    break;
-                case effectDragEndedCmd:
-                    current->effectDragEnded();
-                    break;
-                default:
-                    break;
-            }
-            break;
-    }
+    if (const auto handler = handlers.find (id); handler != handlers.end())
+        handler->second (*this);
 
     // Paste's state follows the copied patch; the menus and keys ask again.
     if (id == copyPatchCmd || id == cutPatchCmd)
-        if (adapter != nullptr)
+        if (auto* adapter = KivMain::getAppAdapter())
             adapter->getCommandManager()->commandStatusChanged();
 
     return true;
