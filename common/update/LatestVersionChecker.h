@@ -58,7 +58,7 @@ public:
     /** Shows the dialog that names the new version with its release notes and offers its download. */
     void offerNewVersion (const juce::String& applicationName) override;
 
-    /** Registers the maker of the client window's update check; part of the program's one installation call. */
+    /** Registers the maker of the client window's update check, in the program's one installation call. */
     static void install();
 
     /** Registers the listener (once) and starts the check without waiting. */
