@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the reader of the pedal's effect list "FLST_SEQ.VT2" and checks what it makes of
-// them: whatever the reader keeps must write out as a list that reads back to the same bytes, and the changes an
-// install or a removal makes must keep it so.
+// them: whatever the reader keeps, the records it does not understand included, must write out as a list that
+// reads back to the same bytes, and the changes an install or a removal makes must keep it so.
 
 #include "editor/devices/nfour/ZxNVdl.h"
 #include "editor/model/KivEffectInfo.h"
@@ -37,7 +37,7 @@ void checkRoundTrip (const dori::ZxNVdl& list)
     dori::ZxNVdl again (nullptr);
     again.setCategories (categories);
 
-    // A list of no categories writes only zeros, which read as an empty list again.
+    // A list of no records writes only zeros, which read as an empty list again.
     if (serialized (again) != first)
     {
         if (std::getenv ("CORVANE_FUZZ_EXPLAIN") != nullptr)
@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     dori::ZxNVdl::Categories categories;
 
+    // A list whose structure cannot be followed is refused whole; the given categories stay as they were.
     if (dori::ZxNVdl::parse (data, size, categories).failed())
     {
-        if (size != 0)
+        if (! categories.empty())
             std::abort();
 
         return 0;
@@ -82,10 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     list.setCategories (categories);
     checkRoundTrip (list);
 
-    // Install into the first category, remove the first entry, and rank one; each change keeps a list.
-    if (! categories.empty())
+    // Install into the first category, remove its first entry, and rank one; each change keeps a list.
+    std::shared_ptr<dori::ZxNVdl::VDLCategory> first;
+
+    for (const auto& category : categories)
+        if (first == nullptr && ! category->isUnknown())
+            first = category;
+
+    if (first != nullptr)
     {
-        dori::KivGroupInfo group (categories.front()->id, "Fuzz");
+        dori::KivGroupInfo group (first->id, "Fuzz");
         auto effect = std::make_shared<dori::KivEffectInfo> (&group);
         effect->setId (size >= 4 ? (int)juce::ByteOrder::littleEndianInt (data + size - 4) : 0x01000010);
         effect->setFileName ("FUZZ.VD2");
@@ -106,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         checkRoundTrip (*copy);
 
-        if (! categories.front()->effects.empty())
+        if (! first->effects.empty())
         {
-            effect->setId (categories.front()->effects.front()->effectId);
+            effect->setId (first->effects.front()->effectId);
             copy->updateEffect (effect, dori::ZxNVdl::remove);
             copy->updateEffect (effect, dori::ZxNVdl::rank);
             checkRoundTrip (*copy);

@@ -154,6 +154,37 @@ public:
         return -1;
     }
 
+    /** The blob with its description chunk holding the text's bytes as the pedal writes them (a NUL, then zeros
+        to a multiple of four); the chunks after it move, the header's length field follows, the fill shrinks or
+        grows so that the size stays.
+    */
+    static juce::MemoryBlock withDescription (const juce::MemoryBlock& blob, const juce::String& text)
+    {
+        const auto txe1 = (size_t)chunkAt (blob, "TXE1");
+        const auto pprm = (size_t)chunkAt (blob, "PPRM");
+        const auto oldEnd = txe1 + 8 + u32At (blob, txe1 + 4);
+        const auto usedEnd = pprm + 8 + u32At (blob, pprm + 4);
+
+        juce::MemoryBlock payload;
+
+        if (text.isNotEmpty())
+            payload.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+        payload.setSize ((payload.getSize() + 3) / 4 * 4, true);
+
+        const auto* bytes = static_cast<const char*> (blob.getData());
+        juce::MemoryBlock result (bytes, txe1 + 4);
+        const auto length = (juce::uint32)payload.getSize();
+        result.append (&length, 4); // little-endian, as the pedal's hosts are
+        result.append (payload.getData(), payload.getSize());
+        result.append (bytes + oldEnd, usedEnd - oldEnd);
+
+        const auto header = u32At (blob, 4) + (juce::uint32)result.getSize() - (juce::uint32)usedEnd;
+        memcpy (static_cast<char*> (result.getData()) + 4, &header, 4);
+        result.setSize (blob.getSize(), true);
+        return result;
+    }
+
     juce::StringArray warnings;
 };
 

@@ -8,6 +8,7 @@
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/patch_editor/ZxNTunerPopup.h"
+#include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/NFourPedalFixture.h"
 
 namespace test
@@ -465,6 +466,25 @@ TEST_F (ZxNDeviceOpened, ARhythmOnOffReportRightAfterARhythmValueIsNotActedOnBut
     test::pumpMessages (100);
     EXPECT_EQ (device->getPopup(), nullptr);
     EXPECT_EQ (heads().joinIntoString (","), "");
+}
+
+TEST_F (ZxNDeviceOpened, APatchWhoseDescriptionEndsInWhiteSpaceGoesBackToThePedalAsItCame)
+{
+    openFully ("V5i", "3.00");
+    const auto cell = device->getCurrentCell();
+    ASSERT_GE (cell, 0);
+
+    const auto blob = NFourCatalogue::withDescription (pedal->getCellPatch (cell), "line one\nline two\n");
+    ASSERT_TRUE (pedal->setCellPatch (cell, blob));
+    ASSERT_TRUE (device->readCellPatchData (cell).wasOk());
+
+    // Its description set again as read, as an undone edit or a paste does, and the patch stored: the pedal's
+    // cell is as it was. Only where it is shown is the description trimmed.
+    device->setCellDescription (cell, device->getCellDescription (cell));
+    device->storeCurrentCell (true);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getCellPatch (cell), blob);
+    EXPECT_EQ (device->getDescManager()->getDescription (cell), "line one\nline two");
 }
 
 } // namespace

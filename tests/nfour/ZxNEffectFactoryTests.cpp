@@ -296,3 +296,32 @@ TEST_F (NFourCatalogue, TheUpdateBatchInstallsEveryOfferAndEmptiesTheUpdateLists
     ASSERT_TRUE (factory->refreshEffectLists().wasOk());
     EXPECT_FALSE (factory->hasEffectUpdates());
 }
+
+TEST_F (NFourCatalogue, APedalListItCannotFollowIsNeverWrittenOverByAnInstallOrARemoval)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (leftOut, nullptr);
+
+    // The pedal's list cut after its first category's start and two entries: the category has no end. Taken
+    // off is the first of them, which a reading of what is left would still find.
+    const auto own = pedal->getFile (dori::kVdlFileName);
+    juce::MemoryBlock cut (own.getData(), 3 * dori::ZxNVdl::recordSize);
+    cut.setSize (own.getSize(), true);
+    const auto* firstName = static_cast<const char*> (own.getData()) + dori::ZxNVdl::recordSize;
+    const auto first = byFile (*factory, juce::String::fromUTF8 (firstName, (int)strnlen (firstName, 13)));
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (first->isLoaded());
+    pedal->setFile (dori::kVdlFileName, cut);
+    const auto files = pedal->getFileNames();
+
+    EXPECT_EQ (factory->refreshEffectLists().getErrorMessage(), "Unable to parse VDL");
+    EXPECT_EQ (factory->installEffectModule (leftOut).getErrorMessage(), "Unable to parse VDL");
+    EXPECT_EQ (factory->uninstallEffectModule (first).getErrorMessage(), "Unable to parse VDL");
+
+    EXPECT_EQ (pedal->getFile (dori::kVdlFileName), cut);
+    EXPECT_EQ (pedal->getFileNames(), files);
+    EXPECT_FALSE (leftOut->isLoaded());
+    EXPECT_TRUE (first->isLoaded());
+}

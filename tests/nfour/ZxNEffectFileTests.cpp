@@ -386,3 +386,30 @@ TEST (EffectModuleFile, ALengthOrOffsetThatLeavesTheFileIsInvalid)
     put32 (shortInfo, built.chunkAt.at ("INFO") + 4, 4);
     EXPECT_FALSE (ZxNEffectFile (shortInfo).isValid());
 }
+
+TEST (EffectModuleFile, AMagicOfBytesAbove127IsInvalidWithoutAnAssertionOfTheFramework)
+{
+    juce::MemoryBlock high (128, true);
+    static_cast<juce::uint8*> (high.getData())[0] = 0x80;
+
+    auto module = buildModule().bytes;
+    static_cast<juce::uint8*> (module.getData())[3] = 0xC6; // "VDL" and a byte that no ASCII text holds
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "80 and 127 zeros", high },
+        { "a module whose magic ends in C6", module },
+    };
+
+    for (const auto& [what, bytes] : cases)
+    {
+        // A debug build of the framework reports a failed assertion on the error stream and goes on.
+        testing::internal::CaptureStderr();
+        const ZxNEffectFile file (bytes);
+        const auto reported = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE (file.isValid()) << what;
+        EXPECT_EQ (file.getResult().getErrorMessage(), "Invalid VDL file") << what;
+        EXPECT_TRUE (file.getMagic().isEmpty()) << what;
+        EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << what << ": " << reported;
+    }
+}

@@ -300,6 +300,136 @@ TEST_F (ModuleInstaller, AListThatCannotBeWrittenLeavesTheFormerListAndNoUnliste
     EXPECT_EQ (pedal->getAvailableMemory(), available);
 }
 
+/** Where the pedal's list file holds the first record that begins with these three bytes, in records; -1 when none
+    does.
+*/
+int firstRecordMarked (const juce::MemoryBlock& listFile, const char* mark)
+{
+    for (int i = 0; (size_t)(i + 1) * 26 <= listFile.getSize(); ++i)
+        if (memcmp (static_cast<const char*> (listFile.getData()) + i * 26, mark, 3) == 0)
+            return i;
+
+    return -1;
+}
+
+/** The list file with one record put in before record index; the fill at the end is one record shorter. */
+juce::MemoryBlock withRecordBefore (const juce::MemoryBlock& listFile, int index, const juce::MemoryBlock& record)
+{
+    const auto* bytes = static_cast<const char*> (listFile.getData());
+    juce::MemoryBlock result (bytes, (size_t)index * 26);
+    result.append (record.getData(), record.getSize());
+    result.append (bytes + index * 26, listFile.getSize() - (size_t)index * 26 - record.getSize());
+    return result;
+}
+
+TEST_F (ModuleInstaller, ARecordTheReaderDoesNotKnowAndEveryCategoryAroundItOutliveAnInstallAndARemoval)
+{
+    start();
+    const auto own = pedalList();
+    const auto firstEnd = firstRecordMarked (own, "<<<");
+    ASSERT_GT (firstEnd, 1);
+
+    // A record of a kind the program does not know, right after the first category: all the others follow it.
+    juce::MemoryBlock unknown (26, false);
+    memset (unknown.getData(), 0x5A, 26);
+    memcpy (unknown.getData(), "#?#", 3);
+    const auto withUnknown = withRecordBefore (own, firstEnd + 1, unknown);
+    pedal->setFile (dori::kVdlFileName, withUnknown);
+    ASSERT_TRUE (list->readFromDevice().wasOk());
+
+    // Taken off: an installed module of the first category. Only its installed byte changes on the pedal.
+    const auto* firstEntryName = static_cast<const char*> (own.getData()) + 26;
+    const auto firstEntry = juce::String::fromUTF8 (firstEntryName, (int)strnlen (firstEntryName, 13));
+    const auto removed = module (firstEntry);
+    ASSERT_NE (removed, nullptr) << firstEntry;
+    ASSERT_TRUE (removed->isLoaded());
+
+    const auto removal = ZxNModuleInstaller::uninstall (*device, *list, removed);
+    ASSERT_TRUE (removal.result.wasOk()) << removal.result.getErrorMessage();
+    takeOver (removal);
+
+    auto expected = withUnknown;
+    static_cast<juce::uint8*> (expected.getData())[26 + 18] = 0;
+    EXPECT_EQ (pedalList(), expected);
+
+    // Put on: the module the pedal does not list. Its record is the only one added; all else is as it was.
+    const auto leftOut = module (VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (leftOut, nullptr);
+    const auto installation = ZxNModuleInstaller::install (*device, *list, leftOut);
+    ASSERT_TRUE (installation.result.wasOk()) << installation.result.getErrorMessage();
+
+    const auto after = pedalList();
+    ASSERT_EQ (after.getSize(), expected.getSize());
+    int added = -1;
+
+    for (int i = 0; (size_t)(i + 1) * 26 <= after.getSize() && added < 0; ++i)
+        if (memcmp (static_cast<const char*> (after.getData()) + i * 26,
+                    static_cast<const char*> (expected.getData()) + i * 26, 26) != 0)
+            added = i;
+
+    ASSERT_GE (added, 0);
+    EXPECT_TRUE (entryOf (after, leftOut->getId()).installed);
+    const juce::MemoryBlock addedRecord (static_cast<const char*> (after.getData()) + added * 26, 26);
+    EXPECT_EQ (after, withRecordBefore (expected, added, addedRecord));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (static_cast<const char*> (addedRecord.getData()) + 19),
+               (juce::uint32)leftOut->getId());
+}
+
+TEST_F (ModuleInstaller, AListWhoseStructureCannotBeFollowedRefusesEveryChangeAndStaysOnThePedalAsItWas)
+{
+    start();
+    const auto own = pedalList();
+    const auto firstEnd = firstRecordMarked (own, "<<<");
+    ASSERT_GT (firstEnd, 1);
+
+    // The first category's end record gone: the next category would start inside it.
+    juce::MemoryBlock startInside (own.getData(), (size_t)firstEnd * 26);
+    startInside.append (static_cast<const char*> (own.getData()) + (firstEnd + 1) * 26,
+                        own.getSize() - (size_t)(firstEnd + 1) * 26);
+    startInside.setSize (own.getSize(), true);
+
+    // Everything after the first category's second entry gone.
+    juce::MemoryBlock endMissing (own.getData(), 3 * 26);
+    endMissing.setSize (own.getSize(), true);
+
+    const auto leftOut = module (VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    const auto hall = module ("HALL.VD2");
+    ASSERT_NE (leftOut, nullptr);
+    ASSERT_NE (hall, nullptr);
+    ASSERT_TRUE (hall->isLoaded());
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "a category start inside a category", startInside },
+        { "a category whose end is missing", endMissing },
+    };
+
+    for (const auto& [what, broken] : cases)
+    {
+        pedal->setFile (dori::kVdlFileName, broken);
+        const auto filesBefore = pedal->getFileNames();
+        EXPECT_EQ (list->readFromDevice().getErrorMessage(), "Unable to parse VDL") << what;
+
+        pedal->clearLog();
+        dori::Vector<std::shared_ptr<KivEffectInfo>> batch{ leftOut };
+        const ZxNModuleInstaller::Outcome refusals[] = {
+            ZxNModuleInstaller::install (*device, *list, leftOut),
+            ZxNModuleInstaller::uninstall (*device, *list, hall),
+            ZxNModuleInstaller::installBatch (*device, *list, batch, {}, {}),
+        };
+
+        for (const auto& refused : refusals)
+        {
+            EXPECT_EQ (refused.result.getErrorMessage(), "Unable to parse VDL") << what;
+            EXPECT_EQ (refused.newList, nullptr) << what;
+            EXPECT_TRUE (refused.nowLoaded.empty() && refused.nowUnloaded.empty()) << what;
+        }
+
+        EXPECT_EQ (pedalList(), broken) << what;
+        EXPECT_EQ (pedal->getFileNames(), filesBefore) << what;
+        EXPECT_TRUE (requestHeads().isEmpty()) << what << ": " << requestHeads().joinIntoString (", ");
+    }
+}
+
 //==============================================================================
 class ModuleBatch : public ModuleInstaller
 {

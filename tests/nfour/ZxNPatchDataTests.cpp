@@ -161,12 +161,34 @@ TEST_F (ZxNPatchFormat, TextChunksHoldTheTextANulAndZerosToAMultipleOfFour)
     EXPECT_EQ (u32At (blob, (size_t)chunkAt (blob, "TXE1") + 4), 0u);
     EXPECT_EQ (chunkAt (blob, "EDTB"), chunkAt (blob, "TXE1") + 8);
 
-    patch.setDescription ("abc  ");
+    patch.setDescription ("abc");
     blob = bytesOf (patch.getRawData());
     const auto at = (size_t)chunkAt (blob, "TXE1");
     EXPECT_EQ (u32At (blob, at + 4), 4u);
     EXPECT_EQ (memcmp (static_cast<const char*> (blob.getData()) + at + 8, "abc\0", 4), 0);
     EXPECT_EQ (patch.getDescription(), "abc");
+}
+
+TEST_F (ZxNPatchFormat, ADescriptionEndingInWhiteSpaceIsKeptAndItsPatchRebuildsByteForByte)
+{
+    const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("V5i"), "2.00");
+    auto device = model (config.subType);
+    const auto plain = dori::VirtualZxNContent::makePatch (config, 0);
+
+    for (const char* text : { "line one\nline two\n", "abc    ", "tab\t", "   ", "two lines\r\n\r\n" })
+    {
+        const auto blob = withDescription (plain, text);
+        ZxNPatchData patch (device.get());
+        ASSERT_TRUE (patch.setRawData (rawOf (blob)).wasOk()) << text;
+        EXPECT_EQ (patch.getDescription(), juce::String (text));
+
+        ASSERT_TRUE (patch.rebuildRawData()) << text;
+        EXPECT_EQ (bytesOf (patch.getRawData()), blob) << text;
+
+        // Set again as read, as a paste or an undone edit does: still the same bytes.
+        patch.setDescription (patch.getDescription());
+        EXPECT_EQ (bytesOf (patch.getRawData()), blob) << text;
+    }
 }
 
 TEST_F (ZxNPatchFormat, TheHeadersLengthFieldIsWhereThePaddingStarts)

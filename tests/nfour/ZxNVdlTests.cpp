@@ -7,6 +7,7 @@
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivGroupInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -57,6 +58,16 @@ public:
         return *this;
     }
 
+    /** A record the reader does not understand: three letters that mark nothing it knows, then its own bytes. */
+    ListBuilder& unknownRecord (juce::uint8 fill)
+    {
+        juce::uint8 record[recordSize];
+        memset (record, fill, sizeof (record));
+        memcpy (record, "#?#", 3);
+        bytes.append (record, sizeof (record));
+        return *this;
+    }
+
     juce::MemoryBlock records() const { return bytes; }
 
     juce::MemoryBlock file() const
@@ -94,6 +105,18 @@ std::unique_ptr<ZxNVdl> listOf (const juce::MemoryBlock& bytes)
     EXPECT_TRUE (ZxNVdl::parse (bytes.getData(), bytes.getSize(), categories).wasOk());
     list->setCategories (categories);
     return list;
+}
+
+/** The categories read, the runs of records the reader does not understand aside. */
+std::vector<int> categoryIds (const ZxNVdl::Categories& categories)
+{
+    std::vector<int> ids;
+
+    for (const auto& category : categories)
+        if (! category->isUnknown())
+            ids.push_back (category->id);
+
+    return ids;
 }
 
 juce::MemoryBlock bytesOf (const ZxNVdl& list)
@@ -160,9 +183,13 @@ TEST (ZxNVdl, ReadingAndWritingBackGivesThePedalsBytesEvenTheOnesItDoesNotUnders
 {
     auto file = typicalList().file();
 
-    // Bytes no text holds: a letter after the name's NUL, a version byte that is not UTF-8.
+    // Bytes no text holds: a letter after the name's NUL, a version byte that is not UTF-8; and bytes of the
+    // category records besides their marks and ids, the end record's id included.
     static_cast<juce::uint8*> (file.getData())[2 * recordSize + 12] = 'Z';
     static_cast<juce::uint8*> (file.getData())[8 * recordSize + 16] = 0xE9;
+    static_cast<juce::uint8*> (file.getData())[0 * recordSize + 3] = 0x7F;
+    static_cast<juce::uint8*> (file.getData())[3 * recordSize + 4] = 0x42;
+    static_cast<juce::uint8*> (file.getData())[3 * recordSize + 25] = 0x01;
     const auto list = listOf (file);
 
     EXPECT_EQ (bytesOf (*list), file);
@@ -180,50 +207,120 @@ TEST (ZxNVdl, ReadingAndWritingBackGivesThePedalsBytesEvenTheOnesItDoesNotUnders
     EXPECT_FALSE (find (*list, 0x02000010).present);
 }
 
-TEST (ZxNVdl, DataThatDoesNotBeginWithACategoryReadsAsAnEmptyList)
+TEST (ZxNVdl, RecordsItDoesNotUnderstandAreKeptInTheirPlacesAndWrittenBackAsRead)
 {
-    auto twentyFive = typicalList().file();
-    twentyFive.setSize (25);
+    const Entry compressor{ "COMPRESS.VD2", "1.20", 1, 1, 0x01000010 };
+    const Entry gate{ "NOISEGT.VD2", "1.10", 0, 0, 0x01000030 };
+    const Entry overdrive{ "OVERDRIV.VD2", "1.30", 0, 1, 0x03000010 };
+    const Entry hall{ "HALL.VD2", "1.20", 1, 1, 0x09000010 };
 
+    const std::pair<const char*, ListBuilder> cases[] = {
+        { "after the first category", ListBuilder()
+                                          .category (1, { compressor, gate })
+                                          .unknownRecord (0x5A)
+                                          .category (3, { overdrive })
+                                          .category (9, { hall }) },
+        { "two before the first category", ListBuilder()
+                                               .unknownRecord (1)
+                                               .unknownRecord (0)
+                                               .category (1, { compressor, gate })
+                                               .category (3, { overdrive })
+                                               .category (9, { hall }) },
+        { "after the last category", ListBuilder()
+                                         .category (1, { compressor, gate })
+                                         .category (3, { overdrive })
+                                         .category (9, { hall })
+                                         .unknownRecord (0xFF) },
+    };
+
+    KivGroupInfo reverb (9, "Reverb");
+
+    for (const auto& [where, built] : cases)
+    {
+        const auto file = built.file();
+        const auto list = listOf (file);
+
+        EXPECT_EQ (categoryIds (list->getCategories()), (std::vector<int>{ 1, 3, 9 })) << where;
+        EXPECT_TRUE (find (*list, 0x01000030).present) << where;
+        EXPECT_TRUE (find (*list, 0x09000010).installed) << where;
+        EXPECT_EQ (bytesOf (*list), file) << where;
+
+        // A new entry at the end of the last category moves what follows it by one record and keeps it whole.
+        const auto room = moduleEffect (reverb, 0x09000020, "ROOM.VD2", "1.10");
+        ASSERT_TRUE (list->updateEffect (room, ZxNVdl::install)) << where;
+        const auto written = bytesOf (*list);
+        const auto* start = static_cast<const char*> (file.getData());
+        const auto hallAt =
+            (int)(std::search (start, start + file.getSize(), "HALL.VD2", "HALL.VD2" + 8) - start) / recordSize;
+
+        juce::MemoryBlock expected (file.getData(), (size_t)(hallAt + 1) * recordSize);
+        expected.append (recordAt (written, hallAt + 1).getData(), recordSize);
+        expected.append (static_cast<const char*> (file.getData()) + (hallAt + 1) * recordSize,
+                         file.getSize() - (size_t)(hallAt + 1) * recordSize - recordSize);
+        EXPECT_EQ (written, expected) << where;
+        EXPECT_EQ (bytesOf (*listOf (written)), written) << where;
+    }
+}
+
+TEST (ZxNVdl, DataWithoutACategoryStartReadsAsNoCategoryAndKeepsItsBytes)
+{
     juce::MemoryBlock endFirst = typicalList().file();
     static_cast<char*> (endFirst.getData())[0] = '<';
 
-    const std::pair<const char*, juce::MemoryBlock> cases[] = {
-        { "zeros", juce::MemoryBlock (8502, true) },
-        { "text", juce::MemoryBlock ("not a list at all, not a list at all", 36) },
-        { "25 bytes of a list", twentyFive },
-        { "a broken start mark", endFirst },
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        std::vector<int> categories;
+    } cases[] = {
+        { "zeros", juce::MemoryBlock (8502, true), {} },
+        { "text", juce::MemoryBlock ("not a list at all, not a list at all", 36), {} },
+        { "a broken start mark", endFirst, { 3, 9 } },
     };
 
-    for (const auto& [what, bytes] : cases)
+    for (const auto& c : cases)
     {
-        ZxNVdl::Categories categories (1);
-        EXPECT_TRUE (ZxNVdl::parse (bytes.getData(), bytes.getSize(), categories).wasOk()) << what;
-        EXPECT_TRUE (categories.empty()) << what;
-    }
+        ZxNVdl::Categories categories;
+        ASSERT_TRUE (ZxNVdl::parse (c.bytes.getData(), c.bytes.getSize(), categories).wasOk()) << c.what;
+        EXPECT_EQ (categoryIds (categories), c.categories) << c.what;
 
-    ZxNVdl::Categories untouched (1);
-    EXPECT_TRUE (ZxNVdl::parse ("", 0, untouched).failed());
-    EXPECT_EQ (untouched.size(), 1u);
+        ZxNVdl list (nullptr);
+        list.setCategories (categories);
+        auto expected = c.bytes;
+        expected.setSize (juce::jmax (expected.getSize(), (size_t)ZxNVdl::defaultFileSize), true);
+        EXPECT_EQ (bytesOf (list), expected) << c.what;
+    }
 }
 
-TEST (ZxNVdl, ReadsOnlyWholeRecordsAndKeepsACategoryWhoseEndIsMissing)
+TEST (ZxNVdl, AListWhoseStructureCannotBeFollowedDoesNotParse)
 {
-    const auto file = typicalList().records();
+    const auto records = typicalList().records();
+    const auto* bytes = static_cast<const char*> (records.getData());
 
-    // Cut in the middle of the second entry of the first category.
-    const auto cut = listOf (juce::MemoryBlock (file.getData(), 2 * recordSize + 10));
-    const auto categories = cut->getCategories();
-    ASSERT_EQ (categories.size(), 1u);
-    EXPECT_EQ (categories[0]->id, 1);
-    ASSERT_EQ (categories[0]->effects.size(), 1u);
-    EXPECT_EQ (categories[0]->effects[0]->fileName, "COMPRESS.VD2");
+    // The first category's end record gone: the next category starts inside it.
+    juce::MemoryBlock startInside (bytes, 3 * recordSize);
+    startInside.append (bytes + 4 * recordSize, records.getSize() - 4 * recordSize);
+    startInside.setSize ((size_t)ZxNVdl::defaultFileSize, true);
 
-    // Anything after a category end that is not a category start ends the list.
-    juce::MemoryBlock trailing (file.getData(), 4 * recordSize);
-    trailing.append ("garbage that is no record, garbage that is no record", 52);
-    trailing.append (static_cast<const char*> (file.getData()) + 4 * recordSize, file.getSize() - 4 * recordSize);
-    EXPECT_EQ (listOf (trailing)->getCategories().size(), 1u);
+    juce::MemoryBlock endMissing (bytes, 2 * recordSize);
+    endMissing.setSize ((size_t)ZxNVdl::defaultFileSize, true);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "no bytes", juce::MemoryBlock() },
+        { "cut in the middle of an entry", juce::MemoryBlock (bytes, 2 * recordSize + 10) },
+        { "a category whose end is missing", endMissing },
+        { "a category start inside a category", startInside },
+        { "a category start cut short", juce::MemoryBlock (bytes, recordSize - 1) },
+    };
+
+    for (const auto& [what, data] : cases)
+    {
+        ZxNVdl::Categories untouched (1);
+        EXPECT_EQ (ZxNVdl::parse (data.isEmpty() ? "" : data.getData(), data.getSize(), untouched).getErrorMessage(),
+                   "Unable to parse VDL")
+            << what;
+        EXPECT_EQ (untouched.size(), 1u) << what;
+    }
 }
 
 TEST (ZxNVdl, CutsAModuleNameAfterThirteenBytes)
@@ -403,7 +500,7 @@ TEST_F (EffectListOnThePedal, ReadsAndWritesTheListThroughThePedalsFileSystem)
     EXPECT_EQ (pedal->getFile ("FLST_SEQ.VT2"), bytesOf (*changed));
 }
 
-TEST_F (EffectListOnThePedal, AListThatCannotBeReadLeavesTheHeldOneAsItWas)
+TEST_F (EffectListOnThePedal, AListThatCannotBeReadLeavesTheHeldOneAsItWasAndOneThatDidNotParseIsNeverWritten)
 {
     openAndReadInfo();
     pedal->setFile ("FLST_SEQ.VT2", typicalList().file());
@@ -426,10 +523,16 @@ TEST_F (EffectListOnThePedal, AListThatCannotBeReadLeavesTheHeldOneAsItWas)
         EXPECT_EQ (bytesOf (list), held) << text;
     }
 
-    // A list that is no list at all reads as empty, without an error.
+    // The pedal's list did not parse: nothing is written over it, not even forced, not from a clone either.
+    EXPECT_EQ (list.writeToDevice (true).getErrorMessage(), "Unable to parse VDL");
+    EXPECT_EQ (list.clone()->writeToDevice (true).getErrorMessage(), "Unable to parse VDL");
+    EXPECT_EQ (pedal->getFile ("FLST_SEQ.VT2"), juce::MemoryBlock());
+
+    // A list that is no list at all reads as no category, without an error, and can be written again.
     pedal->setFile ("FLST_SEQ.VT2", juce::MemoryBlock ("VDL?", 4));
     EXPECT_TRUE (list.readFromDevice().wasOk());
-    EXPECT_TRUE (list.getCategories().empty());
+    EXPECT_TRUE (categoryIds (list.getCategories()).empty());
+    EXPECT_TRUE (list.checkWritable().wasOk());
 
     // Without an n/FOUR pedal there is nothing to find.
     EXPECT_EQ (ZxNVdl (nullptr).readFromDevice().getErrorMessage(), "Unable to locate VDL");

@@ -16,12 +16,13 @@ ZxNDescManager::~ZxNDescManager() = default;
 
 void ZxNDescManager::updateCellDescription (int cell)
 {
-    KivDescManager::setDescription (cell, owner->getCellDescription (cell));
+    KivDescManager::setDescription (cell, getDescription (cell));
 }
 
 juce::String ZxNDescManager::getDescription (int cell)
 {
-    return owner->getCellDescription (cell);
+    // Shown, so trimmed here; the patch keeps the white space its blob ends the text with.
+    return owner->getCellDescription (cell).trimEnd();
 }
 
 } // namespace dori

@@ -20,13 +20,13 @@ public:
 
     void addKnownDescriptions (const juce::String&) override {}
 
-    /** Takes the cell's patch description into the mirror. */
+    /** Takes the cell's patch description, as shown, into the mirror. */
     void updateCellDescription (int cell) override;
 
     bool loadDescriptions() override { return true; }
     bool saveDescriptions() override { return true; }
 
-    /** The patch's own description. */
+    /** The patch's own description as it is shown: without white space at its end. */
     juce::String getDescription (int cell) override;
 
     /** Descriptions are set on the patch (the device's setCellDescription), not here. */

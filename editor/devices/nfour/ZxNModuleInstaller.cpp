@@ -80,6 +80,12 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::install (ZxNDevice& device, cons
         return outcome;
     }
 
+    // Before any module file goes to the pedal: its list could not be followed, so it cannot name the module.
+    outcome.result = currentList.checkWritable();
+
+    if (outcome.result.failed())
+        return outcome;
+
     if (effect->isLoaded())
     {
         outcome.result = juce::Result::fail (withEffectName ("The effect _ENAME_ already installed", *effect));
@@ -147,6 +153,11 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::uninstall (ZxNDevice& device, co
         return outcome;
     }
 
+    outcome.result = currentList.checkWritable();
+
+    if (outcome.result.failed())
+        return outcome;
+
     if (! effect->isLoaded())
     {
         outcome.result = juce::Result::fail (withEffectName ("The effect _ENAME_ is not installed", *effect));
@@ -188,6 +199,11 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::installBatch (ZxNDevice& device,
     Outcome outcome;
 
     if (effects.empty())
+        return outcome;
+
+    outcome.result = currentList.checkWritable();
+
+    if (outcome.result.failed())
         return outcome;
 
     const JobGuards guards (device);

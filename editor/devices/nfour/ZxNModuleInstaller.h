@@ -21,9 +21,11 @@ class ZxNVdl;
     says which list the pedal now holds and which effects are now loaded or not, and the catalogue takes it over on
     the message thread (ZxNEffectFactory), so the interface never sees the list or the flags change under it.
 
-    Each sequence raises the device's busy state, holds the editor mode and brackets its writes with the memory
-    hold. A list write that fails puts the former list back on the pedal where it can (the file system removes a
-    file before writing it, so a failed write would otherwise leave the pedal without any list).
+    Each sequence first refuses, with "Unable to parse VDL" and nothing sent, a list whose last reading from the
+    pedal did not parse: whatever it wrote would replace a list it could not follow. Then it raises the device's
+    busy state, holds the editor mode and brackets its writes with the memory hold. A list write that fails puts
+    the former list back on the pedal where it can (the file system removes a file before writing it, so a failed
+    write would otherwise leave the pedal without any list).
 */
 class ZxNModuleInstaller
 {

@@ -104,7 +104,7 @@ bool findChunk (const juce::uint8* data, juce::uint64 size, juce::uint64 at, con
 
 juce::String textOf (const juce::uint8* data, juce::uint64 length)
 {
-    return ZxNUtils::stringFromBytes (data, (int)juce::jmin (length, (juce::uint64)0x7FFFFFFF)).trimEnd();
+    return ZxNUtils::stringFromBytes (data, (int)juce::jmin (length, (juce::uint64)0x7FFFFFFF));
 }
 
 std::function<void (const juce::String&)>& warningSink()
@@ -191,7 +191,7 @@ void ZxNPatchData::setDescription (const juce::String& newDescription)
     if (! readable)
         return;
 
-    description = newDescription.trimEnd();
+    description = newDescription;
     rebuildRawData();
 }
 
@@ -258,7 +258,8 @@ juce::Result ZxNPatchData::parse (const void* source, size_t length)
     const juce::uint32 newFamily = readU32 (data + 8);
     const juce::uint64 unitIds = readU32 (data + 12);
     const juce::uint64 newMask = (juce::uint64)readU32 (data + 16) | ((juce::uint64)readU32 (data + 20) << 32);
-    const auto newName = textOf (data + 26, nameSize);
+    // The name's field is filled with spaces, which are not part of it.
+    const auto newName = textOf (data + 26, nameSize).trimEnd();
 
     // 64 bits: 4 × N of a hostile N must not wrap round to a small number.
     if ((size - headerFixedSize) / 4 < unitIds)

@@ -107,6 +107,11 @@ public:
 
     /** Trailing white space removed, then rebuilt; ignored for an unreadable patch. */
     void setName (const juce::String& newName);
+
+    /** Taken as given, then rebuilt; ignored for an unreadable patch. The description is kept as the blob holds
+        it, white space at its end included, so that a patch whose description is read and set again rebuilds to
+        the same bytes: only where it is shown is it trimmed (ZxNDescManager).
+    */
     void setDescription (const juce::String& newDescription);
 
     /** The patch-level volume, as the pedal reports it; then rebuilt. */

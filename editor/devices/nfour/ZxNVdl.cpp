@@ -18,18 +18,60 @@ constexpr int installedOffset = 18;
 constexpr int idOffset = 19;
 constexpr int wordOffset = 23;
 constexpr int byteOffset = 25;
+constexpr const char* unparsedText = "Unable to parse VDL";
 
 bool startsWith (const juce::uint8* record, char mark)
 {
     return record[0] == (juce::uint8)mark && record[1] == (juce::uint8)mark && record[2] == (juce::uint8)mark;
 }
 
-void appendCategoryRecord (juce::MemoryOutputStream& out, char mark, juce::uint8 id)
+void appendCategoryRecord (juce::MemoryOutputStream& out, char mark, juce::uint8 id,
+                           const std::array<juce::uint8, ZxNVdl::recordSize>& asRead)
 {
+    if (startsWith (asRead.data(), mark) && (mark == '<' || asRead[4] == id))
+    {
+        out.write (asRead.data(), asRead.size());
+        return;
+    }
+
     juce::uint8 record[ZxNVdl::recordSize] = {};
     memset (record, mark, 3);
     record[4] = id;
     out.write (record, sizeof (record));
+}
+
+bool isAllZero (const juce::uint8* bytes, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            return false;
+
+    return true;
+}
+
+/** Takes the fill off the end of the last run of unknown records, whole records at a time (and the piece of
+    one at the very end), so that a list that grows moves the records before the fill and not the fill.
+*/
+void dropTrailingFill (ZxNVdl::Categories& parsed)
+{
+    if (parsed.empty() || ! parsed.back()->isUnknown())
+        return;
+
+    auto& block = parsed.back()->unknownRecords;
+    auto size = block.getSize();
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    if (const auto piece = size % (size_t)ZxNVdl::recordSize; piece != 0 && isAllZero (bytes + size - piece, piece))
+        size -= piece;
+
+    while (size >= (size_t)ZxNVdl::recordSize && size % (size_t)ZxNVdl::recordSize == 0 &&
+           isAllZero (bytes + size - ZxNVdl::recordSize, (size_t)ZxNVdl::recordSize))
+        size -= (size_t)ZxNVdl::recordSize;
+
+    if (size == 0)
+        parsed.pop_back();
+    else
+        block.setSize (size);
 }
 
 void appendEntryRecord (juce::MemoryOutputStream& out, const ZxNVdl::VDLEffect& entry)
@@ -104,12 +146,24 @@ juce::Result ZxNVdl::readFromDevice()
     Categories parsed;
 
     if (parse (bytes.getData(), bytes.getSize(), parsed).failed())
-        return juce::Result::fail ("Unable to parse VDL");
+    {
+        const juce::ScopedLock sl (lock);
+        unparsed = true;
+        return juce::Result::fail (unparsedText);
+    }
 
     const juce::ScopedLock sl (lock);
     categories = std::move (parsed);
+    fileSize = juce::jmax ((int)defaultFileSize, (int)juce::jmin (bytes.getSize(), (size_t)0x7FFFFFFF));
+    unparsed = false;
     rebuildIndex();
     return juce::Result::ok();
+}
+
+juce::Result ZxNVdl::checkWritable() const
+{
+    const juce::ScopedLock sl (lock);
+    return unparsed ? juce::Result::fail (unparsedText) : juce::Result::ok();
 }
 
 juce::Result ZxNVdl::writeToDevice (bool force)
@@ -118,6 +172,9 @@ juce::Result ZxNVdl::writeToDevice (bool force)
 
     {
         const juce::ScopedLock sl (lock);
+
+        if (unparsed)
+            return juce::Result::fail (unparsedText);
 
         if (! modified && ! force)
             return juce::Result::ok();
@@ -177,7 +234,7 @@ bool ZxNVdl::updateEffect (const std::shared_ptr<KivEffectInfo>& effect, int ope
                 VDLCategory* target = nullptr;
 
                 for (const auto& category : categories)
-                    if (category != nullptr && category->id == group->id)
+                    if (category != nullptr && ! category->isUnknown() && category->id == group->id)
                         target = category.get();
 
                 if (target == nullptr)
@@ -237,6 +294,7 @@ std::shared_ptr<ZxNVdl> ZxNVdl::clone() const
     copy->categories = copyCategories (categories);
     copy->rebuildIndex();
     copy->modified = modified;
+    copy->unparsed = unparsed;
     copy->fileSize = fileSize;
     return copy;
 }
@@ -282,12 +340,18 @@ juce::Result ZxNVdl::serialize (juce::MemoryBlock& out) const
 
     for (const auto& category : categories)
     {
-        appendCategoryRecord (stream, '>', category->id);
+        if (category->isUnknown())
+        {
+            stream << category->unknownRecords;
+            continue;
+        }
+
+        appendCategoryRecord (stream, '>', category->id, category->startRecord);
 
         for (const auto& entry : category->effects)
             appendEntryRecord (stream, *entry);
 
-        appendCategoryRecord (stream, '<', category->id);
+        appendCategoryRecord (stream, '<', category->id, category->endRecord);
     }
 
     while ((int)stream.getDataSize() < fileSize)
@@ -300,43 +364,53 @@ juce::Result ZxNVdl::serialize (juce::MemoryBlock& out) const
 juce::Result ZxNVdl::parse (const void* data, size_t size, Categories& result)
 {
     if (data == nullptr || size < 1)
-        return juce::Result::fail ("Unable to parse VDL");
+        return juce::Result::fail (unparsedText);
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
-    const auto n = size;
+    const auto record = (size_t)recordSize;
     Categories parsed;
+    size_t p = 0;
 
-    if (n > (size_t)recordSize - 1 && startsWith (bytes, '>'))
+    while (p < size)
     {
-        size_t p = 0;
-
-        for (;;)
+        if (size - p < 3 || ! startsWith (bytes + p, '>'))
         {
-            auto category = std::make_shared<VDLCategory>();
-            category->id = bytes[p + 4];
-            parsed.push_back (category);
+            // Not understood, so kept: the pedal's next reading of its list must find it where it was.
+            const auto length = juce::jmin (record, size - p);
 
-            size_t q = p + recordSize;
-            bool ended = false;
+            if (parsed.empty() || ! parsed.back()->isUnknown())
+                parsed.push_back (std::make_shared<VDLCategory>());
 
-            for (; q + recordSize <= n; q += recordSize)
-            {
-                if (startsWith (bytes + q, '<'))
-                {
-                    ended = true;
-                    break;
-                }
+            parsed.back()->unknownRecords.append (bytes + p, length);
+            p += length;
+            continue;
+        }
 
-                category->effects.push_back (readEntryRecord (bytes + q, category.get()));
-            }
+        if (size - p < record)
+            return juce::Result::fail (unparsedText);
 
-            if (! ended || q + 2 * recordSize > n || ! startsWith (bytes + q + recordSize, '>'))
+        auto category = std::make_shared<VDLCategory>();
+        category->id = bytes[p + 4];
+        memcpy (category->startRecord.data(), bytes + p, record);
+        size_t q = p + record;
+
+        for (;; q += record)
+        {
+            if (size - q < record || startsWith (bytes + q, '>'))
+                return juce::Result::fail (unparsedText);
+
+            if (startsWith (bytes + q, '<'))
                 break;
 
-            p = q + recordSize;
+            category->effects.push_back (readEntryRecord (bytes + q, category.get()));
         }
+
+        memcpy (category->endRecord.data(), bytes + q, record);
+        parsed.push_back (std::move (category));
+        p = q + record;
     }
 
+    dropTrailingFill (parsed);
     result = std::move (parsed);
     return juce::Result::ok();
 }
@@ -352,6 +426,9 @@ ZxNVdl::Categories ZxNVdl::copyCategories (const Categories& source)
 
         auto copy = std::make_shared<VDLCategory>();
         copy->id = category->id;
+        copy->startRecord = category->startRecord;
+        copy->endRecord = category->endRecord;
+        copy->unknownRecords = category->unknownRecords;
 
         for (const auto& entry : category->effects)
         {

@@ -21,8 +21,12 @@ inline constexpr const char* kVdlFileName = "FLST_SEQ.VT2";
     with its module file name, version, rank and installed flags and its effect id.
 
     The file is a run of 26-byte records (a category start ">>>", its entries, a category end "<<<"), zero-filled
-    to 8502 bytes. Reading keeps every byte of an entry, the three the program does not understand (23 to 25)
-    included, and writing puts them back, so a list read and written again is the pedal's file byte for byte.
+    to 8502 bytes. Reading keeps every byte of it: the three bytes of an entry the program does not understand (23
+    to 25), the category records whole, and records between categories that are no category start, which are kept
+    as read in their place. A list read and written again is the pedal's file byte for byte. A list whose
+    structure cannot be followed (a category without its end) is not read at all, and while the last read of the
+    pedal's list failed so, nothing is written over it: a list written from a partial reading would take the rest
+    of the pedal's list with it.
 
     The list is read and changed from job threads while the interface asks it which modules are installed, so
     every member takes the list's own lock. Changes are meant to go through a clone: change and write the copy,
@@ -55,11 +59,23 @@ public:
         std::array<juce::uint8, 4> versionField{};
     };
 
-    /** One category with its entries, in file order. */
+    /** One category with its entries, in file order; or, when unknownRecords holds bytes, no category but the
+        records found between two categories that the reader does not understand, to be written back as read.
+    */
     struct VDLCategory
     {
         juce::uint8 id = 0;
         Vector<std::shared_ptr<VDLEffect>> effects;
+
+        /** The start and end records as read: written back as they were while they still mark this category,
+            so that their bytes besides the mark and the id survive.
+        */
+        std::array<juce::uint8, recordSize> startRecord{};
+        std::array<juce::uint8, recordSize> endRecord{};
+
+        juce::MemoryBlock unknownRecords;
+
+        bool isUnknown() const { return ! unknownRecords.isEmpty(); }
     };
 
     using Categories = Vector<std::shared_ptr<VDLCategory>>;
@@ -68,14 +84,19 @@ public:
     explicit ZxNVdl (KivDevice* device);
     virtual ~ZxNVdl();
 
-    /** Finds and reads the list on the pedal; on success its categories replace the held ones. Failures:
-        "Unable to locate VDL" (no such file, or no n/FOUR pedal), "Unable to read VDL", "Unable to parse VDL"
-        (an empty file). A failed read leaves the held list as it was; the modified flag is never touched.
+    /** Finds and reads the list on the pedal; on success its categories and the file's size (8502 bytes at
+        least) replace the held ones. Failures: "Unable to locate VDL" (no such file, or no n/FOUR pedal), "Unable
+        to read VDL", "Unable to parse VDL" (see parse). A failed read leaves the held list as it was; the modified
+        flag is never touched. A list that did not parse cannot be written (checkWritable) until a read succeeds.
     */
     juce::Result readFromDevice();
 
+    /** "Unable to parse VDL" while the last read of the pedal's list did not parse (clones included), else ok. */
+    juce::Result checkWritable() const;
+
     /** Writes the list as "FLST_SEQ.VT2" when it was modified or when forced, then flushes the pedal's file list
-        (whose result does not count); the file system's failure otherwise.
+        (whose result does not count); the file system's failure otherwise. Refused, forced or not, with
+        checkWritable's failure.
     */
     juce::Result writeToDevice (bool force);
 
@@ -112,14 +133,16 @@ public:
     int getFileSize() const { return fileSize; }
     KivDevice* getDevice() const { return device; }
 
-    /** The file's bytes: the records category by category, then zeros up to the file size (a longer list is
-        written whole).
+    /** The file's bytes: the records category by category, unknown records in their places, then zeros up to
+        the file size (a longer list is written whole).
     */
     juce::Result serialize (juce::MemoryBlock& out) const;
 
-    /** Reads the file's bytes into categories. No bytes at all is a failure; data of 25 bytes or less, or that
-        does not begin with a category start, is an empty list. Records are read only while a whole one is left;
-        whatever follows the last category is ignored.
+    /** Reads the file's bytes into categories, and the records between them that are no category start into
+        unknown ones; zeros at the end are the fill, and bytes after the last whole record count as one more
+        unknown record. "Unable to parse VDL" for no bytes at all, for a category start whose end does not follow
+        before the data ends, and for a category start inside a category; the categories given are then left as
+        they were.
     */
     static juce::Result parse (const void* data, size_t size, Categories& categories);
 
@@ -135,6 +158,7 @@ private:
     Categories categories;
     std::map<int, std::shared_ptr<VDLEffect>> entriesById;
     bool modified = false;
+    bool unparsed = false;
     int fileSize = defaultFileSize;
 
     JUCE_DECLARE_NON_COPYABLE (ZxNVdl)

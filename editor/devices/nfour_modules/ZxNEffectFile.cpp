@@ -85,10 +85,11 @@ bool ZxNEffectFile::parse (const juce::uint8* bytes, size_t byteCount)
     const auto u32 = [bytes] (juce::int64 at) { return juce::ByteOrder::littleEndianInt (bytes + at); };
     const auto text = [bytes] (juce::int64 at, int length) { return ZxNUtils::stringFromBytes (bytes + at, length); };
 
-    magic = juce::String (juce::CharPointer_ASCII (reinterpret_cast<const char*> (bytes)), 4);
-
-    if (magic != "VDLF")
+    // The raw bytes, not text made of them: a byte of 0x80 or above is no ASCII character.
+    if (memcmp (bytes, "VDLF", 4) != 0)
         return false;
+
+    magic = "VDLF";
 
     headerLength = u32 (headerLengthAt);
     headerValue1 = u32 (value1At);
