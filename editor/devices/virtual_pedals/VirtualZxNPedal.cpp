@@ -470,6 +470,12 @@ void VirtualZxNPedal::setWriteFault (const juce::String& fileName, int status)
     writeFaults[fileName] = status;
 }
 
+void VirtualZxNPedal::setFileFault (int subCommand, const juce::String& fileName, int status)
+{
+    const juce::ScopedLock sl (stateLock);
+    fileFaults[{ subCommand, fileName }] = status;
+}
+
 void VirtualZxNPedal::sendStrayBeforeReplies (Stray kind, int count)
 {
     const juce::ScopedLock sl (stateLock);
@@ -512,6 +518,18 @@ int VirtualZxNPedal::takeFault (std::vector<Fault>& faults, int key, int fallbac
     }
 
     return fallback;
+}
+
+int VirtualZxNPedal::takeFileFault (int subCommand, const juce::String& fileName)
+{
+    const auto it = fileFaults.find ({ subCommand, fileName });
+
+    if (it == fileFaults.end())
+        return 0;
+
+    const auto status = it->second;
+    fileFaults.erase (it);
+    return status;
 }
 
 bool VirtualZxNPedal::takeCount (int& count)
@@ -1213,7 +1231,7 @@ void VirtualZxNPedal::handleFileSystem (const juce::uint8* data, int size, doubl
 
             const auto forWriting = data[6] == 1;
             const auto name = nameFromField (data + 16);
-            auto status = fault;
+            auto status = fault != 0 ? fault : takeFileFault (sub, name);
 
             if (status == 0 && data[6] != 1 && data[6] != 2)
                 status = invalidParameter;
@@ -1343,7 +1361,7 @@ void VirtualZxNPedal::handleFileSystem (const juce::uint8* data, int size, doubl
                 break;
 
             const auto name = nameFromField (data + 6);
-            auto status = fault;
+            auto status = fault != 0 ? fault : takeFileFault (sub, name);
 
             if (status == 0)
             {
@@ -1364,7 +1382,7 @@ void VirtualZxNPedal::handleFileSystem (const juce::uint8* data, int size, doubl
 
             const auto name = nameFromField (data + 8);
             const auto it = files.find (name);
-            auto status = fault;
+            auto status = fault != 0 ? fault : takeFileFault (sub, name);
 
             if (status == 0 && it == files.end())
                 status = fileNotFound;

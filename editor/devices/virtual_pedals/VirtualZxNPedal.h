@@ -171,6 +171,10 @@ public:
     void setFileSystemFault (int subCommand, int status, int count = 1);
     /** The next opening of this file for writing ends with the status and changes nothing. */
     void setWriteFault (const juce::String& fileName, int status);
+    /** The next request of this sub-command naming this file (open 20, delete 24, find 25) ends with the status
+        and changes nothing.
+    */
+    void setFileFault (int subCommand, const juce::String& fileName, int status);
     /** The next count replies are each preceded by a stray message of this kind. */
     void sendStrayBeforeReplies (Stray kind, int count);
     /** The AdvPatch Info reply tells these bank sizes (0 allowed) instead of the pedal's own. */
@@ -247,6 +251,8 @@ private:
     /** Takes one from a fault switch of this key: its value, or fallback when none is left. */
     int takeFault (std::vector<Fault>& faults, int key, int fallback);
     bool takeCount (int& count);
+    /** The status of a fault set for this sub-command and file, taken; 0 when there is none. */
+    int takeFileFault (int subCommand, const juce::String& fileName);
 
     juce::uint32 usedMemory() const;
 
@@ -287,6 +293,7 @@ private:
     std::vector<Fault> acknowledgementFaults;
     std::vector<Fault> fileSystemFaults;
     std::map<juce::String, int> writeFaults;
+    std::map<std::pair<int, juce::String>, int> fileFaults;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
