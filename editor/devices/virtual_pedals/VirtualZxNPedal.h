@@ -1,12 +1,13 @@
 #pragma once
 
 #include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
+#include "editor/devices/virtual_pedals/VirtualZxNFaults.h"
+#include "editor/devices/virtual_pedals/VirtualZxNFileSystem.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -212,20 +213,6 @@ public:
     bool waitUntilIdle (int timeoutMilliseconds);
 
 private:
-    struct OpenFile
-    {
-        juce::String name;
-        bool forWriting = false;
-        size_t position = 0;
-    };
-
-    struct Fault
-    {
-        int key = 0;
-        int value = 0;
-        int count = 0;
-    };
-
     void handleMessageFromProgram (const juce::MidiMessage& message) override;
 
     void run();
@@ -248,14 +235,6 @@ private:
     int cellOf (int midiBank, int bank, int index) const;
     void addressOf (int cell, int& midiBank, int& bank, int& index) const;
 
-    /** Takes one from a fault switch of this key: its value, or fallback when none is left. */
-    int takeFault (std::vector<Fault>& faults, int key, int fallback);
-    bool takeCount (int& count);
-    /** The status of a fault set for this sub-command and file, taken; 0 when there is none. */
-    int takeFileFault (int subCommand, const juce::String& fileName);
-
-    juce::uint32 usedMemory() const;
-
     const Config config;
     const std::shared_ptr<VirtualMidiPortPair> ports;
 
@@ -263,10 +242,7 @@ private:
     mutable juce::CriticalSection stateLock;
     std::vector<juce::MemoryBlock> cells;
     juce::MemoryBlock editBuffer;
-    std::map<juce::String, juce::MemoryBlock> files;
-    std::map<juce::uint32, OpenFile> openFiles;
-    juce::uint32 nextHandle = 1;
-    std::deque<juce::MemoryBlock> pending;
+    VirtualZxNFileSystem fileSystem;
     std::map<std::pair<int, int>, int> parameters;
     int currentCell = 0;
     int selectedMidiBank = 0;
@@ -278,7 +254,6 @@ private:
     int memoryReleaseRequests = 0;
     std::atomic<bool> tunerOn{ false };
     int tempo = 120;
-    int flushCount = 0;
     bool strictMemoryHold = false;
     juce::StringArray violations;
 
@@ -288,12 +263,7 @@ private:
     int replyLatency = 0;
     int shortInfoReplies = 0;
     int patchCrcsToCorrupt = 0;
-    int chunkCrcsToCorrupt = 0;
-    int zeroByteChunks = 0;
-    std::vector<Fault> acknowledgementFaults;
-    std::vector<Fault> fileSystemFaults;
-    std::map<juce::String, int> writeFaults;
-    std::map<std::pair<int, juce::String>, int> fileFaults;
+    VirtualZxNFaults acknowledgementFaults;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
