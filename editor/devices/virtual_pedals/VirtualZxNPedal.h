@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
+#include "editor/devices/virtual_pedals/VirtualZxNDispatcher.h"
 #include "editor/devices/virtual_pedals/VirtualZxNFaults.h"
 #include "editor/devices/virtual_pedals/VirtualZxNFileSystem.h"
 
@@ -41,6 +42,9 @@ namespace dori
       each data reply leaving its outcome in a queue that 60 05 00 pops;
     - any other command of its own: ack 13.
     SysEx of other makers or device ids is logged and ignored.
+
+    The pedal keeps its state, its fault switches, its thread, its replies and its log; its VirtualZxNDispatcher
+    works on each request, and its VirtualZxNFileSystem holds the files.
 */
 class VirtualZxNPedal : private VirtualMidiPortPair::Device
 {
@@ -213,14 +217,11 @@ public:
     bool waitUntilIdle (int timeoutMilliseconds);
 
 private:
+    friend class VirtualZxNDispatcher;
+
     void handleMessageFromProgram (const juce::MidiMessage& message) override;
 
     void run();
-    void handleRequest (const juce::MidiMessage& message, double arrival);
-    void handleChannelMessage (const juce::uint8* data, int size, double arrival);
-    void handleSysEx (const juce::uint8* data, int size, double arrival);
-    void handleSystemCommand (const juce::uint8* data, int size, double arrival);
-    void handleFileSystem (const juce::uint8* data, int size, double arrival);
 
     void reply (const juce::MemoryBlock& bytes, double arrival);
     void acknowledge (int command, int code, double arrival);
@@ -283,6 +284,7 @@ private:
     mutable juce::CriticalSection logLock;
     std::vector<LogEntry> entries;
 
+    VirtualZxNDispatcher dispatcher{ *this };
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (VirtualZxNPedal)
