@@ -157,6 +157,31 @@ TEST_F (NFourPedal, DeletingAFileThePedalDoesNotHaveSendsNoDelete)
     EXPECT_TRUE (pedal->hasFile ("DELAY.VD2"));
 }
 
+TEST_F (NFourPedal, ADeletionWhoseSearchFailsLeavesTheFileAndSaysSo)
+{
+    openAndReadInfo();
+    const auto held = pedal->getFile ("HALL.VD2");
+    ASSERT_FALSE (held.isEmpty());
+
+    // Only "File not found" means there is nothing to delete: a search that fails otherwise found nothing out.
+    const std::pair<int, const char*> statuses[] = {
+        { -3, "Disk: access error" },
+        { -5, "Disk: invalid format" },
+        { -1, "Error status" },
+    };
+
+    for (const auto& [status, text] : statuses)
+    {
+        SCOPED_TRACE (status);
+        pedal->clearLog();
+        pedal->setFileSystemFault (0x25, status);
+
+        EXPECT_EQ (device->deleteFile ("HALL.VD2").getErrorMessage(), juce::String ("Device File System: ") + text);
+        EXPECT_FALSE (requestHeads().contains ("60 24"));
+        EXPECT_EQ (pedal->getFile ("HALL.VD2"), held);
+    }
+}
+
 TEST_F (NFourPedal, AFailedChunkLeavesNoPartOfTheFile)
 {
     // Room for the pedal's own files and one chunk more.

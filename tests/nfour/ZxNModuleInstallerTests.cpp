@@ -254,6 +254,36 @@ TEST_F (ModuleInstaller, RemovingClearsTheInstalledByteDeletesTheFileAndGivesThe
                "The effect Hall is not installed");
 }
 
+TEST_F (ModuleInstaller, ARemovalWhoseFileStaysOnThePedalReportsTheFailure)
+{
+    start();
+
+    // The pedal fails the search for the file, or the deletion itself, with a disk access error.
+    const std::pair<const char*, int> cases[] = { { "HALL.VD2", 0x25 }, { "ROOM.VD2", 0x24 } };
+
+    for (const auto& [fileName, subCommand] : cases)
+    {
+        SCOPED_TRACE (fileName);
+        const auto effect = module (fileName);
+        ASSERT_NE (effect, nullptr);
+        ASSERT_TRUE (effect->isLoaded());
+        const auto file = pedal->getFile (fileName);
+        ASSERT_FALSE (file.isEmpty());
+
+        pedal->setFileFault (subCommand, fileName, -3);
+        const auto outcome = ZxNModuleInstaller::uninstall (*device, *list, effect);
+
+        EXPECT_EQ (outcome.result.getErrorMessage(), juce::String ("Device File System: Disk: access error"));
+        EXPECT_EQ (pedal->getFile (fileName), file);
+
+        // The list was written before: the pedal no longer uses the module, and the catalogue must follow it.
+        EXPECT_FALSE (entryOf (pedalList(), effect->getId()).installed);
+        ASSERT_NE (outcome.newList, nullptr);
+        EXPECT_EQ (outcome.nowUnloaded.size(), 1u);
+        takeOver (outcome);
+    }
+}
+
 TEST_F (ModuleInstaller, RefusesWhatItCannotDoWithoutChangingThePedal)
 {
     start();

@@ -412,9 +412,10 @@ juce::Result ZxNFileSystem::deleteFile (const juce::String& name)
     juce::String foundName;
     const auto found = findFile (name, size, foundName);
 
-    // A file the pedal does not find counts as deleted; a pedal that does not answer does not.
+    // Only a file the pedal reports as not there counts as deleted: after any other failure of the search (a
+    // disk error, no answer) the file may well still be on the pedal.
     if (found.failed())
-        return found.getErrorMessage() == ZxNDevice::timeoutText ? found : juce::Result::ok();
+        return found.getErrorMessage() == "Device File System: " + getStatusText (-6) ? juce::Result::ok() : found;
 
     const juce::ScopedLock step (device.getExchangeLock());
 

@@ -58,6 +58,7 @@ public:
     juce::Result readFile (juce::uint32 handle, juce::int64 size, juce::MemoryBlock& out);
     juce::Result readWholeFile (const juce::String& name, juce::MemoryBlock& out);
     juce::Result writeFile (const juce::String& name, const juce::MemoryBlock& data);
+    /** A file the pedal reports as not found counts as deleted; any other failure is the result. */
     juce::Result deleteFile (const juce::String& name);
     juce::Result fileListFlush();
     juce::Result getFileSystemInfo();

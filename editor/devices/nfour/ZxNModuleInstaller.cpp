@@ -181,9 +181,11 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::uninstall (ZxNDevice& device, co
         if (outcome.result.failed())
             return outcome;
 
+        // The list no longer names the module whatever follows; a file the pedal keeps still takes its memory,
+        // which the user must hear of.
         outcome.newList = list;
         outcome.nowUnloaded.push_back (effect);
-        device.deleteFile (effect->getFileName());
+        outcome.result = device.deleteFile (effect->getFileName());
         device.fileListFlush();
     }
 

@@ -69,7 +69,10 @@ public:
     */
     static Outcome install (ZxNDevice& device, const ZxNVdl& currentList, const std::shared_ptr<KivEffectInfo>& effect);
 
-    /** Removes one module: its list entry's installed flag is cleared and the list written, then its file deleted. */
+    /** Removes one module: its list entry's installed flag is cleared and the list written, then its file deleted.
+        A file the pedal does not delete fails the outcome, which still carries the new list and the effect as
+        unloaded: the pedal's list no longer names it.
+    */
     static Outcome uninstall (ZxNDevice& device, const ZxNVdl& currentList,
                               const std::shared_ptr<KivEffectInfo>& effect);
 

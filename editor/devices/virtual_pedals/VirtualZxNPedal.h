@@ -1,12 +1,14 @@
 #pragma once
 
 #include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
+#include "editor/devices/virtual_pedals/VirtualZxNDispatcher.h"
+#include "editor/devices/virtual_pedals/VirtualZxNFaults.h"
+#include "editor/devices/virtual_pedals/VirtualZxNFileSystem.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,9 @@ namespace dori
       each data reply leaving its outcome in a queue that 60 05 00 pops;
     - any other command of its own: ack 13.
     SysEx of other makers or device ids is logged and ignored.
+
+    The pedal keeps its state, its fault switches, its thread, its replies and its log; its VirtualZxNDispatcher
+    works on each request, and its VirtualZxNFileSystem holds the files.
 */
 class VirtualZxNPedal : private VirtualMidiPortPair::Device
 {
@@ -171,6 +176,10 @@ public:
     void setFileSystemFault (int subCommand, int status, int count = 1);
     /** The next opening of this file for writing ends with the status and changes nothing. */
     void setWriteFault (const juce::String& fileName, int status);
+    /** The next request of this sub-command naming this file (open 20, delete 24, find 25) ends with the status
+        and changes nothing.
+    */
+    void setFileFault (int subCommand, const juce::String& fileName, int status);
     /** The next count replies are each preceded by a stray message of this kind. */
     void sendStrayBeforeReplies (Stray kind, int count);
     /** The AdvPatch Info reply tells these bank sizes (0 allowed) instead of the pedal's own. */
@@ -208,28 +217,11 @@ public:
     bool waitUntilIdle (int timeoutMilliseconds);
 
 private:
-    struct OpenFile
-    {
-        juce::String name;
-        bool forWriting = false;
-        size_t position = 0;
-    };
-
-    struct Fault
-    {
-        int key = 0;
-        int value = 0;
-        int count = 0;
-    };
+    friend class VirtualZxNDispatcher;
 
     void handleMessageFromProgram (const juce::MidiMessage& message) override;
 
     void run();
-    void handleRequest (const juce::MidiMessage& message, double arrival);
-    void handleChannelMessage (const juce::uint8* data, int size, double arrival);
-    void handleSysEx (const juce::uint8* data, int size, double arrival);
-    void handleSystemCommand (const juce::uint8* data, int size, double arrival);
-    void handleFileSystem (const juce::uint8* data, int size, double arrival);
 
     void reply (const juce::MemoryBlock& bytes, double arrival);
     void acknowledge (int command, int code, double arrival);
@@ -244,12 +236,6 @@ private:
     int cellOf (int midiBank, int bank, int index) const;
     void addressOf (int cell, int& midiBank, int& bank, int& index) const;
 
-    /** Takes one from a fault switch of this key: its value, or fallback when none is left. */
-    int takeFault (std::vector<Fault>& faults, int key, int fallback);
-    bool takeCount (int& count);
-
-    juce::uint32 usedMemory() const;
-
     const Config config;
     const std::shared_ptr<VirtualMidiPortPair> ports;
 
@@ -257,10 +243,7 @@ private:
     mutable juce::CriticalSection stateLock;
     std::vector<juce::MemoryBlock> cells;
     juce::MemoryBlock editBuffer;
-    std::map<juce::String, juce::MemoryBlock> files;
-    std::map<juce::uint32, OpenFile> openFiles;
-    juce::uint32 nextHandle = 1;
-    std::deque<juce::MemoryBlock> pending;
+    VirtualZxNFileSystem fileSystem;
     std::map<std::pair<int, int>, int> parameters;
     int currentCell = 0;
     int selectedMidiBank = 0;
@@ -272,7 +255,6 @@ private:
     int memoryReleaseRequests = 0;
     std::atomic<bool> tunerOn{ false };
     int tempo = 120;
-    int flushCount = 0;
     bool strictMemoryHold = false;
     juce::StringArray violations;
 
@@ -282,11 +264,7 @@ private:
     int replyLatency = 0;
     int shortInfoReplies = 0;
     int patchCrcsToCorrupt = 0;
-    int chunkCrcsToCorrupt = 0;
-    int zeroByteChunks = 0;
-    std::vector<Fault> acknowledgementFaults;
-    std::vector<Fault> fileSystemFaults;
-    std::map<juce::String, int> writeFaults;
+    VirtualZxNFaults acknowledgementFaults;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
@@ -306,6 +284,7 @@ private:
     mutable juce::CriticalSection logLock;
     std::vector<LogEntry> entries;
 
+    VirtualZxNDispatcher dispatcher{ *this };
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (VirtualZxNPedal)
