@@ -216,9 +216,13 @@ void KivHrdwDeviceSelector::comboBoxChanged (juce::ComboBox* box)
 //==============================================================================
 void KivHrdwDeviceSelector::showPopup()
 {
-    // With a single pedal there is nothing to choose.
+    // With a single pedal there is nothing to choose. The box marked its list open before calling here; it
+    // opens the list again only once told that it closed.
     if (! isEnabled() || getNumItems() <= 1)
+    {
+        hidePopup();
         return;
+    }
 
     setMouseOver (false);
 
@@ -247,7 +251,14 @@ void KivHrdwDeviceSelector::showPopup()
     menu.showMenuAsync (options,
                         [self, selectedId] (int chosenId)
                         {
-                            if (self != nullptr && chosenId > 0 && chosenId != selectedId)
+                            if (self == nullptr)
+                                return;
+
+                            // However the list closed (Escape, the open pedal, a click outside), a later click
+                            // opens it again.
+                            self->hidePopup();
+
+                            if (chosenId > 0 && chosenId != selectedId)
                                 self->tryOpenDeviceAsync (chosenId - 1);
                         });
 }
