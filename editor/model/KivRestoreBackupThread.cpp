@@ -205,10 +205,10 @@ void KivRestoreBackupThread::run()
                     device->sendPatchData (true, record->getRawData());
                 }
 
+                // A cell once sent is finished even when the user cancels now: some pedals take the patch into
+                // the cell as it arrives, others only with the store, and either way the cell then counts as
+                // written, so the message's count is what the pedal holds.
                 pause (stepPause);
-
-                if (threadShouldExit())
-                    break;
 
                 {
                     const juce::ScopedLock sl (device->getLock());
