@@ -45,6 +45,11 @@ void WindowPainter::fillResizableWindowBackground (const BaseLookAndFeel& lf, ju
     g.fillAll (lf.contentBackgroundColour);
 }
 
+juce::Font WindowPainter::getTitleFont (int titleBarHeight)
+{
+    return { (float)titleBarHeight * 0.65f, juce::Font::bold };
+}
+
 void WindowPainter::drawDocumentWindowTitleBar (const BaseLookAndFeel& lf, juce::DocumentWindow& window,
                                                 juce::Graphics& g, int w, int h, int titleSpaceX, int titleSpaceW,
                                                 const juce::Image* icon, bool drawTitleTextOnLeft)
@@ -59,7 +64,7 @@ void WindowPainter::drawDocumentWindowTitleBar (const BaseLookAndFeel& lf, juce:
         juce::ColourGradient::vertical (background, 0.0f, background.contrasting (isActive ? 0.15f : 0.05f), (float)h));
     g.fillAll();
 
-    const juce::Font font ((float)h * 0.65f, juce::Font::bold);
+    const auto font = getTitleFont (h);
     g.setFont (font);
 
     auto textW = font.getStringWidth (window.getName());

@@ -19,6 +19,9 @@ public:
     static void drawDocumentWindowTitleBar (const BaseLookAndFeel&, juce::DocumentWindow&, juce::Graphics&, int w,
                                             int h, int titleSpaceX, int titleSpaceW, const juce::Image* icon,
                                             bool drawTitleTextOnLeft);
+    /** The font of a title bar of this height. */
+    static juce::Font getTitleFont (int titleBarHeight);
+
     static juce::Button* createDocumentWindowButton (int buttonType);
     static void positionDocumentWindowButtons (int titleBarX, int titleBarY, int titleBarW, int titleBarH,
                                                juce::Button* minimiseButton, juce::Button* maximiseButton,

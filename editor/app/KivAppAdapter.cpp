@@ -1,5 +1,6 @@
 #include "editor/app/KivAppAdapter.h"
 #include "common/app/ClientWndBase.h"
+#include "common/panels/QuickStartWizard.h"
 #include "editor/app/KivMain.h"
 #include "editor/app/KivMainWindowBuilder.h"
 
@@ -132,7 +133,15 @@ void KivAppAdapter::messageHidden()
 
 bool KivAppAdapter::isAppIdle() const
 {
-    return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0 && appIdle;
+    // The quick-start wizard asks the user nothing: with it on screen the scan and the opening of a pedal go on.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+    const auto* wizard = cmn::QuickStartWizard::getCurrent();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* modal = modals.getModalComponent (i); wizard == nullptr || ! modal->isParentOf (wizard))
+            return false;
+
+    return appIdle;
 }
 
 bool KivAppAdapter::isPageAnimationRunning()

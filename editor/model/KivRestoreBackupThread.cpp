@@ -85,6 +85,14 @@ juce::String KivRestoreBackupThread::getCancelledText (const juce::String& devic
     return juce::String ("Reading \"_DEVICE_\": canceled by user").replace ("_DEVICE_", deviceName);
 }
 
+juce::String KivRestoreBackupThread::getWrittenText (int written, int total)
+{
+    const auto others = juce::jmax (0, total - written);
+    return juce::String (written) + " of " + juce::String (total) + (written == 1 ? " cell was" : " cells were") +
+           " written; the other " + juce::String (others) + (others == 1 ? " keeps its" : " keep their") +
+           " former patch" + (others == 1 ? "." : "es.");
+}
+
 juce::String KivRestoreBackupThread::getCompletedText (const cmn::FileURL& backupLocation)
 {
     return juce::String ("The backup \"_FILE_NAME_\" is successfully restored.")
@@ -150,6 +158,7 @@ bool KivRestoreBackupThread::waitForCell (int cell, int stepPause)
 void KivRestoreBackupThread::run()
 {
     failed = false;
+    cellsWritten = 0;
 
     const bool fastFamily = device->getDeviceId() == fastFamilyId;
     const int stepPause = fastFamily ? 5 : 50;
@@ -196,15 +205,17 @@ void KivRestoreBackupThread::run()
                     device->sendPatchData (true, record->getRawData());
                 }
 
+                // A cell once sent is finished even when the user cancels now: some pedals take the patch into
+                // the cell as it arrives, others only with the store, and either way the cell then counts as
+                // written, so the message's count is what the pedal holds.
                 pause (stepPause);
-
-                if (threadShouldExit())
-                    break;
 
                 {
                     const juce::ScopedLock sl (device->getLock());
                     device->storeCurrentCell (true);
                 }
+
+                ++cellsWritten;
             }
 
             pause (stepPause);
@@ -218,7 +229,8 @@ void KivRestoreBackupThread::run()
 void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
 {
     if (userPressedCancel)
-        show (false, getCancelledText (device->getDeviceName()));
+        show (false, getCancelledText (device->getDeviceName()) + "\n" +
+                         getWrittenText (cellsWritten.load(), device->getCellCount()));
     else if (failed.load())
         show (true, getSilenceText (device->getDeviceName()));
     else

@@ -21,7 +21,8 @@ class KivPresetInfo;
     For each record the pedal is told to select the cell and waited for until it reports it as current; then
     the bytes and the description go into the device's cell, the bytes to the pedal's edit buffer, and the
     pedal stores them. A pedal that stops answering ends the restore with an error: the cells from that one
-    on are neither changed in the device nor sent, so the pedal and the program still agree about them.
+    on are neither changed in the device nor sent, so the pedal and the program still agree about them. A cancel
+    ends it once the cell in hand is stored, and its message counts the cells written.
 
     The worker keeps the device alive until it is deleted (its guards refer to the device weakly, but every
     step calls it directly). It deletes itself after its completion has run on the message thread.
@@ -65,6 +66,8 @@ public:
 
     static juce::String getWindowTitle (const juce::String& deviceName);
     static juce::String getCancelledText (const juce::String& deviceName);
+    /** The line under the cancelled text: how many of the pedal's cells the restore wrote. */
+    static juce::String getWrittenText (int written, int total);
     static juce::String getCompletedText (const cmn::FileURL& location);
     static juce::String getSilenceText (const juce::String& deviceName);
 
@@ -83,6 +86,7 @@ private:
     cmn::FileURL location;
     std::unique_ptr<juce::Component>& contextSlot;
     std::atomic<bool> failed{ false };
+    std::atomic<int> cellsWritten{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE (KivRestoreBackupThread)
 };

@@ -1,6 +1,7 @@
 #include "editor/patch_editor/KivUpdateEffectsComp.h"
 
 #include "common/app/AppBase.h"
+#include "common/ui/WindowPainter.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectFactory.h"
@@ -18,6 +19,38 @@ juce::Component::SafePointer<juce::Component>& openDialog()
 {
     static juce::Component::SafePointer<juce::Component> dialog;
     return dialog;
+}
+
+/** The room the framework's title bar leaves for the title: from 6 pixels in to an eighth of the way short
+    of the buttons' side.
+*/
+int titleSpace (juce::DocumentWindow& window)
+{
+    const auto barWidth = window.getTitleBarArea().getWidth();
+    int left = 6, right = barWidth - 6;
+
+    for (auto* button : { window.getCloseButton(), window.getMinimiseButton(), window.getMaximiseButton() })
+    {
+        if (button == nullptr)
+            continue;
+
+        if (button->getX() > barWidth / 2)
+            right = juce::jmin (right, button->getX() - button->getX() / 8);
+        else
+            left = juce::jmax (left, button->getRight() + (window.getWidth() - button->getRight()) / 8);
+    }
+
+    return right - left;
+}
+
+/** Widens the window until its title shows whole; a window wide enough already keeps its size. */
+void widenForTitle (juce::DocumentWindow& window)
+{
+    const auto font = cmn::WindowPainter::getTitleFont (window.getTitleBarHeight());
+    const auto needed = (int)std::ceil (font.getStringWidthFloat (window.getName()));
+
+    for (int attempt = 0; attempt < 8 && titleSpace (window) < needed; ++attempt)
+        window.setSize (window.getWidth() + (needed - titleSpace (window)) * 8 / 7 + 1, window.getHeight());
 }
 
 juce::String applicationName()
@@ -58,7 +91,15 @@ void KivUpdateEffectsComp::show (KivDevice* forDevice)
             options.escapeKeyTriggersCloseButton = true;
             options.useNativeTitleBar = false;
             options.resizable = false;
-            openDialog() = options.launchAsync();
+
+            // As launchAsync does, with the width of the title in between.
+            auto* dialog = options.create();
+            widenForTitle (*dialog);
+
+            dialog->centreAroundComponent (options.componentToCentreAround, dialog->getWidth(), dialog->getHeight());
+
+            dialog->enterModalState (true, nullptr, true);
+            openDialog() = dialog;
         });
 }
 

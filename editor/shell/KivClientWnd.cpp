@@ -21,6 +21,7 @@ namespace dori
 namespace
 {
 constexpr int ownStartDelayMs = 2000;
+constexpr int offerRetryMs = 500;
 constexpr int windowIconResource = 68;
 constexpr auto defaultUpdateURL = "https://updates.corvane.example/corvane_dori.json";
 constexpr auto general = "General";
@@ -408,6 +409,19 @@ void KivClientWnd::pageShown()
 
     if (servedPageChanges == pageChanges)
         return;
+
+    // The wizard stays on top until the user closes it; what the page offers waits for that.
+    if (mainClient && cmn::QuickStartWizard::getCurrent() != nullptr)
+    {
+        juce::Component::SafePointer<KivClientWnd> self (this);
+        juce::Timer::callAfterDelay (offerRetryMs,
+                                     [self]
+                                     {
+                                         if (self != nullptr)
+                                             self->pageShown();
+                                     });
+        return;
+    }
 
     servedPageChanges = pageChanges;
     auto* adapter = KivMain::getAppAdapter();

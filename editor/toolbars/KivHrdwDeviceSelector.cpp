@@ -216,9 +216,13 @@ void KivHrdwDeviceSelector::comboBoxChanged (juce::ComboBox* box)
 //==============================================================================
 void KivHrdwDeviceSelector::showPopup()
 {
-    // With a single pedal there is nothing to choose.
+    // With a single pedal there is nothing to choose. The box marked its list open before calling here; it
+    // opens the list again only once told that it closed.
     if (! isEnabled() || getNumItems() <= 1)
+    {
+        hidePopup();
         return;
+    }
 
     setMouseOver (false);
 
@@ -247,7 +251,14 @@ void KivHrdwDeviceSelector::showPopup()
     menu.showMenuAsync (options,
                         [self, selectedId] (int chosenId)
                         {
-                            if (self != nullptr && chosenId > 0 && chosenId != selectedId)
+                            if (self == nullptr)
+                                return;
+
+                            // However the list closed (Escape, the open pedal, a click outside), a later click
+                            // opens it again.
+                            self->hidePopup();
+
+                            if (chosenId > 0 && chosenId != selectedId)
                                 self->tryOpenDeviceAsync (chosenId - 1);
                         });
 }
@@ -297,6 +308,31 @@ void KivHrdwDeviceSelector::paint (juce::Graphics& g)
         paintWaiting (g);
 }
 
+juce::Rectangle<int> KivHrdwDeviceSelector::getOpenTextArea() const
+{
+    const auto w = getWidth(), h = getHeight();
+
+    // Beside the arrow's square when there is a choice.
+    const auto textWidth = getNumItems() > 1 ? w - juce::jmin (w, h) : w;
+    return { 2, 1, juce::jmax (0, textWidth - 4), juce::jmax (0, h - 2) };
+}
+
+bool KivHrdwDeviceSelector::isDisplayTextCut()
+{
+    const auto text = getDisplayText();
+    return cmn::AppBase::getLookAndFeel().getBoldFont().getStringWidthFloat (text) >
+           (float)getOpenTextArea().getWidth();
+}
+
+juce::String KivHrdwDeviceSelector::getTooltip()
+{
+    // The line keeps the toolbar's width; where that cuts it, the whole line shows under the pointer.
+    if (isEnabled() && isDisplayTextCut())
+        return getDisplayText();
+
+    return cmn::AppComboBox::getTooltip();
+}
+
 void KivHrdwDeviceSelector::paintOpen (juce::Graphics& g)
 {
     auto& lf = cmn::AppBase::getLookAndFeel();
@@ -318,20 +354,16 @@ void KivHrdwDeviceSelector::paintOpen (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, (float)h, false));
     g.fillRect (getLocalBounds());
 
-    auto textWidth = w;
-
     if (choosable)
     {
         const auto s = juce::jmin (w, h);
         lf.drawDownArrow (g, openTextColour, true, (float)(w - s + 2), 2.0f, (float)juce::jmax (0, s - 4),
                           (float)juce::jmax (0, h - 4));
-        textWidth = w - s;
     }
 
     g.setColour (openTextColour);
     g.setFont (lf.getBoldFont());
-    g.drawText (getDisplayText(), 2, 1, juce::jmax (0, textWidth - 4), juce::jmax (0, h - 2),
-                juce::Justification::centred, true);
+    g.drawText (getDisplayText(), getOpenTextArea(), juce::Justification::centred, true);
 }
 
 void KivHrdwDeviceSelector::paintWaiting (juce::Graphics& g)

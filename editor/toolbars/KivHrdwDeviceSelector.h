@@ -42,6 +42,12 @@ public:
     /** The line the selector paints while a pedal is open: model, firmware and the memory figure. */
     juce::String getDisplayText();
 
+    /** Whether the open pedal's line is wider than the selector leaves for it, so that it shows cut. */
+    bool isDisplayTextCut();
+
+    /** The whole line while it shows cut, otherwise the tooltip set on the selector. */
+    juce::String getTooltip() override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void showPopup() override;
@@ -57,6 +63,7 @@ private:
     void timerCallback() override;
     void fillItems();
     void paintOpen (juce::Graphics& g);
+    juce::Rectangle<int> getOpenTextArea() const;
     void paintWaiting (juce::Graphics& g);
 
     KivDeviceManager* deviceManager;

@@ -4,6 +4,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "tests/devices/ClassicPedalFixture.h"
+#include "tests/support/PeerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -425,7 +426,8 @@ TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, 900.0) << "the wait was not waited out";
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_FALSE (messages[0].isError);
-    EXPECT_EQ (messages[0].text, "Reading \"Vora R1ad\": canceled by user");
+    EXPECT_EQ (messages[0].text, "Reading \"Vora R1ad\": canceled by user\n"
+                                 "0 of 100 cells were written; the other 100 keep their former patches.");
     EXPECT_EQ (cellBytes (*device, 1), firstBefore);
 
     // A silent pedal was never asked to take a patch: its memory is as it was.
@@ -434,6 +436,82 @@ TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser
     EXPECT_FALSE (device->isRestoring());
     EXPECT_EQ (context, nullptr);
     EXPECT_EQ (contextDeletions, 1);
+}
+
+TEST_P (BackupRestoreRoundTrip, ACancelMidwayCountsTheCellsThePedalTookAndLeavesTheOthersAsTheyWere)
+{
+    const auto& param = GetParam();
+    ASSERT_NE ((this->*param.open) (param.pedalModel), nullptr);
+    const auto records = makeBackup();
+    const auto cellCount = (int)records.size();
+    std::vector<juce::MemoryBlock> before, pedalBefore;
+
+    for (int cell = 0; cell < cellCount; ++cell)
+    {
+        before.push_back (cellBytes (*device, cell));
+        pedalBefore.push_back (pedal->getCellPatch (cell));
+        ASSERT_NE (pedalBefore.back(), bytesOf (records[(size_t)cell]->getRawData())) << "cell " << cell;
+    }
+
+    // Where in its round of select, send and wait the worker is when the cancel reaches it depends on the
+    // progress window's timer: a few rounds meet it at different steps.
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+
+        for (int cell = 0; cell < cellCount; ++cell)
+        {
+            ASSERT_TRUE (pedal->setCellPatch (cell, pedalBefore[(size_t)cell]));
+            storeCell (*device, cell, dataOf (before[(size_t)cell]));
+        }
+
+        messages.clear();
+        startRestore (records);
+
+        // Some cells in, the user clicks Cancel on the progress window.
+        const auto lastSeen = 2 + round;
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&] { return pedal->getCellPatch (lastSeen) == bytesOf (records[(size_t)lastSeen]->getRawData()); },
+            60000));
+        auto* window = findRestoreWindow();
+        ASSERT_NE (window, nullptr);
+        auto* cancel = findButton (*window);
+        ASSERT_NE (cancel, nullptr);
+        ASSERT_TRUE (test::PeerInput::click (*cancel));
+        ASSERT_TRUE (waitForMessage (10000));
+        test::pumpMessages (200);
+
+        // The pedal's own memory: each cell holds its record or the patch it had, and the program agrees.
+        int changed = 0;
+
+        for (int cell = 0; cell < cellCount; ++cell)
+        {
+            const auto now = pedal->getCellPatch (cell);
+            const auto record = bytesOf (records[(size_t)cell]->getRawData());
+
+            if (now != pedalBefore[(size_t)cell])
+            {
+                ++changed;
+                EXPECT_EQ (now, record) << "pedal cell " << cell;
+                EXPECT_EQ (cellBytes (*device, cell), record) << "cell " << cell;
+            }
+            else
+            {
+                EXPECT_EQ (cellBytes (*device, cell), before[(size_t)cell])
+                    << "the program shows cell " << cell << " restored, the pedal does not hold it";
+            }
+        }
+
+        EXPECT_GT (changed, lastSeen);
+        EXPECT_LT (changed, cellCount) << "the cancel came too late to test anything";
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_FALSE (messages[0].isError);
+        EXPECT_EQ (messages[0].text, "Reading \"" + device->getDeviceName() + "\": canceled by user\n" +
+                                         juce::String (changed) + " of " + juce::String (cellCount) +
+                                         " cells were written; the other " + juce::String (cellCount - changed) +
+                                         " keep their former patches.");
+        EXPECT_FALSE (device->isRestoring());
+    }
 }
 
 } // namespace

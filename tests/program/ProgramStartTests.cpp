@@ -230,6 +230,30 @@ protected:
         return status;
     }
 
+    /** Waits until a window with this title has been mapped and is gone again; false when the time runs out. */
+    bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        bool seen = false;
+
+        while (! seen)
+        {
+            display.processEvents();
+
+            for (const auto& mapped : display.getMappedWindows())
+                seen = seen || mapped.title == title;
+
+            seen = seen || ! display.findWindowsTitled (title).empty();
+
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
+
+            juce::Thread::sleep (10);
+        }
+
+        return display.waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes()));
+    }
+
     /** Starts a copy, waits for its window, closes it and checks that it ended well. */
     void runOnce()
     {
@@ -575,30 +599,6 @@ class ProgramEnding
     : public ProgramStart
     , public ::testing::WithParamInterface<Ending>
 {
-protected:
-    /** Waits until a window with this title has been mapped and is gone again; false when the time runs out. */
-    bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        bool seen = false;
-
-        while (! seen)
-        {
-            display.processEvents();
-
-            for (const auto& mapped : display.getMappedWindows())
-                seen = seen || mapped.title == title;
-
-            seen = seen || ! display.findWindowsTitled (title).empty();
-
-            if (juce::Time::getMillisecondCounterHiRes() >= end)
-                return false;
-
-            juce::Thread::sleep (10);
-        }
-
-        return display.waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes()));
-    }
 };
 
 TEST_P (ProgramEnding, WritesTheDescriptionsAndTheSettingsBeforeItEnds)
@@ -607,8 +607,8 @@ TEST_P (ProgramEnding, WritesTheDescriptionsAndTheSettingsBeforeItEnds)
     const test::ScopedEnvironment pedals ("CORVANE_VIRTUAL_PEDALS", juce::String ("R1ad:1.30"));
     const auto descriptions = home.getSettingsFile().getSiblingFile ("Vora R1ad.descr");
 
-    // A user past the first start: the quick-start wizard and the first-backup question, both modal, would
-    // hold the scan and the ending here.
+    // A user past the first start, whom neither the quick-start wizard nor the first-backup question meets
+    // (ProgramFirstStart tries a first start).
     ASSERT_TRUE (home.getSettingsFile().getParentDirectory().createDirectory());
     ASSERT_TRUE (home.getSettingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                                          "<PROPERTIES>\n"
@@ -658,5 +658,95 @@ INSTANTIATE_TEST_SUITE_P (Requests, ProgramEnding,
                           ::testing::Values (Ending{ "ClosingTheWindow", 0 }, Ending{ "Sigterm", SIGTERM },
                                              Ending{ "Sigint", SIGINT }, Ending{ "Sighup", SIGHUP }),
                           [] (const ::testing::TestParamInfo<Ending>& p) { return std::string (p.param.name); });
+
+//==============================================================================
+/** A pedal attached at a first start, the file of its descriptions, how many it holds, the key under which the
+    program remembers the pedal's cell (if it does for the model), and the title of what its page offers. */
+struct FirstStartPedal
+{
+    const char* name;
+    const char* pedals;
+    const char* deviceName;
+    int descriptions;
+    const char* cellKey;
+    const char* offerTitle;
+};
+
+void PrintTo (const FirstStartPedal& pedal, std::ostream* out)
+{
+    *out << pedal.name;
+}
+
+class ProgramFirstStart
+    : public ProgramStart
+    , public ::testing::WithParamInterface<FirstStartPedal>
+{
+};
+
+TEST_P (ProgramFirstStart, ReadsThePedalWhileTheQuickStartWizardStaysOnTopUntilTheUserClosesIt)
+{
+    const auto& pedal = GetParam();
+    const test::ScopedEnvironment pedals ("CORVANE_VIRTUAL_PEDALS", juce::String (pedal.pedals));
+    const auto deviceName = juce::String (pedal.deviceName);
+    const auto descriptions = home.getSettingsFile().getSiblingFile (deviceName + ".descr");
+    const juce::String wizardTitle = "Quick Start: How to use \"" + productName + "\" editor";
+    ASSERT_FALSE (home.getSettingsFile().exists()) << "not a first start";
+
+    display.startRecordingMappedWindows();
+    auto runner = makeRunner();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto window = startAndWaitForWindow (*runner);
+    ASSERT_NE (window, 0u);
+    const auto wizard = display.waitForShownWindowTitled (wizardTitle, windowTimeoutMs, windowSettleMs);
+    ASSERT_NE (wizard, 0u) << runner->getOutputTail();
+
+    // The pedal is found and read while the wizard is up.
+    ASSERT_TRUE (waitForWindowToComeAndGo ("Loading \"" + deviceName + "\" data...", 60000))
+        << "the pedal was not read while the wizard was shown\n"
+        << runner->getOutputTail();
+    display.takeMappedWindows();
+    EXPECT_TRUE (display.isShown (wizard)) << "the wizard went while the pedal was read";
+
+    // The user reads on for a while; the wizard stays where it was, above the main window.
+    const auto readFor = 20000.0 - (juce::Time::getMillisecondCounterHiRes() - started);
+
+    if (readFor > 0)
+        juce::Thread::sleep ((int)readFor);
+
+    ASSERT_TRUE (display.isShown (wizard)) << "the wizard went before the user closed it";
+    EXPECT_TRUE (display.isAbove (wizard, window)) << "the main window came over the wizard";
+    EXPECT_EQ (display.getTopShownWindow(), wizard) << "another window came over the wizard";
+
+    ASSERT_TRUE (display.sendKey (wizard, 0xff1b)); // Escape
+    ASSERT_TRUE (display.waitUntilNoWindowTitled (wizardTitle, windowTimeoutMs)) << runner->getOutputTail();
+
+    // What the pedal's page offers came once the wizard had gone.
+    EXPECT_NE (display.waitForShownWindowTitled (pedal.offerTitle, windowTimeoutMs), 0u)
+        << "no \"" << pedal.offerTitle << "\" after the wizard";
+
+    const auto status = closeAndWaitForExit (*runner, window);
+    ASSERT_EQ (status, 0) << "the program " << ProgramRunner::describeStatus (status) << "\n"
+                          << runner->getOutputTail();
+
+    ASSERT_TRUE (descriptions.existsAsFile()) << "no " << descriptions.getFullPathName();
+    const auto list = juce::parseXMLIfTagMatches (descriptions, "desc_list");
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getNumChildElements(), pedal.descriptions);
+
+    if (pedal.cellKey != nullptr)
+    {
+        const StoredSettings settings (home.getSettingsFile());
+        ASSERT_TRUE (settings.isPropertyList()) << settings.getProblem();
+        EXPECT_NE (settings.findValue (pedal.cellKey), nullptr) << "no " << pedal.cellKey << " in the settings";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Pedals, ProgramFirstStart,
+                          ::testing::Values (FirstStartPedal{ "V3i", "V3i:2.20", "Vora V3i", 150, "vv3i",
+                                                              "Corvane Vora has found updates for \"Vora V3i\"" },
+                                             FirstStartPedal{ "R1ad", "R1ad:1.30", "Vora R1ad", 100, nullptr,
+                                                              "Pedal backup" }),
+                          [] (const ::testing::TestParamInfo<FirstStartPedal>& p)
+                          { return std::string (p.param.name); });
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "common/controls/AppListBox.h"
+#include "common/ui/StandardLookAndFeel.h"
+#include "common/ui/WindowPainter.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/lobby/KivLobbyPageBackup.h"
@@ -10,7 +12,9 @@
 #include "editor/patch_editor/KivUpdateEffectsComp.h"
 #include "editor/shell/KivLobbyView.h"
 #include "editor/toolbars/KivEditorToolbar.h"
+#include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "tests/shell/MainWindowFixture.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
 
@@ -66,6 +70,38 @@ protected:
 };
 
 const auto ctrl = juce::ModifierKeys::commandModifier;
+
+/** The light theme, noting what it is asked to paint: a title bar's room for the title, and a tooltip's text. */
+struct PaintRecorder : cmn::StandardLookAndFeel
+{
+    void drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override
+    {
+        titleBarHeight = h;
+        titleSpace = titleSpaceW;
+        cmn::StandardLookAndFeel::drawDocumentWindowTitleBar (window, g, w, h, titleSpaceX, titleSpaceW, icon,
+                                                              drawTitleTextOnLeft);
+    }
+
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override
+    {
+        tooltip = text;
+        cmn::StandardLookAndFeel::drawTooltip (g, text, width, height);
+    }
+
+    int titleBarHeight = 0, titleSpace = 0;
+    juce::String tooltip;
+};
+
+juce::TooltipWindow* findShownTooltip()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (tip->isVisible())
+                return tip;
+
+    return nullptr;
+}
 
 } // namespace
 
@@ -301,6 +337,56 @@ TEST_F (ClientWndPedal, APedalWithEffectUpdatesGetsTheUpdateDialogInsteadOfTheOt
 
     findDialog (title)->exitModalState (0);
     test::pumpMessages (50);
+}
+
+TEST_F (ClientWndPedal, OnAV3iTheUpdateDialogShowsItsWholeTitleAndTheSelectorItsWholeLineUnderThePointer)
+{
+    adapter->setDontShowQuickStart (true);
+    layer->addZxNPedal ("V3i", "2.20");
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora V3i", 60000));
+
+    // The update dialog's title fits the room its title bar leaves for it.
+    const auto title = dori::KivUpdateEffectsComp::makeTitle (*client->getShownDevice());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findDialog (title) != nullptr; }, 5000));
+    auto* dialog = findDialog (title);
+    PaintRecorder recorder;
+    dialog->setLookAndFeel (&recorder);
+    test::snapshotOf (*dialog);
+    dialog->setLookAndFeel (nullptr);
+    ASSERT_GT (recorder.titleBarHeight, 0);
+    EXPECT_LE (cmn::WindowPainter::getTitleFont (recorder.titleBarHeight).getStringWidthFloat (title),
+               (float)recorder.titleSpace)
+        << "the title is cut";
+    test::writeSnapshot (test::snapshotOf (*dialog), "effect-update-dialog-v3i");
+    dialog->exitModalState (0);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findDialog (title) == nullptr; }, 5000));
+
+    // The editor toolbar's selector keeps its width, where the line with the memory figure is cut; under the
+    // pointer the whole line shows.
+    auto* selector = editor()->getToolbar()->getSelector();
+    ASSERT_NE (selector, nullptr);
+    const auto line = selector->getDisplayText();
+    ASSERT_TRUE (line.contains ("Mem.: "));
+    EXPECT_TRUE (selector->isDisplayTextCut()) << "the selector's line fits now: this test tries nothing";
+
+    frame->toFront (true);
+    ASSERT_TRUE (test::PeerInput::moveOnto (*selector));
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&]
+        {
+            test::PeerInput::moveOnto (*selector);
+            return findShownTooltip() != nullptr;
+        },
+        10000));
+    auto* tooltip = findShownTooltip();
+    tooltip->setLookAndFeel (&recorder);
+    test::snapshotOf (*tooltip);
+    tooltip->setLookAndFeel (nullptr);
+    EXPECT_EQ (recorder.tooltip, line);
+
+    test::writeSnapshot (test::snapshotOf (*editor()->getToolbar()), "editor-toolbar-v3i");
+    test::writeSnapshot (test::snapshotOf (*tooltip), "editor-toolbar-v3i-selector-tooltip");
 }
 
 TEST_F (ClientWndPedal, PasteIsGreyedUntilAPatchWasCopiedAndPasteAndClearWriteIntoTheCurrentCell)

@@ -8,6 +8,7 @@
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "editor/toolbars/KivWelcomeToolbar.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/StandInDeviceManager.h"
 
@@ -538,4 +539,53 @@ TEST_F (DeviceSelectorOnPedals, WithASinglePedalThereIsNothingToChoose)
     selector->showPopup();
     test::pumpMessages (100);
     EXPECT_EQ (openMenu(), nullptr);
+}
+
+TEST_F (DeviceSelectorOnPedals, ItsListOpensAgainAfterItClosedWithoutASwitch)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> keys;
+    };
+
+    // Escape, or the entry of the pedal that is open already (the first; the first Down highlights it).
+    const Case cases[] = { { "Escape", { juce::KeyPress::escapeKey } },
+                           { "the open pedal", { juce::KeyPress::downKey, juce::KeyPress::returnKey } } };
+
+    const auto pressOnMenu = [] (const std::vector<int>& keys)
+    {
+        for (const auto key : keys)
+        {
+            auto* menu = openMenu();
+            ASSERT_NE (menu, nullptr);
+            test::PeerInput::pressKey (*menu, juce::KeyPress (key));
+        }
+    };
+
+    scan();
+    ASSERT_TRUE (waitUntilCurrent ("Vora R1ad"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (test::PeerInput::click (*selector));
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return openMenu() != nullptr; }, 5000));
+        pressOnMenu (c.keys);
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return openMenu() == nullptr; }, 5000));
+        test::pumpMessages (100);
+        EXPECT_EQ (manager->getCurrentDeviceName(), "Vora R1ad");
+
+        ASSERT_TRUE (test::PeerInput::click (*selector));
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return openMenu() != nullptr; }, 5000))
+            << "a click after the list closed without a switch opens nothing";
+        pressOnMenu ({ juce::KeyPress::escapeKey });
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return openMenu() == nullptr; }, 5000));
+    }
+
+    // And the other pedal is still one click and a choice away.
+    ASSERT_TRUE (test::PeerInput::click (*selector));
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return openMenu() != nullptr; }, 5000));
+    pressOnMenu ({ juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
+    EXPECT_TRUE (waitUntilCurrent ("Vora V3i"));
 }

@@ -1,5 +1,7 @@
 #include "tests/support/XDisplayDriver.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -311,6 +313,53 @@ bool XDisplayDriver::sendCloseRequest (WindowId window) const
 bool XDisplayDriver::sendWakeUp (WindowId window) const
 {
     return sendClientMessage (display, window, wakeUpAtom, 0);
+}
+
+bool XDisplayDriver::sendKey (WindowId window, unsigned long keySym) const
+{
+    if (display == nullptr || window == 0)
+        return false;
+
+    ScopedErrorTrap trap (display);
+    XEvent event{};
+    auto& key = event.xkey;
+    key.display = display;
+    key.window = window;
+    key.root = DefaultRootWindow (display);
+    key.time = CurrentTime;
+    key.x = key.y = key.x_root = key.y_root = 1;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode (display, (KeySym)keySym);
+
+    if (key.keycode == 0)
+        return false;
+
+    key.type = KeyPress;
+    const auto pressed = XSendEvent (display, window, True, KeyPressMask, &event) != 0;
+    key.type = KeyRelease;
+    const auto released = XSendEvent (display, window, True, KeyReleaseMask, &event) != 0;
+    XFlush (display);
+    return pressed && released;
+}
+
+bool XDisplayDriver::isAbove (WindowId upper, WindowId lower) const
+{
+    // XQueryTree lists the root's children from the bottom of the stack to the top.
+    const auto windows = getClientTopLevelWindows();
+    const auto upperAt = std::find (windows.begin(), windows.end(), upper);
+    const auto lowerAt = std::find (windows.begin(), windows.end(), lower);
+    return upperAt != windows.end() && lowerAt != windows.end() && upperAt > lowerAt;
+}
+
+XDisplayDriver::WindowId XDisplayDriver::getTopShownWindow() const
+{
+    const auto windows = getClientTopLevelWindows();
+
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (isShown (*it))
+            return *it;
+
+    return 0;
 }
 
 //==============================================================================

@@ -67,6 +67,17 @@ public:
         own round trips has already pulled into the client-side queue waits there until the next one arrives. */
     bool sendWakeUp (WindowId window) const;
 
+    /** Sends the window a press and release of the key (an X keysym, such as 0xff1b for Escape), as the
+        keyboard would while the window has the focus. */
+    bool sendKey (WindowId window, unsigned long keySym) const;
+
+    /** Whether the first window lies above the second among the top-level windows (false when either is
+        missing). */
+    bool isAbove (WindowId upper, WindowId lower) const;
+
+    /** The shown top-level window with a title that lies above all others, or 0. */
+    WindowId getTopShownWindow() const;
+
     /** A top-level window that was mapped while recording, with what could be learnt about it at once. */
     struct MappedWindow
     {
