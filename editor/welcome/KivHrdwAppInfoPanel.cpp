@@ -1,7 +1,6 @@
 #include "editor/welcome/KivHrdwAppInfoPanel.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/BinResManager.h"
 #include "editor/app/KivAppAdapter.h"
 
 namespace dori
@@ -9,8 +8,8 @@ namespace dori
 
 KivHrdwAppInfoPanel::KivHrdwAppInfoPanel (std::unique_ptr<juce::Component> link)
     : KivHrdwWelcomePanelBase ({})
-    , logoImage (cmn::BinResManager::getImage (68))
-    , backgroundImage (cmn::BinResManager::getImage (69))
+    , logoImage (68)
+    , backgroundImage (69)
     , updateLink (std::move (link))
 {
     if (updateLink != nullptr)
@@ -30,8 +29,8 @@ void KivHrdwAppInfoPanel::paint (juce::Graphics& g)
     auto* app = cmn::AppBase::getInstanceWithoutCreating();
     auto bounds = getLocalBounds();
 
-    if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, bounds.toFloat(),
+    if (const auto& backdrop = backgroundImage.get(); backdrop.isValid())
+        g.drawImage (backdrop, bounds.toFloat(),
                      juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop |
                          juce::RectanglePlacement::fillDestination);
 
@@ -92,12 +91,12 @@ void KivHrdwAppInfoPanel::paint (juce::Graphics& g)
     const auto logoRight = area.getX() + leftSpace - juce::jmin (leftSpace, gap);
     const auto logoWidth = juce::jmin (leftSpace - juce::jmin (leftSpace, gap), nameHeight);
 
-    if (logoImage.isValid() && logoWidth > 0 && nameHeight > 0)
+    if (const auto& logo = logoImage.get(); logo.isValid() && logoWidth > 0 && nameHeight > 0)
     {
         juce::Graphics::ScopedSaveState clip (g);
         const juce::Rectangle<int> box (logoRight - logoWidth, area.getY(), logoWidth, nameHeight);
         g.reduceClipRegion (box);
-        g.drawImage (logoImage, box.toFloat(),
+        g.drawImage (logo, box.toFloat(),
                      juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
     }
 

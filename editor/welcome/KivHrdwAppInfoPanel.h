@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/welcome/KivHrdwWelcomePanelBase.h"
+#include "editor/welcome/KivWelcomePicture.h"
 
 namespace dori
 {
@@ -24,8 +25,8 @@ public:
     juce::Component* getUpdateLink() const { return updateLink.get(); }
 
 private:
-    juce::Image logoImage;
-    juce::Image backgroundImage;
+    KivWelcomePicture logoImage;
+    KivWelcomePicture backgroundImage;
     std::unique_ptr<juce::Component> updateLink;
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwAppInfoPanel)

@@ -33,8 +33,8 @@ KivHrdwHowToUsePanel::KivHrdwHowToUsePanel()
     , content (std::make_unique<Content> (*this))
     , titleIcon (cmn::BinResManager::getSvgDrawable (16, 1.0f))
 {
-    for (int i = 0; i < numSteps; ++i)
-        stepImages[i] = cmn::BinResManager::getImage (stepImageIds[i]);
+    for (const auto id : stepImageIds)
+        stepImages.emplace_back (id);
 
     viewport.setScrollBarsShown (true, false);
     viewport.setViewedComponent (content.get(), false);
@@ -154,26 +154,50 @@ int KivHrdwHowToUsePanel::drawSteps (juce::Graphics& g, int width) const
     juce::Rectangle<int> area (0, 0, width, 20000);
 
     for (int step = 1; step <= numSteps; ++step)
-        drawStep (g, area, step, getStepText (step), stepImages[step - 1]);
+        drawStep (g, area, step, getStepText (step), stepImages[(size_t)step - 1].get());
 
     return area.getY();
 }
 
+juce::Viewport& KivHrdwHowToUsePanel::getViewport()
+{
+    bringContentUpToDate();
+    return viewport;
+}
+
+KivHrdwHowToUsePanel::Content& KivHrdwHowToUsePanel::getContent()
+{
+    bringContentUpToDate();
+    return *content;
+}
+
 void KivHrdwHowToUsePanel::paint (juce::Graphics& g)
 {
+    // The panel is painted before its viewport, so the content has its height before it is painted.
+    bringContentUpToDate();
     KivHrdwWelcomePanelBase::paint (g);
     paintTitle (g, titleIcon.get(), titleScale, 0);
 }
 
 void KivHrdwHowToUsePanel::resized()
 {
+    // The view is laid out before the main window shows; the text is measured when it is first painted or asked
+    // about, after the window shows.
+    contentSizeIsStale = true;
+    viewport.setBounds (getChildArea (titleScale, 0));
+}
+
+void KivHrdwHowToUsePanel::bringContentUpToDate()
+{
+    if (! contentSizeIsStale)
+        return;
+
+    contentSizeIsStale = false;
     const auto width = juce::jmax (0, getTitledArea (0).getWidth() - viewport.getScrollBarThickness());
 
     juce::Image scratch (juce::Image::ARGB, 10, 10, true);
     juce::Graphics measure (scratch);
     content->setSize (width, drawSteps (measure, width));
-
-    viewport.setBounds (getChildArea (titleScale, 0));
 }
 
 } // namespace dori

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "editor/welcome/KivHrdwWelcomePanelBase.h"
+#include "editor/welcome/KivWelcomePicture.h"
+
+#include <vector>
 
 namespace dori
 {
@@ -41,15 +44,23 @@ public:
     /** Draws the four steps at the width and returns the height they took. */
     int drawSteps (juce::Graphics& g, int width) const;
 
-    juce::Viewport& getViewport() { return viewport; }
-    Content& getContent() { return *content; }
+    /** The viewport and its content, sized for the panel's current width. */
+    juce::Viewport& getViewport();
+    Content& getContent();
 
 private:
+    /** Sizes the content for the steps at its width when the layout changed since the last time. */
+    void bringContentUpToDate();
+
     juce::Viewport viewport;
     std::unique_ptr<Content> content;
     float titleScale = 1.25f;
     std::unique_ptr<juce::Drawable> titleIcon;
-    juce::Image stepImages[numSteps];
+    std::vector<KivWelcomePicture> stepImages;
+
+    // The steps are measured for the content's height when that is first needed (see bringContentUpToDate),
+    // not at every layout: measuring loads the glyphs of all their text.
+    bool contentSizeIsStale = true;
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwHowToUsePanel)
 };

@@ -1,7 +1,6 @@
 #include "editor/welcome/KivHrdwPromotionPanel.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/BinResManager.h"
 #include "common/base/UrlOpener.h"
 
 namespace dori
@@ -26,10 +25,10 @@ void KivHrdwPromotionPanel::Link::clicked()
 
 KivHrdwPromotionPanel::KivHrdwPromotionPanel()
     : KivHrdwWelcomePanelBase ({})
-    , ostraImage (cmn::BinResManager::getImage (66))
+    , ostraImage (66)
     , ostraLink ("The ostra and practice software for electric guitar and bass.",
                  juce::URL (makerSite + "/ostra-overview/"))
-    , kivImage (cmn::BinResManager::getImage (65))
+    , kivImage (65)
     , kivLink ("The amp and effects modeling software for electric guitar and bass.",
                juce::URL (makerSite + "/kiv-overview/"))
 {
@@ -88,8 +87,8 @@ void KivHrdwPromotionPanel::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
     };
 
-    paintHalf (left, ostraImage, "Corvane Ostra");
-    paintHalf (right, kivImage, "Corvane KIV");
+    paintHalf (left, ostraImage.get(), "Corvane Ostra");
+    paintHalf (right, kivImage.get(), "Corvane KIV");
 }
 
 void KivHrdwPromotionPanel::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/welcome/KivHrdwWelcomePanelBase.h"
+#include "editor/welcome/KivWelcomePicture.h"
 
 namespace dori
 {
@@ -29,9 +30,9 @@ public:
     Link& getKivLink() { return kivLink; }
 
 private:
-    juce::Image ostraImage;
+    KivWelcomePicture ostraImage;
     Link ostraLink;
-    juce::Image kivImage;
+    KivWelcomePicture kivImage;
     Link kivLink;
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwPromotionPanel)

@@ -63,8 +63,7 @@ KivHrdwSupportedDevicesPanel::KivHrdwSupportedDevicesPanel()
 {
     for (const auto& model : supportedModels)
     {
-        auto* row = devices.add (new DeviceRow());
-        row->image = cmn::BinResManager::getImage (model.imageId);
+        auto* row = devices.add (new DeviceRow (model.imageId));
         row->text = makeRowText (model.productName, model.record);
         row->url = juce::URL ("https://vora.example/products/" + juce::String (model.page) + "/");
     }
@@ -128,24 +127,24 @@ void KivHrdwSupportedDevicesPanel::paintListBoxItem (int row, juce::Graphics& g,
     band.removeFromLeft (juce::jmin (spacing, band.getWidth()));
     band.removeFromRight (juce::jmin (spacing, band.getWidth()));
 
-    if (device.image.isValid())
+    if (const auto& picture = device.image.get(); picture.isValid())
     {
-        auto pictureHeight = juce::jmin (device.image.getHeight(), pictureBoxHeight);
-        auto pictureWidth = device.image.getWidth() * pictureHeight / device.image.getHeight();
+        auto pictureHeight = juce::jmin (picture.getHeight(), pictureBoxHeight);
+        auto pictureWidth = picture.getWidth() * pictureHeight / picture.getHeight();
         auto offset = 0;
 
         if (pictureWidth > pictureBoxWidth)
         {
             pictureWidth = pictureBoxWidth;
-            pictureHeight = device.image.getHeight() * pictureBoxWidth / device.image.getWidth();
+            pictureHeight = picture.getHeight() * pictureBoxWidth / picture.getWidth();
         }
         else
         {
             offset = (pictureBoxWidth - pictureWidth) / 2;
         }
 
-        g.drawImage (device.image, band.getX() + offset, band.getY(), pictureWidth, pictureHeight, 0, 0,
-                     device.image.getWidth(), device.image.getHeight());
+        g.drawImage (picture, band.getX() + offset, band.getY(), pictureWidth, pictureHeight, 0, 0, picture.getWidth(),
+                     picture.getHeight());
         band.removeFromLeft (juce::jmin (band.getWidth(), spacing + pictureBoxWidth));
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/welcome/KivHrdwWelcomePanelBase.h"
+#include "editor/welcome/KivWelcomePicture.h"
 
 namespace dori
 {
@@ -17,7 +18,12 @@ class KivHrdwSupportedDevicesPanel
 public:
     struct DeviceRow
     {
-        juce::Image image;
+        explicit DeviceRow (int imageId)
+            : image (imageId)
+        {
+        }
+
+        KivWelcomePicture image;
         juce::String text;
         juce::URL url;
     };

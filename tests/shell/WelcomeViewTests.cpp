@@ -194,9 +194,24 @@ TEST_F (WelcomeView, ListsFifteenModelsWithTheFirmwareOfTheirRecords)
         EXPECT_EQ (device->text,
                    juce::String (supportedRows[row].productName) + "\nFirmware, ver.: " + supportedRows[row].versions)
             << "row " << row + 1;
-        EXPECT_TRUE (device->image.isValid()) << "row " << row + 1;
+        EXPECT_TRUE (device->image.get().isValid()) << "row " << row + 1;
         EXPECT_TRUE (cmn::UrlOpener::isWebAddress (device->url)) << "row " << row + 1;
     }
+}
+
+TEST_F (WelcomeView, DecodesARowsPictureOnlyWhenAPaintShowsTheRow)
+{
+    // The view is built before the main window shows; decoding there delays the window.
+    auto& panel = view->getSupportedDevicesPanel();
+
+    for (int row = 0; row < panel.getNumRows(); ++row)
+        EXPECT_FALSE (panel.getRow (row)->image.isDecoded()) << "row " << row + 1 << " before any paint";
+
+    test::snapshotOf (*view);
+
+    EXPECT_TRUE (panel.getRow (0)->image.isDecoded());
+    ASSERT_LT (panel.getHeight(), panel.getNumRows() * dori::KivHrdwSupportedDevicesPanel::rowHeight);
+    EXPECT_FALSE (panel.getRow (panel.getNumRows() - 1)->image.isDecoded()) << "the last row is below the fold";
 }
 
 TEST_F (WelcomeView, RowTextTakesTheVersionsOfTheRecordItIsGiven)
