@@ -782,6 +782,43 @@ void ZxNDevice::requestCurrentPatchData (bool)
     sendToPedal (makeRequest ({ systemCommand, currentPatchRequest }), true);
 }
 
+void ZxNDevice::noteEditBufferSend (const juce::MidiMessage& message)
+{
+    const auto size = message.getRawDataSize();
+    const auto* data = message.getRawData();
+
+    if (size >= 1 && (data[0] & 0xF0) == 0xC0)
+    {
+        ++editBufferGeneration;
+    }
+    else if (isReplyTo (message, loadEditMemoryCommand) || isReplyTo (message, patchDataCommand))
+    {
+        ++editBufferGeneration;
+    }
+    else if (size >= 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchRequest)
+    {
+        const juce::ScopedLock sl (currentPatchAsksLock);
+        currentPatchAsks.push_back (
+            { editBufferGeneration.load(), getCurrentCell(), KivClock::getMillisecondCounter() });
+    }
+}
+
+bool ZxNDevice::takeCurrentPatchAnswer()
+{
+    const auto now = KivClock::getMillisecondCounter();
+    const juce::ScopedLock sl (currentPatchAsksLock);
+
+    while (! currentPatchAsks.empty() && now - currentPatchAsks.front().time > (juce::uint32)replyWait.load())
+        currentPatchAsks.pop_front();
+
+    if (currentPatchAsks.empty())
+        return false;
+
+    const auto ask = currentPatchAsks.front();
+    currentPatchAsks.pop_front();
+    return ask.generation == editBufferGeneration.load() && ask.cell == getCurrentCell();
+}
+
 //==============================================================================
 void ZxNDevice::splitCell (int cell, int& midiBank, int& bank, int& index) const
 {
@@ -1353,8 +1390,18 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     lastActivityTime = KivClock::getMillisecondCounter();
 
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+    bool freshCurrentPatch = false;
+
+    // Taken whatever the mode, so that every answer meets its own request.
+    if (size > 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchReport)
+        freshCurrentPatch = takeCurrentPatchAnswer();
+    else if (size == 2 && (data[0] & 0xF0) == 0xC0)
+        ++editBufferGeneration; // a cell selected on the pedal, or its echo of ours: the edit memory changed
+
     if (receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0)
-        handleIncomingMidiMessageInteractiveMode (message);
+        handleIncomingMidiMessageInteractiveMode (message, freshCurrentPatch);
 
     KivHrdwDevice::handleIncomingMidiMessage (source, message);
 }
@@ -1363,14 +1410,29 @@ void ZxNDevice::timerCallback()
 {
     const auto now = KivClock::getMillisecondCounter();
     const auto due = nextTick.load();
-    const bool late = due != 0 && (juce::int32) (now - due) >= lateTickMs;
+    const auto lateness = due != 0 ? (juce::int32) (now - due) : 0;
 
-    if (isBusy() || late)
+    if (isBusy())
     {
         probeTime = 0;
         lastActivityTime = now;
+        nextTick = now + (juce::uint32)timerInterval;
+        return;
     }
-    else if (now - lastActivityTime.load() < (juce::uint32)keepaliveSilence.load())
+
+    // A late tick means the program stood still for about its lateness: the pedal's silence in that time proves
+    // nothing, but the silence before it, and the wait for the probe's answer before it, still count. Restarting
+    // the watch instead would let an unplugged pedal go unnoticed on a busy machine, whose ticks often come late.
+    if (lateness >= lateTickMs)
+    {
+        excuseSilence (now, lateness);
+
+        // The probe went out on an earlier tick, so this never moves it past now.
+        if (const auto probe = probeTime.load(); probe != 0)
+            probeTime = probe + (juce::uint32)lateness;
+    }
+
+    if (now - lastActivityTime.load() < (juce::uint32)keepaliveSilence.load())
     {
         probeTime = 0;
     }
@@ -1416,7 +1478,7 @@ void ZxNDevice::takeReportedCell (int cell)
     requestCurrentPatchData (true);
 }
 
-void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message)
+void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message, bool freshCurrentPatch)
 {
     const auto* data = message.getRawData();
     const auto size = message.getRawDataSize();
@@ -1506,6 +1568,11 @@ void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessag
 
     if (size > 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchReport)
     {
+        // An answer to a request that a selection or a write overtook holds another cell's patch, or one since
+        // overwritten: stored in the current cell, it would replace the patch there.
+        if (! freshCurrentPatch)
+            return;
+
         // The current patch: the same body as a cell's patch message, addressed to the current cell.
         const auto cell = getCurrentCell();
         int midiBank = 0, bank = 0, index = 0;
@@ -1516,7 +1583,8 @@ void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessag
         for (auto value : { midiBank, bank, index })
             appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
 
-        block.append (data + 6, (size_t)(size - 7));
+        // After 64 12 00 comes the length, as in a cell's message after its address.
+        block.append (data + 7, (size_t)(size - 8));
         handleUnsolicitedPatchData (finishMessage (block));
         return;
     }

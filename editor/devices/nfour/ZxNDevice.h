@@ -3,6 +3,7 @@
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/nfour/ZxNPopup.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -169,7 +170,10 @@ public:
     //==============================================================================
     // What the pedal says on its own (the port's thread).
 
-    void handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message);
+    /** The current-patch report is stored only when freshCurrentPatch says it answers a request that nothing has
+        overtaken (takeCurrentPatchAnswer).
+    */
+    void handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message, bool freshCurrentPatch);
     bool handleDeviceParamChangedResponce (const juce::MidiMessage& message);
     bool handleUnsolicitedPatchData (const juce::MidiMessage& message);
 
@@ -414,6 +418,18 @@ private:
     /** What a time-out does: the pedal counts as lost and the device manager is told. */
     void handleTimeout();
 
+    /** Under the output's send lock, in the order of the wire: selections, edit-memory loads and cell writes
+        change what the pedal's edit memory holds; a current-patch request notes what it held when asked.
+    */
+    void noteEditBufferSend (const juce::MidiMessage& message) override;
+
+    /** For every current-patch report, on the port's thread: whether it answers the oldest request still
+        unanswered, made while the current cell was the one current now and with nothing sent or selected on
+        the pedal since that changed the edit memory. Requests unanswered for longer than the reply wait are
+        taken for lost. A report nobody asked for is not taken either: what it describes cannot be told.
+    */
+    bool takeCurrentPatchAnswer();
+
     void splitCell (int cell, int& midiBank, int& bank, int& index) const;
 
     std::unique_ptr<ZxNFileSystem> fileSystem;
@@ -459,6 +475,18 @@ private:
     std::atomic<bool> tunerShown{ false };
     std::atomic<bool> rhythmShown{ false };
     std::atomic<bool> tempoShown{ false };
+
+    // The current-patch requests not yet answered, oldest first: the pedal answers in the order it was asked,
+    // and its answer names no cell, so each answer is checked against the request it belongs to.
+    struct CurrentPatchAsk
+    {
+        juce::uint32 generation; ///< editBufferGeneration when it was sent
+        int cell;                ///< the current cell then
+        juce::uint32 time;       ///< KivClock
+    };
+
+    juce::CriticalSection currentPatchAsksLock;
+    std::deque<CurrentPatchAsk> currentPatchAsks;
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
