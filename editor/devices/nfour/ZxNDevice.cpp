@@ -6,7 +6,11 @@
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNFileSystem.h"
 #include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
+#include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/nfour/ZxNPatchMover.h"
+#include "editor/devices/nfour/ZxNPedalReports.h"
+#include "editor/devices/nfour/ZxNSelectionDamper.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/document/KivClock.h"
 #include "editor/document/KivDeviceManager.h"
@@ -20,113 +24,13 @@
 namespace dori
 {
 
-namespace
-{
-constexpr int makerId = 0x52;
-constexpr int channelByte = 0x00;
-
-// Commands of the family, at [4].
-constexpr int ackCommand = 0x00;
-constexpr int loadEditMemoryCommand = 0x28;
-constexpr int infoAdvPatchRequest = 0x44;
-constexpr int infoAdvPatchReply = 0x43;
-constexpr int patchDataCommand = 0x45;
-constexpr int getPatchDataCommand = 0x46;
-constexpr int infoPatchReply = 0x47;
-constexpr int infoPatchRequest = 0x48;
-constexpr int editorModeOn = 0x50;
-constexpr int editorModeOff = 0x51;
-constexpr int holdBegin = 0x52;
-constexpr int holdEnd = 0x53;
-constexpr int infoVdlReply = 0x54;
-constexpr int infoVdlRequest = 0x55;
-constexpr int memoryHold = 0x56;
-constexpr int memoryRelease = 0x57;
-constexpr int systemCommand = 0x64;
-
-// Sub-commands of 64.
-constexpr int valueChange = 0x03;
-constexpr int systemStateReply = 0x09;
-constexpr int systemStateRequest = 0x0A;
-constexpr int tunerOn = 0x0B;
-constexpr int tunerOff = 0x0C;
-constexpr int currentPatchRequest = 0x13;
-constexpr int currentPatchReport = 0x12;
-
-// The unit that addresses the pedal's own values, and its tempo position.
-constexpr int systemUnit = 0x0A;
-constexpr int tempoPosition = 0x02;
-
-constexpr int vdlReplyLength = 94;
-constexpr int patchInfoReplyLength = 20;
-constexpr int advPatchInfoReplyLength = 14;
-constexpr int systemStateReplyLength = 15;
-constexpr int valueChangeLength = 15;
-
-// F0 52 00 6E 45, three addresses and a length (g2 each), CRC (5), F7: the smallest patch data message that
-// carries a byte of patch.
-constexpr int patchDataHeaderLength = 13;
-constexpr int patchDataMinLength = 20;
-
-juce::MidiMessage makeChannelMessage (int status, int data1, int data2 = -1)
-{
-    const juce::uint8 bytes[] = { (juce::uint8)status, (juce::uint8)data1, (juce::uint8) (data2 & 0x7F) };
-    return juce::MidiMessage (bytes, data2 < 0 ? 2 : 3);
-}
-
-void appendBytes (juce::MemoryBlock& block, const ZxNUtils::Bytes& bytes)
-{
-    block.append (bytes.getRawDataPointer(), (size_t)bytes.size());
-}
-
-void appendByte (juce::MemoryBlock& block, int value)
-{
-    const auto byte = (juce::uint8) (value & 0x7F);
-    block.append (&byte, 1);
-}
-
-juce::MidiMessage toMessage (const juce::MemoryBlock& block)
-{
-    return juce::MidiMessage (block.getData(), (int)block.getSize());
-}
-
-/** F0 52 00 6E <command>, then the given wire bytes, then F7. */
-juce::MemoryBlock startMessage (int command)
-{
-    juce::MemoryBlock block;
-    const juce::uint8 head[] = { 0xF0, (juce::uint8)makerId, (juce::uint8)channelByte,
-                                 (juce::uint8)ZxNDevice::familyDeviceId, (juce::uint8)command };
-    block.append (head, sizeof (head));
-    return block;
-}
-
-juce::MidiMessage finishMessage (juce::MemoryBlock block)
-{
-    const juce::uint8 end = 0xF7;
-    block.append (&end, 1);
-    return toMessage (block);
-}
-
-const juce::uint8* bytesOf (const juce::MidiMessage& message)
-{
-    return message.getRawData();
-}
-
-/** Assigned by copy to clear a message: the framework's move assignment loses a long message's bytes
-    without freeing them.
-*/
-const juce::MidiMessage& noMessage()
-{
-    static const juce::MidiMessage none;
-    return none;
-}
-} // namespace
-
 //==============================================================================
 ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     : KivHrdwDevice (manager, familyDeviceId, name)
     , fileSystem (std::make_unique<ZxNFileSystem> (*this))
     , memoryLoadDamper (std::make_unique<ZxNMemoryLoadDamper> (*this, 100))
+    , patchMover (std::make_unique<ZxNPatchMover> (*this))
+    , pedalReports (std::make_unique<ZxNPedalReports> (*this))
 {
     timerInterval = familyTimerInterval;
 }
@@ -141,7 +45,7 @@ ZxNDevice::~ZxNDevice()
     receiving = false;
 
     if ((editorMode.exchange (0) != 0 || pcMode.load()) && getOutputPort() != nullptr)
-        sendToPedal (makeRequest ({ editorModeOff }), false);
+        sendToPedal (makeRequest ({ ZxNMessage::editorModeOff }), false);
 
     KivHrdwDevice::closeDevice();
 }
@@ -188,13 +92,7 @@ ZxNDevice::PedalInfo ZxNDevice::getPedalInfo() const
 //==============================================================================
 juce::MidiMessage ZxNDevice::makeRequest (std::initializer_list<int> bytes)
 {
-    auto it = bytes.begin();
-    auto block = startMessage (*it++);
-
-    for (; it != bytes.end(); ++it)
-        appendByte (block, *it);
-
-    return finishMessage (block);
+    return ZxNMessage::makeRequest (bytes);
 }
 
 void ZxNDevice::sendToPedal (const juce::MidiMessage& message, bool pauseAfter)
@@ -207,9 +105,9 @@ void ZxNDevice::sendToPedal (const juce::MidiMessage& message, bool pauseAfter)
 
 bool ZxNDevice::isReplyTo (const juce::MidiMessage& reply, int command) const
 {
-    const auto* data = bytesOf (reply);
-    return reply.getRawDataSize() >= 5 && data[0] == 0xF0 && data[1] == makerId && data[2] == channelByte &&
-           data[3] == getDeviceId() && data[4] == command;
+    const auto* data = reply.getRawData();
+    return reply.getRawDataSize() >= 5 && data[0] == 0xF0 && data[1] == ZxNMessage::makerId &&
+           data[2] == ZxNMessage::channelByte && data[3] == getDeviceId() && data[4] == command;
 }
 
 bool ZxNDevice::isStrayMessage (const juce::MidiMessage& message)
@@ -219,7 +117,7 @@ bool ZxNDevice::isStrayMessage (const juce::MidiMessage& message)
     if (size <= 0)
         return true;
 
-    const auto* data = bytesOf (message);
+    const auto* data = message.getRawData();
 
     // Foot switches, knobs and the tuner speak in channel messages; no request is answered by one.
     if (data[0] < 0xF0)
@@ -234,30 +132,31 @@ bool ZxNDevice::isStrayMessage (const juce::MidiMessage& message)
     const auto awaitedSub = awaitedSize > 5 ? awaited[5] : -1;
 
     // A patch the pedal tells on its own answers only a request for a patch.
-    if (isReplyTo (message, patchDataCommand))
-        return awaitedCommand != getPatchDataCommand;
+    if (isReplyTo (message, ZxNMessage::patchDataCommand))
+        return awaitedCommand != ZxNMessage::getPatchDataCommand;
 
-    if (! isReplyTo (message, systemCommand) || size < 6)
+    if (! isReplyTo (message, ZxNMessage::systemCommand) || size < 6)
         return false;
 
     switch (data[5])
     {
         // The current patch comes as a report of its own, never as the reply to a waiting request.
-        case currentPatchReport:
+        case ZxNMessage::currentPatchReport:
             return true;
 
         // The tuner switched on the pedal, unless that is the answer to switching it here.
-        case tunerOn:
-        case tunerOff:
-            return awaitedCommand != systemCommand || (awaitedSub != tunerOn && awaitedSub != tunerOff);
+        case ZxNMessage::tunerOn:
+        case ZxNMessage::tunerOff:
+            return awaitedCommand != ZxNMessage::systemCommand ||
+                   (awaitedSub != ZxNMessage::tunerOn && awaitedSub != ZxNMessage::tunerOff);
 
         // A value turned on the pedal is a report (its [6] is not 01). An echo is the reply only to the value
         // change now waiting, for the same unit and position: the echo of a change sent without waiting (a
         // knob turned meanwhile) is nobody's reply.
-        case valueChange:
-            return size != valueChangeLength || data[6] != 0x01 || awaitedSize != valueChangeLength ||
-                   awaitedCommand != systemCommand || awaitedSub != valueChange || data[7] != awaited[7] ||
-                   data[8] != awaited[8];
+        case ZxNMessage::valueChange:
+            return size != ZxNMessage::valueChangeLength || data[6] != 0x01 ||
+                   awaitedSize != ZxNMessage::valueChangeLength || awaitedCommand != ZxNMessage::systemCommand ||
+                   awaitedSub != ZxNMessage::valueChange || data[7] != awaited[7] || data[8] != awaited[8];
 
         default:
             return false;
@@ -289,7 +188,7 @@ juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, j
     {
         // Armed before sending: a reply may come back on the sending thread, before the wait begins.
         const juce::ScopedLock sl (replyLock);
-        replySlot = noMessage();
+        replySlot = ZxNMessage::noMessage();
         awaitedRequest = request;
         replyArrived = false;
         awaitingReply = true;
@@ -304,8 +203,8 @@ juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, j
         // Nothing of this exchange stays behind for the next.
         const juce::ScopedLock sl (replyLock);
         awaitingReply = false;
-        replySlot = noMessage();
-        awaitedRequest = noMessage();
+        replySlot = ZxNMessage::noMessage();
+        awaitedRequest = ZxNMessage::noMessage();
     }
 
     return result;
@@ -352,10 +251,10 @@ juce::String ZxNDevice::getAcknowledgementText (int code)
 
 juce::Result ZxNDevice::checkDeviceResponse (const juce::MidiMessage& reply)
 {
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
-    if (reply.getRawDataSize() != 7 || data[0] != 0xF0 || data[1] != makerId || data[2] != channelByte ||
-        data[3] != familyDeviceId || data[6] != 0xF7)
+    if (reply.getRawDataSize() != 7 || data[0] != 0xF0 || data[1] != ZxNMessage::makerId ||
+        data[2] != ZxNMessage::channelByte || data[3] != familyDeviceId || data[6] != 0xF7)
         return juce::Result::fail (invalidResponseText);
 
     const int code = data[5];
@@ -365,9 +264,9 @@ juce::Result ZxNDevice::checkDeviceResponse (const juce::MidiMessage& reply)
 //==============================================================================
 bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
 {
-    const auto* data = bytesOf (message);
+    const auto* data = message.getRawData();
     return message.getRawDataSize() == 15 && data[0] == 0xF0 && data[1] == 0x7E && data[3] == 0x06 && data[4] == 0x02 &&
-           data[5] == makerId;
+           data[5] == ZxNMessage::makerId;
 }
 
 juce::Result ZxNDevice::readDeviceInfo()
@@ -410,13 +309,13 @@ juce::Result ZxNDevice::requestInfo (const juce::MidiMessage& request, int reply
 juce::Result ZxNDevice::requestVdlInfo()
 {
     juce::MidiMessage reply;
-    const auto result = requestInfo (makeRequest ({ infoVdlRequest }), infoVdlReply, vdlReplyLength, reply,
-                                     "Unexpected response for VDL Info request");
+    const auto result = requestInfo (makeRequest ({ ZxNMessage::infoVdlRequest }), ZxNMessage::infoVdlReply,
+                                     ZxNMessage::vdlReplyLength, reply, "Unexpected response for VDL Info request");
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
     const auto size = reply.getRawDataSize();
     const auto block = ZxNUtils::decodeBitStream (data + 20, 74);
 
@@ -426,20 +325,21 @@ juce::Result ZxNDevice::requestVdlInfo()
     pedalInfo.vdlBlock = juce::MemoryBlock (block.getRawDataPointer(), (size_t)block.size());
 
     // [94] is the byte before the F7 of a whole reply; a reply of exactly 94 bytes does not carry it.
-    pedalInfo.vdlByte = size > vdlReplyLength + 1 ? data[vdlReplyLength] : 0;
+    pedalInfo.vdlByte = size > ZxNMessage::vdlReplyLength + 1 ? data[ZxNMessage::vdlReplyLength] : 0;
     return result;
 }
 
 juce::Result ZxNDevice::requestPatchInfo()
 {
     juce::MidiMessage reply;
-    const auto result = requestInfo (makeRequest ({ infoPatchRequest }), infoPatchReply, patchInfoReplyLength, reply,
-                                     "Unexpected response for Patch Info request");
+    const auto result =
+        requestInfo (makeRequest ({ ZxNMessage::infoPatchRequest }), ZxNMessage::infoPatchReply,
+                     ZxNMessage::patchInfoReplyLength, reply, "Unexpected response for Patch Info request");
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
     {
         const juce::ScopedLock sl (infoLock);
@@ -450,8 +350,8 @@ juce::Result ZxNDevice::requestPatchInfo()
 
     // The unit count is [20], which a reply cut to 20 or 21 bytes does not carry (there it would be the F7):
     // such a reply leaves the count as it was, and so does a count of 0.
-    if (reply.getRawDataSize() > patchInfoReplyLength + 1 && data[patchInfoReplyLength] > 0)
-        maxEffects = data[patchInfoReplyLength];
+    if (reply.getRawDataSize() > ZxNMessage::patchInfoReplyLength + 1 && data[ZxNMessage::patchInfoReplyLength] > 0)
+        maxEffects = data[ZxNMessage::patchInfoReplyLength];
 
     return result;
 }
@@ -459,13 +359,14 @@ juce::Result ZxNDevice::requestPatchInfo()
 juce::Result ZxNDevice::requestAdvPatchInfo()
 {
     juce::MidiMessage reply;
-    const auto result = requestInfo (makeRequest ({ infoAdvPatchRequest }), infoAdvPatchReply, advPatchInfoReplyLength,
-                                     reply, "Unexpected response for AdvPatch Info request");
+    const auto result =
+        requestInfo (makeRequest ({ ZxNMessage::infoAdvPatchRequest }), ZxNMessage::infoAdvPatchReply,
+                     ZxNMessage::advPatchInfoReplyLength, reply, "Unexpected response for AdvPatch Info request");
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
     const auto size = reply.getRawDataSize();
 
     // Fields before the F7 only: a reply of 14 or 15 bytes lacks the flags.
@@ -494,7 +395,8 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
         return juce::Result::ok();
 
     juce::MidiMessage reply;
-    auto result = sendAndWaitResponse (makeRequest ({ on ? editorModeOn : editorModeOff }), reply);
+    auto result =
+        sendAndWaitResponse (makeRequest ({ on ? ZxNMessage::editorModeOn : ZxNMessage::editorModeOff }), reply);
 
     if (result.wasOk())
         result = checkDeviceResponse (reply);
@@ -507,15 +409,15 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
     if (! on)
         return result;
 
-    result = sendAndWaitResponse (makeRequest ({ systemCommand, systemStateRequest }), reply);
+    result = sendAndWaitResponse (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::systemStateRequest }), reply);
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
-    if (reply.getRawDataSize() < systemStateReplyLength || ! isReplyTo (reply, systemCommand) ||
-        data[5] != systemStateReply)
+    if (reply.getRawDataSize() < ZxNMessage::systemStateReplyLength || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
+        data[5] != ZxNMessage::systemStateReply)
         return juce::Result::fail ("Unexpected response");
 
     tempo = ZxNUtils::decode7bitGroups (data + 6, 2);
@@ -537,7 +439,7 @@ juce::Result ZxNDevice::switchEditorMode (bool on, bool)
 
     // The pedal's answer to a hold is not looked at: only a time-out fails.
     juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (makeRequest ({ on ? holdBegin : holdEnd }), reply);
+    const auto result = sendAndWaitResponse (makeRequest ({ on ? ZxNMessage::holdBegin : ZxNMessage::holdEnd }), reply);
 
     if (result.failed())
         return result;
@@ -560,9 +462,9 @@ void ZxNDevice::lockDeviceMemory (bool release)
 
         // A release that brings the count back to 1 renews the hold.
         if (memoryHoldCount == 1)
-            command = memoryHold;
+            command = ZxNMessage::memoryHold;
         else if (memoryHoldCount == 0 && release)
-            command = memoryRelease;
+            command = ZxNMessage::memoryRelease;
     }
 
     if (command < 0)
@@ -589,17 +491,18 @@ juce::Result ZxNDevice::setTempo (int bpm)
 
     // Two 7-bit groups, as every value of this message.
     juce::MidiMessage reply;
-    auto result = sendAndWaitResponse (makeRequest ({ systemCommand, valueChange, 0x00, systemUnit, tempoPosition,
-                                                      bpm & 0x7F, (bpm >> 7) & 0x7F, 0, 0, 0 }),
-                                       reply);
+    auto result = sendAndWaitResponse (
+        makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::valueChange, 0x00, ZxNMessage::systemUnit,
+                       ZxNMessage::tempoPosition, bpm & 0x7F, (bpm >> 7) & 0x7F, 0, 0, 0 }),
+        reply);
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
-    if (reply.getRawDataSize() < 9 || ! isReplyTo (reply, systemCommand) || data[5] != valueChange || data[6] != 0x01 ||
-        data[7] != systemUnit)
+    if (reply.getRawDataSize() < 9 || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
+        data[5] != ZxNMessage::valueChange || data[6] != 0x01 || data[7] != ZxNMessage::systemUnit)
         return juce::Result::fail (invalidResponseText);
 
     tempo = bpm;
@@ -608,8 +511,8 @@ juce::Result ZxNDevice::setTempo (int bpm)
 
 juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool waitForReply)
 {
-    const auto request = makeRequest (
-        { systemCommand, valueChange, 0x00, unit, parameter + 2, value & 0x7F, (value >> 7) & 0x7F, 0, 0, 0 });
+    const auto request = makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::valueChange, 0x00, unit, parameter + 2,
+                                        value & 0x7F, (value >> 7) & 0x7F, 0, 0, 0 });
 
     if (! waitForReply)
     {
@@ -623,10 +526,10 @@ juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool w
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
-    if (reply.getRawDataSize() != valueChangeLength || ! isReplyTo (reply, systemCommand) || data[5] != valueChange ||
-        data[6] != 0x01)
+    if (reply.getRawDataSize() != ZxNMessage::valueChangeLength || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
+        data[5] != ZxNMessage::valueChange || data[6] != 0x01)
         return juce::Result::fail (invalidResponseText);
 
     return result;
@@ -636,11 +539,11 @@ juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool w
 std::shared_ptr<KivRawPresetData> ZxNDevice::parsePatchDataMessage (const juce::uint8* data, int length, int& midiBank,
                                                                     int& bank, int& index)
 {
-    if (data == nullptr || length < patchDataMinLength)
+    if (data == nullptr || length < ZxNMessage::patchDataMinLength)
         return {};
 
-    const auto encodedLength = length - patchDataHeaderLength - 6;
-    const auto patch = ZxNUtils::decode7in8 (data + patchDataHeaderLength, encodedLength);
+    const auto encodedLength = length - ZxNMessage::patchDataHeaderLength - 6;
+    const auto patch = ZxNUtils::decode7in8 (data + ZxNMessage::patchDataHeaderLength, encodedLength);
     const auto crc = ZxNUtils::decodeBitStream32 (data + length - 6, 5);
 
     if (crc != ZxNUtils::crc32 (patch.getRawDataPointer(), (juce::uint32)patch.size()))
@@ -661,22 +564,22 @@ juce::Result ZxNDevice::getPatchData (int midiBank, int bank, int index, std::sh
 {
     patch.reset();
 
-    auto block = startMessage (getPatchDataCommand);
+    auto block = ZxNMessage::startMessage (ZxNMessage::getPatchDataCommand);
 
     for (auto value : { midiBank, bank, index })
-        appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
+        ZxNMessage::appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
 
     juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (finishMessage (block), reply);
+    const auto result = sendAndWaitResponse (ZxNMessage::finishMessage (block), reply);
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
     const auto size = reply.getRawDataSize();
 
     // The reply must be of the cell that was asked for: a report of another cell may come meanwhile.
-    if (! isReplyTo (reply, patchDataCommand) || size < patchDataMinLength ||
+    if (! isReplyTo (reply, ZxNMessage::patchDataCommand) || size < ZxNMessage::patchDataMinLength ||
         ZxNUtils::decode7bitGroups (data + 5, 2) != midiBank || ZxNUtils::decode7bitGroups (data + 7, 2) != bank ||
         ZxNUtils::decode7bitGroups (data + 9, 2) != index)
         return juce::Result::fail ("Invalid Get Patch Data response");
@@ -716,22 +619,22 @@ juce::Result ZxNDevice::writePatchData (int midiBank, int bank, int index, const
     if (patch.isEmpty())
         return juce::Result::fail ("Unable to write Patch Data");
 
-    auto block = startMessage (patchDataCommand);
+    auto block = ZxNMessage::startMessage (ZxNMessage::patchDataCommand);
 
     for (auto value : { midiBank, bank, index, patch.size() })
-        appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
+        ZxNMessage::appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
 
-    appendBytes (block, ZxNUtils::encode7in8 (patch.getRawDataPointer(), patch.size()));
-    appendBytes (block,
-                 ZxNUtils::encodeBitStream32 (ZxNUtils::crc32 (patch.getRawDataPointer(), (juce::uint32)patch.size())));
+    ZxNMessage::appendBytes (block, ZxNUtils::encode7in8 (patch.getRawDataPointer(), patch.size()));
+    ZxNMessage::appendBytes (
+        block, ZxNUtils::encodeBitStream32 (ZxNUtils::crc32 (patch.getRawDataPointer(), (juce::uint32)patch.size())));
 
     juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (finishMessage (block), reply);
+    const auto result = sendAndWaitResponse (ZxNMessage::finishMessage (block), reply);
 
     if (result.failed())
         return result;
 
-    if (! isReplyTo (reply, ackCommand))
+    if (! isReplyTo (reply, ZxNMessage::ackCommand))
         return juce::Result::fail ("Unable to write Patch Data");
 
     // The acknowledgement's code tells a flash or CRC error from a stored patch.
@@ -762,12 +665,12 @@ juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
         if (patch == nullptr || patch->isEmpty())
             return juce::Result::fail ("Unable to load a Patch Data to the device memory");
 
-        block = startMessage (loadEditMemoryCommand);
-        appendBytes (block, ZxNUtils::encode7in8 (patch->getRawDataPointer(), patch->size()));
+        block = ZxNMessage::startMessage (ZxNMessage::loadEditMemoryCommand);
+        ZxNMessage::appendBytes (block, ZxNUtils::encode7in8 (patch->getRawDataPointer(), patch->size()));
     }
 
     juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (finishMessage (block), reply);
+    const auto result = sendAndWaitResponse (ZxNMessage::finishMessage (block), reply);
 
     if (result.failed())
         return result;
@@ -779,44 +682,12 @@ juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
 
 void ZxNDevice::requestCurrentPatchData (bool)
 {
-    sendToPedal (makeRequest ({ systemCommand, currentPatchRequest }), true);
+    sendToPedal (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::currentPatchRequest }), true);
 }
 
 void ZxNDevice::noteEditBufferSend (const juce::MidiMessage& message)
 {
-    const auto size = message.getRawDataSize();
-    const auto* data = message.getRawData();
-
-    if (size >= 1 && (data[0] & 0xF0) == 0xC0)
-    {
-        ++editBufferGeneration;
-    }
-    else if (isReplyTo (message, loadEditMemoryCommand) || isReplyTo (message, patchDataCommand))
-    {
-        ++editBufferGeneration;
-    }
-    else if (size >= 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchRequest)
-    {
-        const juce::ScopedLock sl (currentPatchAsksLock);
-        currentPatchAsks.push_back (
-            { editBufferGeneration.load(), getCurrentCell(), KivClock::getMillisecondCounter() });
-    }
-}
-
-bool ZxNDevice::takeCurrentPatchAnswer()
-{
-    const auto now = KivClock::getMillisecondCounter();
-    const juce::ScopedLock sl (currentPatchAsksLock);
-
-    while (! currentPatchAsks.empty() && now - currentPatchAsks.front().time > (juce::uint32)replyWait.load())
-        currentPatchAsks.pop_front();
-
-    if (currentPatchAsks.empty())
-        return false;
-
-    const auto ask = currentPatchAsks.front();
-    currentPatchAsks.pop_front();
-    return ask.generation == editBufferGeneration.load() && ask.cell == getCurrentCell();
+    pedalReports->noteSend (message);
 }
 
 //==============================================================================
@@ -870,10 +741,10 @@ void ZxNDevice::sendCellProgramChange (int cell)
     const auto current = getCurrentCell();
 
     if (current < 0 || midiBankOfCell (current) != midiBank)
-        sendToPedal (makeChannelMessage (0xB0, 0x00, midiBank), true);
+        sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, midiBank), true);
 
-    sendToPedal (makeChannelMessage (0xB0, 0x20, bank), true);
-    sendToPedal (makeChannelMessage (0xC0, index), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
 }
 
 juce::Result ZxNDevice::reselectCell (int cell)
@@ -884,16 +755,17 @@ juce::Result ZxNDevice::reselectCell (int cell)
     if (! juce::isPositiveAndBelow (cell, getCellCount()) || bank > 127 || index > 127)
         return juce::Result::fail ("invalid cell");
 
-    sendToPedal (makeChannelMessage (0xB0, 0x00, 0), true);
-    sendToPedal (makeChannelMessage (0xB0, 0x20, bank), true);
-    sendToPedal (makeChannelMessage (0xC0, index), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, 0), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
     return juce::Result::ok();
 }
 
 juce::Result ZxNDevice::setPedalTuner (bool on)
 {
     juce::MidiMessage reply;
-    return sendAndWaitResponse (makeRequest ({ systemCommand, on ? tunerOn : tunerOff }), reply);
+    return sendAndWaitResponse (
+        makeRequest ({ ZxNMessage::systemCommand, on ? ZxNMessage::tunerOn : ZxNMessage::tunerOff }), reply);
 }
 
 //==============================================================================
@@ -964,58 +836,8 @@ void ZxNDevice::refreshMemoryUsage()
     sendChangeMessage();
 }
 
-//==============================================================================
-// The program-wide selection damper: one pending selection at a time, whatever device asked for it.
-
-class ZxNDevice::ChangeCurrCellDempher : private juce::Timer
-{
-public:
-    static ChangeCurrCellDempher* pending;
-
-    ChangeCurrCellDempher (std::weak_ptr<ZxNDevice> d, int c)
-        : device (std::move (d))
-        , cell (c)
-    {
-        pending = this;
-        startTimer (selectionDamperMs);
-    }
-
-    ~ChangeCurrCellDempher() override
-    {
-        if (pending == this)
-            pending = nullptr;
-    }
-
-    void retarget (int newCell)
-    {
-        stopTimer();
-        cell = newCell;
-        startTimer (selectionDamperMs);
-    }
-
-private:
-    void timerCallback() override
-    {
-        stopTimer();
-
-        if (auto d = device.lock())
-            d->sendCellProgramChange (cell);
-
-        delete this;
-    }
-
-    std::weak_ptr<ZxNDevice> device;
-    int cell;
-};
-
-ZxNDevice::ChangeCurrCellDempher* ZxNDevice::ChangeCurrCellDempher::pending = nullptr;
-
 namespace
 {
-/** KivClock time of the last selection that found no damper pending. */
-std::atomic<juce::uint32> lastDirectSelection{ 0 };
-std::atomic<bool> anyDirectSelection{ false };
-std::atomic<bool> rhythmReport{ false };
 
 const std::shared_ptr<ZxNPatchData>& noPatch()
 {
@@ -1029,7 +851,14 @@ const std::shared_ptr<KivRawPresetData>& noRawPatch()
     return none;
 }
 
-void showError (const juce::String& text)
+juce::PropertiesFile* settings()
+{
+    auto* app = cmn::AppBase::getInstanceWithoutCreating();
+    return app != nullptr ? app->getSettings() : nullptr;
+}
+} // namespace
+
+void ZxNDevice::showError (const juce::String& text)
 {
     juce::MessageManager::callAsync (
         [text]
@@ -1038,13 +867,6 @@ void showError (const juce::String& text)
                 app->showErrorMessage (juce::Result::fail (text));
         });
 }
-
-juce::PropertiesFile* settings()
-{
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    return app != nullptr ? app->getSettings() : nullptr;
-}
-} // namespace
 
 std::shared_ptr<ZxNDevice> ZxNDevice::sharedSelf()
 {
@@ -1302,24 +1124,7 @@ void ZxNDevice::selectCell (int cell, bool force)
         return;
     }
 
-    const auto now = KivClock::getMillisecondCounter();
-
-    if (auto* pending = ChangeCurrCellDempher::pending)
-    {
-        pending->retarget (cell);
-        return;
-    }
-
-    if (! anyDirectSelection.load() || now - lastDirectSelection.load() > (juce::uint32) (selectionDamperMs - 1))
-    {
-        lastDirectSelection = now;
-        anyDirectSelection = true;
-        sendCellProgramChange (cell);
-        return;
-    }
-
-    lastDirectSelection = now;
-    new ChangeCurrCellDempher (sharedSelf(), cell);
+    ZxNSelectionDamper::select (*this, cell);
 }
 
 void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data)
@@ -1390,19 +1195,7 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     lastActivityTime = KivClock::getMillisecondCounter();
 
-    const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-    bool freshCurrentPatch = false;
-
-    // Taken whatever the mode, so that every answer meets its own request.
-    if (size > 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchReport)
-        freshCurrentPatch = takeCurrentPatchAnswer();
-    else if (size == 2 && (data[0] & 0xF0) == 0xC0)
-        ++editBufferGeneration; // a cell selected on the pedal, or its echo of ours: the edit memory changed
-
-    if (receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0)
-        handleIncomingMidiMessageInteractiveMode (message, freshCurrentPatch);
-
+    pedalReports->handle (message, receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0);
     KivHrdwDevice::handleIncomingMidiMessage (source, message);
 }
 
@@ -1476,302 +1269,6 @@ void ZxNDevice::takeReportedCell (int cell)
     notifyDeviceManagerAsync (currentCellChanged);
     broadcastDeviceChange();
     requestCurrentPatchData (true);
-}
-
-void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message, bool freshCurrentPatch)
-{
-    const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-
-    if (size <= 0)
-        return;
-
-    const auto isSystem = [&] (int sub, int length)
-    { return size == length && isReplyTo (message, systemCommand) && data[5] == sub; };
-
-    std::weak_ptr<ZxNDevice> weak = sharedSelf();
-
-    // The port's thread reads only the kind of the open popup; the popup itself belongs to the message thread.
-    const auto openKind = openPopupKind.load();
-
-    if (openKind == (int)ZxNPopup::Kind::tuner)
-    {
-        if (size == 3 && (data[0] & 0xF0) == 0xB0 && (data[1] == 98 || data[1] == 99))
-        {
-            const int controller = data[1], value = data[2];
-            juce::MessageManager::callAsync (
-                [weak, controller, value]
-                {
-                    if (auto d = weak.lock())
-                        if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::tuner)
-                            controller == 98 ? p->setNoteIndex (value) : p->setDeviation (value);
-                });
-            return;
-        }
-
-        if (isSystem (tunerOff, 7))
-        {
-            juce::MessageManager::callAsync (
-                [weak]
-                {
-                    if (auto d = weak.lock())
-                        if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::tuner)
-                        {
-                            p->setSwitchPedalTunerOnClose (false);
-                            d->closePopup();
-                        }
-                });
-            return;
-        }
-    }
-    else if (openKind < 0 && isSystem (tunerOn, 7))
-    {
-        juce::MessageManager::callAsync (
-            [weak]
-            {
-                if (auto d = weak.lock())
-                    d->showTunerPopup (true, false, nullptr);
-            });
-    }
-
-    if (ChangeCurrCellDempher::pending == nullptr)
-    {
-        if (size == 3 && (data[0] & 0xF0) == 0xB0)
-        {
-            if (data[1] == 0x20)
-                reportedBank = data[2];
-            else if (data[1] == 0x00)
-                reportedMidiBank = data[2];
-
-            return;
-        }
-
-        if (size == 2 && (data[0] & 0xF0) == 0xC0)
-        {
-            // The MIDI bank counts too: a cell in the second hundred must not be taken for one of the first.
-            const auto cell =
-                reportedMidiBank.load() * getCellsPerMidiBank() + reportedBank.load() * getCellsPerBank() + data[1];
-            juce::MessageManager::callAsync (
-                [weak, cell]
-                {
-                    if (auto d = weak.lock())
-                        d->takeReportedCell (cell);
-                });
-            return;
-        }
-    }
-    else if (size <= 3 && (data[0] & 0xF0) != 0xF0)
-    {
-        // The pedal's echoes of a merged selection are not the user's choice.
-        return;
-    }
-
-    if (size > 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchReport)
-    {
-        // An answer to a request that a selection or a write overtook holds another cell's patch, or one since
-        // overwritten: stored in the current cell, it would replace the patch there.
-        if (! freshCurrentPatch)
-            return;
-
-        // The current patch: the same body as a cell's patch message, addressed to the current cell.
-        const auto cell = getCurrentCell();
-        int midiBank = 0, bank = 0, index = 0;
-        splitCell (cell, midiBank, bank, index);
-
-        auto block = startMessage (patchDataCommand);
-
-        for (auto value : { midiBank, bank, index })
-            appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
-
-        // After 64 12 00 comes the length, as in a cell's message after its address.
-        block.append (data + 7, (size_t)(size - 8));
-        handleUnsolicitedPatchData (finishMessage (block));
-        return;
-    }
-
-    if (isReplyTo (message, patchDataCommand))
-    {
-        handleUnsolicitedPatchData (message);
-        return;
-    }
-
-    if (size == valueChangeLength && isReplyTo (message, systemCommand) && data[5] == valueChange && data[6] != 0x01)
-        handleDeviceParamChangedResponce (message);
-}
-
-bool ZxNDevice::handleUnsolicitedPatchData (const juce::MidiMessage& message)
-{
-    int midiBank = 0, bank = 0, index = 0;
-    const auto bytes = parsePatchDataMessage (message.getRawData(), message.getRawDataSize(), midiBank, bank, index);
-
-    if (bytes == nullptr)
-        return false;
-
-    const auto cell = cellFromAddress (midiBank, bank, index);
-
-    const juce::ScopedLock sl (deviceLock);
-    const auto old = getCellPatchData (cell);
-
-    if (cell >= getCellCount() || old == nullptr)
-        return false;
-
-    auto fresh = std::make_shared<ZxNPatchData> (this);
-    fresh->setRawData (bytes);
-    fresh->setEditPosition (old->getEditPosition());
-
-    if (fresh->isReadable() && old->isReadable() && old->hasSameEffects (fresh))
-        return false;
-
-    setCellPatchData (cell, fresh);
-    pendingChange = false;
-
-    juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<KivDevice> (this)]
-        {
-            if (auto* d = weak.get())
-                d->broadcastDeviceChange();
-        });
-    return true;
-}
-
-bool ZxNDevice::handleDeviceParamChangedResponce (const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-
-    if (message.getRawDataSize() != valueChangeLength)
-        return false;
-
-    const int unit = data[7], position = data[8];
-    const auto value = ZxNUtils::decode7bitGroups (data + 9, 2);
-    std::weak_ptr<ZxNDevice> weak = sharedSelf();
-
-    const auto postToPopup = [weak] (ZxNPopup::Kind kind, std::function<void (ZxNPopup&)> action)
-    {
-        juce::MessageManager::callAsync (
-            [weak, kind, action]
-            {
-                if (auto d = weak.lock())
-                    if (auto* p = d->getPopup(); p != nullptr && p->getKind() == kind)
-                        action (*p);
-            });
-    };
-
-    const juce::ScopedLock sl (deviceLock);
-    const auto& patch = getCellPatchData (getCurrentCell());
-
-    if (patch == nullptr || ! patch->isReadable())
-        return false;
-
-    if (unit == systemUnit)
-    {
-        if (position == tempoPosition)
-        {
-            tempo = value;
-            postToPopup (ZxNPopup::Kind::tapTempo, [value] (ZxNPopup& p) { p.showTempo (value); });
-            postToPopup (ZxNPopup::Kind::rhythm, [value] (ZxNPopup& p) { p.showTempo (value); });
-            return true;
-        }
-
-        if (position == 0)
-            patch->setVolume (value);
-    }
-    else if (unit == 0x09)
-    {
-        if (position < ZxNPatchData::nameSize)
-        {
-            char name[ZxNPatchData::nameSize + 1] = {};
-            const auto current = patch->getName().toRawUTF8();
-
-            for (int i = 0; i < ZxNPatchData::nameSize && current[i] != 0; ++i)
-                name[i] = current[i];
-
-            name[position] = (char)(value & 0xFF);
-            patch->setName (juce::String::fromUTF8 (name));
-        }
-    }
-    else
-    {
-        std::shared_ptr<KivEffectInfo> target;
-        int sum = 0;
-
-        for (const auto& effect : patch->getChain())
-        {
-            if (effect == nullptr || effect->isEmpty())
-                return false;
-
-            if (sum == unit)
-            {
-                target = effect;
-                break;
-            }
-
-            sum += effect->getSlots();
-        }
-
-        // Units count from 0 on the wire: the first effect starts at unit 0.
-        if (target == nullptr || position >= target->getNumParams() + 2)
-            return false;
-
-        const bool isRhythmEffect = ZxNPatchData::isRhythm (target->getId());
-
-        if (position >= 1)
-        {
-            if (position >= 2)
-                target->setParamValue (position - 2, value);
-
-            if (isRhythmEffect)
-            {
-                rhythmReport = true;
-                target->setExternalOnState (rhythmShown.load());
-
-                if (position == 2 || position == 5)
-                {
-                    const auto which = position == 2 ? 0 : 3;
-                    postToPopup (ZxNPopup::Kind::rhythm,
-                                 [which, value] (ZxNPopup& p) { p.showRhythmValue (which, value); });
-                }
-            }
-        }
-        else if (isRhythmEffect)
-        {
-            if (rhythmReport.exchange (false))
-                return true;
-
-            const bool show = ! rhythmShown.load();
-            juce::MessageManager::callAsync (
-                [weak, show]
-                {
-                    auto d = weak.lock();
-
-                    if (d == nullptr)
-                        return;
-
-                    if (show)
-                        d->showRhythmPopup (true, nullptr, false);
-                    else if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::rhythm)
-                    {
-                        p->setSendStateOnClose (false);
-                        d->closePopup();
-                    }
-                });
-            return true;
-        }
-        else
-        {
-            target->setOnState (value);
-        }
-
-        patch->rebuildRawData();
-    }
-
-    pendingChange = false;
-    juce::MessageManager::callAsync (
-        [weak]
-        {
-            if (auto d = weak.lock())
-                d->broadcastDeviceChange();
-        });
-    return true;
 }
 
 //==============================================================================
@@ -1946,178 +1443,14 @@ void ZxNDevice::toggleRhythm (juce::Component* parent)
 }
 
 //==============================================================================
-juce::Result ZxNDevice::writeMovedPatch (int cell, const std::shared_ptr<ZxNPatchData>& patch)
-{
-    std::shared_ptr<KivRawPresetData> copy;
-
-    {
-        const juce::ScopedLock sl (deviceLock);
-
-        if (patch == nullptr || patch->getRawData() == nullptr || patch->getRawData()->isEmpty())
-            return juce::Result::fail ("Unable to write Patch Data");
-
-        copy = KivRawPresetData::clone (*patch->getRawData());
-    }
-
-    return writeCellPatchData (cell, *copy);
-}
-
-void ZxNDevice::rereadCells (int first, int last)
-{
-    for (int cell = juce::jmin (first, last); cell <= juce::jmax (first, last); ++cell)
-        readCellPatchData (cell);
-}
-
 void ZxNDevice::swapPatches (int cell)
 {
-    const auto current = getCurrentCell();
-
-    if (! juce::isPositiveAndBelow (cell, getCellCount()) || ! juce::isPositiveAndBelow (current, getCellCount()))
-        return;
-
-    if (cell != current)
-    {
-        const ScopedEditorMode hold (this);
-        std::shared_ptr<ZxNPatchData> mine, theirs;
-
-        {
-            const juce::ScopedLock sl (deviceLock);
-            mine = getCellPatchData (current);
-            theirs = getCellPatchData (cell);
-        }
-
-        if (mine == nullptr || theirs == nullptr)
-            return;
-
-        // The pedal first: the program's cells change only once both writes went through.
-        auto result = writeMovedPatch (current, theirs);
-
-        if (result.wasOk())
-            result = writeMovedPatch (cell, mine);
-
-        if (result.failed())
-        {
-            showError ("Unable to exchange the patches: " + result.getErrorMessage());
-            rereadCells (current, current);
-            rereadCells (cell, cell);
-        }
-        else
-        {
-            const juce::ScopedLock sl (deviceLock);
-            setCellPatchData (current, theirs);
-            setCellPatchData (cell, mine);
-        }
-    }
-
-    selectCell (cell, true);
+    patchMover->swapWithCurrent (cell);
 }
-
-class ZxNDevice::MovePresetThread : public juce::ThreadWithProgressWindow
-{
-public:
-    MovePresetThread (ZxNDevice& d, int target, int source)
-        : juce::ThreadWithProgressWindow ("Moving patch...", true, false, 10000, {}, nullptr)
-        , device (d.sharedSelf())
-        , targetCell (target)
-        , sourceCell (source)
-    {
-    }
-
-    void run() override
-    {
-        auto d = device.lock();
-
-        if (d == nullptr)
-            return;
-
-        const ScopedBusyState busy (d.get());
-        const ScopedEditorMode hold (d.get());
-        const KivDevice::ScopedMemoryLock memory (d.get());
-
-        if (! d->isPcMode())
-            d->switchEditorModeAndWait (true);
-
-        std::shared_ptr<ZxNPatchData> carried;
-
-        {
-            const juce::ScopedLock sl (d->getLock());
-            carried = d->getCellPatchData (targetCell);
-        }
-
-        const int step = sourceCell < targetCell ? 1 : -1;
-
-        for (int i = sourceCell;; i += step)
-        {
-            if (threadShouldExit())
-            {
-                result = juce::Result::fail ("Moving the patch was stopped.");
-                break;
-            }
-
-            std::shared_ptr<ZxNPatchData> remembered;
-
-            {
-                const juce::ScopedLock sl (d->getLock());
-                remembered = d->getCellPatchData (i);
-            }
-
-            // The pedal first; the program's cell changes only when the pedal took the patch.
-            result = d->writeMovedPatch (i, carried);
-
-            if (result.failed())
-            {
-                failedAt = i;
-                break;
-            }
-
-            d->setCellPatchData (i, carried);
-            carried = remembered;
-
-            if (i == targetCell)
-                break;
-        }
-    }
-
-    void threadComplete (bool) override
-    {
-        if (auto d = device.lock())
-        {
-            if (result.failed())
-            {
-                // What the pedal holds from the failed cell on is read back, so the program shows the truth.
-                if (failedAt >= 0)
-                    d->rereadCells (failedAt, targetCell);
-
-                showError (result.getErrorMessage());
-            }
-
-            if (sourceCell < d->getCellCount())
-                d->selectCell (sourceCell, false);
-
-            d->broadcastDeviceChange();
-        }
-
-        delete this;
-    }
-
-    juce::Result result = juce::Result::ok();
-
-private:
-    std::weak_ptr<ZxNDevice> device;
-    int targetCell, sourceCell;
-    int failedAt = -1;
-};
 
 void ZxNDevice::insertCellToCurrentCellPos (int cell)
 {
-    const auto current = getCurrentCell();
-
-    if (cell == current || ! juce::isPositiveAndBelow (cell, getCellCount()) ||
-        ! juce::isPositiveAndBelow (current, getCellCount()))
-        return;
-
-    auto* thread = new MovePresetThread (*this, current, cell);
-    thread->launchThread (juce::Thread::Priority::normal);
+    patchMover->moveToCurrent (cell);
 }
 
 //==============================================================================

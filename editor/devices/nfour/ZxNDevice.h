@@ -3,7 +3,6 @@
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/nfour/ZxNPopup.h"
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -14,6 +13,8 @@ class KivEffectInfo;
 class ZxNFileSystem;
 class ZxNMemoryLoadDamper;
 class ZxNPatchData;
+class ZxNPatchMover;
+class ZxNPedalReports;
 
 /** The document of one n or FOUR pedal, over the MIDI device.
 
@@ -166,16 +167,6 @@ public:
     void closePopup();
 
     static const juce::StringArray& getTunerNoteNames();
-
-    //==============================================================================
-    // What the pedal says on its own (the port's thread).
-
-    /** The current-patch report is stored only when freshCurrentPatch says it answers a request that nothing has
-        overtaken (takeCurrentPatchAnswer).
-    */
-    void handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message, bool freshCurrentPatch);
-    bool handleDeviceParamChangedResponce (const juce::MidiMessage& message);
-    bool handleUnsolicitedPatchData (const juce::MidiMessage& message);
 
     juce::String getManufacturerName() const override { return "VORA"; }
     juce::String getPatchFamilyCode() const override { return "vptc"; }
@@ -398,6 +389,8 @@ protected:
 
 private:
     friend class ZxNFileSystem;
+    friend class ZxNPatchMover;
+    friend class ZxNPedalReports;
 
     /** The message F0 52 00 6E <bytes> F7. */
     static juce::MidiMessage makeRequest (std::initializer_list<int> bytes);
@@ -418,17 +411,10 @@ private:
     /** What a time-out does: the pedal counts as lost and the device manager is told. */
     void handleTimeout();
 
-    /** Under the output's send lock, in the order of the wire: selections, edit-memory loads and cell writes
-        change what the pedal's edit memory holds; a current-patch request notes what it held when asked.
+    /** Under the output's send lock: what changes the edit memory, and the current-patch requests
+        (ZxNPedalReports).
     */
     void noteEditBufferSend (const juce::MidiMessage& message) override;
-
-    /** For every current-patch report, on the port's thread: whether it answers the oldest request still
-        unanswered, made while the current cell was the one current now and with nothing sent or selected on
-        the pedal since that changed the edit memory. Requests unanswered for longer than the reply wait are
-        taken for lost. A report nobody asked for is not taken either: what it describes cannot be told.
-    */
-    bool takeCurrentPatchAnswer();
 
     void splitCell (int cell, int& midiBank, int& bank, int& index) const;
 
@@ -460,12 +446,11 @@ private:
 
     ModelTraits traits;
 
-    class ChangeCurrCellDempher;
-    class MovePresetThread;
-
     /** The cell vector, made with the cell count on the first store. Under the device lock. */
     std::vector<std::shared_ptr<ZxNPatchData>> cellPatches;
     std::unique_ptr<ZxNMemoryLoadDamper> memoryLoadDamper;
+    std::unique_ptr<ZxNPatchMover> patchMover;
+    std::unique_ptr<ZxNPedalReports> pedalReports;
 
     juce::Component::SafePointer<ZxNPopup> popup;
     std::atomic<int> openPopupKind{ -1 }; ///< the open popup's kind for the port's thread; -1 for none
@@ -475,18 +460,6 @@ private:
     std::atomic<bool> tunerShown{ false };
     std::atomic<bool> rhythmShown{ false };
     std::atomic<bool> tempoShown{ false };
-
-    // The current-patch requests not yet answered, oldest first: the pedal answers in the order it was asked,
-    // and its answer names no cell, so each answer is checked against the request it belongs to.
-    struct CurrentPatchAsk
-    {
-        juce::uint32 generation; ///< editBufferGeneration when it was sent
-        int cell;                ///< the current cell then
-        juce::uint32 time;       ///< KivClock
-    };
-
-    juce::CriticalSection currentPatchAsksLock;
-    std::deque<CurrentPatchAsk> currentPatchAsks;
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
@@ -499,11 +472,8 @@ private:
     /** Makes the cell current after the pedal reported it (message thread, under the device lock). */
     void takeReportedCell (int cell);
 
-    /** Writes a patch to a cell of the pedal for a move or swap. */
-    juce::Result writeMovedPatch (int cell, const std::shared_ptr<ZxNPatchData>& patch);
-
-    /** After a failed move or swap: the cells concerned are read again from the pedal. */
-    void rereadCells (int first, int last);
+    /** Shows the failure on the message thread, later; safe from any thread. */
+    static void showError (const juce::String& text);
 
     JUCE_DECLARE_NON_COPYABLE (ZxNDevice)
 };
