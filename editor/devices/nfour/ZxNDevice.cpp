@@ -4,7 +4,9 @@
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
+#include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNFileSystem.h"
+#include "editor/devices/nfour/ZxNInfoReader.h"
 #include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
 #include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
@@ -28,6 +30,8 @@ namespace dori
 ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     : KivHrdwDevice (manager, familyDeviceId, name)
     , fileSystem (std::make_unique<ZxNFileSystem> (*this))
+    , exchange (std::make_unique<ZxNExchange> (*this))
+    , infoReader (std::make_unique<ZxNInfoReader> (*this))
     , memoryLoadDamper (std::make_unique<ZxNMemoryLoadDamper> (*this, 100))
     , patchMover (std::make_unique<ZxNPatchMover> (*this))
     , pedalReports (std::make_unique<ZxNPedalReports> (*this))
@@ -80,13 +84,7 @@ void ZxNDevice::setCellRawData (int cell, const std::shared_ptr<KivRawPresetData
 
 ZxNDevice::PedalInfo ZxNDevice::getPedalInfo() const
 {
-    const juce::ScopedLock sl (infoLock);
-    auto info = pedalInfo;
-
-    if (! patchInfoMaskRead)
-        info.patchInfoMask = getModelMask();
-
-    return info;
+    return infoReader->getPedalInfo();
 }
 
 //==============================================================================
@@ -110,117 +108,29 @@ bool ZxNDevice::isReplyTo (const juce::MidiMessage& reply, int command) const
            data[2] == ZxNMessage::channelByte && data[3] == getDeviceId() && data[4] == command;
 }
 
-bool ZxNDevice::isStrayMessage (const juce::MidiMessage& message)
-{
-    const auto size = message.getRawDataSize();
-
-    if (size <= 0)
-        return true;
-
-    const auto* data = message.getRawData();
-
-    // Foot switches, knobs and the tuner speak in channel messages; no request is answered by one.
-    if (data[0] < 0xF0)
-        return true;
-
-    if (isIdentityResponse (message))
-        return true;
-
-    const auto* awaited = awaitedRequest.getRawData();
-    const auto awaitedSize = awaitedRequest.getRawDataSize();
-    const auto awaitedCommand = awaitedSize > 4 ? awaited[4] : -1;
-    const auto awaitedSub = awaitedSize > 5 ? awaited[5] : -1;
-
-    // A patch the pedal tells on its own answers only a request for a patch.
-    if (isReplyTo (message, ZxNMessage::patchDataCommand))
-        return awaitedCommand != ZxNMessage::getPatchDataCommand;
-
-    if (! isReplyTo (message, ZxNMessage::systemCommand) || size < 6)
-        return false;
-
-    switch (data[5])
-    {
-        // The current patch comes as a report of its own, never as the reply to a waiting request.
-        case ZxNMessage::currentPatchReport:
-            return true;
-
-        // The tuner switched on the pedal, unless that is the answer to switching it here.
-        case ZxNMessage::tunerOn:
-        case ZxNMessage::tunerOff:
-            return awaitedCommand != ZxNMessage::systemCommand ||
-                   (awaitedSub != ZxNMessage::tunerOn && awaitedSub != ZxNMessage::tunerOff);
-
-        // A value turned on the pedal is a report (its [6] is not 01). An echo is the reply only to the value
-        // change now waiting, for the same unit and position: the echo of a change sent without waiting (a
-        // knob turned meanwhile) is nobody's reply.
-        case ZxNMessage::valueChange:
-            return size != ZxNMessage::valueChangeLength || data[6] != 0x01 ||
-                   awaitedSize != ZxNMessage::valueChangeLength || awaitedCommand != ZxNMessage::systemCommand ||
-                   awaitedSub != ZxNMessage::valueChange || data[7] != awaited[7] || data[8] != awaited[8];
-
-        default:
-            return false;
-    }
-}
-
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage& message, bool)
 {
-    const juce::ScopedLock sl (replyLock);
-
-    // The first message after the request that can be its reply is taken; what follows is not.
-    if (! awaitingReply || replyArrived || isStrayMessage (message))
-        return;
-
-    replySlot = message;
-    replyArrived = true;
-    replyEvent.signal();
+    exchange->offer (message);
 }
 
 juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, juce::MidiMessage& reply)
 {
-    const juce::ScopedLock exchange (exchangeLock);
-    const ScopedBusyState busy (this);
-
-    // A closed device has nobody to answer: no wait, and nothing lost.
-    if (getOutputPort() == nullptr)
-        return juce::Result::fail (timeoutText);
-
-    {
-        // Armed before sending: a reply may come back on the sending thread, before the wait begins.
-        const juce::ScopedLock sl (replyLock);
-        replySlot = ZxNMessage::noMessage();
-        awaitedRequest = request;
-        replyArrived = false;
-        awaitingReply = true;
-        replyEvent.reset();
-    }
-
-    // The reply paces the exchange, so no pause follows the send.
-    sendToPedal (request, false);
-    auto result = waitDeviceResponse (replyWait.load(), reply);
-
-    {
-        // Nothing of this exchange stays behind for the next.
-        const juce::ScopedLock sl (replyLock);
-        awaitingReply = false;
-        replySlot = ZxNMessage::noMessage();
-        awaitedRequest = ZxNMessage::noMessage();
-    }
-
-    return result;
+    return exchange->sendAndWait (request, reply);
 }
 
 juce::Result ZxNDevice::waitDeviceResponse (int milliseconds, juce::MidiMessage& reply)
 {
-    if (replyEvent.wait (milliseconds))
-    {
-        const juce::ScopedLock sl (replyLock);
-        reply = replySlot;
-        return juce::Result::ok();
-    }
+    return exchange->wait (milliseconds, reply);
+}
 
-    handleTimeout();
-    return juce::Result::fail (timeoutText);
+juce::CriticalSection& ZxNDevice::getExchangeLock() const
+{
+    return exchange->getLock();
+}
+
+void ZxNDevice::setReplyWait (int milliseconds)
+{
+    exchange->setReplyWait (milliseconds);
 }
 
 void ZxNDevice::handleTimeout()
@@ -232,33 +142,12 @@ void ZxNDevice::handleTimeout()
 
 juce::String ZxNDevice::getAcknowledgementText (int code)
 {
-    static const char* const texts[] = { "Flash Erase Error Defect",
-                                         "Flash Erase Error Not Erase",
-                                         "Flash Write Error Defect",
-                                         "Flash Write Error Not Erase",
-                                         "Timeout",
-                                         "Illegal Flash Memory Access",
-                                         "Illegal Data Size",
-                                         "CRC32 Incorrect",
-                                         "Communication Error",
-                                         "Illegal Patch Number",
-                                         "Upgrade Not Possible",
-                                         "Efx Erase Invalid Data" };
-
-    const auto text = code >= 1 && code <= (int)std::size (texts) ? texts[code - 1] : "Unknown error";
-    return juce::String ("Device response error: ") + text;
+    return ZxNExchange::getAcknowledgementText (code);
 }
 
 juce::Result ZxNDevice::checkDeviceResponse (const juce::MidiMessage& reply)
 {
-    const auto* data = reply.getRawData();
-
-    if (reply.getRawDataSize() != 7 || data[0] != 0xF0 || data[1] != ZxNMessage::makerId ||
-        data[2] != ZxNMessage::channelByte || data[3] != familyDeviceId || data[6] != 0xF7)
-        return juce::Result::fail (invalidResponseText);
-
-    const int code = data[5];
-    return code == 0 ? juce::Result::ok() : juce::Result::fail (getAcknowledgementText (code));
+    return ZxNExchange::checkAcknowledgement (reply);
 }
 
 //==============================================================================
@@ -272,120 +161,22 @@ bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
 juce::Result ZxNDevice::readDeviceInfo()
 {
     const ScopedBusyState busy (this);
-
-    using Step = juce::Result (ZxNDevice::*)();
-    const Step steps[] = { &ZxNDevice::requestVdlInfo, &ZxNDevice::requestPatchInfo, &ZxNDevice::requestAdvPatchInfo,
-                           &ZxNDevice::getFileSystemInfo };
-
-    for (auto step : steps)
-    {
-        const auto result = (this->*step)();
-
-        if (result.failed())
-            return result;
-    }
-
-    return juce::Result::ok();
-}
-
-juce::Result ZxNDevice::requestInfo (const juce::MidiMessage& request, int replyCommand, int minLength,
-                                     juce::MidiMessage& reply, const char* failureText)
-{
-    auto result = sendAndWaitResponse (request, reply);
-
-    // A pedal that has not finished starting up may cut its first answer short: it is asked once more.
-    if (result.wasOk() && reply.getRawDataSize() < minLength)
-        result = sendAndWaitResponse (request, reply);
-
-    if (result.failed())
-        return result;
-
-    if (! isReplyTo (reply, replyCommand) || reply.getRawDataSize() < minLength)
-        return juce::Result::fail (failureText);
-
-    return juce::Result::ok();
+    return infoReader->readAll();
 }
 
 juce::Result ZxNDevice::requestVdlInfo()
 {
-    juce::MidiMessage reply;
-    const auto result = requestInfo (makeRequest ({ ZxNMessage::infoVdlRequest }), ZxNMessage::infoVdlReply,
-                                     ZxNMessage::vdlReplyLength, reply, "Unexpected response for VDL Info request");
-
-    if (result.failed())
-        return result;
-
-    const auto* data = reply.getRawData();
-    const auto size = reply.getRawDataSize();
-    const auto block = ZxNUtils::decodeBitStream (data + 20, 74);
-
-    const juce::ScopedLock sl (infoLock);
-    pedalInfo.vdlWord = ZxNUtils::decodeBitStream32 (data + 5, 5);
-    pedalInfo.vdlMask = ZxNUtils::decodeBitStream64 (data + 10, 10);
-    pedalInfo.vdlBlock = juce::MemoryBlock (block.getRawDataPointer(), (size_t)block.size());
-
-    // [94] is the byte before the F7 of a whole reply; a reply of exactly 94 bytes does not carry it.
-    pedalInfo.vdlByte = size > ZxNMessage::vdlReplyLength + 1 ? data[ZxNMessage::vdlReplyLength] : 0;
-    return result;
+    return infoReader->requestVdlInfo();
 }
 
 juce::Result ZxNDevice::requestPatchInfo()
 {
-    juce::MidiMessage reply;
-    const auto result =
-        requestInfo (makeRequest ({ ZxNMessage::infoPatchRequest }), ZxNMessage::infoPatchReply,
-                     ZxNMessage::patchInfoReplyLength, reply, "Unexpected response for Patch Info request");
-
-    if (result.failed())
-        return result;
-
-    const auto* data = reply.getRawData();
-
-    {
-        const juce::ScopedLock sl (infoLock);
-        pedalInfo.patchInfoWord = ZxNUtils::decodeBitStream32 (data + 5, 5);
-        pedalInfo.patchInfoMask = ZxNUtils::decodeBitStream64 (data + 10, 10);
-        patchInfoMaskRead = true;
-    }
-
-    // The unit count is [20], which a reply cut to 20 or 21 bytes does not carry (there it would be the F7):
-    // such a reply leaves the count as it was, and so does a count of 0.
-    if (reply.getRawDataSize() > ZxNMessage::patchInfoReplyLength + 1 && data[ZxNMessage::patchInfoReplyLength] > 0)
-        maxEffects = data[ZxNMessage::patchInfoReplyLength];
-
-    return result;
+    return infoReader->requestPatchInfo();
 }
 
 juce::Result ZxNDevice::requestAdvPatchInfo()
 {
-    juce::MidiMessage reply;
-    const auto result =
-        requestInfo (makeRequest ({ ZxNMessage::infoAdvPatchRequest }), ZxNMessage::infoAdvPatchReply,
-                     ZxNMessage::advPatchInfoReplyLength, reply, "Unexpected response for AdvPatch Info request");
-
-    if (result.failed())
-        return result;
-
-    const auto* data = reply.getRawData();
-    const auto size = reply.getRawDataSize();
-
-    // Fields before the F7 only: a reply of 14 or 15 bytes lacks the flags.
-    const auto field = [&] (int at) { return at + 2 < size ? ZxNUtils::decode7bitGroups (data + at, 2) : -1; };
-
-    const std::pair<int, std::atomic<int>*> fields[] = {
-        { 5, &cellCount }, { 7, &patchDataSize }, { 9, &cellsPerMidiBank }, { 11, &cellsPerBank }
-    };
-
-    for (const auto& [at, target] : fields)
-        if (const auto value = field (at); value >= 0)
-            *target = value;
-
-    const juce::ScopedLock sl (infoLock);
-
-    for (int i = 0; i < 2; ++i)
-        pedalInfo.advFlags[i] = 13 + i + 1 < size ? data[13 + i] : 0;
-
-    return result;
+    return infoReader->requestAdvPatchInfo();
 }
 
 //==============================================================================

@@ -10,7 +10,9 @@ namespace dori
 {
 
 class KivEffectInfo;
+class ZxNExchange;
 class ZxNFileSystem;
+class ZxNInfoReader;
 class ZxNMemoryLoadDamper;
 class ZxNPatchData;
 class ZxNPatchMover;
@@ -258,10 +260,10 @@ public:
     /** Held by every exchange; hold it over several exchanges that must follow each other unbroken. Never
         take the device lock while holding it.
     */
-    juce::CriticalSection& getExchangeLock() const { return exchangeLock; }
+    juce::CriticalSection& getExchangeLock() const;
 
     /** Tests only: how long an exchange waits (replyWaitMs by default). */
-    void setReplyWait (int milliseconds) { replyWait = juce::jmax (1, milliseconds); }
+    void setReplyWait (int milliseconds);
 
     //==============================================================================
     // Information and modes.
@@ -388,7 +390,9 @@ protected:
     std::atomic<int> patchDataSize{ defaultPatchDataSize };
 
 private:
+    friend class ZxNExchange;
     friend class ZxNFileSystem;
+    friend class ZxNInfoReader;
     friend class ZxNPatchMover;
     friend class ZxNPedalReports;
 
@@ -397,16 +401,6 @@ private:
 
     /** Sends on the output, one sender at a time; optionally pauses afterwards (sends that get no reply). */
     void sendToPedal (const juce::MidiMessage& message, bool pauseAfter);
-
-    /** Exchanges the request; a reply shorter than minLength brings the same request once more. */
-    juce::Result requestInfo (const juce::MidiMessage& request, int replyCommand, int minLength,
-                              juce::MidiMessage& reply, const char* failureText);
-
-    /** Not the awaited reply: channel messages, identity replies, the pedal's reports (values, the current
-        patch, a patch unless a patch was asked for, the tuner unless it was switched), and value-change echoes
-        other than that of the change now waiting. Under the reply lock.
-    */
-    bool isStrayMessage (const juce::MidiMessage& message);
 
     /** What a time-out does: the pedal counts as lost and the device manager is told. */
     void handleTimeout();
@@ -420,15 +414,8 @@ private:
 
     std::unique_ptr<ZxNFileSystem> fileSystem;
 
-    mutable juce::CriticalSection exchangeLock;
-
-    juce::CriticalSection replyLock;
-    juce::WaitableEvent replyEvent;
-    juce::MidiMessage replySlot;
-    juce::MidiMessage awaitedRequest;
-    bool awaitingReply = false;
-    bool replyArrived = false;
-    std::atomic<int> replyWait{ replyWaitMs };
+    std::unique_ptr<ZxNExchange> exchange;
+    std::unique_ptr<ZxNInfoReader> infoReader;
 
     std::atomic<bool> pcMode{ false };
     std::atomic<bool> holdMode{ false };
@@ -439,10 +426,6 @@ private:
 
     std::atomic<juce::uint32> totalMemory{ 0xFFFFFFFFu };
     std::atomic<juce::uint32> availableMemory{ 0 };
-
-    mutable juce::CriticalSection infoLock;
-    PedalInfo pedalInfo;
-    bool patchInfoMaskRead = false;
 
     ModelTraits traits;
 

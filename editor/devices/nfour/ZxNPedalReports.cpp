@@ -1,6 +1,7 @@
 #include "editor/devices/nfour/ZxNPedalReports.h"
 
 #include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/nfour/ZxNSelectionDamper.h"
@@ -55,7 +56,8 @@ bool ZxNPedalReports::takeCurrentPatchAnswer()
     const auto now = KivClock::getMillisecondCounter();
     const juce::ScopedLock sl (asksLock);
 
-    while (! currentPatchAsks.empty() && now - currentPatchAsks.front().time > (juce::uint32)device.replyWait.load())
+    while (! currentPatchAsks.empty() &&
+           now - currentPatchAsks.front().time > (juce::uint32)device.exchange->getReplyWait())
         currentPatchAsks.pop_front();
 
     if (currentPatchAsks.empty())
