@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/nfour/ZxNCellTransfer.h"
 #include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNExchange.h"
@@ -12,6 +13,7 @@
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/nfour/ZxNPatchMover.h"
 #include "editor/devices/nfour/ZxNPedalReports.h"
+#include "editor/devices/nfour/ZxNPopupHost.h"
 #include "editor/devices/nfour/ZxNSelectionDamper.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/document/KivClock.h"
@@ -32,6 +34,8 @@ ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     , fileSystem (std::make_unique<ZxNFileSystem> (*this))
     , exchange (std::make_unique<ZxNExchange> (*this))
     , infoReader (std::make_unique<ZxNInfoReader> (*this))
+    , cellTransfer (std::make_unique<ZxNCellTransfer> (*this))
+    , popupHost (std::make_unique<ZxNPopupHost> (*this))
     , memoryLoadDamper (std::make_unique<ZxNMemoryLoadDamper> (*this, 100))
     , patchMover (std::make_unique<ZxNPatchMover> (*this))
     , pedalReports (std::make_unique<ZxNPedalReports> (*this))
@@ -330,145 +334,32 @@ juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool w
 std::shared_ptr<KivRawPresetData> ZxNDevice::parsePatchDataMessage (const juce::uint8* data, int length, int& midiBank,
                                                                     int& bank, int& index)
 {
-    if (data == nullptr || length < ZxNMessage::patchDataMinLength)
-        return {};
-
-    const auto encodedLength = length - ZxNMessage::patchDataHeaderLength - 6;
-    const auto patch = ZxNUtils::decode7in8 (data + ZxNMessage::patchDataHeaderLength, encodedLength);
-    const auto crc = ZxNUtils::decodeBitStream32 (data + length - 6, 5);
-
-    if (crc != ZxNUtils::crc32 (patch.getRawDataPointer(), (juce::uint32)patch.size()))
-        return {};
-
-    // A message cut or padded inside the patch could still carry a matching CRC of what is left; and a
-    // patch of no bytes is none.
-    if (patch.isEmpty() || ZxNUtils::decode7bitGroups (data + 11, 2) != patch.size())
-        return {};
-
-    midiBank = ZxNUtils::decode7bitGroups (data + 5, 2);
-    bank = ZxNUtils::decode7bitGroups (data + 7, 2);
-    index = ZxNUtils::decode7bitGroups (data + 9, 2);
-    return std::make_shared<KivRawPresetData> (patch.getRawDataPointer(), patch.size());
+    return ZxNCellTransfer::parsePatchDataMessage (data, length, midiBank, bank, index);
 }
 
 juce::Result ZxNDevice::getPatchData (int midiBank, int bank, int index, std::shared_ptr<KivRawPresetData>& patch)
 {
-    patch.reset();
-
-    auto block = ZxNMessage::startMessage (ZxNMessage::getPatchDataCommand);
-
-    for (auto value : { midiBank, bank, index })
-        ZxNMessage::appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
-
-    juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (ZxNMessage::finishMessage (block), reply);
-
-    if (result.failed())
-        return result;
-
-    const auto* data = reply.getRawData();
-    const auto size = reply.getRawDataSize();
-
-    // The reply must be of the cell that was asked for: a report of another cell may come meanwhile.
-    if (! isReplyTo (reply, ZxNMessage::patchDataCommand) || size < ZxNMessage::patchDataMinLength ||
-        ZxNUtils::decode7bitGroups (data + 5, 2) != midiBank || ZxNUtils::decode7bitGroups (data + 7, 2) != bank ||
-        ZxNUtils::decode7bitGroups (data + 9, 2) != index)
-        return juce::Result::fail ("Invalid Get Patch Data response");
-
-    int replyMidiBank = 0, replyBank = 0, replyIndex = 0;
-    patch = parsePatchDataMessage (data, size, replyMidiBank, replyBank, replyIndex);
-
-    return patch != nullptr ? result : juce::Result::fail ("Invalid the Patch Data");
+    return cellTransfer->getPatchData (midiBank, bank, index, patch);
 }
 
 juce::Result ZxNDevice::readCellPatchData (int cell)
 {
-    if (! juce::isPositiveAndBelow (cell, getCellCount()))
-        return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
-
-    int midiBank = 0, bank = 0, index = 0;
-    splitCell (cell, midiBank, bank, index);
-
-    std::shared_ptr<KivRawPresetData> patch;
-    const auto result = getPatchData (midiBank, bank, index, patch);
-
-    if (result.failed())
-    {
-        ++lostCount;
-        cellEvent.signal();
-        return result;
-    }
-
-    setCellRawData (cell, patch);
-    cellEvent.signal();
-    return result;
+    return cellTransfer->readCell (cell);
 }
 
 juce::Result ZxNDevice::writePatchData (int midiBank, int bank, int index, const KivRawPresetData& patch)
 {
-    // An empty patch would clear the cell on the pedal.
-    if (patch.isEmpty())
-        return juce::Result::fail ("Unable to write Patch Data");
-
-    auto block = ZxNMessage::startMessage (ZxNMessage::patchDataCommand);
-
-    for (auto value : { midiBank, bank, index, patch.size() })
-        ZxNMessage::appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
-
-    ZxNMessage::appendBytes (block, ZxNUtils::encode7in8 (patch.getRawDataPointer(), patch.size()));
-    ZxNMessage::appendBytes (
-        block, ZxNUtils::encodeBitStream32 (ZxNUtils::crc32 (patch.getRawDataPointer(), (juce::uint32)patch.size())));
-
-    juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (ZxNMessage::finishMessage (block), reply);
-
-    if (result.failed())
-        return result;
-
-    if (! isReplyTo (reply, ZxNMessage::ackCommand))
-        return juce::Result::fail ("Unable to write Patch Data");
-
-    // The acknowledgement's code tells a flash or CRC error from a stored patch.
-    return checkDeviceResponse (reply);
+    return cellTransfer->writePatchData (midiBank, bank, index, patch);
 }
 
 juce::Result ZxNDevice::writeCellPatchData (int cell, const KivRawPresetData& patch)
 {
-    if (! juce::isPositiveAndBelow (cell, getCellCount()))
-        return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
-
-    int midiBank = 0, bank = 0, index = 0;
-    splitCell (cell, midiBank, bank, index);
-    return writePatchData (midiBank, bank, index, patch);
+    return cellTransfer->writeCell (cell, patch);
 }
 
 juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
 {
-    if (! juce::isPositiveAndBelow (cell, getCellCount()))
-        return juce::Result::fail ("Invalid cell index");
-
-    juce::MemoryBlock block;
-
-    {
-        const juce::ScopedLock sl (deviceLock);
-        const auto& patch = getCellRawData (cell);
-
-        if (patch == nullptr || patch->isEmpty())
-            return juce::Result::fail ("Unable to load a Patch Data to the device memory");
-
-        block = ZxNMessage::startMessage (ZxNMessage::loadEditMemoryCommand);
-        ZxNMessage::appendBytes (block, ZxNUtils::encode7in8 (patch->getRawDataPointer(), patch->size()));
-    }
-
-    juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (ZxNMessage::finishMessage (block), reply);
-
-    if (result.failed())
-        return result;
-
-    return checkDeviceResponse (reply).wasOk()
-               ? result
-               : juce::Result::fail ("Unable to load a Patch Data to the device memory");
+    return cellTransfer->loadToEditMemory (cell);
 }
 
 void ZxNDevice::requestCurrentPatchData (bool)
@@ -1065,172 +956,67 @@ void ZxNDevice::takeReportedCell (int cell)
 //==============================================================================
 const juce::StringArray& ZxNDevice::getTunerNoteNames()
 {
-    static const juce::StringArray names{ "A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "" };
-    return names;
+    return ZxNPopupHost::getTunerNoteNames();
 }
 
-void ZxNDevice::setPopup (ZxNPopup* newPopup)
+ZxNPopup* ZxNDevice::getPopup() const
 {
-    popup = newPopup;
-    openPopupKind = newPopup != nullptr ? (int)newPopup->getKind() : -1;
+    return popupHost->getPopup();
 }
 
 void ZxNDevice::closePopup()
 {
-    if (auto* open = popup.getComponent())
-        open->closePopup();
+    popupHost->closePopup();
 }
 
-namespace
+bool ZxNDevice::isTunerOn() const
 {
-juce::Rectangle<int> areaOf (juce::Component* parent)
-{
-    return parent != nullptr ? parent->getScreenBounds() : juce::Rectangle<int>();
+    return popupHost->isTunerShown();
 }
 
-bool tunerRecentlyClosed()
+bool ZxNDevice::isRhythmOn() const
 {
-    const auto closed = ZxNPopup::getTunerClosedTime();
-    return closed != 0 && juce::Time::currentTimeMillis() - closed < ZxNDevice::tunerReopenGuardMs;
+    return popupHost->isRhythmShown();
 }
-} // namespace
+
+bool ZxNDevice::isTapTempoOn() const
+{
+    return popupHost->isTapTempoShown();
+}
 
 void ZxNDevice::openTunerPopup (bool switchPedalTuner, juce::Component* parent)
 {
-    setPopup (ZxNPopup::make (ZxNPopup::Kind::tuner, *this, nullptr, 0, false, areaOf (parent)));
-    tunerShown = true;
-
-    if (switchPedalTuner)
-        setPedalTuner (true);
-
-    notifyDeviceManagerAsync (tunerStateChanged);
+    popupHost->openTuner (switchPedalTuner, parent);
 }
 
 void ZxNDevice::showTunerPopup (bool show, bool switchPedalTuner, juce::Component* parent)
 {
-    if (show)
-    {
-        if (! tunerRecentlyClosed())
-            openTunerPopup (switchPedalTuner, parent);
-
-        return;
-    }
-
-    setPopup (nullptr);
-
-    if (switchPedalTuner)
-        setPedalTuner (false);
-
-    tunerShown = false;
-    notifyDeviceManagerAsync (tunerStateChanged);
+    popupHost->showTuner (show, switchPedalTuner, parent);
 }
 
 void ZxNDevice::toggleTuner (juce::Component* parent)
 {
-    if (tunerShown.load())
-    {
-        // The popup goes without switching the pedal a second time.
-        if (auto* open = popup.getComponent())
-            open->setSwitchPedalTunerOnClose (false);
-
-        // The guard counts from now: the popup itself goes a moment later, on the message thread.
-        ZxNPopup::setTunerClosedTime (juce::Time::currentTimeMillis());
-        closePopup();
-        setPopup (nullptr);
-        setPedalTuner (false);
-        tunerShown = false;
-        notifyDeviceManagerAsync (tunerStateChanged);
-        return;
-    }
-
-    if (! tunerRecentlyClosed())
-        openTunerPopup (true, parent);
+    popupHost->toggleTuner (parent);
 }
 
 void ZxNDevice::showTapTempoPopup (bool show, juce::Component* parent)
 {
-    if (! show)
-    {
-        tempoShown = false;
-        setPopup (nullptr);
-        notifyDeviceManagerAsync (tapTempoStateChanged);
-        return;
-    }
-
-    if (! isCurrentCellValid())
-        return;
-
-    closePopup();
-    setPopup (ZxNPopup::make (ZxNPopup::Kind::tapTempo, *this, nullptr, 0, false, areaOf (parent)));
-    tempoShown = true;
-    notifyDeviceManagerAsync (tapTempoStateChanged);
+    popupHost->showTapTempo (show, parent);
 }
 
 void ZxNDevice::toggleTapTempo (juce::Component* parent)
 {
-    if (tempoShown.load())
-    {
-        closePopup();
-        showTapTempoPopup (false, parent);
-    }
-    else
-    {
-        showTapTempoPopup (true, parent);
-    }
+    popupHost->toggleTapTempo (parent);
 }
 
 void ZxNDevice::showRhythmPopup (bool show, juce::Component* parent, bool sendState)
 {
-    if (! show)
-    {
-        if (auto* open = popup.getComponent(); open != nullptr && open->getKind() == ZxNPopup::Kind::rhythm)
-        {
-            int first = 0, second = 0;
-            open->getRhythmValues (first, second);
-            setLastRhythmSettings (first, second);
-        }
-
-        rhythmShown = false;
-        setPopup (nullptr);
-        notifyDeviceManagerAsync (rhythmStateChanged);
-        return;
-    }
-
-    if (! isCurrentCellValid())
-        return;
-
-    KivEffectInfoSet set;
-    getCellEffects (getCurrentCell(), set, nullptr);
-
-    std::shared_ptr<KivEffectInfo> rhythm;
-    int unit = 0;
-
-    for (const auto& effect : set.effects)
-    {
-        if (effect != nullptr && ZxNPatchData::isRhythm (effect->getId()))
-        {
-            rhythm = effect;
-            break;
-        }
-
-        unit += effect != nullptr ? effect->getSlots() : 0;
-    }
-
-    if (rhythm == nullptr)
-        return;
-
-    closePopup();
-    setPopup (ZxNPopup::make (ZxNPopup::Kind::rhythm, *this, rhythm, unit, sendState, areaOf (parent)));
-    rhythmShown = true;
-    notifyDeviceManagerAsync (rhythmStateChanged);
+    popupHost->showRhythm (show, parent, sendState);
 }
 
 void ZxNDevice::toggleRhythm (juce::Component* parent)
 {
-    if (! rhythmShown.load())
-        showRhythmPopup (true, parent, true);
-    else
-        closePopup();
+    popupHost->toggleRhythm (parent);
 }
 
 //==============================================================================

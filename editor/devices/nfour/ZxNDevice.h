@@ -10,6 +10,7 @@ namespace dori
 {
 
 class KivEffectInfo;
+class ZxNCellTransfer;
 class ZxNExchange;
 class ZxNFileSystem;
 class ZxNInfoReader;
@@ -17,6 +18,7 @@ class ZxNMemoryLoadDamper;
 class ZxNPatchData;
 class ZxNPatchMover;
 class ZxNPedalReports;
+class ZxNPopupHost;
 
 /** The document of one n or FOUR pedal, over the MIDI device.
 
@@ -114,9 +116,9 @@ public:
     bool hasTuner() const override { return hasFeatures(); }
     bool hasRhythm() const override { return hasFeatures(); }
     bool hasTapTempo() const override { return hasFeatures(); }
-    bool isTunerOn() const override { return tunerShown; }
-    bool isRhythmOn() const override { return rhythmShown; }
-    bool isTapTempoOn() const override { return tempoShown; }
+    bool isTunerOn() const override;
+    bool isRhythmOn() const override;
+    bool isTapTempoOn() const override;
     void toggleTuner (juce::Component* parent) override;
     void toggleRhythm (juce::Component* parent) override;
     void toggleTapTempo (juce::Component* parent) override;
@@ -163,7 +165,7 @@ public:
     void openTunerPopup (bool switchPedalTuner, juce::Component* parent);
     void showTapTempoPopup (bool show, juce::Component* parent);
     void showRhythmPopup (bool show, juce::Component* parent, bool sendState);
-    ZxNPopup* getPopup() const { return popup.getComponent(); }
+    ZxNPopup* getPopup() const;
 
     /** Closes the open popup, if any. */
     void closePopup();
@@ -390,6 +392,7 @@ protected:
     std::atomic<int> patchDataSize{ defaultPatchDataSize };
 
 private:
+    friend class ZxNCellTransfer;
     friend class ZxNExchange;
     friend class ZxNFileSystem;
     friend class ZxNInfoReader;
@@ -416,6 +419,8 @@ private:
 
     std::unique_ptr<ZxNExchange> exchange;
     std::unique_ptr<ZxNInfoReader> infoReader;
+    std::unique_ptr<ZxNCellTransfer> cellTransfer;
+    std::unique_ptr<ZxNPopupHost> popupHost;
 
     std::atomic<bool> pcMode{ false };
     std::atomic<bool> holdMode{ false };
@@ -434,15 +439,6 @@ private:
     std::unique_ptr<ZxNMemoryLoadDamper> memoryLoadDamper;
     std::unique_ptr<ZxNPatchMover> patchMover;
     std::unique_ptr<ZxNPedalReports> pedalReports;
-
-    juce::Component::SafePointer<ZxNPopup> popup;
-    std::atomic<int> openPopupKind{ -1 }; ///< the open popup's kind for the port's thread; -1 for none
-
-    /** Message thread: the popup now open (or none). */
-    void setPopup (ZxNPopup* newPopup);
-    std::atomic<bool> tunerShown{ false };
-    std::atomic<bool> rhythmShown{ false };
-    std::atomic<bool> tempoShown{ false };
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };

@@ -4,6 +4,7 @@
 #include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/nfour/ZxNPopupHost.h"
 #include "editor/devices/nfour/ZxNSelectionDamper.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/document/KivClock.h"
@@ -116,7 +117,7 @@ bool ZxNPedalReports::takeTunerReport (const juce::MidiMessage& message)
     std::weak_ptr<ZxNDevice> weak = device.sharedSelf();
 
     // The port's thread reads only the kind of the open popup; the popup itself belongs to the message thread.
-    const auto openKind = device.openPopupKind.load();
+    const auto openKind = device.popupHost->getOpenKind();
 
     if (openKind == (int)ZxNPopup::Kind::tuner)
     {
@@ -367,7 +368,7 @@ ZxNPedalReports::EffectValue ZxNPedalReports::takeEffectValue (ZxNPatchData& pat
 void ZxNPedalReports::takeRhythmValue (KivEffectInfo& rhythm, int position, int value)
 {
     rhythmValueReported = true;
-    rhythm.setExternalOnState (device.rhythmShown.load());
+    rhythm.setExternalOnState (device.popupHost->isRhythmShown());
 
     if (position == 2 || position == 5)
     {
@@ -382,7 +383,7 @@ ZxNPedalReports::EffectValue ZxNPedalReports::takeRhythmSwitch()
     if (rhythmValueReported.exchange (false))
         return EffectValue::onOffTaken;
 
-    const bool show = ! device.rhythmShown.load();
+    const bool show = ! device.popupHost->isRhythmShown();
     juce::MessageManager::callAsync (
         [weak = std::weak_ptr<ZxNDevice> (device.sharedSelf()), show]
         {
