@@ -11,10 +11,31 @@
 #include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/NFourPedalFixture.h"
 
+#include <atomic>
+
 namespace test
 {
 namespace
 {
+
+struct ClockRestorer
+{
+    ~ClockRestorer() { dori::KivClock::setSource ({}); }
+};
+
+/** The patch with another patch volume, as the device's own patch code writes it. */
+juce::MemoryBlock withVolume (dori::ZxNDevice& device, const juce::MemoryBlock& patch, int volume)
+{
+    auto parsed = std::make_shared<dori::ZxNPatchData> (&device);
+    parsed->setRawData (std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (patch.getData()),
+                                                                  (int)patch.getSize()));
+    dori::KivEffectInfoSet set;
+    int position = 0;
+    parsed->getEffects (set, position);
+    set.volume = volume;
+    parsed->setEffects (set, position, false);
+    return blockOf (parsed->getRawData().get());
+}
 
 /** A manager that makes an opened device current and tells it so, as the program's manager does. */
 class OpeningManager : public NFourTestManager
@@ -310,11 +331,69 @@ TEST_F (ZxNDeviceOpened, ASilentPedalGetsOneIdentityRequestThenCountsAsLost)
     for (auto& m : pedal->getReceivedMessages())
         probes += m.getRawData()[0] == 0xF0 && m.getRawData()[1] == 0x7E ? 1 : 0;
 
-    // One probe, or more on a machine so busy that the keepalive's ticks came late (a late tick restarts the
-    // watch, since the pedal's silence meanwhile proves nothing); nothing else is sent.
+    // One probe, or more when an exchange kept the device busy meanwhile (a busy spell restarts the watch);
+    // nothing else is sent.
     EXPECT_GE (probes, 1);
     EXPECT_EQ (heads().joinIntoString (","), "");
     EXPECT_TRUE (device->isConnectionLost());
+}
+
+/** Ticks the keepalive of an identified device on the stand-in clock, every interval plus the lateness the
+    function gives the tick, until the pedal counts as lost; the time of that tick after the start, or 0 when it
+    is still there after 20 s.
+*/
+juce::uint32 keepaliveTicksUntilLost (dori::ZxNDevice& device, std::atomic<juce::uint32>& now,
+                                      const std::function<juce::uint32 (int)>& latenessOfTick)
+{
+    const auto start = now.load();
+    juce::uint32 offset = 0;
+
+    for (int tick = 1; offset < 20000; ++tick)
+    {
+        offset += (juce::uint32)dori::ZxNDevice::familyTimerInterval + latenessOfTick (tick);
+        now = start + offset;
+        device.timerCallback();
+
+        if (device.isConnectionLost())
+            return offset;
+    }
+
+    return 0;
+}
+
+TEST_F (NFourPedal, ASilentPedalIsLostInAboutASecondThoughEveryFourthKeepaliveTickIsLate)
+{
+    struct Case
+    {
+        const char* name;
+        juce::uint32 lateness; ///< of every fourth tick
+    };
+
+    // Half a second of silence brings the identity request, half a second more unanswered the loss. A late tick
+    // means the program stood still for that long: it excuses those milliseconds, not the silence before them,
+    // or a busy machine whose ticks keep coming late would never notice an unplugged pedal.
+    for (const auto c : { Case{ "ticks on time", 0 }, Case{ "every fourth tick 30 ms late", 30 } })
+    {
+        SCOPED_TRACE (c.name);
+        std::atomic<juce::uint32> now{ 1000000 };
+        const ClockRestorer restorer;
+        dori::KivClock::setSource ([&] { return now.load(); });
+
+        open();
+        device->stopDeviceTimer();
+
+        // The pedal's last word comes at the start of the stand-in clock.
+        ASSERT_TRUE (device->requestVdlInfo().wasOk());
+        pedal->setSilent (true);
+
+        const auto lostAt =
+            keepaliveTicksUntilLost (*device, now, [&] (int tick) { return tick % 4 == 0 ? c.lateness : 0u; });
+
+        EXPECT_GE (lostAt, 1000u);
+        EXPECT_LE (lostAt, 1500u);
+
+        close();
+    }
 }
 
 TEST_F (ZxNDeviceOpened, TheTunerPopupShowsSwitchesThePedalAndCannotReopenWithinHalfASecond)
@@ -411,6 +490,129 @@ TEST_F (ZxNDeviceOpened, SwappingWritesBothCellsOnThePedalAndAFailedWriteLeavesT
 
     EXPECT_EQ (pedal->getCellPatch (5), five);
     EXPECT_EQ (pedal->getCellPatch (20), twelve);
+}
+
+TEST_F (ZxNDeviceOpened, ACellSelectedOnThePedalBringsThePatchThePedalHoldsThere)
+{
+    openFully ("V3i", "2.20");
+
+    // Cell 9 changed on the pedal behind the program's back: selecting it there brings its patch.
+    const auto changed = withVolume (*device, pedal->getCellPatch (9), 40);
+    ASSERT_TRUE (pedal->setCellPatch (9, changed));
+    pedal->sendFootswitchSelection (9);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 9; }, 5000));
+
+    const auto programsCopy = [this]
+    {
+        const juce::ScopedLock sl (device->getLock());
+        return blockOf (device->getCellRawData (9).get());
+    };
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return programsCopy() == changed; }, 5000));
+    EXPECT_EQ (pedal->getCellPatch (9), changed);
+}
+
+TEST_F (ZxNDeviceOpened, ACurrentPatchReplyAskedForBeforeASelectionOrAnEditIsNotTakenForTheCurrentCell)
+{
+    struct Case
+    {
+        const char* name;
+        bool edit;      ///< the program loads an edit of cell 0 into the edit memory; else the pedal selects cell 6
+        int storedCell; ///< the cell then current, which the program stores
+    };
+
+    for (const auto c : { Case{ "a cell selected on the pedal", false, 6 }, Case{ "an edit loaded", true, 0 } })
+    {
+        SCOPED_TRACE (c.name);
+        openFully ("V3i", "2.20");
+        ASSERT_EQ (device->getCurrentCell(), 0);
+
+        // Cell 0 holds another volume than the rest, and is in the pedal's edit memory, as the program knows.
+        ASSERT_TRUE (pedal->setCellPatch (0, withVolume (*device, pedal->getCellPatch (0), 40)));
+        pedal->sendFootswitchSelection (0);
+        ASSERT_TRUE (device->readCellPatchData (0).wasOk());
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (100);
+
+        std::vector<juce::MemoryBlock> before;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+            before.push_back (pedal->getCellPatch (cell));
+
+        // The current patch is asked for while cell 0 is current, and the pedal is slow to answer. A value sent
+        // without waiting comes behind the request: once the pedal has it, it has taken cell 0's patch for its
+        // answer.
+        pedal->setReplyLatency (300);
+        device->requestCurrentPatchData (true);
+        ASSERT_TRUE (device->setParameter (0x0A, 0, 97, false).wasOk());
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->getTempo() == 97; }, 5000));
+
+        const auto answered = [this]
+        {
+            int reports = 0;
+
+            for (auto& m : pedal->getSentMessages())
+                reports += m.getRawDataSize() > 6 && m.getRawData()[4] == 0x64 && m.getRawData()[5] == 0x12 ? 1 : 0;
+
+            return reports;
+        };
+
+        const auto reportsBefore = answered();
+
+        if (c.edit)
+        {
+            {
+                const juce::ScopedLock sl (device->getLock());
+                dori::KivEffectInfoSet set;
+                int position = 0;
+                device->getCellEffects (0, set, &position);
+                set.volume = 41;
+                ASSERT_TRUE (device->setCellEffects (0, set, position));
+            }
+
+            // The load waits for the pedal's acknowledgement, which comes after the slow answer.
+            device->sendPatchData (true, nullptr);
+        }
+        else
+        {
+            // Later answers are slower still, so that the one asked for cell 6 comes well after the stale one.
+            pedal->setReplyLatency (2000);
+            pedal->sendFootswitchSelection (6);
+            ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 6; }, 5000));
+        }
+
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return answered() > reportsBefore; }, 5000));
+        test::pumpMessages (100);
+        ASSERT_EQ (device->getCurrentCell(), c.storedCell);
+        device->storeCurrentCell (true);
+
+        pedal->setReplyLatency (0);
+        ASSERT_TRUE (pedal->waitUntilIdle (5000));
+        test::pumpMessages (100);
+
+        // The pedal's memory: only the edit was stored, and every other cell is as it was.
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            if (c.edit && cell == c.storedCell)
+            {
+                EXPECT_EQ (pedal->getCellPatch (cell), pedal->getEditBuffer()) << "cell " << cell;
+                EXPECT_NE (pedal->getCellPatch (cell), before[(size_t)cell]) << "cell " << cell;
+            }
+            else
+            {
+                EXPECT_EQ (pedal->getCellPatch (cell), before[(size_t)cell]) << "cell " << cell;
+            }
+
+            const juce::ScopedLock sl (device->getLock());
+            EXPECT_EQ (blockOf (device->getCellRawData (cell).get()), pedal->getCellPatch (cell)) << "cell " << cell;
+        }
+
+        device->closeDevice();
+        test::pumpMessages (20);
+        device.reset();
+        manager.reset();
+        dori::MidiPortLayer::setInstance (nullptr);
+    }
 }
 
 TEST_F (ZxNDeviceOpened, ValuesTurnedOnThePedalReachTheCurrentPatch)

@@ -215,8 +215,13 @@ protected:
     */
     bool writeToOutput (const juce::MidiMessage& message);
 
-    /** Under the output's send lock: keeps count of what changes the edit buffer and of read-back requests. */
-    void noteEditBufferSend (const juce::MidiMessage& message);
+    /** Under the output's send lock: keeps count of what changes the edit buffer and of read-back requests.
+        A family whose messages differ from the classic set counts its own.
+    */
+    virtual void noteEditBufferSend (const juce::MidiMessage& message);
+
+    /** Moves the start of the pedal's silence on by the given time, never past now. */
+    void excuseSilence (juce::uint32 now, int milliseconds);
 
     /** Stopped and deleted only by closing; compared with the source of every incoming message. */
     MidiInputPort* getInputPort() const { return midiInputRaw.load(); }
@@ -257,9 +262,6 @@ protected:
 private:
     /** Drops what the device knew of the pedal: identity, ports and cells (closing and destruction). */
     void forgetPedal();
-
-    /** Moves the start of the pedal's silence on by the given time, never past now. */
-    void excuseSilence (juce::uint32 now, int milliseconds);
 
     /** Launches the reading of all cells; its completion reaches the device manager. */
     void startReadingCells();

@@ -2,11 +2,19 @@
 
 #include "common/app/AppBase.h"
 #include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/nfour/ZxNCellTransfer.h"
 #include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
+#include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNFileSystem.h"
+#include "editor/devices/nfour/ZxNInfoReader.h"
 #include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
+#include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/nfour/ZxNPatchMover.h"
+#include "editor/devices/nfour/ZxNPedalReports.h"
+#include "editor/devices/nfour/ZxNPopupHost.h"
+#include "editor/devices/nfour/ZxNSelectionDamper.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/document/KivClock.h"
 #include "editor/document/KivDeviceManager.h"
@@ -20,113 +28,17 @@
 namespace dori
 {
 
-namespace
-{
-constexpr int makerId = 0x52;
-constexpr int channelByte = 0x00;
-
-// Commands of the family, at [4].
-constexpr int ackCommand = 0x00;
-constexpr int loadEditMemoryCommand = 0x28;
-constexpr int infoAdvPatchRequest = 0x44;
-constexpr int infoAdvPatchReply = 0x43;
-constexpr int patchDataCommand = 0x45;
-constexpr int getPatchDataCommand = 0x46;
-constexpr int infoPatchReply = 0x47;
-constexpr int infoPatchRequest = 0x48;
-constexpr int editorModeOn = 0x50;
-constexpr int editorModeOff = 0x51;
-constexpr int holdBegin = 0x52;
-constexpr int holdEnd = 0x53;
-constexpr int infoVdlReply = 0x54;
-constexpr int infoVdlRequest = 0x55;
-constexpr int memoryHold = 0x56;
-constexpr int memoryRelease = 0x57;
-constexpr int systemCommand = 0x64;
-
-// Sub-commands of 64.
-constexpr int valueChange = 0x03;
-constexpr int systemStateReply = 0x09;
-constexpr int systemStateRequest = 0x0A;
-constexpr int tunerOn = 0x0B;
-constexpr int tunerOff = 0x0C;
-constexpr int currentPatchRequest = 0x13;
-constexpr int currentPatchReport = 0x12;
-
-// The unit that addresses the pedal's own values, and its tempo position.
-constexpr int systemUnit = 0x0A;
-constexpr int tempoPosition = 0x02;
-
-constexpr int vdlReplyLength = 94;
-constexpr int patchInfoReplyLength = 20;
-constexpr int advPatchInfoReplyLength = 14;
-constexpr int systemStateReplyLength = 15;
-constexpr int valueChangeLength = 15;
-
-// F0 52 00 6E 45, three addresses and a length (g2 each), CRC (5), F7: the smallest patch data message that
-// carries a byte of patch.
-constexpr int patchDataHeaderLength = 13;
-constexpr int patchDataMinLength = 20;
-
-juce::MidiMessage makeChannelMessage (int status, int data1, int data2 = -1)
-{
-    const juce::uint8 bytes[] = { (juce::uint8)status, (juce::uint8)data1, (juce::uint8) (data2 & 0x7F) };
-    return juce::MidiMessage (bytes, data2 < 0 ? 2 : 3);
-}
-
-void appendBytes (juce::MemoryBlock& block, const ZxNUtils::Bytes& bytes)
-{
-    block.append (bytes.getRawDataPointer(), (size_t)bytes.size());
-}
-
-void appendByte (juce::MemoryBlock& block, int value)
-{
-    const auto byte = (juce::uint8) (value & 0x7F);
-    block.append (&byte, 1);
-}
-
-juce::MidiMessage toMessage (const juce::MemoryBlock& block)
-{
-    return juce::MidiMessage (block.getData(), (int)block.getSize());
-}
-
-/** F0 52 00 6E <command>, then the given wire bytes, then F7. */
-juce::MemoryBlock startMessage (int command)
-{
-    juce::MemoryBlock block;
-    const juce::uint8 head[] = { 0xF0, (juce::uint8)makerId, (juce::uint8)channelByte,
-                                 (juce::uint8)ZxNDevice::familyDeviceId, (juce::uint8)command };
-    block.append (head, sizeof (head));
-    return block;
-}
-
-juce::MidiMessage finishMessage (juce::MemoryBlock block)
-{
-    const juce::uint8 end = 0xF7;
-    block.append (&end, 1);
-    return toMessage (block);
-}
-
-const juce::uint8* bytesOf (const juce::MidiMessage& message)
-{
-    return message.getRawData();
-}
-
-/** Assigned by copy to clear a message: the framework's move assignment loses a long message's bytes
-    without freeing them.
-*/
-const juce::MidiMessage& noMessage()
-{
-    static const juce::MidiMessage none;
-    return none;
-}
-} // namespace
-
 //==============================================================================
 ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     : KivHrdwDevice (manager, familyDeviceId, name)
     , fileSystem (std::make_unique<ZxNFileSystem> (*this))
+    , exchange (std::make_unique<ZxNExchange> (*this))
+    , infoReader (std::make_unique<ZxNInfoReader> (*this))
+    , cellTransfer (std::make_unique<ZxNCellTransfer> (*this))
+    , popupHost (std::make_unique<ZxNPopupHost> (*this))
     , memoryLoadDamper (std::make_unique<ZxNMemoryLoadDamper> (*this, 100))
+    , patchMover (std::make_unique<ZxNPatchMover> (*this))
+    , pedalReports (std::make_unique<ZxNPedalReports> (*this))
 {
     timerInterval = familyTimerInterval;
 }
@@ -141,7 +53,7 @@ ZxNDevice::~ZxNDevice()
     receiving = false;
 
     if ((editorMode.exchange (0) != 0 || pcMode.load()) && getOutputPort() != nullptr)
-        sendToPedal (makeRequest ({ editorModeOff }), false);
+        sendToPedal (makeRequest ({ ZxNMessage::editorModeOff }), false);
 
     KivHrdwDevice::closeDevice();
 }
@@ -176,25 +88,13 @@ void ZxNDevice::setCellRawData (int cell, const std::shared_ptr<KivRawPresetData
 
 ZxNDevice::PedalInfo ZxNDevice::getPedalInfo() const
 {
-    const juce::ScopedLock sl (infoLock);
-    auto info = pedalInfo;
-
-    if (! patchInfoMaskRead)
-        info.patchInfoMask = getModelMask();
-
-    return info;
+    return infoReader->getPedalInfo();
 }
 
 //==============================================================================
 juce::MidiMessage ZxNDevice::makeRequest (std::initializer_list<int> bytes)
 {
-    auto it = bytes.begin();
-    auto block = startMessage (*it++);
-
-    for (; it != bytes.end(); ++it)
-        appendByte (block, *it);
-
-    return finishMessage (block);
+    return ZxNMessage::makeRequest (bytes);
 }
 
 void ZxNDevice::sendToPedal (const juce::MidiMessage& message, bool pauseAfter)
@@ -207,121 +107,34 @@ void ZxNDevice::sendToPedal (const juce::MidiMessage& message, bool pauseAfter)
 
 bool ZxNDevice::isReplyTo (const juce::MidiMessage& reply, int command) const
 {
-    const auto* data = bytesOf (reply);
-    return reply.getRawDataSize() >= 5 && data[0] == 0xF0 && data[1] == makerId && data[2] == channelByte &&
-           data[3] == getDeviceId() && data[4] == command;
-}
-
-bool ZxNDevice::isStrayMessage (const juce::MidiMessage& message)
-{
-    const auto size = message.getRawDataSize();
-
-    if (size <= 0)
-        return true;
-
-    const auto* data = bytesOf (message);
-
-    // Foot switches, knobs and the tuner speak in channel messages; no request is answered by one.
-    if (data[0] < 0xF0)
-        return true;
-
-    if (isIdentityResponse (message))
-        return true;
-
-    const auto* awaited = awaitedRequest.getRawData();
-    const auto awaitedSize = awaitedRequest.getRawDataSize();
-    const auto awaitedCommand = awaitedSize > 4 ? awaited[4] : -1;
-    const auto awaitedSub = awaitedSize > 5 ? awaited[5] : -1;
-
-    // A patch the pedal tells on its own answers only a request for a patch.
-    if (isReplyTo (message, patchDataCommand))
-        return awaitedCommand != getPatchDataCommand;
-
-    if (! isReplyTo (message, systemCommand) || size < 6)
-        return false;
-
-    switch (data[5])
-    {
-        // The current patch comes as a report of its own, never as the reply to a waiting request.
-        case currentPatchReport:
-            return true;
-
-        // The tuner switched on the pedal, unless that is the answer to switching it here.
-        case tunerOn:
-        case tunerOff:
-            return awaitedCommand != systemCommand || (awaitedSub != tunerOn && awaitedSub != tunerOff);
-
-        // A value turned on the pedal is a report (its [6] is not 01). An echo is the reply only to the value
-        // change now waiting, for the same unit and position: the echo of a change sent without waiting (a
-        // knob turned meanwhile) is nobody's reply.
-        case valueChange:
-            return size != valueChangeLength || data[6] != 0x01 || awaitedSize != valueChangeLength ||
-                   awaitedCommand != systemCommand || awaitedSub != valueChange || data[7] != awaited[7] ||
-                   data[8] != awaited[8];
-
-        default:
-            return false;
-    }
+    const auto* data = reply.getRawData();
+    return reply.getRawDataSize() >= 5 && data[0] == 0xF0 && data[1] == ZxNMessage::makerId &&
+           data[2] == ZxNMessage::channelByte && data[3] == getDeviceId() && data[4] == command;
 }
 
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage& message, bool)
 {
-    const juce::ScopedLock sl (replyLock);
-
-    // The first message after the request that can be its reply is taken; what follows is not.
-    if (! awaitingReply || replyArrived || isStrayMessage (message))
-        return;
-
-    replySlot = message;
-    replyArrived = true;
-    replyEvent.signal();
+    exchange->offer (message);
 }
 
 juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, juce::MidiMessage& reply)
 {
-    const juce::ScopedLock exchange (exchangeLock);
-    const ScopedBusyState busy (this);
-
-    // A closed device has nobody to answer: no wait, and nothing lost.
-    if (getOutputPort() == nullptr)
-        return juce::Result::fail (timeoutText);
-
-    {
-        // Armed before sending: a reply may come back on the sending thread, before the wait begins.
-        const juce::ScopedLock sl (replyLock);
-        replySlot = noMessage();
-        awaitedRequest = request;
-        replyArrived = false;
-        awaitingReply = true;
-        replyEvent.reset();
-    }
-
-    // The reply paces the exchange, so no pause follows the send.
-    sendToPedal (request, false);
-    auto result = waitDeviceResponse (replyWait.load(), reply);
-
-    {
-        // Nothing of this exchange stays behind for the next.
-        const juce::ScopedLock sl (replyLock);
-        awaitingReply = false;
-        replySlot = noMessage();
-        awaitedRequest = noMessage();
-    }
-
-    return result;
+    return exchange->sendAndWait (request, reply);
 }
 
 juce::Result ZxNDevice::waitDeviceResponse (int milliseconds, juce::MidiMessage& reply)
 {
-    if (replyEvent.wait (milliseconds))
-    {
-        const juce::ScopedLock sl (replyLock);
-        reply = replySlot;
-        return juce::Result::ok();
-    }
+    return exchange->wait (milliseconds, reply);
+}
 
-    handleTimeout();
-    return juce::Result::fail (timeoutText);
+juce::CriticalSection& ZxNDevice::getExchangeLock() const
+{
+    return exchange->getLock();
+}
+
+void ZxNDevice::setReplyWait (int milliseconds)
+{
+    exchange->setReplyWait (milliseconds);
 }
 
 void ZxNDevice::handleTimeout()
@@ -333,158 +146,41 @@ void ZxNDevice::handleTimeout()
 
 juce::String ZxNDevice::getAcknowledgementText (int code)
 {
-    static const char* const texts[] = { "Flash Erase Error Defect",
-                                         "Flash Erase Error Not Erase",
-                                         "Flash Write Error Defect",
-                                         "Flash Write Error Not Erase",
-                                         "Timeout",
-                                         "Illegal Flash Memory Access",
-                                         "Illegal Data Size",
-                                         "CRC32 Incorrect",
-                                         "Communication Error",
-                                         "Illegal Patch Number",
-                                         "Upgrade Not Possible",
-                                         "Efx Erase Invalid Data" };
-
-    const auto text = code >= 1 && code <= (int)std::size (texts) ? texts[code - 1] : "Unknown error";
-    return juce::String ("Device response error: ") + text;
+    return ZxNExchange::getAcknowledgementText (code);
 }
 
 juce::Result ZxNDevice::checkDeviceResponse (const juce::MidiMessage& reply)
 {
-    const auto* data = bytesOf (reply);
-
-    if (reply.getRawDataSize() != 7 || data[0] != 0xF0 || data[1] != makerId || data[2] != channelByte ||
-        data[3] != familyDeviceId || data[6] != 0xF7)
-        return juce::Result::fail (invalidResponseText);
-
-    const int code = data[5];
-    return code == 0 ? juce::Result::ok() : juce::Result::fail (getAcknowledgementText (code));
+    return ZxNExchange::checkAcknowledgement (reply);
 }
 
 //==============================================================================
 bool ZxNDevice::isIdentityResponse (const juce::MidiMessage& message)
 {
-    const auto* data = bytesOf (message);
+    const auto* data = message.getRawData();
     return message.getRawDataSize() == 15 && data[0] == 0xF0 && data[1] == 0x7E && data[3] == 0x06 && data[4] == 0x02 &&
-           data[5] == makerId;
+           data[5] == ZxNMessage::makerId;
 }
 
 juce::Result ZxNDevice::readDeviceInfo()
 {
     const ScopedBusyState busy (this);
-
-    using Step = juce::Result (ZxNDevice::*)();
-    const Step steps[] = { &ZxNDevice::requestVdlInfo, &ZxNDevice::requestPatchInfo, &ZxNDevice::requestAdvPatchInfo,
-                           &ZxNDevice::getFileSystemInfo };
-
-    for (auto step : steps)
-    {
-        const auto result = (this->*step)();
-
-        if (result.failed())
-            return result;
-    }
-
-    return juce::Result::ok();
-}
-
-juce::Result ZxNDevice::requestInfo (const juce::MidiMessage& request, int replyCommand, int minLength,
-                                     juce::MidiMessage& reply, const char* failureText)
-{
-    auto result = sendAndWaitResponse (request, reply);
-
-    // A pedal that has not finished starting up may cut its first answer short: it is asked once more.
-    if (result.wasOk() && reply.getRawDataSize() < minLength)
-        result = sendAndWaitResponse (request, reply);
-
-    if (result.failed())
-        return result;
-
-    if (! isReplyTo (reply, replyCommand) || reply.getRawDataSize() < minLength)
-        return juce::Result::fail (failureText);
-
-    return juce::Result::ok();
+    return infoReader->readAll();
 }
 
 juce::Result ZxNDevice::requestVdlInfo()
 {
-    juce::MidiMessage reply;
-    const auto result = requestInfo (makeRequest ({ infoVdlRequest }), infoVdlReply, vdlReplyLength, reply,
-                                     "Unexpected response for VDL Info request");
-
-    if (result.failed())
-        return result;
-
-    const auto* data = bytesOf (reply);
-    const auto size = reply.getRawDataSize();
-    const auto block = ZxNUtils::decodeBitStream (data + 20, 74);
-
-    const juce::ScopedLock sl (infoLock);
-    pedalInfo.vdlWord = ZxNUtils::decodeBitStream32 (data + 5, 5);
-    pedalInfo.vdlMask = ZxNUtils::decodeBitStream64 (data + 10, 10);
-    pedalInfo.vdlBlock = juce::MemoryBlock (block.getRawDataPointer(), (size_t)block.size());
-
-    // [94] is the byte before the F7 of a whole reply; a reply of exactly 94 bytes does not carry it.
-    pedalInfo.vdlByte = size > vdlReplyLength + 1 ? data[vdlReplyLength] : 0;
-    return result;
+    return infoReader->requestVdlInfo();
 }
 
 juce::Result ZxNDevice::requestPatchInfo()
 {
-    juce::MidiMessage reply;
-    const auto result = requestInfo (makeRequest ({ infoPatchRequest }), infoPatchReply, patchInfoReplyLength, reply,
-                                     "Unexpected response for Patch Info request");
-
-    if (result.failed())
-        return result;
-
-    const auto* data = bytesOf (reply);
-
-    {
-        const juce::ScopedLock sl (infoLock);
-        pedalInfo.patchInfoWord = ZxNUtils::decodeBitStream32 (data + 5, 5);
-        pedalInfo.patchInfoMask = ZxNUtils::decodeBitStream64 (data + 10, 10);
-        patchInfoMaskRead = true;
-    }
-
-    // The unit count is [20], which a reply cut to 20 or 21 bytes does not carry (there it would be the F7):
-    // such a reply leaves the count as it was, and so does a count of 0.
-    if (reply.getRawDataSize() > patchInfoReplyLength + 1 && data[patchInfoReplyLength] > 0)
-        maxEffects = data[patchInfoReplyLength];
-
-    return result;
+    return infoReader->requestPatchInfo();
 }
 
 juce::Result ZxNDevice::requestAdvPatchInfo()
 {
-    juce::MidiMessage reply;
-    const auto result = requestInfo (makeRequest ({ infoAdvPatchRequest }), infoAdvPatchReply, advPatchInfoReplyLength,
-                                     reply, "Unexpected response for AdvPatch Info request");
-
-    if (result.failed())
-        return result;
-
-    const auto* data = bytesOf (reply);
-    const auto size = reply.getRawDataSize();
-
-    // Fields before the F7 only: a reply of 14 or 15 bytes lacks the flags.
-    const auto field = [&] (int at) { return at + 2 < size ? ZxNUtils::decode7bitGroups (data + at, 2) : -1; };
-
-    const std::pair<int, std::atomic<int>*> fields[] = {
-        { 5, &cellCount }, { 7, &patchDataSize }, { 9, &cellsPerMidiBank }, { 11, &cellsPerBank }
-    };
-
-    for (const auto& [at, target] : fields)
-        if (const auto value = field (at); value >= 0)
-            *target = value;
-
-    const juce::ScopedLock sl (infoLock);
-
-    for (int i = 0; i < 2; ++i)
-        pedalInfo.advFlags[i] = 13 + i + 1 < size ? data[13 + i] : 0;
-
-    return result;
+    return infoReader->requestAdvPatchInfo();
 }
 
 //==============================================================================
@@ -494,7 +190,8 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
         return juce::Result::ok();
 
     juce::MidiMessage reply;
-    auto result = sendAndWaitResponse (makeRequest ({ on ? editorModeOn : editorModeOff }), reply);
+    auto result =
+        sendAndWaitResponse (makeRequest ({ on ? ZxNMessage::editorModeOn : ZxNMessage::editorModeOff }), reply);
 
     if (result.wasOk())
         result = checkDeviceResponse (reply);
@@ -507,15 +204,15 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
     if (! on)
         return result;
 
-    result = sendAndWaitResponse (makeRequest ({ systemCommand, systemStateRequest }), reply);
+    result = sendAndWaitResponse (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::systemStateRequest }), reply);
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
-    if (reply.getRawDataSize() < systemStateReplyLength || ! isReplyTo (reply, systemCommand) ||
-        data[5] != systemStateReply)
+    if (reply.getRawDataSize() < ZxNMessage::systemStateReplyLength || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
+        data[5] != ZxNMessage::systemStateReply)
         return juce::Result::fail ("Unexpected response");
 
     tempo = ZxNUtils::decode7bitGroups (data + 6, 2);
@@ -537,7 +234,7 @@ juce::Result ZxNDevice::switchEditorMode (bool on, bool)
 
     // The pedal's answer to a hold is not looked at: only a time-out fails.
     juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (makeRequest ({ on ? holdBegin : holdEnd }), reply);
+    const auto result = sendAndWaitResponse (makeRequest ({ on ? ZxNMessage::holdBegin : ZxNMessage::holdEnd }), reply);
 
     if (result.failed())
         return result;
@@ -560,9 +257,9 @@ void ZxNDevice::lockDeviceMemory (bool release)
 
         // A release that brings the count back to 1 renews the hold.
         if (memoryHoldCount == 1)
-            command = memoryHold;
+            command = ZxNMessage::memoryHold;
         else if (memoryHoldCount == 0 && release)
-            command = memoryRelease;
+            command = ZxNMessage::memoryRelease;
     }
 
     if (command < 0)
@@ -589,17 +286,18 @@ juce::Result ZxNDevice::setTempo (int bpm)
 
     // Two 7-bit groups, as every value of this message.
     juce::MidiMessage reply;
-    auto result = sendAndWaitResponse (makeRequest ({ systemCommand, valueChange, 0x00, systemUnit, tempoPosition,
-                                                      bpm & 0x7F, (bpm >> 7) & 0x7F, 0, 0, 0 }),
-                                       reply);
+    auto result = sendAndWaitResponse (
+        makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::valueChange, 0x00, ZxNMessage::systemUnit,
+                       ZxNMessage::tempoPosition, bpm & 0x7F, (bpm >> 7) & 0x7F, 0, 0, 0 }),
+        reply);
 
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
-    if (reply.getRawDataSize() < 9 || ! isReplyTo (reply, systemCommand) || data[5] != valueChange || data[6] != 0x01 ||
-        data[7] != systemUnit)
+    if (reply.getRawDataSize() < 9 || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
+        data[5] != ZxNMessage::valueChange || data[6] != 0x01 || data[7] != ZxNMessage::systemUnit)
         return juce::Result::fail (invalidResponseText);
 
     tempo = bpm;
@@ -608,8 +306,8 @@ juce::Result ZxNDevice::setTempo (int bpm)
 
 juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool waitForReply)
 {
-    const auto request = makeRequest (
-        { systemCommand, valueChange, 0x00, unit, parameter + 2, value & 0x7F, (value >> 7) & 0x7F, 0, 0, 0 });
+    const auto request = makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::valueChange, 0x00, unit, parameter + 2,
+                                        value & 0x7F, (value >> 7) & 0x7F, 0, 0, 0 });
 
     if (! waitForReply)
     {
@@ -623,10 +321,10 @@ juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool w
     if (result.failed())
         return result;
 
-    const auto* data = bytesOf (reply);
+    const auto* data = reply.getRawData();
 
-    if (reply.getRawDataSize() != valueChangeLength || ! isReplyTo (reply, systemCommand) || data[5] != valueChange ||
-        data[6] != 0x01)
+    if (reply.getRawDataSize() != ZxNMessage::valueChangeLength || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
+        data[5] != ZxNMessage::valueChange || data[6] != 0x01)
         return juce::Result::fail (invalidResponseText);
 
     return result;
@@ -636,150 +334,42 @@ juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool w
 std::shared_ptr<KivRawPresetData> ZxNDevice::parsePatchDataMessage (const juce::uint8* data, int length, int& midiBank,
                                                                     int& bank, int& index)
 {
-    if (data == nullptr || length < patchDataMinLength)
-        return {};
-
-    const auto encodedLength = length - patchDataHeaderLength - 6;
-    const auto patch = ZxNUtils::decode7in8 (data + patchDataHeaderLength, encodedLength);
-    const auto crc = ZxNUtils::decodeBitStream32 (data + length - 6, 5);
-
-    if (crc != ZxNUtils::crc32 (patch.getRawDataPointer(), (juce::uint32)patch.size()))
-        return {};
-
-    // A message cut or padded inside the patch could still carry a matching CRC of what is left; and a
-    // patch of no bytes is none.
-    if (patch.isEmpty() || ZxNUtils::decode7bitGroups (data + 11, 2) != patch.size())
-        return {};
-
-    midiBank = ZxNUtils::decode7bitGroups (data + 5, 2);
-    bank = ZxNUtils::decode7bitGroups (data + 7, 2);
-    index = ZxNUtils::decode7bitGroups (data + 9, 2);
-    return std::make_shared<KivRawPresetData> (patch.getRawDataPointer(), patch.size());
+    return ZxNCellTransfer::parsePatchDataMessage (data, length, midiBank, bank, index);
 }
 
 juce::Result ZxNDevice::getPatchData (int midiBank, int bank, int index, std::shared_ptr<KivRawPresetData>& patch)
 {
-    patch.reset();
-
-    auto block = startMessage (getPatchDataCommand);
-
-    for (auto value : { midiBank, bank, index })
-        appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
-
-    juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (finishMessage (block), reply);
-
-    if (result.failed())
-        return result;
-
-    const auto* data = bytesOf (reply);
-    const auto size = reply.getRawDataSize();
-
-    // The reply must be of the cell that was asked for: a report of another cell may come meanwhile.
-    if (! isReplyTo (reply, patchDataCommand) || size < patchDataMinLength ||
-        ZxNUtils::decode7bitGroups (data + 5, 2) != midiBank || ZxNUtils::decode7bitGroups (data + 7, 2) != bank ||
-        ZxNUtils::decode7bitGroups (data + 9, 2) != index)
-        return juce::Result::fail ("Invalid Get Patch Data response");
-
-    int replyMidiBank = 0, replyBank = 0, replyIndex = 0;
-    patch = parsePatchDataMessage (data, size, replyMidiBank, replyBank, replyIndex);
-
-    return patch != nullptr ? result : juce::Result::fail ("Invalid the Patch Data");
+    return cellTransfer->getPatchData (midiBank, bank, index, patch);
 }
 
 juce::Result ZxNDevice::readCellPatchData (int cell)
 {
-    if (! juce::isPositiveAndBelow (cell, getCellCount()))
-        return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
-
-    int midiBank = 0, bank = 0, index = 0;
-    splitCell (cell, midiBank, bank, index);
-
-    std::shared_ptr<KivRawPresetData> patch;
-    const auto result = getPatchData (midiBank, bank, index, patch);
-
-    if (result.failed())
-    {
-        ++lostCount;
-        cellEvent.signal();
-        return result;
-    }
-
-    setCellRawData (cell, patch);
-    cellEvent.signal();
-    return result;
+    return cellTransfer->readCell (cell);
 }
 
 juce::Result ZxNDevice::writePatchData (int midiBank, int bank, int index, const KivRawPresetData& patch)
 {
-    // An empty patch would clear the cell on the pedal.
-    if (patch.isEmpty())
-        return juce::Result::fail ("Unable to write Patch Data");
-
-    auto block = startMessage (patchDataCommand);
-
-    for (auto value : { midiBank, bank, index, patch.size() })
-        appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
-
-    appendBytes (block, ZxNUtils::encode7in8 (patch.getRawDataPointer(), patch.size()));
-    appendBytes (block,
-                 ZxNUtils::encodeBitStream32 (ZxNUtils::crc32 (patch.getRawDataPointer(), (juce::uint32)patch.size())));
-
-    juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (finishMessage (block), reply);
-
-    if (result.failed())
-        return result;
-
-    if (! isReplyTo (reply, ackCommand))
-        return juce::Result::fail ("Unable to write Patch Data");
-
-    // The acknowledgement's code tells a flash or CRC error from a stored patch.
-    return checkDeviceResponse (reply);
+    return cellTransfer->writePatchData (midiBank, bank, index, patch);
 }
 
 juce::Result ZxNDevice::writeCellPatchData (int cell, const KivRawPresetData& patch)
 {
-    if (! juce::isPositiveAndBelow (cell, getCellCount()))
-        return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
-
-    int midiBank = 0, bank = 0, index = 0;
-    splitCell (cell, midiBank, bank, index);
-    return writePatchData (midiBank, bank, index, patch);
+    return cellTransfer->writeCell (cell, patch);
 }
 
 juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
 {
-    if (! juce::isPositiveAndBelow (cell, getCellCount()))
-        return juce::Result::fail ("Invalid cell index");
-
-    juce::MemoryBlock block;
-
-    {
-        const juce::ScopedLock sl (deviceLock);
-        const auto& patch = getCellRawData (cell);
-
-        if (patch == nullptr || patch->isEmpty())
-            return juce::Result::fail ("Unable to load a Patch Data to the device memory");
-
-        block = startMessage (loadEditMemoryCommand);
-        appendBytes (block, ZxNUtils::encode7in8 (patch->getRawDataPointer(), patch->size()));
-    }
-
-    juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (finishMessage (block), reply);
-
-    if (result.failed())
-        return result;
-
-    return checkDeviceResponse (reply).wasOk()
-               ? result
-               : juce::Result::fail ("Unable to load a Patch Data to the device memory");
+    return cellTransfer->loadToEditMemory (cell);
 }
 
 void ZxNDevice::requestCurrentPatchData (bool)
 {
-    sendToPedal (makeRequest ({ systemCommand, currentPatchRequest }), true);
+    sendToPedal (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::currentPatchRequest }), true);
+}
+
+void ZxNDevice::noteEditBufferSend (const juce::MidiMessage& message)
+{
+    pedalReports->noteSend (message);
 }
 
 //==============================================================================
@@ -833,10 +423,10 @@ void ZxNDevice::sendCellProgramChange (int cell)
     const auto current = getCurrentCell();
 
     if (current < 0 || midiBankOfCell (current) != midiBank)
-        sendToPedal (makeChannelMessage (0xB0, 0x00, midiBank), true);
+        sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, midiBank), true);
 
-    sendToPedal (makeChannelMessage (0xB0, 0x20, bank), true);
-    sendToPedal (makeChannelMessage (0xC0, index), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
 }
 
 juce::Result ZxNDevice::reselectCell (int cell)
@@ -847,16 +437,17 @@ juce::Result ZxNDevice::reselectCell (int cell)
     if (! juce::isPositiveAndBelow (cell, getCellCount()) || bank > 127 || index > 127)
         return juce::Result::fail ("invalid cell");
 
-    sendToPedal (makeChannelMessage (0xB0, 0x00, 0), true);
-    sendToPedal (makeChannelMessage (0xB0, 0x20, bank), true);
-    sendToPedal (makeChannelMessage (0xC0, index), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, 0), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
+    sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
     return juce::Result::ok();
 }
 
 juce::Result ZxNDevice::setPedalTuner (bool on)
 {
     juce::MidiMessage reply;
-    return sendAndWaitResponse (makeRequest ({ systemCommand, on ? tunerOn : tunerOff }), reply);
+    return sendAndWaitResponse (
+        makeRequest ({ ZxNMessage::systemCommand, on ? ZxNMessage::tunerOn : ZxNMessage::tunerOff }), reply);
 }
 
 //==============================================================================
@@ -927,58 +518,8 @@ void ZxNDevice::refreshMemoryUsage()
     sendChangeMessage();
 }
 
-//==============================================================================
-// The program-wide selection damper: one pending selection at a time, whatever device asked for it.
-
-class ZxNDevice::ChangeCurrCellDempher : private juce::Timer
-{
-public:
-    static ChangeCurrCellDempher* pending;
-
-    ChangeCurrCellDempher (std::weak_ptr<ZxNDevice> d, int c)
-        : device (std::move (d))
-        , cell (c)
-    {
-        pending = this;
-        startTimer (selectionDamperMs);
-    }
-
-    ~ChangeCurrCellDempher() override
-    {
-        if (pending == this)
-            pending = nullptr;
-    }
-
-    void retarget (int newCell)
-    {
-        stopTimer();
-        cell = newCell;
-        startTimer (selectionDamperMs);
-    }
-
-private:
-    void timerCallback() override
-    {
-        stopTimer();
-
-        if (auto d = device.lock())
-            d->sendCellProgramChange (cell);
-
-        delete this;
-    }
-
-    std::weak_ptr<ZxNDevice> device;
-    int cell;
-};
-
-ZxNDevice::ChangeCurrCellDempher* ZxNDevice::ChangeCurrCellDempher::pending = nullptr;
-
 namespace
 {
-/** KivClock time of the last selection that found no damper pending. */
-std::atomic<juce::uint32> lastDirectSelection{ 0 };
-std::atomic<bool> anyDirectSelection{ false };
-std::atomic<bool> rhythmReport{ false };
 
 const std::shared_ptr<ZxNPatchData>& noPatch()
 {
@@ -992,7 +533,14 @@ const std::shared_ptr<KivRawPresetData>& noRawPatch()
     return none;
 }
 
-void showError (const juce::String& text)
+juce::PropertiesFile* settings()
+{
+    auto* app = cmn::AppBase::getInstanceWithoutCreating();
+    return app != nullptr ? app->getSettings() : nullptr;
+}
+} // namespace
+
+void ZxNDevice::showError (const juce::String& text)
 {
     juce::MessageManager::callAsync (
         [text]
@@ -1001,13 +549,6 @@ void showError (const juce::String& text)
                 app->showErrorMessage (juce::Result::fail (text));
         });
 }
-
-juce::PropertiesFile* settings()
-{
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    return app != nullptr ? app->getSettings() : nullptr;
-}
-} // namespace
 
 std::shared_ptr<ZxNDevice> ZxNDevice::sharedSelf()
 {
@@ -1265,24 +806,7 @@ void ZxNDevice::selectCell (int cell, bool force)
         return;
     }
 
-    const auto now = KivClock::getMillisecondCounter();
-
-    if (auto* pending = ChangeCurrCellDempher::pending)
-    {
-        pending->retarget (cell);
-        return;
-    }
-
-    if (! anyDirectSelection.load() || now - lastDirectSelection.load() > (juce::uint32) (selectionDamperMs - 1))
-    {
-        lastDirectSelection = now;
-        anyDirectSelection = true;
-        sendCellProgramChange (cell);
-        return;
-    }
-
-    lastDirectSelection = now;
-    new ChangeCurrCellDempher (sharedSelf(), cell);
+    ZxNSelectionDamper::select (*this, cell);
 }
 
 void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data)
@@ -1353,9 +877,7 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     lastActivityTime = KivClock::getMillisecondCounter();
 
-    if (receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0)
-        handleIncomingMidiMessageInteractiveMode (message);
-
+    pedalReports->handle (message, receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0);
     KivHrdwDevice::handleIncomingMidiMessage (source, message);
 }
 
@@ -1363,14 +885,29 @@ void ZxNDevice::timerCallback()
 {
     const auto now = KivClock::getMillisecondCounter();
     const auto due = nextTick.load();
-    const bool late = due != 0 && (juce::int32) (now - due) >= lateTickMs;
+    const auto lateness = due != 0 ? (juce::int32) (now - due) : 0;
 
-    if (isBusy() || late)
+    if (isBusy())
     {
         probeTime = 0;
         lastActivityTime = now;
+        nextTick = now + (juce::uint32)timerInterval;
+        return;
     }
-    else if (now - lastActivityTime.load() < (juce::uint32)keepaliveSilence.load())
+
+    // A late tick means the program stood still for about its lateness: the pedal's silence in that time proves
+    // nothing, but the silence before it, and the wait for the probe's answer before it, still count. Restarting
+    // the watch instead would let an unplugged pedal go unnoticed on a busy machine, whose ticks often come late.
+    if (lateness >= lateTickMs)
+    {
+        excuseSilence (now, lateness);
+
+        // The probe went out on an earlier tick, so this never moves it past now.
+        if (const auto probe = probeTime.load(); probe != 0)
+            probeTime = probe + (juce::uint32)lateness;
+    }
+
+    if (now - lastActivityTime.load() < (juce::uint32)keepaliveSilence.load())
     {
         probeTime = 0;
     }
@@ -1416,640 +953,81 @@ void ZxNDevice::takeReportedCell (int cell)
     requestCurrentPatchData (true);
 }
 
-void ZxNDevice::handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-    const auto size = message.getRawDataSize();
-
-    if (size <= 0)
-        return;
-
-    const auto isSystem = [&] (int sub, int length)
-    { return size == length && isReplyTo (message, systemCommand) && data[5] == sub; };
-
-    std::weak_ptr<ZxNDevice> weak = sharedSelf();
-
-    // The port's thread reads only the kind of the open popup; the popup itself belongs to the message thread.
-    const auto openKind = openPopupKind.load();
-
-    if (openKind == (int)ZxNPopup::Kind::tuner)
-    {
-        if (size == 3 && (data[0] & 0xF0) == 0xB0 && (data[1] == 98 || data[1] == 99))
-        {
-            const int controller = data[1], value = data[2];
-            juce::MessageManager::callAsync (
-                [weak, controller, value]
-                {
-                    if (auto d = weak.lock())
-                        if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::tuner)
-                            controller == 98 ? p->setNoteIndex (value) : p->setDeviation (value);
-                });
-            return;
-        }
-
-        if (isSystem (tunerOff, 7))
-        {
-            juce::MessageManager::callAsync (
-                [weak]
-                {
-                    if (auto d = weak.lock())
-                        if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::tuner)
-                        {
-                            p->setSwitchPedalTunerOnClose (false);
-                            d->closePopup();
-                        }
-                });
-            return;
-        }
-    }
-    else if (openKind < 0 && isSystem (tunerOn, 7))
-    {
-        juce::MessageManager::callAsync (
-            [weak]
-            {
-                if (auto d = weak.lock())
-                    d->showTunerPopup (true, false, nullptr);
-            });
-    }
-
-    if (ChangeCurrCellDempher::pending == nullptr)
-    {
-        if (size == 3 && (data[0] & 0xF0) == 0xB0)
-        {
-            if (data[1] == 0x20)
-                reportedBank = data[2];
-            else if (data[1] == 0x00)
-                reportedMidiBank = data[2];
-
-            return;
-        }
-
-        if (size == 2 && (data[0] & 0xF0) == 0xC0)
-        {
-            // The MIDI bank counts too: a cell in the second hundred must not be taken for one of the first.
-            const auto cell =
-                reportedMidiBank.load() * getCellsPerMidiBank() + reportedBank.load() * getCellsPerBank() + data[1];
-            juce::MessageManager::callAsync (
-                [weak, cell]
-                {
-                    if (auto d = weak.lock())
-                        d->takeReportedCell (cell);
-                });
-            return;
-        }
-    }
-    else if (size <= 3 && (data[0] & 0xF0) != 0xF0)
-    {
-        // The pedal's echoes of a merged selection are not the user's choice.
-        return;
-    }
-
-    if (size > 6 && isReplyTo (message, systemCommand) && data[5] == currentPatchReport)
-    {
-        // The current patch: the same body as a cell's patch message, addressed to the current cell.
-        const auto cell = getCurrentCell();
-        int midiBank = 0, bank = 0, index = 0;
-        splitCell (cell, midiBank, bank, index);
-
-        auto block = startMessage (patchDataCommand);
-
-        for (auto value : { midiBank, bank, index })
-            appendBytes (block, ZxNUtils::encode7bitGroups ((juce::uint32)value, 2));
-
-        block.append (data + 6, (size_t)(size - 7));
-        handleUnsolicitedPatchData (finishMessage (block));
-        return;
-    }
-
-    if (isReplyTo (message, patchDataCommand))
-    {
-        handleUnsolicitedPatchData (message);
-        return;
-    }
-
-    if (size == valueChangeLength && isReplyTo (message, systemCommand) && data[5] == valueChange && data[6] != 0x01)
-        handleDeviceParamChangedResponce (message);
-}
-
-bool ZxNDevice::handleUnsolicitedPatchData (const juce::MidiMessage& message)
-{
-    int midiBank = 0, bank = 0, index = 0;
-    const auto bytes = parsePatchDataMessage (message.getRawData(), message.getRawDataSize(), midiBank, bank, index);
-
-    if (bytes == nullptr)
-        return false;
-
-    const auto cell = cellFromAddress (midiBank, bank, index);
-
-    const juce::ScopedLock sl (deviceLock);
-    const auto old = getCellPatchData (cell);
-
-    if (cell >= getCellCount() || old == nullptr)
-        return false;
-
-    auto fresh = std::make_shared<ZxNPatchData> (this);
-    fresh->setRawData (bytes);
-    fresh->setEditPosition (old->getEditPosition());
-
-    if (fresh->isReadable() && old->isReadable() && old->hasSameEffects (fresh))
-        return false;
-
-    setCellPatchData (cell, fresh);
-    pendingChange = false;
-
-    juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<KivDevice> (this)]
-        {
-            if (auto* d = weak.get())
-                d->broadcastDeviceChange();
-        });
-    return true;
-}
-
-bool ZxNDevice::handleDeviceParamChangedResponce (const juce::MidiMessage& message)
-{
-    const auto* data = message.getRawData();
-
-    if (message.getRawDataSize() != valueChangeLength)
-        return false;
-
-    const int unit = data[7], position = data[8];
-    const auto value = ZxNUtils::decode7bitGroups (data + 9, 2);
-    std::weak_ptr<ZxNDevice> weak = sharedSelf();
-
-    const auto postToPopup = [weak] (ZxNPopup::Kind kind, std::function<void (ZxNPopup&)> action)
-    {
-        juce::MessageManager::callAsync (
-            [weak, kind, action]
-            {
-                if (auto d = weak.lock())
-                    if (auto* p = d->getPopup(); p != nullptr && p->getKind() == kind)
-                        action (*p);
-            });
-    };
-
-    const juce::ScopedLock sl (deviceLock);
-    const auto& patch = getCellPatchData (getCurrentCell());
-
-    if (patch == nullptr || ! patch->isReadable())
-        return false;
-
-    if (unit == systemUnit)
-    {
-        if (position == tempoPosition)
-        {
-            tempo = value;
-            postToPopup (ZxNPopup::Kind::tapTempo, [value] (ZxNPopup& p) { p.showTempo (value); });
-            postToPopup (ZxNPopup::Kind::rhythm, [value] (ZxNPopup& p) { p.showTempo (value); });
-            return true;
-        }
-
-        if (position == 0)
-            patch->setVolume (value);
-    }
-    else if (unit == 0x09)
-    {
-        if (position < ZxNPatchData::nameSize)
-        {
-            char name[ZxNPatchData::nameSize + 1] = {};
-            const auto current = patch->getName().toRawUTF8();
-
-            for (int i = 0; i < ZxNPatchData::nameSize && current[i] != 0; ++i)
-                name[i] = current[i];
-
-            name[position] = (char)(value & 0xFF);
-            patch->setName (juce::String::fromUTF8 (name));
-        }
-    }
-    else
-    {
-        std::shared_ptr<KivEffectInfo> target;
-        int sum = 0;
-
-        for (const auto& effect : patch->getChain())
-        {
-            if (effect == nullptr || effect->isEmpty())
-                return false;
-
-            if (sum == unit)
-            {
-                target = effect;
-                break;
-            }
-
-            sum += effect->getSlots();
-        }
-
-        // Units count from 0 on the wire: the first effect starts at unit 0.
-        if (target == nullptr || position >= target->getNumParams() + 2)
-            return false;
-
-        const bool isRhythmEffect = ZxNPatchData::isRhythm (target->getId());
-
-        if (position >= 1)
-        {
-            if (position >= 2)
-                target->setParamValue (position - 2, value);
-
-            if (isRhythmEffect)
-            {
-                rhythmReport = true;
-                target->setExternalOnState (rhythmShown.load());
-
-                if (position == 2 || position == 5)
-                {
-                    const auto which = position == 2 ? 0 : 3;
-                    postToPopup (ZxNPopup::Kind::rhythm,
-                                 [which, value] (ZxNPopup& p) { p.showRhythmValue (which, value); });
-                }
-            }
-        }
-        else if (isRhythmEffect)
-        {
-            if (rhythmReport.exchange (false))
-                return true;
-
-            const bool show = ! rhythmShown.load();
-            juce::MessageManager::callAsync (
-                [weak, show]
-                {
-                    auto d = weak.lock();
-
-                    if (d == nullptr)
-                        return;
-
-                    if (show)
-                        d->showRhythmPopup (true, nullptr, false);
-                    else if (auto* p = d->getPopup(); p != nullptr && p->getKind() == ZxNPopup::Kind::rhythm)
-                    {
-                        p->setSendStateOnClose (false);
-                        d->closePopup();
-                    }
-                });
-            return true;
-        }
-        else
-        {
-            target->setOnState (value);
-        }
-
-        patch->rebuildRawData();
-    }
-
-    pendingChange = false;
-    juce::MessageManager::callAsync (
-        [weak]
-        {
-            if (auto d = weak.lock())
-                d->broadcastDeviceChange();
-        });
-    return true;
-}
-
 //==============================================================================
 const juce::StringArray& ZxNDevice::getTunerNoteNames()
 {
-    static const juce::StringArray names{ "A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "" };
-    return names;
+    return ZxNPopupHost::getTunerNoteNames();
 }
 
-void ZxNDevice::setPopup (ZxNPopup* newPopup)
+ZxNPopup* ZxNDevice::getPopup() const
 {
-    popup = newPopup;
-    openPopupKind = newPopup != nullptr ? (int)newPopup->getKind() : -1;
+    return popupHost->getPopup();
 }
 
 void ZxNDevice::closePopup()
 {
-    if (auto* open = popup.getComponent())
-        open->closePopup();
+    popupHost->closePopup();
 }
 
-namespace
+bool ZxNDevice::isTunerOn() const
 {
-juce::Rectangle<int> areaOf (juce::Component* parent)
-{
-    return parent != nullptr ? parent->getScreenBounds() : juce::Rectangle<int>();
+    return popupHost->isTunerShown();
 }
 
-bool tunerRecentlyClosed()
+bool ZxNDevice::isRhythmOn() const
 {
-    const auto closed = ZxNPopup::getTunerClosedTime();
-    return closed != 0 && juce::Time::currentTimeMillis() - closed < ZxNDevice::tunerReopenGuardMs;
+    return popupHost->isRhythmShown();
 }
-} // namespace
+
+bool ZxNDevice::isTapTempoOn() const
+{
+    return popupHost->isTapTempoShown();
+}
 
 void ZxNDevice::openTunerPopup (bool switchPedalTuner, juce::Component* parent)
 {
-    setPopup (ZxNPopup::make (ZxNPopup::Kind::tuner, *this, nullptr, 0, false, areaOf (parent)));
-    tunerShown = true;
-
-    if (switchPedalTuner)
-        setPedalTuner (true);
-
-    notifyDeviceManagerAsync (tunerStateChanged);
+    popupHost->openTuner (switchPedalTuner, parent);
 }
 
 void ZxNDevice::showTunerPopup (bool show, bool switchPedalTuner, juce::Component* parent)
 {
-    if (show)
-    {
-        if (! tunerRecentlyClosed())
-            openTunerPopup (switchPedalTuner, parent);
-
-        return;
-    }
-
-    setPopup (nullptr);
-
-    if (switchPedalTuner)
-        setPedalTuner (false);
-
-    tunerShown = false;
-    notifyDeviceManagerAsync (tunerStateChanged);
+    popupHost->showTuner (show, switchPedalTuner, parent);
 }
 
 void ZxNDevice::toggleTuner (juce::Component* parent)
 {
-    if (tunerShown.load())
-    {
-        // The popup goes without switching the pedal a second time.
-        if (auto* open = popup.getComponent())
-            open->setSwitchPedalTunerOnClose (false);
-
-        // The guard counts from now: the popup itself goes a moment later, on the message thread.
-        ZxNPopup::setTunerClosedTime (juce::Time::currentTimeMillis());
-        closePopup();
-        setPopup (nullptr);
-        setPedalTuner (false);
-        tunerShown = false;
-        notifyDeviceManagerAsync (tunerStateChanged);
-        return;
-    }
-
-    if (! tunerRecentlyClosed())
-        openTunerPopup (true, parent);
+    popupHost->toggleTuner (parent);
 }
 
 void ZxNDevice::showTapTempoPopup (bool show, juce::Component* parent)
 {
-    if (! show)
-    {
-        tempoShown = false;
-        setPopup (nullptr);
-        notifyDeviceManagerAsync (tapTempoStateChanged);
-        return;
-    }
-
-    if (! isCurrentCellValid())
-        return;
-
-    closePopup();
-    setPopup (ZxNPopup::make (ZxNPopup::Kind::tapTempo, *this, nullptr, 0, false, areaOf (parent)));
-    tempoShown = true;
-    notifyDeviceManagerAsync (tapTempoStateChanged);
+    popupHost->showTapTempo (show, parent);
 }
 
 void ZxNDevice::toggleTapTempo (juce::Component* parent)
 {
-    if (tempoShown.load())
-    {
-        closePopup();
-        showTapTempoPopup (false, parent);
-    }
-    else
-    {
-        showTapTempoPopup (true, parent);
-    }
+    popupHost->toggleTapTempo (parent);
 }
 
 void ZxNDevice::showRhythmPopup (bool show, juce::Component* parent, bool sendState)
 {
-    if (! show)
-    {
-        if (auto* open = popup.getComponent(); open != nullptr && open->getKind() == ZxNPopup::Kind::rhythm)
-        {
-            int first = 0, second = 0;
-            open->getRhythmValues (first, second);
-            setLastRhythmSettings (first, second);
-        }
-
-        rhythmShown = false;
-        setPopup (nullptr);
-        notifyDeviceManagerAsync (rhythmStateChanged);
-        return;
-    }
-
-    if (! isCurrentCellValid())
-        return;
-
-    KivEffectInfoSet set;
-    getCellEffects (getCurrentCell(), set, nullptr);
-
-    std::shared_ptr<KivEffectInfo> rhythm;
-    int unit = 0;
-
-    for (const auto& effect : set.effects)
-    {
-        if (effect != nullptr && ZxNPatchData::isRhythm (effect->getId()))
-        {
-            rhythm = effect;
-            break;
-        }
-
-        unit += effect != nullptr ? effect->getSlots() : 0;
-    }
-
-    if (rhythm == nullptr)
-        return;
-
-    closePopup();
-    setPopup (ZxNPopup::make (ZxNPopup::Kind::rhythm, *this, rhythm, unit, sendState, areaOf (parent)));
-    rhythmShown = true;
-    notifyDeviceManagerAsync (rhythmStateChanged);
+    popupHost->showRhythm (show, parent, sendState);
 }
 
 void ZxNDevice::toggleRhythm (juce::Component* parent)
 {
-    if (! rhythmShown.load())
-        showRhythmPopup (true, parent, true);
-    else
-        closePopup();
+    popupHost->toggleRhythm (parent);
 }
 
 //==============================================================================
-juce::Result ZxNDevice::writeMovedPatch (int cell, const std::shared_ptr<ZxNPatchData>& patch)
-{
-    std::shared_ptr<KivRawPresetData> copy;
-
-    {
-        const juce::ScopedLock sl (deviceLock);
-
-        if (patch == nullptr || patch->getRawData() == nullptr || patch->getRawData()->isEmpty())
-            return juce::Result::fail ("Unable to write Patch Data");
-
-        copy = KivRawPresetData::clone (*patch->getRawData());
-    }
-
-    return writeCellPatchData (cell, *copy);
-}
-
-void ZxNDevice::rereadCells (int first, int last)
-{
-    for (int cell = juce::jmin (first, last); cell <= juce::jmax (first, last); ++cell)
-        readCellPatchData (cell);
-}
-
 void ZxNDevice::swapPatches (int cell)
 {
-    const auto current = getCurrentCell();
-
-    if (! juce::isPositiveAndBelow (cell, getCellCount()) || ! juce::isPositiveAndBelow (current, getCellCount()))
-        return;
-
-    if (cell != current)
-    {
-        const ScopedEditorMode hold (this);
-        std::shared_ptr<ZxNPatchData> mine, theirs;
-
-        {
-            const juce::ScopedLock sl (deviceLock);
-            mine = getCellPatchData (current);
-            theirs = getCellPatchData (cell);
-        }
-
-        if (mine == nullptr || theirs == nullptr)
-            return;
-
-        // The pedal first: the program's cells change only once both writes went through.
-        auto result = writeMovedPatch (current, theirs);
-
-        if (result.wasOk())
-            result = writeMovedPatch (cell, mine);
-
-        if (result.failed())
-        {
-            showError ("Unable to exchange the patches: " + result.getErrorMessage());
-            rereadCells (current, current);
-            rereadCells (cell, cell);
-        }
-        else
-        {
-            const juce::ScopedLock sl (deviceLock);
-            setCellPatchData (current, theirs);
-            setCellPatchData (cell, mine);
-        }
-    }
-
-    selectCell (cell, true);
+    patchMover->swapWithCurrent (cell);
 }
-
-class ZxNDevice::MovePresetThread : public juce::ThreadWithProgressWindow
-{
-public:
-    MovePresetThread (ZxNDevice& d, int target, int source)
-        : juce::ThreadWithProgressWindow ("Moving patch...", true, false, 10000, {}, nullptr)
-        , device (d.sharedSelf())
-        , targetCell (target)
-        , sourceCell (source)
-    {
-    }
-
-    void run() override
-    {
-        auto d = device.lock();
-
-        if (d == nullptr)
-            return;
-
-        const ScopedBusyState busy (d.get());
-        const ScopedEditorMode hold (d.get());
-        const KivDevice::ScopedMemoryLock memory (d.get());
-
-        if (! d->isPcMode())
-            d->switchEditorModeAndWait (true);
-
-        std::shared_ptr<ZxNPatchData> carried;
-
-        {
-            const juce::ScopedLock sl (d->getLock());
-            carried = d->getCellPatchData (targetCell);
-        }
-
-        const int step = sourceCell < targetCell ? 1 : -1;
-
-        for (int i = sourceCell;; i += step)
-        {
-            if (threadShouldExit())
-            {
-                result = juce::Result::fail ("Moving the patch was stopped.");
-                break;
-            }
-
-            std::shared_ptr<ZxNPatchData> remembered;
-
-            {
-                const juce::ScopedLock sl (d->getLock());
-                remembered = d->getCellPatchData (i);
-            }
-
-            // The pedal first; the program's cell changes only when the pedal took the patch.
-            result = d->writeMovedPatch (i, carried);
-
-            if (result.failed())
-            {
-                failedAt = i;
-                break;
-            }
-
-            d->setCellPatchData (i, carried);
-            carried = remembered;
-
-            if (i == targetCell)
-                break;
-        }
-    }
-
-    void threadComplete (bool) override
-    {
-        if (auto d = device.lock())
-        {
-            if (result.failed())
-            {
-                // What the pedal holds from the failed cell on is read back, so the program shows the truth.
-                if (failedAt >= 0)
-                    d->rereadCells (failedAt, targetCell);
-
-                showError (result.getErrorMessage());
-            }
-
-            if (sourceCell < d->getCellCount())
-                d->selectCell (sourceCell, false);
-
-            d->broadcastDeviceChange();
-        }
-
-        delete this;
-    }
-
-    juce::Result result = juce::Result::ok();
-
-private:
-    std::weak_ptr<ZxNDevice> device;
-    int targetCell, sourceCell;
-    int failedAt = -1;
-};
 
 void ZxNDevice::insertCellToCurrentCellPos (int cell)
 {
-    const auto current = getCurrentCell();
-
-    if (cell == current || ! juce::isPositiveAndBelow (cell, getCellCount()) ||
-        ! juce::isPositiveAndBelow (current, getCellCount()))
-        return;
-
-    auto* thread = new MovePresetThread (*this, current, cell);
-    thread->launchThread (juce::Thread::Priority::normal);
+    patchMover->moveToCurrent (cell);
 }
 
 //==============================================================================

@@ -10,9 +10,15 @@ namespace dori
 {
 
 class KivEffectInfo;
+class ZxNCellTransfer;
+class ZxNExchange;
 class ZxNFileSystem;
+class ZxNInfoReader;
 class ZxNMemoryLoadDamper;
 class ZxNPatchData;
+class ZxNPatchMover;
+class ZxNPedalReports;
+class ZxNPopupHost;
 
 /** The document of one n or FOUR pedal, over the MIDI device.
 
@@ -110,9 +116,9 @@ public:
     bool hasTuner() const override { return hasFeatures(); }
     bool hasRhythm() const override { return hasFeatures(); }
     bool hasTapTempo() const override { return hasFeatures(); }
-    bool isTunerOn() const override { return tunerShown; }
-    bool isRhythmOn() const override { return rhythmShown; }
-    bool isTapTempoOn() const override { return tempoShown; }
+    bool isTunerOn() const override;
+    bool isRhythmOn() const override;
+    bool isTapTempoOn() const override;
     void toggleTuner (juce::Component* parent) override;
     void toggleRhythm (juce::Component* parent) override;
     void toggleTapTempo (juce::Component* parent) override;
@@ -159,19 +165,12 @@ public:
     void openTunerPopup (bool switchPedalTuner, juce::Component* parent);
     void showTapTempoPopup (bool show, juce::Component* parent);
     void showRhythmPopup (bool show, juce::Component* parent, bool sendState);
-    ZxNPopup* getPopup() const { return popup.getComponent(); }
+    ZxNPopup* getPopup() const;
 
     /** Closes the open popup, if any. */
     void closePopup();
 
     static const juce::StringArray& getTunerNoteNames();
-
-    //==============================================================================
-    // What the pedal says on its own (the port's thread).
-
-    void handleIncomingMidiMessageInteractiveMode (const juce::MidiMessage& message);
-    bool handleDeviceParamChangedResponce (const juce::MidiMessage& message);
-    bool handleUnsolicitedPatchData (const juce::MidiMessage& message);
 
     juce::String getManufacturerName() const override { return "VORA"; }
     juce::String getPatchFamilyCode() const override { return "vptc"; }
@@ -263,10 +262,10 @@ public:
     /** Held by every exchange; hold it over several exchanges that must follow each other unbroken. Never
         take the device lock while holding it.
     */
-    juce::CriticalSection& getExchangeLock() const { return exchangeLock; }
+    juce::CriticalSection& getExchangeLock() const;
 
     /** Tests only: how long an exchange waits (replyWaitMs by default). */
-    void setReplyWait (int milliseconds) { replyWait = juce::jmax (1, milliseconds); }
+    void setReplyWait (int milliseconds);
 
     //==============================================================================
     // Information and modes.
@@ -393,7 +392,12 @@ protected:
     std::atomic<int> patchDataSize{ defaultPatchDataSize };
 
 private:
+    friend class ZxNCellTransfer;
+    friend class ZxNExchange;
     friend class ZxNFileSystem;
+    friend class ZxNInfoReader;
+    friend class ZxNPatchMover;
+    friend class ZxNPedalReports;
 
     /** The message F0 52 00 6E <bytes> F7. */
     static juce::MidiMessage makeRequest (std::initializer_list<int> bytes);
@@ -401,32 +405,22 @@ private:
     /** Sends on the output, one sender at a time; optionally pauses afterwards (sends that get no reply). */
     void sendToPedal (const juce::MidiMessage& message, bool pauseAfter);
 
-    /** Exchanges the request; a reply shorter than minLength brings the same request once more. */
-    juce::Result requestInfo (const juce::MidiMessage& request, int replyCommand, int minLength,
-                              juce::MidiMessage& reply, const char* failureText);
-
-    /** Not the awaited reply: channel messages, identity replies, the pedal's reports (values, the current
-        patch, a patch unless a patch was asked for, the tuner unless it was switched), and value-change echoes
-        other than that of the change now waiting. Under the reply lock.
-    */
-    bool isStrayMessage (const juce::MidiMessage& message);
-
     /** What a time-out does: the pedal counts as lost and the device manager is told. */
     void handleTimeout();
+
+    /** Under the output's send lock: what changes the edit memory, and the current-patch requests
+        (ZxNPedalReports).
+    */
+    void noteEditBufferSend (const juce::MidiMessage& message) override;
 
     void splitCell (int cell, int& midiBank, int& bank, int& index) const;
 
     std::unique_ptr<ZxNFileSystem> fileSystem;
 
-    mutable juce::CriticalSection exchangeLock;
-
-    juce::CriticalSection replyLock;
-    juce::WaitableEvent replyEvent;
-    juce::MidiMessage replySlot;
-    juce::MidiMessage awaitedRequest;
-    bool awaitingReply = false;
-    bool replyArrived = false;
-    std::atomic<int> replyWait{ replyWaitMs };
+    std::unique_ptr<ZxNExchange> exchange;
+    std::unique_ptr<ZxNInfoReader> infoReader;
+    std::unique_ptr<ZxNCellTransfer> cellTransfer;
+    std::unique_ptr<ZxNPopupHost> popupHost;
 
     std::atomic<bool> pcMode{ false };
     std::atomic<bool> holdMode{ false };
@@ -438,27 +432,13 @@ private:
     std::atomic<juce::uint32> totalMemory{ 0xFFFFFFFFu };
     std::atomic<juce::uint32> availableMemory{ 0 };
 
-    mutable juce::CriticalSection infoLock;
-    PedalInfo pedalInfo;
-    bool patchInfoMaskRead = false;
-
     ModelTraits traits;
-
-    class ChangeCurrCellDempher;
-    class MovePresetThread;
 
     /** The cell vector, made with the cell count on the first store. Under the device lock. */
     std::vector<std::shared_ptr<ZxNPatchData>> cellPatches;
     std::unique_ptr<ZxNMemoryLoadDamper> memoryLoadDamper;
-
-    juce::Component::SafePointer<ZxNPopup> popup;
-    std::atomic<int> openPopupKind{ -1 }; ///< the open popup's kind for the port's thread; -1 for none
-
-    /** Message thread: the popup now open (or none). */
-    void setPopup (ZxNPopup* newPopup);
-    std::atomic<bool> tunerShown{ false };
-    std::atomic<bool> rhythmShown{ false };
-    std::atomic<bool> tempoShown{ false };
+    std::unique_ptr<ZxNPatchMover> patchMover;
+    std::unique_ptr<ZxNPedalReports> pedalReports;
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
@@ -471,11 +451,8 @@ private:
     /** Makes the cell current after the pedal reported it (message thread, under the device lock). */
     void takeReportedCell (int cell);
 
-    /** Writes a patch to a cell of the pedal for a move or swap. */
-    juce::Result writeMovedPatch (int cell, const std::shared_ptr<ZxNPatchData>& patch);
-
-    /** After a failed move or swap: the cells concerned are read again from the pedal. */
-    void rereadCells (int first, int last);
+    /** Shows the failure on the message thread, later; safe from any thread. */
+    static void showError (const juce::String& text);
 
     JUCE_DECLARE_NON_COPYABLE (ZxNDevice)
 };

@@ -1,0 +1,166 @@
+#include "editor/devices/nfour/ZxNExchange.h"
+
+#include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNMessage.h"
+
+#include <iterator>
+
+namespace dori
+{
+
+ZxNExchange::ZxNExchange (ZxNDevice& owner)
+    : device (owner)
+    , replyWait (ZxNDevice::replyWaitMs)
+{
+}
+
+void ZxNExchange::setReplyWait (int milliseconds)
+{
+    replyWait = juce::jmax (1, milliseconds);
+}
+
+bool ZxNExchange::isStrayMessage (const juce::MidiMessage& message)
+{
+    const auto size = message.getRawDataSize();
+
+    if (size <= 0)
+        return true;
+
+    const auto* data = message.getRawData();
+
+    // Foot switches, knobs and the tuner speak in channel messages; no request is answered by one.
+    if (data[0] < 0xF0)
+        return true;
+
+    if (device.isIdentityResponse (message))
+        return true;
+
+    const auto* awaited = awaitedRequest.getRawData();
+    const auto awaitedSize = awaitedRequest.getRawDataSize();
+    const auto awaitedCommand = awaitedSize > 4 ? awaited[4] : -1;
+    const auto awaitedSub = awaitedSize > 5 ? awaited[5] : -1;
+
+    // A patch the pedal tells on its own answers only a request for a patch.
+    if (device.isReplyTo (message, ZxNMessage::patchDataCommand))
+        return awaitedCommand != ZxNMessage::getPatchDataCommand;
+
+    if (! device.isReplyTo (message, ZxNMessage::systemCommand) || size < 6)
+        return false;
+
+    switch (data[5])
+    {
+        // The current patch comes as a report of its own, never as the reply to a waiting request.
+        case ZxNMessage::currentPatchReport:
+            return true;
+
+        // The tuner switched on the pedal, unless that is the answer to switching it here.
+        case ZxNMessage::tunerOn:
+        case ZxNMessage::tunerOff:
+            return awaitedCommand != ZxNMessage::systemCommand ||
+                   (awaitedSub != ZxNMessage::tunerOn && awaitedSub != ZxNMessage::tunerOff);
+
+        // A value turned on the pedal is a report (its [6] is not 01). An echo is the reply only to the value
+        // change now waiting, for the same unit and position: the echo of a change sent without waiting (a
+        // knob turned meanwhile) is nobody's reply.
+        case ZxNMessage::valueChange:
+            return size != ZxNMessage::valueChangeLength || data[6] != 0x01 ||
+                   awaitedSize != ZxNMessage::valueChangeLength || awaitedCommand != ZxNMessage::systemCommand ||
+                   awaitedSub != ZxNMessage::valueChange || data[7] != awaited[7] || data[8] != awaited[8];
+
+        default:
+            return false;
+    }
+}
+
+void ZxNExchange::offer (const juce::MidiMessage& message)
+{
+    const juce::ScopedLock sl (replyLock);
+
+    // The first message after the request that can be its reply is taken; what follows is not.
+    if (! awaitingReply || replyArrived || isStrayMessage (message))
+        return;
+
+    replySlot = message;
+    replyArrived = true;
+    replyEvent.signal();
+}
+
+juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply)
+{
+    const juce::ScopedLock exchange (exchangeLock);
+    const KivHrdwDevice::ScopedBusyState busy (&device);
+
+    // A closed device has nobody to answer: no wait, and nothing lost.
+    if (device.getOutputPort() == nullptr)
+        return juce::Result::fail (ZxNDevice::timeoutText);
+
+    {
+        // Armed before sending: a reply may come back on the sending thread, before the wait begins.
+        const juce::ScopedLock sl (replyLock);
+        replySlot = ZxNMessage::noMessage();
+        awaitedRequest = request;
+        replyArrived = false;
+        awaitingReply = true;
+        replyEvent.reset();
+    }
+
+    // The reply paces the exchange, so no pause follows the send.
+    device.sendToPedal (request, false);
+    auto result = wait (replyWait.load(), reply);
+
+    {
+        // Nothing of this exchange stays behind for the next.
+        const juce::ScopedLock sl (replyLock);
+        awaitingReply = false;
+        replySlot = ZxNMessage::noMessage();
+        awaitedRequest = ZxNMessage::noMessage();
+    }
+
+    return result;
+}
+
+juce::Result ZxNExchange::wait (int milliseconds, juce::MidiMessage& reply)
+{
+    if (replyEvent.wait (milliseconds))
+    {
+        const juce::ScopedLock sl (replyLock);
+        reply = replySlot;
+        return juce::Result::ok();
+    }
+
+    device.handleTimeout();
+    return juce::Result::fail (ZxNDevice::timeoutText);
+}
+
+juce::String ZxNExchange::getAcknowledgementText (int code)
+{
+    static const char* const texts[] = { "Flash Erase Error Defect",
+                                         "Flash Erase Error Not Erase",
+                                         "Flash Write Error Defect",
+                                         "Flash Write Error Not Erase",
+                                         "Timeout",
+                                         "Illegal Flash Memory Access",
+                                         "Illegal Data Size",
+                                         "CRC32 Incorrect",
+                                         "Communication Error",
+                                         "Illegal Patch Number",
+                                         "Upgrade Not Possible",
+                                         "Efx Erase Invalid Data" };
+
+    const auto text = code >= 1 && code <= (int)std::size (texts) ? texts[code - 1] : "Unknown error";
+    return juce::String ("Device response error: ") + text;
+}
+
+juce::Result ZxNExchange::checkAcknowledgement (const juce::MidiMessage& reply)
+{
+    const auto* data = reply.getRawData();
+
+    if (reply.getRawDataSize() != 7 || data[0] != 0xF0 || data[1] != ZxNMessage::makerId ||
+        data[2] != ZxNMessage::channelByte || data[3] != ZxNMessage::deviceId || data[6] != 0xF7)
+        return juce::Result::fail (ZxNDevice::invalidResponseText);
+
+    const int code = data[5];
+    return code == 0 ? juce::Result::ok() : juce::Result::fail (getAcknowledgementText (code));
+}
+
+} // namespace dori

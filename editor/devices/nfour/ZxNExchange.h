@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+namespace dori
+{
+
+class ZxNDevice;
+
+/** The family's request/reply exchange of one device: every request goes out at once and blocks its thread
+    until the pedal answers or the reply wait passes, which marks the pedal lost.
+
+    Exchanges never overlap: each takes the exchange lock, which a caller may hold over several exchanges that
+    must follow each other unbroken. While an exchange waits, the first message that can be its reply is
+    taken; the pedal's channel messages, its reports of values, patches and the tuner, identity replies and the
+    echo of a value sent without waiting are not.
+*/
+class ZxNExchange
+{
+public:
+    explicit ZxNExchange (ZxNDevice& device);
+
+    /** Sends the request at once and waits for the reply; a time-out marks the pedal lost. */
+    juce::Result sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply);
+
+    /** The waiting half of the exchange. */
+    juce::Result wait (int milliseconds, juce::MidiMessage& reply);
+
+    /** A message of the pedal, on the port's thread: taken when an exchange waits and it can be the reply. */
+    void offer (const juce::MidiMessage& message);
+
+    /** Never take the device lock while holding it. */
+    juce::CriticalSection& getLock() const { return exchangeLock; }
+
+    void setReplyWait (int milliseconds);
+    int getReplyWait() const { return replyWait.load(); }
+
+    /** An acknowledgement: exactly F0 52 00 6E xx code F7; code 0 is success, 1 to 12 have their texts. */
+    static juce::Result checkAcknowledgement (const juce::MidiMessage& reply);
+
+    /** The failure text of an acknowledgement code (1 to 127). */
+    static juce::String getAcknowledgementText (int code);
+
+private:
+    /** Not the awaited reply: channel messages, identity replies, the pedal's reports (values, the current
+        patch, a patch unless a patch was asked for, the tuner unless it was switched), and value-change echoes
+        other than that of the change now waiting. Under the reply lock.
+    */
+    bool isStrayMessage (const juce::MidiMessage& message);
+
+    ZxNDevice& device;
+
+    mutable juce::CriticalSection exchangeLock;
+
+    juce::CriticalSection replyLock;
+    juce::WaitableEvent replyEvent;
+    juce::MidiMessage replySlot;
+    juce::MidiMessage awaitedRequest;
+    bool awaitingReply = false;
+    bool replyArrived = false;
+    std::atomic<int> replyWait;
+
+    JUCE_DECLARE_NON_COPYABLE (ZxNExchange)
+};
+
+} // namespace dori

@@ -1,0 +1,74 @@
+#include "editor/devices/nfour/ZxNSelectionDamper.h"
+
+#include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/document/KivClock.h"
+
+#include <atomic>
+
+namespace dori
+{
+
+ZxNSelectionDamper* ZxNSelectionDamper::pending = nullptr;
+
+namespace
+{
+/** KivClock time of the last selection that found no damper pending. */
+std::atomic<juce::uint32> lastDirectSelection{ 0 };
+std::atomic<bool> anyDirectSelection{ false };
+} // namespace
+
+void ZxNSelectionDamper::select (ZxNDevice& device, int cell)
+{
+    const auto now = KivClock::getMillisecondCounter();
+
+    if (pending != nullptr)
+    {
+        pending->retarget (cell);
+        return;
+    }
+
+    if (! anyDirectSelection.load() ||
+        now - lastDirectSelection.load() > (juce::uint32) (ZxNDevice::selectionDamperMs - 1))
+    {
+        lastDirectSelection = now;
+        anyDirectSelection = true;
+        device.sendCellProgramChange (cell);
+        return;
+    }
+
+    lastDirectSelection = now;
+    new ZxNSelectionDamper (std::dynamic_pointer_cast<ZxNDevice> (device.weak_from_this().lock()), cell);
+}
+
+ZxNSelectionDamper::ZxNSelectionDamper (std::weak_ptr<ZxNDevice> d, int c)
+    : device (std::move (d))
+    , cell (c)
+{
+    pending = this;
+    startTimer (ZxNDevice::selectionDamperMs);
+}
+
+ZxNSelectionDamper::~ZxNSelectionDamper()
+{
+    if (pending == this)
+        pending = nullptr;
+}
+
+void ZxNSelectionDamper::retarget (int newCell)
+{
+    stopTimer();
+    cell = newCell;
+    startTimer (ZxNDevice::selectionDamperMs);
+}
+
+void ZxNSelectionDamper::timerCallback()
+{
+    stopTimer();
+
+    if (auto d = device.lock())
+        d->sendCellProgramChange (cell);
+
+    delete this;
+}
+
+} // namespace dori

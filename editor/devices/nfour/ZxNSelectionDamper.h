@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+
+namespace dori
+{
+
+class ZxNDevice;
+
+/** The program-wide selection damper of the family: one merged selection at a time, whatever device asked
+    for it. A selection that follows the last one sent at once by less than ZxNDevice::selectionDamperMs waits
+    that long after its request, and the selections asked for meanwhile replace it; only the last reaches the
+    pedal.
+*/
+class ZxNSelectionDamper : private juce::Timer
+{
+public:
+    /** Selects the cell on the device's pedal (message thread): at once, or merged. */
+    static void select (ZxNDevice& device, int cell);
+
+    /** Whether a merged selection is waiting: the pedal's echoes of the ones merged are then no choice of the
+        user's.
+    */
+    static bool isPending() { return pending != nullptr; }
+
+private:
+    ZxNSelectionDamper (std::weak_ptr<ZxNDevice> device, int cell);
+    ~ZxNSelectionDamper() override;
+
+    void retarget (int newCell);
+    void timerCallback() override;
+
+    static ZxNSelectionDamper* pending;
+
+    std::weak_ptr<ZxNDevice> device;
+    int cell;
+
+    JUCE_DECLARE_NON_COPYABLE (ZxNSelectionDamper)
+};
+
+} // namespace dori
