@@ -136,9 +136,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryInputStream asSingle (data, size, false);
     files.readPresetsFromStream (&asSingle, fromSingle, true, "fuzz." + device->getModelCode());
 
-    // A file that reads goes on to the restore's count and order checks, through a real file.
+    // A file that reads goes on to the restore's count and order checks, through a real file that goes again
+    // at once: a run leaves nothing behind in the temporary folder.
     if (readBackup.wasOk() && restoreFile.replaceWithData (data, size))
+    {
         files.restoreBackupFromFile (cmn::FileURL (restoreFile.getFullPathName()));
+        restoreFile.deleteFile();
+    }
 
     // The same bytes as a document: the "Patches" reader, and each element as one record.
     // The framework's strings trust their UTF-8, as the container reader makes sure of before it parses.

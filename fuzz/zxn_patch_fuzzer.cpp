@@ -37,25 +37,13 @@ dori::ZxNDevice* makeModel (int slot, int subType)
     return device;
 }
 
-const uint8_t* currentInput = nullptr;
-size_t currentSize = 0;
-
-/** The program's crash handler, which the catalogue's set-up installs, takes the abort before libFuzzer
-    could keep the input: so the input is kept here, in the working folder, and the failure named.
-*/
+/** Names the field that came back different before the abort, which libFuzzer reports with the input. */
 void check (bool condition, const char* what)
 {
     if (condition)
         return;
 
     std::fprintf (stderr, "zxn_patch_fuzzer: the rebuilt patch differs: %s\n", what);
-
-    if (auto* file = std::fopen ("zxn-patch-mismatch", "wb"))
-    {
-        std::fwrite (currentInput, 1, currentSize, file);
-        std::fclose (file);
-    }
-
     std::abort();
 }
 
@@ -97,9 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-
-    currentInput = data;
-    currentSize = size;
 
     auto* device = (data[0] & 1) != 0 ? fourModel : nModel;
     auto bytes = std::make_shared<dori::KivRawPresetData> (data + 1, (int)size - 1);

@@ -303,10 +303,11 @@ juce::PropertiesFile* AppBase::getSettings()
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
+    // The framework would save past the program's safe writer, from its timer and when the object goes
+    // (a save we refused included); saving is ours alone.
+    options.doNotSave = true;
     options.commonToAllUsers = false;
     options.processLock = nullptr;
-    // The framework's own save timer would write past the program's safe writer; saving is ours.
     options.millisecondsBeforeSaving = -1;
 
     const auto file = getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false, false);
@@ -316,8 +317,26 @@ juce::PropertiesFile* AppBase::getSettings()
     {
         // An unreadable settings file would be replaced at the next save: keep it beside, untouched.
         const auto keep = SafeFileWriter::keepCopyOfUnreadableFile (file);
-        std::cerr << "The settings file " << file.getFullPathName() << " cannot be read; it is kept as "
-                  << keep.getFullPathName() << " and the program starts with its initial settings." << std::endl;
+
+        if (keep != juce::File())
+        {
+            std::cerr << "The settings file " << file.getFullPathName() << " cannot be read; it is kept as "
+                      << keep.getFullPathName() << " and the program starts with its initial settings." << std::endl;
+        }
+        else if (file.getSize() > 0)
+        {
+            // Without a copy the file may hold the user's only settings: this run leaves it as it is.
+            settingsSaveRefused = true;
+            std::cerr << "The settings file " << file.getFullPathName()
+                      << " cannot be read and no copy of it could be kept; the program starts with its initial "
+                         "settings and does not save them over that file in this run."
+                      << std::endl;
+        }
+        else
+        {
+            std::cerr << "The settings file " << file.getFullPathName()
+                      << " is empty; the program starts with its initial settings." << std::endl;
+        }
     }
 
     setDefaultSettings (*settingsFile);
@@ -336,7 +355,7 @@ juce::PropertiesFile* AppBase::getSettings()
 
 void AppBase::saveSettings()
 {
-    if (settingsFile == nullptr || ! settingsFile->needsToBeSaved())
+    if (settingsFile == nullptr || settingsSaveRefused || ! settingsFile->needsToBeSaved())
         return;
 
     // The framework's property-list layout, written through the program's one safe writer.

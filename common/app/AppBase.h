@@ -143,6 +143,7 @@ private:
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     std::unique_ptr<DelayedSettingsSaver> settingsSaver;
+    bool settingsSaveRefused = false;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Component* clientComponent = nullptr;
     int renderingEngine = 10;

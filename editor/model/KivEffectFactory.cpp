@@ -1,8 +1,7 @@
 #include "editor/model/KivEffectFactory.h"
 
 #include "common/base/SafeFileWriter.h"
-#include "editor/app/KivAppAdapter.h"
-#include "editor/app/KivMain.h"
+#include "common/base/Seam.h"
 #include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
@@ -27,6 +26,13 @@ constexpr int ampGroupId = 3;
 juce::String quoted (const juce::File& file)
 {
     return "\"" + file.getFullPathName() + "\"";
+}
+
+cmn::Seam<KivEffectFactory::RankFileLocator>& rankFileLocator()
+{
+    static cmn::Seam<KivEffectFactory::RankFileLocator> seam (
+        "The place of the effect rank files (KivWiring::install)");
+    return seam;
 }
 } // namespace
 
@@ -143,15 +149,24 @@ bool KivEffectFactory::setRank (int effectId, int rank)
     return true;
 }
 
+void KivEffectFactory::setRankFileLocator (RankFileLocator locator)
+{
+    rankFileLocator().install (std::move (locator));
+}
+
 juce::File KivEffectFactory::getRankFile() const
 {
     const auto name = device != nullptr ? device->getDeviceName() : juce::String();
-    return KivMain::getAppAdapter()->mainObject->getAppDataFile (name, "rank", false, false);
+    const auto locator = rankFileLocator().get();
+    return locator != nullptr ? locator (name) : juce::File();
 }
 
 juce::Result KivEffectFactory::saveRanks()
 {
     const auto file = getRankFile();
+
+    if (file == juce::File())
+        return juce::Result::fail ("The effect ranks have no file in this process; they hold for this run only");
 
     juce::XmlElement root (rankRootTag);
 
@@ -176,7 +191,7 @@ juce::Result KivEffectFactory::loadRanks()
 {
     const auto file = getRankFile();
 
-    if (! file.exists())
+    if (file == juce::File() || ! file.exists())
         return juce::Result::ok();
 
     juce::XmlDocument document (file);

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -109,7 +110,17 @@ public:
     */
     juce::Result loadRanks();
 
-    /** The device name with the extension "rank", in the per-user data folder. */
+    /** Where the rank file of the device with that name lies; an empty File keeps the ranks for the run
+        only (a process without the program's application object: a tool, a fuzzer).
+    */
+    using RankFileLocator = std::function<juce::File (const juce::String& deviceName)>;
+
+    /** Installed by the wiring; asking a catalogue for its rank file before that throws, naming the seam. */
+    static void setRankFileLocator (RankFileLocator locator);
+
+    /** The rank file of the device, where the installed locator puts it; the catalogue never makes the
+        application object to find it.
+    */
     juce::File getRankFile() const;
 
     //==============================================================================

@@ -4,9 +4,11 @@
 #include "common/controls/ToolkitDialogs.h"
 #include "common/update/LatestVersionChecker.h"
 #include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
 #include "editor/devices/classic/DoriModelFactory.h"
 #include "editor/devices/nfour_models/ZxNModelFactory.h"
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
+#include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivModelParts.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/DoriEffectTileMaker.h"
@@ -24,6 +26,15 @@ void KivWiring::install()
     cmn::ToolkitDialogs::install();
     cmn::LatestVersionChecker::install();
     KivModelParts::install();
+
+    // The ranks lie beside the settings of the program; a process without its application object (a tool,
+    // a fuzzer, a benchmark) keeps them for its run instead of making one, with its windows and crash handler.
+    KivEffectFactory::setRankFileLocator (
+        [] (const juce::String& deviceName)
+        {
+            auto* app = KivMain::getInstanceWithoutCreating();
+            return app != nullptr ? app->getAppDataFile (deviceName, "rank", false, false) : juce::File();
+        });
     KivParamEditorFactory::install();
     DoriEffectTileMaker::install();
     ZxNEffectTileMaker::install();

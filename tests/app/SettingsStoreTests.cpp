@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <iostream>
+#include <sstream>
+#include <sys/resource.h>
+
 namespace
 {
 
@@ -23,6 +28,45 @@ protected:
     }
 
     std::unique_ptr<juce::XmlElement> readSettings() const { return juce::parseXML (settingsFile()); }
+};
+
+/** The process's error output goes into a text for the scope. */
+class CapturedErrorOutput
+{
+public:
+    explicit CapturedErrorOutput (std::ostringstream& into)
+        : previous (std::cerr.rdbuf (into.rdbuf()))
+    {
+    }
+
+    ~CapturedErrorOutput() { std::cerr.rdbuf (previous); }
+
+private:
+    std::streambuf* previous;
+};
+
+/** Files of the process may not grow beyond the limit for the scope; a write past it fails. */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+        : oldHandler (std::signal (SIGXFSZ, SIG_IGN))
+    {
+        getrlimit (RLIMIT_FSIZE, &old);
+        auto limited = old;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, oldHandler);
+    }
+
+private:
+    rlimit old{};
+    void (*oldHandler) (int);
 };
 
 juce::String valueIn (const juce::XmlElement& doc, const juce::String& key)
@@ -95,6 +139,40 @@ TEST_F (SettingsStore, KeepsASecondUnreadableFileBesideTheFirstCopyWithoutReplac
 
     EXPECT_EQ (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable").loadFileAsString(), broken[0]);
     EXPECT_EQ (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable.2").loadFileAsString(), broken[1]);
+}
+
+TEST_F (SettingsStore, NeverSavesOverAnUnreadableFileOfWhichNoCopyCouldBeKeptAndSaysSoOnce)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    const juce::String original ("the user's only settings, in a form this program cannot read {{{");
+    settingsFile().replaceWithText (original);
+
+    std::ostringstream said;
+    {
+        const CapturedErrorOutput capture (said);
+        test::TestApp app;
+
+        {
+            // No file may grow while the settings are read, so the copy cannot be written (even by root).
+            const FileSizeLimit nothing (0);
+            app.getSettings();
+        }
+
+        app.initialise();
+        app.getSettings()->setValue ("dark.theme", false);
+        app.saveSettings();
+        app.saveSettings();
+        app.shutdown();
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), original);
+    EXPECT_EQ (test::settingsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    const auto text = juce::String (said.str());
+    EXPECT_EQ (juce::StringArray::fromLines (text.trim()).size(), 1) << text;
+    EXPECT_TRUE (text.contains ("no copy of it could be kept")) << text;
+    EXPECT_TRUE (text.contains ("does not save them over that file in this run")) << text;
+    EXPECT_FALSE (text.contains ("kept as")) << text;
 }
 
 TEST_F (SettingsStore, StoresValuesThatAreXmlAsElements)

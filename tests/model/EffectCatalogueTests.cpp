@@ -1,10 +1,12 @@
 #include "editor/app/KivMain.h"
+#include "editor/devices/classic/DoriR1ad.h"
 #include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivGroupInfo.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/wiring/KivWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -143,12 +145,26 @@ std::vector<int> toVector (const juce::Array<int>& ids)
     return std::vector<int> (ids.begin(), ids.end());
 }
 
+/** An R1ad that has identified itself but has no pedal; its catalogue is the embedded one. */
+class UnconnectedR1ad : public dori::DoriR1ad
+{
+public:
+    UnconnectedR1ad()
+        : DoriR1ad (nullptr, "Test R1ad")
+    {
+        firmwareVersion = "1.30";
+    }
+};
+
 class EffectCatalogue : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         dataFolder().deleteRecursively();
+        programFolder().deleteRecursively();
+        dori::KivEffectFactory::setRankFileLocator ([] (const juce::String& deviceName)
+                                                    { return dataFolder().getChildFile (deviceName + ".rank"); });
         device = std::make_unique<TestDevice> ("Test Pedal");
         catalogue = std::make_unique<TestFactory> (device.get());
     }
@@ -157,11 +173,15 @@ protected:
     {
         catalogue.reset();
         device.reset();
+        dori::KivWiring::install();
         dori::KivMain::deleteInstance();
         dataFolder().deleteRecursively();
+        programFolder().deleteRecursively();
     }
 
-    static juce::File dataFolder() { return juce::File ("~/.config/Corvane Vora"); }
+    /** Where the tests' rank locator puts the rank files; the program's data folder is another. */
+    static juce::File dataFolder() { return juce::File ("~/ranks of the test"); }
+    static juce::File programFolder() { return juce::File ("~/.config/Corvane Vora"); }
     static juce::File rankFile() { return dataFolder().getChildFile ("Test Pedal.rank"); }
 
     std::vector<int> sortedIds (int groupId) const
@@ -423,6 +443,37 @@ TEST_F (EffectCatalogue, WritesRankedEntriesInAscendingSignedIdOrder)
 
     // Written through a temporary file beside it: nothing else is left in the folder.
     EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (EffectCatalogue, AsWiredFindsItsRankFileOnlyBesideTheProgramsObjectAndNeverMakesIt)
+{
+    dori::KivWiring::install();
+
+    // A process without the program's application object (a tool, a fuzzer): a family's catalogue is made
+    // and its ranks loaded as the program does it, and every rank holds for the run only.
+    {
+        UnconnectedR1ad r1ad;
+        const auto& r1adCatalogue = r1ad.getEffectFactory();
+        ASSERT_NE (r1adCatalogue, nullptr);
+        EXPECT_EQ (r1adCatalogue->getRankFile(), juce::File());
+    }
+
+    EXPECT_EQ (catalogue->getRankFile(), juce::File());
+    EXPECT_TRUE (catalogue->setRank (zeta, 2));
+    EXPECT_EQ (catalogue->getRank (zeta), 2);
+    EXPECT_TRUE (catalogue->saveRanks().failed());
+    EXPECT_TRUE (catalogue->loadRanks().wasOk());
+
+    EXPECT_EQ (dori::KivMain::getInstanceWithoutCreating(), nullptr);
+    EXPECT_EQ (cmn::AppBase::getInstanceWithoutCreating(), nullptr);
+    EXPECT_FALSE (programFolder().exists());
+    EXPECT_FALSE (dataFolder().exists());
+
+    // Beside the program's object: in its data folder.
+    ASSERT_NE (dori::KivMain::getInstance(), nullptr);
+    EXPECT_EQ (catalogue->getRankFile(), programFolder().getChildFile ("Test Pedal.rank"));
+    EXPECT_TRUE (catalogue->saveRanks().wasOk());
+    EXPECT_TRUE (programFolder().getChildFile ("Test Pedal.rank").existsAsFile());
 }
 
 TEST_F (EffectCatalogue, ReadsBackTheRanksItWrote)
