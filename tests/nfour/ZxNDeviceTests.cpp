@@ -272,7 +272,9 @@ TEST_F (ZxNDeviceOpened, ClosingSelectsAndRemembersARealCellAndTheDescriptionsFi
     EXPECT_EQ (heads().joinIntoString (","), "B0 00,B0 20,C0,51");
     EXPECT_EQ (settings->getIntValue ("vv3i", -1), 12);
 
+    // The descriptions are written when the device goes; the test's manager holds it as the current device.
     device.reset();
+    manager.reset();
     auto xml = juce::parseXML (descriptions);
     ASSERT_NE (xml, nullptr) << descriptions.getFullPathName();
     EXPECT_EQ (xml->getNumChildElements(), 150);
