@@ -10,6 +10,8 @@
 #include "editor/model/KivEffectProperties.h"
 #include "editor/model/KivGroupInfo.h"
 
+#include <functional>
+
 using dori::KivEffectInfo;
 using dori::VirtualZxNContent;
 using dori::ZxNEffectFactory;
@@ -324,4 +326,58 @@ TEST_F (NFourCatalogue, APedalListItCannotFollowIsNeverWrittenOverByAnInstallOrA
     EXPECT_EQ (pedal->getFileNames(), files);
     EXPECT_FALSE (leftOut->isLoaded());
     EXPECT_TRUE (first->isLoaded());
+}
+
+TEST_F (NFourCatalogue, APedalListWhoseLatestReadFailedIsNeverWrittenOverUntilAReadSucceeds)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (leftOut, nullptr);
+
+    // Another program removed the list's first module after the catalogue read the list: the pedal's list
+    // now has its installed flag cleared, and the catalogue's copy still names it installed.
+    const auto own = pedal->getFile (dori::kVdlFileName);
+    const auto* firstName = static_cast<const char*> (own.getData()) + dori::ZxNVdl::recordSize;
+    const auto first = byFile (*factory, juce::String::fromUTF8 (firstName, (int)strnlen (firstName, 13)));
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (first->isLoaded());
+    auto changed = own;
+    changed[dori::ZxNVdl::recordSize + 18] = 0;
+    ASSERT_NE (changed, own);
+
+    const std::pair<std::function<void()>, const char*> faults[] = {
+        { [this] { pedal->setFileFault (0x25, dori::kVdlFileName, -3); }, "Unable to locate VDL" },
+        { [this] { pedal->setFileFault (0x20, dori::kVdlFileName, -3); }, "Unable to read VDL" },
+        { [this] { pedal->corruptNextChunkCrcs (1); }, "Unable to read VDL" },
+    };
+
+    for (const auto& [fault, text] : faults)
+    {
+        pedal->setFile (dori::kVdlFileName, changed);
+        const auto files = pedal->getFileNames();
+        fault();
+
+        EXPECT_EQ (factory->refreshEffectLists().getErrorMessage(), juce::String (text));
+        EXPECT_EQ (factory->installEffectModule (leftOut).getErrorMessage(), juce::String (text));
+        EXPECT_EQ (factory->uninstallEffectModule (first).getErrorMessage(), juce::String (text));
+
+        EXPECT_EQ (pedal->getFile (dori::kVdlFileName), changed) << text;
+        EXPECT_EQ (pedal->getFileNames(), files) << text;
+    }
+
+    // Read again whole, the list is written again, from what the pedal holds now.
+    ASSERT_TRUE (factory->refreshEffectLists().wasOk());
+    EXPECT_FALSE (first->isLoaded());
+    ASSERT_TRUE (factory->installEffectModule (leftOut).wasOk());
+
+    dori::ZxNVdl onPedal (device.get());
+    ASSERT_TRUE (onPedal.readFromDevice().wasOk());
+    bool installed = true;
+    juce::String version;
+    int rank = 0;
+    ASSERT_TRUE (onPedal.findEffect (first->getId(), installed, version, rank));
+    EXPECT_FALSE (installed);
+    ASSERT_TRUE (onPedal.findEffect (leftOut->getId(), installed, version, rank));
+    EXPECT_TRUE (installed);
 }

@@ -500,7 +500,7 @@ TEST_F (EffectListOnThePedal, ReadsAndWritesTheListThroughThePedalsFileSystem)
     EXPECT_EQ (pedal->getFile ("FLST_SEQ.VT2"), bytesOf (*changed));
 }
 
-TEST_F (EffectListOnThePedal, AListThatCannotBeReadLeavesTheHeldOneAsItWasAndOneThatDidNotParseIsNeverWritten)
+TEST_F (EffectListOnThePedal, AListWhoseLatestReadFailedIsKeptAsItWasAndNeverWrittenUntilAReadSucceeds)
 {
     openAndReadInfo();
     pedal->setFile ("FLST_SEQ.VT2", typicalList().file());
@@ -519,14 +519,19 @@ TEST_F (EffectListOnThePedal, AListThatCannotBeReadLeavesTheHeldOneAsItWasAndOne
     {
         pedal->setFile ("FLST_SEQ.VT2", typicalList().file());
         fault();
+        const auto onPedal = pedal->getFileNames();
+        const auto ownList = pedal->getFile ("FLST_SEQ.VT2");
+
         EXPECT_EQ (list.readFromDevice().getErrorMessage(), text);
         EXPECT_EQ (bytesOf (list), held) << text;
-    }
 
-    // The pedal's list did not parse: nothing is written over it, not even forced, not from a clone either.
-    EXPECT_EQ (list.writeToDevice (true).getErrorMessage(), "Unable to parse VDL");
-    EXPECT_EQ (list.clone()->writeToDevice (true).getErrorMessage(), "Unable to parse VDL");
-    EXPECT_EQ (pedal->getFile ("FLST_SEQ.VT2"), juce::MemoryBlock());
+        // What the pedal holds now is unknown: nothing is written over it, not even forced, not from a clone.
+        EXPECT_EQ (list.checkWritable().getErrorMessage(), juce::String (text));
+        EXPECT_EQ (list.writeToDevice (true).getErrorMessage(), juce::String (text));
+        EXPECT_EQ (list.clone()->writeToDevice (true).getErrorMessage(), juce::String (text));
+        EXPECT_EQ (pedal->getFileNames(), onPedal) << text;
+        EXPECT_EQ (pedal->getFile ("FLST_SEQ.VT2"), ownList) << text;
+    }
 
     // A list that is no list at all reads as no category, without an error, and can be written again.
     pedal->setFile ("FLST_SEQ.VT2", juce::MemoryBlock ("VDL?", 4));

@@ -21,8 +21,9 @@ class ZxNVdl;
     says which list the pedal now holds and which effects are now loaded or not, and the catalogue takes it over on
     the message thread (ZxNEffectFactory), so the interface never sees the list or the flags change under it.
 
-    Each sequence first refuses, with "Unable to parse VDL" and nothing sent, a list whose last reading from the
-    pedal did not parse: whatever it wrote would replace a list it could not follow. Then it raises the device's
+    The sequences write the list they are given without reading it again. Each first refuses, with that read's
+    failure and nothing sent, a list whose latest reading from the pedal failed: whatever it wrote would replace a
+    list the program could not follow, or one changed since it was read. Then it raises the device's
     busy state, holds the editor mode and brackets its writes with the memory hold. A list write that fails puts
     the former list back on the pedal where it can (the file system removes a file before writing it, so a failed
     write would otherwise leave the pedal without any list).

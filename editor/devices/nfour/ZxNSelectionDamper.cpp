@@ -8,7 +8,7 @@
 namespace dori
 {
 
-ZxNSelectionDamper* ZxNSelectionDamper::pending = nullptr;
+std::atomic<ZxNSelectionDamper*> ZxNSelectionDamper::pending{ nullptr };
 
 namespace
 {
@@ -21,9 +21,9 @@ void ZxNSelectionDamper::select (ZxNDevice& device, int cell)
 {
     const auto now = KivClock::getMillisecondCounter();
 
-    if (pending != nullptr)
+    if (auto* waiting = pending.load())
     {
-        pending->retarget (cell);
+        waiting->retarget (cell);
         return;
     }
 
@@ -50,8 +50,8 @@ ZxNSelectionDamper::ZxNSelectionDamper (std::weak_ptr<ZxNDevice> d, int c)
 
 ZxNSelectionDamper::~ZxNSelectionDamper()
 {
-    if (pending == this)
-        pending = nullptr;
+    auto* self = this;
+    pending.compare_exchange_strong (self, nullptr);
 }
 
 void ZxNSelectionDamper::retarget (int newCell)

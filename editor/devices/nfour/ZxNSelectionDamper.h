@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 
 namespace dori
@@ -21,9 +22,9 @@ public:
     static void select (ZxNDevice& device, int cell);
 
     /** Whether a merged selection is waiting: the pedal's echoes of the ones merged are then no choice of the
-        user's.
+        user's. Safe from the port's thread.
     */
-    static bool isPending() { return pending != nullptr; }
+    static bool isPending() { return pending.load() != nullptr; }
 
 private:
     ZxNSelectionDamper (std::weak_ptr<ZxNDevice> device, int cell);
@@ -32,7 +33,10 @@ private:
     void retarget (int newCell);
     void timerCallback() override;
 
-    static ZxNSelectionDamper* pending;
+    /** The waiting damper. Made, retargeted and deleted on the message thread only; the port's thread asks
+        whether there is one, so the pointer itself is atomic.
+    */
+    static std::atomic<ZxNSelectionDamper*> pending;
 
     std::weak_ptr<ZxNDevice> device;
     int cell;

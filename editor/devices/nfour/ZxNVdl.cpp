@@ -127,6 +127,17 @@ ZxNVdl::~ZxNVdl() = default;
 //==============================================================================
 juce::Result ZxNVdl::readFromDevice()
 {
+    const auto result = readPedalList();
+
+    // Whatever the pedal holds after a read that failed is unknown to the program, be it a list it cannot
+    // follow or one another program changed: a list written now could take the pedal's changes with it.
+    const juce::ScopedLock sl (lock);
+    readFailure = result.failed() ? result.getErrorMessage() : juce::String();
+    return result;
+}
+
+juce::Result ZxNVdl::readPedalList()
+{
     auto* pedal = dynamic_cast<ZxNDevice*> (device);
 
     if (pedal == nullptr)
@@ -146,16 +157,11 @@ juce::Result ZxNVdl::readFromDevice()
     Categories parsed;
 
     if (parse (bytes.getData(), bytes.getSize(), parsed).failed())
-    {
-        const juce::ScopedLock sl (lock);
-        unparsed = true;
         return juce::Result::fail (unparsedText);
-    }
 
     const juce::ScopedLock sl (lock);
     categories = std::move (parsed);
     fileSize = juce::jmax ((int)defaultFileSize, (int)juce::jmin (bytes.getSize(), (size_t)0x7FFFFFFF));
-    unparsed = false;
     rebuildIndex();
     return juce::Result::ok();
 }
@@ -163,7 +169,7 @@ juce::Result ZxNVdl::readFromDevice()
 juce::Result ZxNVdl::checkWritable() const
 {
     const juce::ScopedLock sl (lock);
-    return unparsed ? juce::Result::fail (unparsedText) : juce::Result::ok();
+    return readFailure.isNotEmpty() ? juce::Result::fail (readFailure) : juce::Result::ok();
 }
 
 juce::Result ZxNVdl::writeToDevice (bool force)
@@ -173,8 +179,8 @@ juce::Result ZxNVdl::writeToDevice (bool force)
     {
         const juce::ScopedLock sl (lock);
 
-        if (unparsed)
-            return juce::Result::fail (unparsedText);
+        if (readFailure.isNotEmpty())
+            return juce::Result::fail (readFailure);
 
         if (! modified && ! force)
             return juce::Result::ok();
@@ -294,7 +300,7 @@ std::shared_ptr<ZxNVdl> ZxNVdl::clone() const
     copy->categories = copyCategories (categories);
     copy->rebuildIndex();
     copy->modified = modified;
-    copy->unparsed = unparsed;
+    copy->readFailure = readFailure;
     copy->fileSize = fileSize;
     return copy;
 }

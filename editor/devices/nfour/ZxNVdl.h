@@ -24,9 +24,10 @@ inline constexpr const char* kVdlFileName = "FLST_SEQ.VT2";
     to 8502 bytes. Reading keeps every byte of it: the three bytes of an entry the program does not understand (23
     to 25), the category records whole, and records between categories that are no category start, which are kept
     as read in their place. A list read and written again is the pedal's file byte for byte. A list whose
-    structure cannot be followed (a category without its end) is not read at all, and while the last read of the
-    pedal's list failed so, nothing is written over it: a list written from a partial reading would take the rest
-    of the pedal's list with it.
+    structure cannot be followed (a category without its end) is not read at all. While the latest read of the
+    pedal's list failed, for whatever reason, nothing is written over it: what the pedal holds is then unknown,
+    and a list written from a partial or an older reading would take the rest of the pedal's list, or another
+    program's changes to it, with it.
 
     The list is read and changed from job threads while the interface asks it which modules are installed, so
     every member takes the list's own lock. Changes are meant to go through a clone: change and write the copy,
@@ -87,11 +88,13 @@ public:
     /** Finds and reads the list on the pedal; on success its categories and the file's size (8502 bytes at
         least) replace the held ones. Failures: "Unable to locate VDL" (no such file, or no n/FOUR pedal), "Unable
         to read VDL", "Unable to parse VDL" (see parse). A failed read leaves the held list as it was; the modified
-        flag is never touched. A list that did not parse cannot be written (checkWritable) until a read succeeds.
+        flag is never touched. After a failed read the list cannot be written (checkWritable) until a read succeeds.
     */
     juce::Result readFromDevice();
 
-    /** "Unable to parse VDL" while the last read of the pedal's list did not parse (clones included), else ok. */
+    /** The failure of the latest read of the pedal's list while it failed (clones included), else ok; a list
+        never read is writable.
+    */
     juce::Result checkWritable() const;
 
     /** Writes the list as "FLST_SEQ.VT2" when it was modified or when forced, then flushes the pedal's file list
@@ -150,6 +153,9 @@ public:
     static Categories copyCategories (const Categories& source);
 
 private:
+    /** The reading itself; the held list changes only on success. */
+    juce::Result readPedalList();
+
     void rebuildIndex();
     std::shared_ptr<VDLEffect> findEntry (int id) const;
 
@@ -158,7 +164,7 @@ private:
     Categories categories;
     std::map<int, std::shared_ptr<VDLEffect>> entriesById;
     bool modified = false;
-    bool unparsed = false;
+    juce::String readFailure; ///< the latest read's failure; empty after a successful read or none
     int fileSize = defaultFileSize;
 
     JUCE_DECLARE_NON_COPYABLE (ZxNVdl)
