@@ -173,8 +173,19 @@ void KivDescManager::keepUnreadableFile (const juce::File& file)
 
     const auto keep = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file);
 
-    std::cerr << "The patch descriptions file " << file.getFullPathName() << " cannot be read; it is kept as "
-              << keep.getFullPathName() << " and the descriptions start empty." << std::endl;
+    if (keep != juce::File())
+    {
+        std::cerr << "The patch descriptions file " << file.getFullPathName() << " cannot be read; it is kept as "
+                  << keep.getFullPathName() << " and the descriptions start empty." << std::endl;
+    }
+    else if (file.getSize() > 0 && ! unreadableFileWithoutCopy)
+    {
+        unreadableFileWithoutCopy = true;
+        std::cerr << "The patch descriptions file " << file.getFullPathName()
+                  << " cannot be read and no copy of it could be kept; the descriptions start empty and are not "
+                     "saved over that file."
+                  << std::endl;
+    }
 }
 
 bool KivDescManager::saveDescriptions()
@@ -200,7 +211,7 @@ bool KivDescManager::writeDescriptionsFile()
         const juce::ScopedLock sl (device->getLock());
 
         // A file that could not be read holds what the user had: only a real change may replace it.
-        if (protectUnreadableFile && ! changed)
+        if ((protectUnreadableFile && ! changed) || unreadableFileWithoutCopy)
             return false;
 
         texts = descriptions;

@@ -99,6 +99,9 @@ private:
     // The file on disk could not be used: it is left alone until a description really changes.
     bool protectUnreadableFile = false;
 
+    // No copy of that file could be kept: it may hold the user's only texts, so this store never writes over it.
+    bool unreadableFileWithoutCopy = false;
+
     JUCE_DECLARE_NON_COPYABLE (KivDescManager)
 };
 

@@ -1,13 +1,12 @@
 #include "common/base/FileURL.h"
 #include "tests/app/TestApp.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <iostream>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace
 {
@@ -43,30 +42,6 @@ public:
 
 private:
     std::streambuf* previous;
-};
-
-/** Files of the process may not grow beyond the limit for the scope; a write past it fails. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-        : oldHandler (std::signal (SIGXFSZ, SIG_IGN))
-    {
-        getrlimit (RLIMIT_FSIZE, &old);
-        auto limited = old;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &old);
-        std::signal (SIGXFSZ, oldHandler);
-    }
-
-private:
-    rlimit old{};
-    void (*oldHandler) (int);
 };
 
 juce::String valueIn (const juce::XmlElement& doc, const juce::String& key)
@@ -154,7 +129,7 @@ TEST_F (SettingsStore, NeverSavesOverAnUnreadableFileOfWhichNoCopyCouldBeKeptAnd
 
         {
             // No file may grow while the settings are read, so the copy cannot be written (even by root).
-            const FileSizeLimit nothing (0);
+            const test::FileSizeLimit nothing (0);
             app.getSettings();
         }
 

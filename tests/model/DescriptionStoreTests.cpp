@@ -3,6 +3,7 @@
 #include "editor/document/KivDevice.h"
 #include "editor/model/KivDescManager.h"
 #include "editor/model/KivRawPresetData.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,28 @@ TEST_F (DescriptionStore, ASavedStoreLoadsBackIntoANewOne)
     EXPECT_EQ (descriptions.getDescription (0), "Warm clean");
     EXPECT_EQ (descriptions.getDescription (42), juce::String::fromUTF8 ("\xc3\x9c"
                                                                          "ber-fuzz \xe2\x80\x94 tape delay"));
+}
+
+TEST_F (DescriptionStore, AnUnreadableFileOfWhichNoCopyCouldBeKeptIsNeverWrittenOverEvenByARealChange)
+{
+    const juce::String notes = "these are my notes\n";
+    writeFile (notes);
+
+    auto& descriptions = makeStore (100);
+    {
+        // No file may grow: the copy beside the unreadable one cannot be written, even by root.
+        const test::FileSizeLimit nothing (0);
+        EXPECT_FALSE (descriptions.loadDescriptions());
+    }
+
+    EXPECT_FALSE (keptFile().exists());
+    descriptions.setDescription (4, "A real change");
+    descriptions.timerCallback();
+    EXPECT_FALSE (descriptions.saveDescriptions());
+    store.reset();
+
+    EXPECT_EQ (descriptionsFile().loadFileAsString(), notes);
+    EXPECT_EQ (settingsFolder().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
 TEST_F (DescriptionStore, AnUnusableFileChangesNothingAndIsNotWrittenOverUntilARealChange)

@@ -4,14 +4,12 @@
 #include "editor/model/KivPresetInfo.h"
 #include "tests/app/TestApp.h"
 #include "tests/devices/ClassicPedalFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -478,17 +476,11 @@ TEST_F (FileManager, KeepsTheOldFileWhenTheNewOneCannotBeWritten)
     const auto before = bytesOfFile (file);
 
     // A file size limit just above the old file makes the larger new one fail half-way, even for root.
-    rlimit old{};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = old;
-    limited.rlim_cur = (rlim_t)before.getSize() + 1;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-
-    const auto result = files().writePresetsToFile (cmn::FileURL (file.getFullPathName()), all);
-
-    setrlimit (RLIMIT_FSIZE, &old);
-    signal (SIGXFSZ, oldHandler);
+    juce::Result result = juce::Result::ok();
+    {
+        const test::FileSizeLimit limit ((rlim_t)before.getSize() + 1);
+        result = files().writePresetsToFile (cmn::FileURL (file.getFullPathName()), all);
+    }
 
     EXPECT_EQ (result.getErrorMessage(), "Unable to write the file: \"" + file.getFullPathName() + "\"");
     EXPECT_EQ (bytesOfFile (file), before);
