@@ -1,5 +1,6 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/AppBase.h"
+#include "common/app/BinResManager.h"
 #include "common/base/OnlineUtils.h"
 
 namespace cmn
@@ -83,11 +84,16 @@ void ClientWndBase::frameWindowCreated()
     if (auto* app = AppBase::getInstanceWithoutCreating())
         app->setRenderingEngine (1);
 
-    if (! mainClient || windowIcon.isNull())
+    if (! mainClient || windowIconResource == 0)
         return;
 
     if (auto* peer = getPeer())
     {
+        const auto windowIcon = BinResManager::getImage (windowIconResource);
+
+        if (windowIcon.isNull())
+            return;
+
         if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
             window->setIcon (windowIcon);
 

@@ -101,7 +101,10 @@ public:
     void parentHierarchyChanged() override;
 
 protected:
-    juce::Image windowIcon;
+    /** The resource of the main window's icon, 0 for none. It is decoded when the frame is on the desktop, so
+        that the decoding does not delay the window's first showing.
+    */
+    int windowIconResource = 0;
 
 private:
     bool isOnScreen() const;

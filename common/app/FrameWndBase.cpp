@@ -11,6 +11,12 @@ FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWnd
           juce::DocumentWindow::allButtons, false)
     , clientWindow (std::move (client))
 {
+    // The native title bar is chosen before the window reaches the desktop: switching it afterwards
+    // would make the framework destroy and map the window a second time. It is chosen before the content is
+    // added too, as the switch tells every component inside of a look-and-feel change, and the toolbars
+    // answer that by building their button pictures again.
+    setUsingNativeTitleBar (true);
+
     if (clientWindow != nullptr)
         setContentNonOwned (clientWindow.get(), true);
 
@@ -38,9 +44,6 @@ FrameWndBase::FrameWndBase (const juce::String& title, std::shared_ptr<ClientWnd
         }
     }
 
-    // The native title bar is chosen before the window reaches the desktop: switching it afterwards
-    // would make the framework destroy and map the window a second time.
-    setUsingNativeTitleBar (true);
     setVisible (true);
     addToDesktop (getDesktopWindowStyleFlags());
 

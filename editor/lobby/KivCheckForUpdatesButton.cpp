@@ -3,8 +3,8 @@
 namespace dori
 {
 
-KivCheckForUpdatesButton::KivCheckForUpdatesButton()
-    : KivLinkButton (getCommandShortName (commandToPost, "Check for updates"), commandToPost)
+KivCheckForUpdatesButton::KivCheckForUpdatesButton (Width width)
+    : KivLinkButton (getCommandShortName (commandToPost, "Check for updates"), commandToPost, width)
 {
 }
 

@@ -9,7 +9,7 @@ namespace dori
 class KivCheckForUpdatesButton : public KivLinkButton
 {
 public:
-    KivCheckForUpdatesButton();
+    explicit KivCheckForUpdatesButton (Width width = Width::fittedNow);
 
     static constexpr int commandToPost = 10039;
 

@@ -5,26 +5,28 @@
 namespace dori
 {
 
-KivLinkButton::KivLinkButton (const juce::String& linkText, int command)
+KivLinkButton::KivLinkButton (const juce::String& linkText, int command, Width width)
     : juce::HyperlinkButton (linkText, juce::URL())
     , commandId (command)
 {
-    setUpLook();
+    setUpLook (width);
 }
 
 KivLinkButton::KivLinkButton (const juce::String& linkText, const juce::URL& address)
     : juce::HyperlinkButton (linkText, address)
 {
-    setUpLook();
+    setUpLook (Width::fittedNow);
 }
 
-void KivLinkButton::setUpLook()
+void KivLinkButton::setUpLook (Width width)
 {
     // The framework shows the address as a tooltip; these links show none.
     setTooltip ({});
     setFont (cmn::AppBase::getLookAndFeel().defaultFont, false, juce::Justification::bottomLeft);
     setSize (1, juce::roundToInt (1.7f * (float)cmn::AppBase::getFontHeightUnit()));
-    changeWidthToFitText();
+
+    if (width == Width::fittedNow)
+        changeWidthToFitText();
 }
 
 juce::String KivLinkButton::getCommandShortName (int command, const juce::String& fallback)

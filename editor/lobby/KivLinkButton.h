@@ -7,13 +7,22 @@ namespace dori
 
 /** A text link of the shell: either it posts a command of the program or it opens its address through
     the program's one opener (never the framework's launcher, which would hand the address to a shell).
-    Sized to its text at the standard control height.
+    Of the standard control height; sized to its text when made, or by whoever places it.
 */
 class KivLinkButton : public juce::HyperlinkButton
 {
 public:
+    /** Measuring the text loads the font's glyphs, a cost worth leaving until after the main window shows for a
+        link that is made with the window but first placed when it is painted.
+    */
+    enum class Width
+    {
+        fittedNow,
+        fittedWhenPlaced
+    };
+
     /** A link that posts the command when clicked. */
-    KivLinkButton (const juce::String& linkText, int commandId);
+    KivLinkButton (const juce::String& linkText, int commandId, Width width = Width::fittedNow);
 
     /** A link that opens the address: a mailto address in the mail program, any other in the browser. */
     KivLinkButton (const juce::String& linkText, const juce::URL& address);
@@ -32,7 +41,7 @@ protected:
     void clicked() override;
 
 private:
-    void setUpLook();
+    void setUpLook (Width width);
 
     int commandId = 0;
 

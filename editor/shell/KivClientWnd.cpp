@@ -1,6 +1,5 @@
 #include "editor/shell/KivClientWnd.h"
 
-#include "common/app/BinResManager.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
 #include "editor/app/KivAppAdapter.h"
@@ -22,7 +21,7 @@ namespace
 {
 constexpr int ownStartDelayMs = 2000;
 constexpr int offerRetryMs = 500;
-constexpr int windowIconResource = 68;
+constexpr int mainWindowIconResource = 68;
 constexpr auto defaultUpdateURL = "https://updates.corvane.example/corvane_dori.json";
 constexpr auto general = "General";
 constexpr auto preset = "Preset";
@@ -256,7 +255,7 @@ bool KivClientWnd::initialize()
     if (! cmn::ClientWndBase::initialize())
         return false;
 
-    windowIcon = cmn::BinResManager::getImage (windowIconResource);
+    windowIconResource = mainWindowIconResource;
     setOpaque (true);
     shownDevice.reset();
 

@@ -9,7 +9,8 @@ namespace dori
 KivHrdwWelcomeView::KivHrdwWelcomeView (std::shared_ptr<KivHrdwDeviceManager> manager)
     : deviceManager (std::move (manager))
     , toolbar (deviceManager.get())
-    , appInfoPanel (std::make_shared<KivHrdwAppInfoPanel> (std::make_unique<KivCheckForUpdatesButton>()))
+    , appInfoPanel (std::make_shared<KivHrdwAppInfoPanel> (
+          std::make_unique<KivCheckForUpdatesButton> (KivLinkButton::Width::fittedWhenPlaced)))
     , howToUsePanel (std::make_shared<KivHrdwHowToUsePanel>())
     , supportedDevicesPanel (std::make_shared<KivHrdwSupportedDevicesPanel>())
     , promotionPanel (std::make_shared<KivHrdwPromotionPanel>())

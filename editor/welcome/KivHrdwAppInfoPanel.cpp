@@ -61,6 +61,9 @@ void KivHrdwAppInfoPanel::paint (juce::Graphics& g)
 
     take (16);
 
+    if (auto* hyperlink = dynamic_cast<juce::HyperlinkButton*> (updateLink.get()))
+        hyperlink->changeWidthToFitText();
+
     const auto linkHeight = updateLink != nullptr ? updateLink->getHeight() : 0;
 
     if (updateLink != nullptr && updateLink->isVisible())

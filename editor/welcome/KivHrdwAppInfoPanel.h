@@ -11,7 +11,9 @@ class KivHrdwAppInfoPanel : public KivHrdwWelcomePanelBase
 {
 public:
     /** The update link lives in the shell above this library, so the view makes it and hands it over; the
-        panel owns it, shows it and places it (it keeps its own size). Null shows no link.
+        panel owns it, shows it and places it. A hyperlink is sized to its text when placed, at paint, so that its
+        glyphs are first loaded after the main window shows; any other component keeps its own size. Null shows
+        no link.
     */
     explicit KivHrdwAppInfoPanel (std::unique_ptr<juce::Component> updateLink);
     ~KivHrdwAppInfoPanel() override;

@@ -314,6 +314,10 @@ TEST_F (WelcomeView, UpdateLinkSitsUnderTheNameAndPostsTheUpdateCheck)
     EXPECT_EQ (link->getButtonText(), "Check for updates");
     EXPECT_TRUE (link->getTooltip().isEmpty());
 
+    // The view makes the link unmeasured, so that its glyphs load after the window shows; the panel sizes it
+    // when it places it.
+    EXPECT_GE (link->getWidth(), cmn::AppBase::getLookAndFeel().defaultFont.getStringWidth (link->getButtonText()))
+        << "sized to its text";
     const auto panelWidth = view->getAppInfoPanel().getWidth();
     EXPECT_NEAR (link->getBounds().getCentreX(), panelWidth / 2, 2) << "centred in the panel";
     EXPECT_TRUE (view->getAppInfoPanel().getLocalBounds().contains (link->getBounds()));
