@@ -337,19 +337,9 @@ std::shared_ptr<KivRawPresetData> ZxNDevice::parsePatchDataMessage (const juce::
     return ZxNCellTransfer::parsePatchDataMessage (data, length, midiBank, bank, index);
 }
 
-juce::Result ZxNDevice::getPatchData (int midiBank, int bank, int index, std::shared_ptr<KivRawPresetData>& patch)
-{
-    return cellTransfer->getPatchData (midiBank, bank, index, patch);
-}
-
 juce::Result ZxNDevice::readCellPatchData (int cell)
 {
     return cellTransfer->readCell (cell);
-}
-
-juce::Result ZxNDevice::writePatchData (int midiBank, int bank, int index, const KivRawPresetData& patch)
-{
-    return cellTransfer->writePatchData (midiBank, bank, index, patch);
 }
 
 juce::Result ZxNDevice::writeCellPatchData (int cell, const KivRawPresetData& patch)

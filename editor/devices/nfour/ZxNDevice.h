@@ -290,14 +290,10 @@ public:
     /** 64 03 00 <unit> <parameter + 2> <value in two 7-bit groups>; with waiting, the echo must come back. */
     juce::Result setParameter (int unit, int parameter, int value, bool waitForReply);
 
-    /** Reads the patch at this address (46 -> 45). */
-    juce::Result getPatchData (int midiBank, int bank, int index, std::shared_ptr<KivRawPresetData>& patch);
-
     /** Reads a cell into the device; a failure marks the pedal lost. The cell event is signalled either way. */
     juce::Result readCellPatchData (int cell);
 
-    /** Stores a patch in the pedal's cell at this address (45 -> acknowledgement). */
-    juce::Result writePatchData (int midiBank, int bank, int index, const KivRawPresetData& patch);
+    /** Stores a patch in the pedal's cell (45 -> acknowledgement). */
     juce::Result writeCellPatchData (int cell, const KivRawPresetData& patch);
 
     /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement). */
