@@ -1,7 +1,7 @@
 #include "editor/welcome/KivHrdwWelcomePanelBase.h"
 
 #include "common/app/AppBase.h"
-#include "editor/patch_editor/KivBaseEditor.h"
+#include "editor/param_controls/KivBaseEditor.h"
 
 namespace dori
 {

@@ -12,8 +12,8 @@
 #include "editor/model/KivModelParts.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/DoriEffectTileMaker.h"
-#include "editor/patch_editor/KivBasePopup.h"
-#include "editor/patch_editor/KivParamEditorFactory.h"
+#include "editor/device_popups/KivBasePopup.h"
+#include "editor/param_controls/KivParamEditorFactory.h"
 #include "editor/patch_editor/ZxNEffectTileMaker.h"
 #include "editor/shell/KivMainWindowFactory.h"
 

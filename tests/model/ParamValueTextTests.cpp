@@ -1,5 +1,5 @@
 #include "editor/model/KivParamInfo.h"
-#include "editor/patch_editor/KivParamEditorFactory.h"
+#include "editor/param_controls/KivParamEditorFactory.h"
 
 #include <gtest/gtest.h>
 

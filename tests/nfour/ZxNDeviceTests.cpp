@@ -7,7 +7,7 @@
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
-#include "editor/patch_editor/ZxNTunerPopup.h"
+#include "editor/device_popups/ZxNTunerPopup.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/NFourPedalFixture.h"
 

@@ -8,7 +8,7 @@
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/online/KivOnlineBrowser.h"
-#include "editor/patch_editor/KivPopupMenus.h"
+#include "editor/param_controls/KivPopupMenus.h"
 #include "editor/patch_editor/KivUpdateEffectsComp.h"
 #include "editor/shell/KivLobbyView.h"
 #include "editor/toolbars/KivEditorToolbar.h"

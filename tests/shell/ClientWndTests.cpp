@@ -1,5 +1,5 @@
 #include "common/app/AppDialogs.h"
-#include "editor/patch_editor/KivPopupMenus.h"
+#include "editor/param_controls/KivPopupMenus.h"
 #include "tests/shell/MainWindowFixture.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivBaseEditor.h"
+#include "editor/param_controls/KivBaseEditor.h"
 
 #include "common/app/AppBase.h"
 

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivParamEditorBase.h"
+#include "editor/param_controls/KivParamEditorBase.h"
 
 #include "editor/model/KivParamInfo.h"
 

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/ZxNTapTempoPopup.h"
+#include "editor/device_popups/ZxNTapTempoPopup.h"
 
 #include "editor/devices/nfour/ZxNDevice.h"
 

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivPopupMenus.h"
+#include "editor/param_controls/KivPopupMenus.h"
 
 #include "common/app/AppBase.h"
 

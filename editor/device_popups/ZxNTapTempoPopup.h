@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/app/KivBpmCounter.h"
-#include "editor/patch_editor/KivBasePopup.h"
+#include "editor/device_popups/KivBasePopup.h"
 
 namespace dori
 {

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/ZxNRhythmPopup.h"
+#include "editor/device_popups/ZxNRhythmPopup.h"
 
 #include "common/app/AppBase.h"
 #include "editor/devices/nfour/ZxNDevice.h"

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivParamEditorEnum.h"
+#include "editor/param_controls/KivParamEditorEnum.h"
 
 #include "editor/model/KivParamInfo.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/patch_editor/KivBasePopup.h"
+#include "editor/device_popups/KivBasePopup.h"
 
 namespace dori
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/patch_editor/KivParamEditorBase.h"
+#include "editor/param_controls/KivParamEditorBase.h"
 
 namespace dori
 {

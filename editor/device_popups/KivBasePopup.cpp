@@ -1,10 +1,10 @@
-#include "editor/patch_editor/KivBasePopup.h"
+#include "editor/device_popups/KivBasePopup.h"
 
 #include "common/controls/CallOutDialog.h"
 #include "editor/devices/nfour/ZxNDevice.h"
-#include "editor/patch_editor/ZxNRhythmPopup.h"
-#include "editor/patch_editor/ZxNTapTempoPopup.h"
-#include "editor/patch_editor/ZxNTunerPopup.h"
+#include "editor/device_popups/ZxNRhythmPopup.h"
+#include "editor/device_popups/ZxNTapTempoPopup.h"
+#include "editor/device_popups/ZxNTunerPopup.h"
 
 namespace dori
 {

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/ZxNTunerPopup.h"
+#include "editor/device_popups/ZxNTunerPopup.h"
 
 #include "common/app/AppBase.h"
 #include "editor/devices/nfour/ZxNDevice.h"

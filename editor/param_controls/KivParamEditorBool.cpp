@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivParamEditorBool.h"
+#include "editor/param_controls/KivParamEditorBool.h"
 
 #include "editor/model/KivParamInfo.h"
 

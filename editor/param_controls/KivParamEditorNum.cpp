@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivParamEditorNum.h"
+#include "editor/param_controls/KivParamEditorNum.h"
 
 #include "editor/model/KivParamInfo.h"
 

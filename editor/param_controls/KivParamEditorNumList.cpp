@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivParamEditorNumList.h"
+#include "editor/param_controls/KivParamEditorNumList.h"
 
 #include "editor/model/KivParamInfo.h"
 

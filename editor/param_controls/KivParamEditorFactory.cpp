@@ -1,10 +1,10 @@
-#include "editor/patch_editor/KivParamEditorFactory.h"
+#include "editor/param_controls/KivParamEditorFactory.h"
 
 #include "editor/model/KivParamInfo.h"
-#include "editor/patch_editor/KivParamEditorBool.h"
-#include "editor/patch_editor/KivParamEditorEnum.h"
-#include "editor/patch_editor/KivParamEditorNum.h"
-#include "editor/patch_editor/KivParamEditorNumList.h"
+#include "editor/param_controls/KivParamEditorBool.h"
+#include "editor/param_controls/KivParamEditorEnum.h"
+#include "editor/param_controls/KivParamEditorNum.h"
+#include "editor/param_controls/KivParamEditorNumList.h"
 
 namespace dori
 {
