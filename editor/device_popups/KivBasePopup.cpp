@@ -1,10 +1,10 @@
 #include "editor/device_popups/KivBasePopup.h"
 
 #include "common/controls/CallOutDialog.h"
-#include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/device_popups/ZxNRhythmPopup.h"
 #include "editor/device_popups/ZxNTapTempoPopup.h"
 #include "editor/device_popups/ZxNTunerPopup.h"
+#include "editor/devices/nfour/ZxNDevice.h"
 
 namespace dori
 {

@@ -1,5 +1,6 @@
 #include "common/app/AppBase.h"
 #include "editor/app/KivMain.h"
+#include "editor/device_popups/ZxNTunerPopup.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/document/KivClock.h"
@@ -7,7 +8,6 @@
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
-#include "editor/device_popups/ZxNTunerPopup.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/NFourPedalFixture.h"
 
