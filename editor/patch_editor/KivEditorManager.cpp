@@ -8,6 +8,7 @@
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivOnlineBrowser.h"
+#include "editor/param_controls/KivBaseEditor.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 
 namespace dori
@@ -54,6 +55,18 @@ std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData
 void KivEditorManager::setSaveQuestionSeam (SaveQuestionSeam seam)
 {
     saveQuestionSeam() = std::move (seam);
+}
+
+void KivEditorManager::install()
+{
+    KivBaseEditor::editorManagerFinder().install (
+        [] (juce::Component* component) -> KivEditorManager*
+        {
+            if (auto* view = dynamic_cast<KivEditorManager*> (component))
+                return view;
+
+            return component->findParentComponentOfClass<KivEditorManager>();
+        });
 }
 
 KivEditorManager::KivEditorManager (KivDeviceManager* manager, const std::shared_ptr<KivDevice>& shownDevice)

@@ -47,6 +47,9 @@ public:
     using SaveQuestionSeam = std::function<int (const juce::String& question, bool withCancel)>;
     static void setSaveQuestionSeam (SaveQuestionSeam seam);
 
+    /** Lets the panels below find the view they are in (KivBaseEditor::findEditorManager). */
+    static void install();
+
     KivEditorManager (KivDeviceManager* deviceManager, const std::shared_ptr<KivDevice>& device);
     ~KivEditorManager() override;
 

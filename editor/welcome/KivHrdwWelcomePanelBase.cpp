@@ -16,7 +16,7 @@ KivHrdwWelcomePanelBase::~KivHrdwWelcomePanelBase() = default;
 
 void KivHrdwWelcomePanelBase::paint (juce::Graphics& g)
 {
-    KivBaseEditor::paintBackground (g, *this, false);
+    KivBaseEditor::paintBackground (g, this, false);
 }
 
 juce::Colour KivHrdwWelcomePanelBase::getTitleColour()

@@ -14,6 +14,7 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/param_controls/KivParamEditorFactory.h"
 #include "editor/patch_editor/DoriEffectTileMaker.h"
+#include "editor/patch_editor/KivEditorManager.h"
 #include "editor/patch_editor/ZxNEffectTileMaker.h"
 #include "editor/shell/KivMainWindowFactory.h"
 
@@ -36,6 +37,7 @@ void KivWiring::install()
             return app != nullptr ? app->getAppDataFile (deviceName, "rank", false, false) : juce::File();
         });
     KivParamEditorFactory::install();
+    KivEditorManager::install();
     DoriEffectTileMaker::install();
     ZxNEffectTileMaker::install();
     KivBasePopup::install();
