@@ -1,6 +1,7 @@
 #include "common/app/ClientWndBase.h"
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
+#include "common/app/ScopedWaitCursor.h"
 #include "common/base/OnlineUtils.h"
 
 namespace cmn
@@ -10,26 +11,6 @@ namespace
 {
 constexpr int versionCheckWaitMs = 3000;
 constexpr int networkProbeTimeoutMs = 2000;
-
-/** The wait cursor is counted process-wide, so that nested waits show it once. */
-class ScopedWaitCursor
-{
-public:
-    ScopedWaitCursor()
-    {
-        if (count++ == 0)
-            juce::MouseCursor::showWaitCursor();
-    }
-
-    ~ScopedWaitCursor()
-    {
-        if (--count == 0)
-            juce::MouseCursor::hideWaitCursor();
-    }
-
-private:
-    static inline int count = 0;
-};
 
 bool noModalComponent()
 {

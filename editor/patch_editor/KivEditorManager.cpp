@@ -78,7 +78,7 @@ KivEditorManager::KivEditorManager (KivDeviceManager* manager, const std::shared
     takeSavedCopy();
 
     toolbar = std::make_unique<KivEditorToolbar> (deviceManager, 0);
-    toolbar->hideApplyRevertButtons (false);
+    toolbar->showApplyRevertButtons (false);
     addAndMakeVisible (*toolbar);
 
     if (deviceManager != nullptr)
@@ -192,7 +192,7 @@ void KivEditorManager::setModified (bool shouldBeModified)
     modified = shouldBeModified;
 
     if (toolbar != nullptr)
-        toolbar->hideApplyRevertButtons (modified);
+        toolbar->showApplyRevertButtons (modified);
 
     sendChangeMessage();
 }

@@ -74,7 +74,7 @@ KivEditorToolbar::KivEditorToolbar (KivDeviceManager* manager, int context)
         deviceManager->addListener (this);
 
     currentCellChanged();
-    hideApplyRevertButtons (false);
+    showApplyRevertButtons (false);
     showDeviceOpen (device != nullptr && device->isDeviceOpen());
     selector->deviceOpened();
 }
@@ -112,12 +112,12 @@ juce::Button* KivEditorToolbar::getCommandButton (int commandId) const
 }
 
 //==============================================================================
-void KivEditorToolbar::hideApplyRevertButtons (bool patchModified)
+void KivEditorToolbar::showApplyRevertButtons (bool show)
 {
-    setItemHidden (revertButton, ! patchModified);
-    setItemHidden (applyButton, ! patchModified);
-    setItemHidden (revertPlaceholder, patchModified);
-    setItemHidden (applyPlaceholder, patchModified);
+    setItemHidden (revertButton, ! show);
+    setItemHidden (applyButton, ! show);
+    setItemHidden (revertPlaceholder, show);
+    setItemHidden (applyPlaceholder, show);
 }
 
 void KivEditorToolbar::showDeviceOpen (bool open)

@@ -46,8 +46,8 @@ public:
     KivEditorToolbar (KivDeviceManager* deviceManager, int contextId);
     ~KivEditorToolbar() override;
 
-    /** Shows Revert and Apply while the shown patch is modified, their placeholders otherwise. */
-    void hideApplyRevertButtons (bool patchModified);
+    /** True shows Revert and Apply in place of their placeholders (the shown patch is modified), false the reverse. */
+    void showApplyRevertButtons (bool show);
 
     void buttonClicked (juce::Button*) override;
     void groupButtonClicked (int index) override;
