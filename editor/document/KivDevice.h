@@ -182,7 +182,8 @@ public:
     virtual void selectCell (int, bool) {}
     virtual void requestCurrentCellNumber (bool) {}
     virtual void sendPatchData (bool, std::shared_ptr<KivRawPresetData>) {}
-    virtual void storeCurrentCell (bool) {}
+    /** Makes the pedal keep the current cell's patch; false when it did not (the family tells the user). */
+    virtual bool storeCurrentCell (bool) { return true; }
     virtual void swapPatches (int) {}
     virtual void insertCellToCurrentCellPos (int) {}
     virtual void reservedCellHook() {}

@@ -32,6 +32,9 @@ public:
     /** The browser plays no sound of its own yet, so there is no check to end. */
     void endSoundCheck() {}
 
+    /** The lobby laid over the browser hides the web page; there is no page here yet to hide. */
+    void showWebComponent (bool) {}
+
     /** The user chose a cell for the downloaded patch: it waits at the forum manager for command 10038. */
     void installPatchToCell (int cell, const std::shared_ptr<KivPresetInfo>& patch);
 

@@ -1,15 +1,23 @@
 #include "editor/patch_editor/KivEditorManager.h"
 
 #include "common/app/AppBase.h"
-#include "editor/devices/core/KivHrdwDevice.h"
+#include "common/app/ClientWndBase.h"
+#include "common/app/ScopedWaitCursor.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
 #include "editor/model/KivEffectFactory.h"
-#include "editor/model/KivFileManager.h"
+#include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/param_controls/KivBaseEditor.h"
-#include "editor/toolbars/KivEditorToolbar.h"
+#include "editor/patch_editor/KivLeftSideBar.h"
+#include "editor/patch_editor/KivPresetEffectsEditor.h"
+#include "editor/patch_editor/KivPresetInfoEditor.h"
+#include "editor/patch_editor/KivPresetListEditor.h"
+#include "editor/patch_editor/KivPresetVolumeEditor.h"
+#include "editor/patch_editor/KivRightSideBar.h"
 
 namespace dori
 {
@@ -22,36 +30,87 @@ KivEditorManager::SaveQuestionSeam& saveQuestionSeam()
     return seam;
 }
 
-/** The restore's context: it goes when the restore has ended (or the user chose no file) and then selects
-    the cell that was current before, so the user is back where they were.
+std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
+{
+    return data != nullptr && ! data->isEmpty() ? KivRawPresetData::clone (*data) : nullptr;
+}
+
+/** The prompt's own box: the question, the auto-save toggle and two or three buttons. */
+int runSavePrompt (KivEditorManager::SaveQuestion& question)
+{
+    juce::AlertWindow box (" ", question.message, juce::MessageBoxIconType::QuestionIcon);
+
+    juce::ToggleButton toggle ("Don't show this message again (Auto-save)");
+    toggle.setWantsKeyboardFocus (false);
+    toggle.setToggleState (question.autoSave, juce::dontSendNotification);
+    const auto height = juce::roundToInt (1.8 * cmn::AppBase::getFontHeightUnit());
+    toggle.setSize (cmn::AppBase::getLookAndFeel().defaultFont.getStringWidth (toggle.getButtonText()) + 2 * height,
+                    height);
+    box.addCustomComponent (&toggle);
+
+    box.addButton (question.withCancel ? "Save" : "Yes", KivEditorManager::saveAnswerSave,
+                   juce::KeyPress (juce::KeyPress::returnKey));
+    box.addButton ("Discard changes", KivEditorManager::saveAnswerDiscard);
+
+    if (question.withCancel)
+        box.addButton ("Cancel", KivEditorManager::saveAnswerCancel, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    const auto result = box.runModalLoop();
+    question.autoSave = toggle.getToggleState();
+    return result;
+}
+} // namespace
+
+//==============================================================================
+/** Handed to the file manager with a restore, which deletes it when the restore has ended, failed or was
+    refused: the view then forgets its saved copy (every cell may have new contents) and goes back to the cell
+    that was current, where the next reload takes a fresh copy.
 */
-class CellReselector : public juce::Component
+class KivEditorManager::RestoreBackupContext : public juce::Component
 {
 public:
-    CellReselector (KivDevice& restoredDevice, int cellBefore)
-        : device (&restoredDevice)
+    RestoreBackupContext (KivEditorManager& owner, int cellBefore)
+        : view (&owner)
         , cell (cellBefore)
     {
     }
 
-    ~CellReselector() override
+    ~RestoreBackupContext() override
     {
-        if (auto* target = device.get(); target != nullptr && target->isDeviceOpen() && cell >= 0 &&
-                                         cell < target->getCellCount() && target->getCurrentCell() != cell)
-            target->selectCell (cell, true);
+        auto* owner = dynamic_cast<KivEditorManager*> (view.get());
+
+        if (owner == nullptr)
+            return;
+
+        owner->savedEffects.clear();
+        owner->savedName.clear();
+        owner->savedDescription.clear();
+        owner->savedRawData.reset();
+        owner->savedSelectedEffect = 0;
+        owner->shownCell = -1;
+
+        if (auto& device = owner->device)
+        {
+            const juce::ScopedLock sl (device->getLock());
+
+            if (owner->isValidCell (cell))
+                device->selectCell (cell, false);
+        }
+
+        owner->restoring = false;
+
+        // When the former cell is still current the pedal reports no new cell; the view reloads all the same,
+        // so that its panels and its saved copy show what the restore wrote.
+        if (owner->canReload())
+            owner->reloadFromDevice();
     }
 
 private:
-    juce::WeakReference<KivDevice> device;
+    juce::WeakReference<juce::Component> view;
     const int cell;
 };
 
-std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
-{
-    return data != nullptr ? KivRawPresetData::clone (*data) : nullptr;
-}
-} // namespace
-
+//==============================================================================
 void KivEditorManager::setSaveQuestionSeam (SaveQuestionSeam seam)
 {
     saveQuestionSeam() = std::move (seam);
@@ -73,130 +132,774 @@ KivEditorManager::KivEditorManager (KivDeviceManager* manager, const std::shared
     : cmn::EditorViewBase (shownDevice)
     , deviceManager (manager)
     , device (shownDevice)
+    , toolbar (manager, 1)
 {
+    const juce::ScopedValueSetter<bool> layingOut (layoutInProgress, true);
+
+    addAndMakeVisible (toolbar);
+
+    infoEditor = std::make_shared<KivPresetInfoEditor> (deviceManager, device.get());
+    infoEditor->initialize();
+    addAndMakeVisible (*infoEditor);
+    infoEditor->addChangeListener (this);
+
+    listEditor = std::make_shared<KivPresetListEditor> (this, deviceManager, device.get());
+    listEditor->initialize();
+    listEditor->addChangeListener (this);
+
+    if (device != nullptr && device->hasPatchVolume())
+    {
+        volumeEditor = std::make_shared<KivPresetVolumeEditor> (deviceManager, device.get());
+        volumeEditor->initialize();
+        volumeEditor->addChangeListener (this);
+    }
+
+    effectsEditor = std::make_shared<KivPresetEffectsEditor> (deviceManager, device.get(), volumeEditor.get());
+    effectsEditor->initialize();
+    addAndMakeVisible (*effectsEditor);
+    effectsEditor->addChangeListener (this);
+
+    leftSideBar = std::make_shared<KivLeftSideBar> (this, listEditor);
+    leftSideBar->dock (0, false, 0);
+    leftSideBar->addListener (this);
+
+    rightSideBar = std::make_shared<KivRightSideBar> (this, deviceManager, device.get());
+    rightSideBar->dock (1, false, 0);
+    rightSideBar->addListener (this);
+    listEditor->updateContent();
+
+    if (device != nullptr)
+    {
+        device->addChangeListener (this);
+
+        if (auto* files = device->getFileManager())
+        {
+            files->removeListener (this);
+            files->addListener (this);
+        }
+    }
+
+    animator.addChangeListener (this);
     setOpaque (true);
-    takeSavedCopy();
 
-    toolbar = std::make_unique<KivEditorToolbar> (deviceManager, 0);
-    toolbar->showApplyRevertButtons (false);
-    addAndMakeVisible (*toolbar);
+    if (device != nullptr)
+    {
+        device->broadcastDeviceChange();
 
-    if (deviceManager != nullptr)
-        deviceManager->addListener (this);
+        // Only the n/FOUR pedals answer the broadcast; the others show their current cell from here.
+        if (canReload())
+            reloadFromDevice();
+    }
 }
 
 KivEditorManager::~KivEditorManager()
 {
-    if (deviceManager != nullptr)
-        deviceManager->removeListener (this);
+    if (leftSideBar != nullptr)
+        leftSideBar->removeListener (this);
 
-    // The browser and the toolbar listen to the device manager too; they go while it surely lives.
+    if (rightSideBar != nullptr)
+        rightSideBar->removeListener (this);
+
+    animator.removeChangeListener (this);
+    animator.cancelAllAnimations (false);
+
+    if (device != nullptr)
+    {
+        if (auto* files = device->getFileManager())
+            files->removeListener (this);
+
+        device->removeChangeListener (this);
+    }
+
+    // The bars and the browser hold panels and listen to the device manager: they go before the panels, and all
+    // of them while the manager surely lives.
     onlineBrowser.reset();
-    toolbar.reset();
+    leftSideBar.reset();
+    rightSideBar.reset();
+    effectsEditor.reset();
+    volumeEditor.reset();
+    listEditor.reset();
+    infoEditor.reset();
+}
+
+bool KivEditorManager::isValidCell (int cell) const
+{
+    return device != nullptr && (unsigned int)cell < (unsigned int)device->getCellCount();
+}
+
+bool KivEditorManager::canReload() const
+{
+    return device != nullptr && ! restoring && device->isDeviceOpen();
 }
 
 //==============================================================================
-void KivEditorManager::setEditorMode (int newMode, bool)
+void KivEditorManager::setEditorMode (int newMode, bool animate)
 {
     if (newMode == mode || (newMode != patchEditorMode && newMode != onlineMode))
         return;
 
-    mode = newMode;
+    // A second request for the mode a running slide already heads for changes nothing.
+    if (isSwitchingMode() && newMode == pendingMode)
+        return;
 
-    if (mode == onlineMode)
-    {
-        onlineBrowser =
-            std::make_unique<KivOnlineBrowser> (deviceManager != nullptr ? deviceManager->getForumManager() : nullptr);
-        addAndMakeVisible (*onlineBrowser);
-    }
-    else
-    {
-        onlineBrowser.reset();
-    }
+    pendingMode = newMode;
+    const auto w = getWidth(), h = getHeight();
+    juce::Rectangle<int> target;
 
-    resized();
-    repaint();
-    sendChangeMessage();
-}
-
-bool KivEditorManager::canClose (bool noCancel)
-{
-    if (mode == onlineMode)
+    if (newMode == patchEditorMode)
     {
         if (onlineBrowser != nullptr)
             onlineBrowser->endSoundCheck();
 
+        target = { 0, -h, w, h };
+    }
+    else
+    {
+        if (onlineBrowser != nullptr)
+            removeChildComponent (onlineBrowser.get());
+
+        onlineBrowser = std::make_shared<KivOnlineBrowser> (
+            deviceManager != nullptr ? deviceManager->getForumManager() : nullptr);
+        onlineBrowser->setBounds (0, -h, w, h);
+        addAndMakeVisible (*onlineBrowser);
+        onlineBrowser->toFront (true);
+        target = { 0, 0, w, h };
+    }
+
+    if (isShowing() && onlineBrowser != nullptr && animate)
+        animator.animateComponent (onlineBrowser.get(), target, 1.0f, slideMilliseconds, true, 12.0, 0.0);
+    else
+        finishModeSwitch();
+}
+
+bool KivEditorManager::isSwitchingMode() const
+{
+    return pendingMode != mode;
+}
+
+void KivEditorManager::finishModeSwitch()
+{
+    if (pendingMode == patchEditorMode)
+    {
+        if (onlineBrowser != nullptr)
+        {
+            onlineBrowser->setVisible (false);
+            removeChildComponent (onlineBrowser.get());
+            onlineBrowser.reset();
+        }
+    }
+    else if (onlineBrowser != nullptr)
+    {
+        onlineBrowser->toFront (true);
+        onlineBrowser->setBounds (getLocalBounds());
+    }
+
+    mode = pendingMode;
+    toolbar.setVisible (mode == patchEditorMode);
+    resized();
+
+    if (auto* adapter = KivMain::getAppAdapter())
+        if (auto* commands = adapter->getCommandManager())
+            commands->commandStatusChanged();
+
+    sendChangeMessage();
+
+    if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())
+        if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (client))
+            broadcaster->sendChangeMessage();
+}
+
+void KivEditorManager::collapseFloatingSideBars()
+{
+    if (leftSideBar != nullptr)
+        leftSideBar->collapseFloating();
+
+    if (rightSideBar != nullptr)
+        rightSideBar->collapseFloating();
+}
+
+void KivEditorManager::lobbyVisibilityChanged (bool lobbyShown)
+{
+    if (mode == onlineMode && onlineBrowser != nullptr)
+        onlineBrowser->showWebComponent (! lobbyShown);
+}
+
+//==============================================================================
+void KivEditorManager::paint (juce::Graphics& g)
+{
+    KivBaseEditor::paintBackground (g, this, false);
+}
+
+void KivEditorManager::resized()
+{
+    const juce::ScopedValueSetter<bool> layingOut (layoutInProgress, true);
+    auto area = getLocalBounds();
+
+    if (toolbar.isVisible())
+        toolbar.setBounds (area.removeFromTop (juce::jmin (cmn::AppBase::getToolbarHeight(), area.getHeight())));
+
+    if (area != lastLayoutArea)
+    {
+        lastLayoutArea = area;
+        applyOverlapRule (nullptr, 0);
+    }
+
+    if (leftSideBar != nullptr)
+        leftSideBar->layoutIn (area, leftSideBar->getThickness());
+
+    if (rightSideBar != nullptr)
+        rightSideBar->layoutIn (area, rightSideBar->getThickness());
+
+    if (infoEditor != nullptr)
+        infoEditor->setBounds (area.removeFromTop (juce::jmin (infoEditor->getPreferredHeight(), area.getHeight())));
+
+    if (effectsEditor != nullptr)
+        effectsEditor->setBounds (area);
+
+    if (onlineBrowser != nullptr && onlineBrowser->isVisible())
+    {
+        // A resize during a slide ends it: the browser is where it was heading, or gone.
+        if (animator.isAnimating())
+        {
+            animator.cancelAllAnimations (false);
+            finishModeSwitch();
+        }
+        else
+        {
+            onlineBrowser->setBounds (getLocalBounds());
+        }
+    }
+}
+
+void KivEditorManager::childBoundsChanged (juce::Component* child)
+{
+    if (! layoutInProgress && child != nullptr &&
+        (child == leftSideBar.get() || child == rightSideBar.get()))
+        resized();
+}
+
+void KivEditorManager::applyOverlapRule (cmn::BaseDockingPanel* changing, int newWidth)
+{
+    if (leftSideBar == nullptr || rightSideBar == nullptr)
+        return;
+
+    int width = getWidth();
+
+    if (changing == nullptr)
+        width -= leftSideBar->getThickness() + rightSideBar->getThickness();
+    else if (changing == leftSideBar.get())
+        width -= newWidth + rightSideBar->getThickness();
+    else if (changing == rightSideBar.get())
+        width -= leftSideBar->getThickness() + newWidth;
+    else
+        return;
+
+    const auto floating = width < floatingWidthLimit;
+    leftSideBar->setOverlapMode (floating, true);
+    rightSideBar->setOverlapMode (floating, true);
+}
+
+void KivEditorManager::dockingPanelBoundsChanging (cmn::BaseDockingPanel* panel,
+                                                   const juce::Rectangle<int>& newBounds, bool)
+{
+    applyOverlapRule (panel, newBounds.getWidth());
+}
+
+//==============================================================================
+void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    cmn::EditorViewBase::changeListenerCallback (source);
+
+    if (source == &animator)
+    {
+        if (! animator.isAnimating())
+            finishModeSwitch();
+    }
+    else if (device != nullptr && source == device.get())
+    {
+        if (canReload())
+            reloadFromDevice();
+    }
+    else if ((listEditor != nullptr && source == listEditor.get()) ||
+             (infoEditor != nullptr && source == infoEditor.get()) ||
+             (effectsEditor != nullptr && source == effectsEditor.get()) ||
+             (volumeEditor != nullptr && source == volumeEditor.get()))
+    {
+        handleEditorChange (source);
+    }
+}
+
+void KivEditorManager::patchImported()
+{
+    updateModifiedState();
+}
+
+void KivEditorManager::memoryOperationFinished (bool, const juce::Result& result)
+{
+    if (rightSideBar != nullptr)
+        rightSideBar->repaint();
+
+    if (result.failed())
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            app->showErrorMessage (result);
+}
+
+//==============================================================================
+void KivEditorManager::setModified (bool value)
+{
+    if (modified != value)
+    {
+        modified = value;
+
+        if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())
+            if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (client))
+                broadcaster->sendChangeMessage();
+    }
+
+    toolbar.showApplyRevertButtons (value);
+}
+
+void KivEditorManager::readPatch (int cell, juce::String& numberText, juce::String& name,
+                                  juce::String& description, KivEffectInfoSet& effects, int& selectedEffect)
+{
+    if (device == nullptr)
+        return;
+
+    const juce::ScopedLock sl (device->getLock());
+    device->getCellEffects (cell, effects, &selectedEffect);
+    numberText = device->getCellNumberText (cell);
+    name = device->getCellName (cell);
+    description = device->getCellDescription (cell);
+}
+
+void KivEditorManager::takeSavedCopy (int cell, const juce::String& numberText, const juce::String& name,
+                                      const juce::String& description, const KivEffectInfoSet& effects,
+                                      int selectedEffect)
+{
+    savedCell = cell;
+    savedNumberText = numberText;
+    savedName = name;
+    savedDescription = description;
+    savedEffects.copyFrom (effects);
+    savedSelectedEffect = selectedEffect;
+    savedRawData = device != nullptr ? copyOf (device->getCellRawData (cell)) : nullptr;
+}
+
+void KivEditorManager::leaveOldCellAsThePedalHoldsIt (int newCell)
+{
+    // The pedal drops the edits of a cell it leaves by itself: the model of that cell gets the saved copy back
+    // (nothing is sent), so that the list, a later backup and the prompt never show an edit the pedal lacks.
+    if (modified && ! suppressNextSnapshot && savedCell != newCell && isValidCell (savedCell))
+        restoreSnapshotToDevice();
+}
+
+void KivEditorManager::reloadFromDevice()
+{
+    if (device == nullptr)
+        return;
+
+    const cmn::ScopedWaitCursor waitCursor;
+    const juce::ScopedLock sl (device->getLock());
+
+    const auto cell = device->getCurrentCell();
+    juce::String number, name, description;
+    KivEffectInfoSet effects;
+    int selected = 0;
+
+    if (cell != shownCell)
+    {
+        leaveOldCellAsThePedalHoldsIt (cell);
+        readPatch (cell, number, name, description, effects, selected);
+        shownCell = cell;
+
+        if (listEditor != nullptr)
+            listEditor->setSelectedCell (cell, false);
+
+        if (! suppressNextSnapshot)
+        {
+            takeSavedCopy (cell, number, name, description, effects, selected);
+            setModified (false);
+        }
+
+        if (infoEditor != nullptr)
+        {
+            infoEditor->setNumberText (device->isExtraCell (cell) ? juce::String() : number);
+            infoEditor->setName (savedName, false);
+            infoEditor->setDescription (savedDescription, false);
+        }
+    }
+    else
+    {
+        readPatch (cell, number, name, description, effects, selected);
+    }
+
+    if (effectsEditor != nullptr)
+        effectsEditor->setPreset (effects, selected);
+
+    if (volumeEditor != nullptr)
+        volumeEditor->setValue (effects.volume);
+
+    if (infoEditor != nullptr)
+    {
+        if (infoEditor->getName() != name.trim() || infoEditor->getDescription() != description.trim())
+        {
+            infoEditor->setName (name, false);
+            infoEditor->setDescription (description, false);
+
+            if (listEditor != nullptr)
+                listEditor->repaint();
+        }
+
+        infoEditor->setModified (false);
+    }
+
+    if (listEditor != nullptr)
+    {
+        listEditor->setModified (false);
+        listEditor->repaint();
+    }
+
+    if (effectsEditor != nullptr)
+        effectsEditor->setModified (false);
+
+    if (shownCell == pendingImportCell && pendingImportPath.isNotEmpty())
+    {
+        const auto path = pendingImportPath;
+        pendingImportCell = -1;
+        pendingImportPath.clear();
+
+        if (auto* files = device->getFileManager())
+            files->importPatchToCell (cmn::FileURL (path), -1);
+    }
+    else if (shownCell == pendingInstallCell && pendingInstallPatch != nullptr)
+    {
+        const auto patch = std::move (pendingInstallPatch);
+        pendingInstallCell = -1;
+
+        if (auto data = copyOf (patch->getRawData()))
+        {
+            device->setCellDescription (shownCell, patch->getDescription());
+            device->sendPatchData (false, data);
+            setModified (true);
+        }
+    }
+
+    suppressNextSnapshot = false;
+}
+
+void KivEditorManager::fillFromPanels (KivEffectInfoSet& effects, int& selectedEffect)
+{
+    if (effectsEditor != nullptr)
+        effectsEditor->getPreset (effects, selectedEffect);
+
+    // Without a volume panel the family keeps no patch volume: the shown patch's own value stands.
+    effects.volume = volumeEditor != nullptr ? volumeEditor->getValue() : savedEffects.volume;
+}
+
+void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
+{
+    if (device == nullptr)
+        return;
+
+    if (listEditor != nullptr && source == listEditor.get())
+    {
+        const auto newCell = listEditor->getSelectedCell();
+
+        if (! canClose (false))
+        {
+            listEditor->setSelectedCell (shownCell, false);
+            pendingImportCell = -1;
+            pendingImportPath.clear();
+            return;
+        }
+
+        if (device->isDeviceOpen() && isValidCell (newCell))
+            device->selectCell (newCell, false);
+
+        return;
+    }
+
+    if ((effectsEditor != nullptr && source == effectsEditor.get()) ||
+        (volumeEditor != nullptr && source == volumeEditor.get()))
+    {
+        KivEffectInfoSet effects;
+        int selected = -1;
+        fillFromPanels (effects, selected);
+        bool changed = false;
+
+        {
+            const juce::ScopedLock sl (device->getLock());
+            changed = device->setCellEffects (shownCell, effects, selected);
+
+            if (changed)
+                device->sendPatchData (false, nullptr);
+        }
+
+        if (effectsEditor != nullptr)
+            effectsEditor->setModified (false);
+
+        if (changed)
+            setModified (true);
+
+        if (effects.effects.isEmpty() && canReload())
+            reloadFromDevice();
+
+        return;
+    }
+
+    if (infoEditor != nullptr && source == infoEditor.get())
+    {
+        const auto name = infoEditor->getName();
+        const auto description = infoEditor->getDescription();
+
+        {
+            const juce::ScopedLock sl (device->getLock());
+            device->setCellDescription (shownCell, description);
+            device->setCellName (shownCell, name);
+            device->sendPatchData (false, nullptr);
+        }
+
+        infoEditor->setModified (false);
+        setModified (true);
+
+        if (listEditor != nullptr)
+            listEditor->repaint();
+    }
+}
+
+bool KivEditorManager::isCurrentPatchModified()
+{
+    if (device == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (device->getLock());
+
+    if (device->getCellName (shownCell) != savedName || device->getCellDescription (shownCell) != savedDescription)
+        return true;
+
+    KivEffectInfoSet effects;
+    int selected = -1;
+    fillFromPanels (effects, selected);
+
+    if (effects.volume != savedEffects.volume || effects.effects.size() != savedEffects.effects.size())
+        return true;
+
+    for (int i = 0; i < effects.effects.size(); ++i)
+    {
+        const auto& effect = effects.effects[i];
+
+        if (effect == nullptr || ! effect->isEqual (savedEffects.effects[i]))
+            return true;
+    }
+
+    return false;
+}
+
+bool KivEditorManager::hasUnsavedChanges()
+{
+    return device != nullptr && isValidCell (shownCell) && isCurrentPatchModified();
+}
+
+void KivEditorManager::updateModifiedState()
+{
+    setModified (hasUnsavedChanges());
+}
+
+bool KivEditorManager::restoreSnapshotToDevice()
+{
+    if (device == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (device->getLock());
+
+    if (! device->isDeviceOpen() || (! isValidCell (savedCell) && savedCell != device->getExtraCellIndex()))
+        return false;
+
+    if (savedRawData != nullptr)
+    {
+        device->setCellRawData (savedCell, KivRawPresetData::clone (*savedRawData));
+        device->setCellDescription (savedCell, savedDescription);
+    }
+    else
+    {
+        device->setCellName (savedCell, savedName);
+        device->setCellDescription (savedCell, savedDescription);
+        device->setCellEffects (savedCell, savedEffects, savedSelectedEffect);
+    }
+
+    return true;
+}
+
+void KivEditorManager::takePatchSnapshot()
+{
+    if (device == nullptr)
+        return;
+
+    juce::String number, name, description;
+    KivEffectInfoSet effects;
+    int selected = 0;
+    readPatch (savedCell, number, name, description, effects, selected);
+    takeSavedCopy (savedCell, number, name, description, effects, selected);
+    setModified (false);
+}
+
+bool KivEditorManager::applyChanges()
+{
+    if (device == nullptr || ! device->isDeviceOpen() ||
+        (! isValidCell (savedCell) && savedCell != device->getExtraCellIndex()))
+    {
+        setModified (false);
         return true;
     }
 
-    return askToSaveChanges (noCancel);
+    const cmn::ScopedWaitCursor waitCursor;
+
+    // The store is a request to the pedal that waits for its answer: the device lock is not held across it,
+    // since the pedal's reports that arrive meanwhile are taken under that lock on the port's thread.
+    if (! device->storeCurrentCell (true))
+    {
+        // The pedal did not keep the patch (the device has told the user): it stays modified, and the saved
+        // copy is still what the pedal's memory holds.
+        setModified (true);
+        return false;
+    }
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto cell = device->getCurrentCell();
+        juce::String number, name, description;
+        KivEffectInfoSet effects;
+        int selected = 0;
+        readPatch (cell, number, name, description, effects, selected);
+        takeSavedCopy (cell, number, name, description, effects, selected);
+    }
+
+    setModified (false);
+    return true;
+}
+
+void KivEditorManager::discardChanges()
+{
+    if (device != nullptr && restoreSnapshotToDevice())
+    {
+        // Sent and stored outside the lock: both wait for the pedal, whose reports are taken under it.
+        device->sendPatchData (true, nullptr);
+        device->storeCurrentCell (true);
+    }
+
+    setModified (false);
+
+    if (canReload())
+        reloadFromDevice();
+
+    if (effectsEditor != nullptr)
+        effectsEditor->repaint();
 }
 
 bool KivEditorManager::askToSaveChanges (bool noCancel)
 {
-    if (! modified || device == nullptr || ! device->isDeviceOpen())
-        return true;
+    if (listEditor != nullptr)
+        listEditor->repaint();
 
-    const auto question = "The patch \"" + getPatchNameText() + "\" was changed. Do you want to save the changes?";
-    int answer = saveAnswerCancel;
+    auto* adapter = KivMain::getAppAdapter();
 
-    if (auto& seam = saveQuestionSeam())
+    if (adapter != nullptr && adapter->getAutoSaveChanges())
     {
-        answer = seam (question, ! noCancel);
+        const auto stored = applyChanges();
+        repaint();
+        return stored;
     }
-    else if (noCancel)
-    {
-        answer = juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save changes", question,
-                                                     "Save", "Don't save", this)
-                     ? saveAnswerSave
-                     : saveAnswerDiscard;
-    }
-    else
-    {
-        // The box's own numbering: 1 first button, 2 second, 0 the third (cancel).
-        answer = juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, "Save changes",
-                                                        question, "Save", "Don't save", "Cancel", this);
-    }
+
+    SaveQuestion question;
+    question.cellLabel = savedNumberText;
+    question.message = juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", savedNumberText);
+    question.withCancel = ! noCancel;
+    question.autoSave = adapter != nullptr && adapter->getAutoSaveChanges();
+
+    const auto answer = saveQuestionSeam() ? saveQuestionSeam() (question) : runSavePrompt (question);
 
     if (answer == saveAnswerSave)
     {
-        applyChanges();
-        return true;
+        if (adapter != nullptr)
+            adapter->setAutoSaveChanges (question.autoSave);
+
+        const auto stored = applyChanges();
+        repaint();
+        return stored;
     }
 
-    if (answer == saveAnswerDiscard || noCancel)
+    if (answer == saveAnswerDiscard)
     {
-        discardChanges (true);
+        discardChanges();
+        repaint();
         return true;
     }
 
     return false;
 }
 
+bool KivEditorManager::canClose (bool noCancel)
+{
+    if (mode == onlineMode && onlineBrowser != nullptr)
+    {
+        onlineBrowser->endSoundCheck();
+        return true;
+    }
+
+    if (device != nullptr && isValidCell (shownCell) && isCurrentPatchModified())
+        return askToSaveChanges (noCancel);
+
+    return true;
+}
+
+bool KivEditorManager::retargetEditsToCell (int)
+{
+    // Moving the edited set to another cell comes with the cell selector; until then nothing moves, so a later
+    // Apply can only store the current cell's own patch into its own cell.
+    return false;
+}
+
+void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch)
+{
+    if (patch == nullptr || ! isValidCell (cell))
+        return;
+
+    pendingInstallCell = cell;
+    pendingInstallPatch = std::move (patch);
+
+    if (cell != shownCell)
+    {
+        device->selectCell (cell, false);
+    }
+    else
+    {
+        shownCell = -1;
+
+        if (canReload())
+            reloadFromDevice();
+    }
+}
+
+void KivEditorManager::importFileToCell (const juce::String& path, int cell)
+{
+    auto* files = device != nullptr ? device->getFileManager() : nullptr;
+
+    if (files == nullptr || ! files->isPresetFile (path))
+        return;
+
+    if (listEditor != nullptr && (unsigned int)cell < (unsigned int)listEditor->getNumRows() &&
+        cell != listEditor->getSelectedCell())
+    {
+        pendingImportPath = path;
+        pendingImportCell = cell;
+        listEditor->setSelectedCell (cell, true);
+        return;
+    }
+
+    files->importPatchToCell (cmn::FileURL (path), -1);
+}
+
 //==============================================================================
-void KivEditorManager::takeSavedCopy()
-{
-    if (device == nullptr)
-        return;
-
-    const auto cell = device->getCurrentCell();
-    savedCopy = copyOf (device->getCellRawData (cell));
-    savedDescription = device->getCellDescription (cell);
-}
-
-void KivEditorManager::setModified (bool shouldBeModified)
-{
-    if (modified == shouldBeModified)
-        return;
-
-    modified = shouldBeModified;
-
-    if (toolbar != nullptr)
-        toolbar->showApplyRevertButtons (modified);
-
-    sendChangeMessage();
-}
-
 void KivEditorManager::writeToCurrentCell (const std::shared_ptr<KivRawPresetData>& data,
                                            const juce::String& description)
 {
@@ -205,45 +908,20 @@ void KivEditorManager::writeToCurrentCell (const std::shared_ptr<KivRawPresetDat
         data->isEmpty())
         return;
 
-    const auto cell = device->getCurrentCell();
     auto written = copyOf (data);
-    device->setCellRawData (cell, written);
-    device->setCellDescription (cell, description);
-    device->sendPatchData (true, written);
-    setModified (true);
-    repaint();
-}
 
-void KivEditorManager::applyChanges()
-{
-    if (device == nullptr || ! device->isDeviceOpen())
-        return;
-
-    if (modified)
-        device->storeCurrentCell (true);
-
-    takeSavedCopy();
-    setModified (false);
-}
-
-void KivEditorManager::discardChanges (bool resendToDevice)
-{
-    if (device == nullptr)
-        return;
-
-    if (modified && savedCopy != nullptr && device->isCurrentCellValid())
     {
+        const juce::ScopedLock sl (device->getLock());
         const auto cell = device->getCurrentCell();
-        auto restored = copyOf (savedCopy);
-        device->setCellRawData (cell, restored);
-        device->setCellDescription (cell, savedDescription);
-
-        if (resendToDevice && device->isDeviceOpen())
-            device->sendPatchData (true, restored);
+        device->setCellRawData (cell, written);
+        device->setCellDescription (cell, description);
     }
 
-    setModified (false);
-    repaint();
+    device->sendPatchData (true, written);
+    setModified (true);
+
+    if (canReload())
+        reloadFromDevice();
 }
 
 void KivEditorManager::copyPatch()
@@ -251,15 +929,24 @@ void KivEditorManager::copyPatch()
     if (device == nullptr || ! device->isCurrentCellValid())
         return;
 
-    const auto cell = device->getCurrentCell();
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto cell = device->getCurrentCell();
+        auto data = copyOf (device->getCellRawData (cell));
 
-    if (device->getCellRawData (cell) == nullptr)
-        return;
+        if (data == nullptr)
+            return;
 
-    copiedPatch = copyOf (device->getCellRawData (cell));
-    copiedDescription = device->getCellDescription (cell);
-    juce::SystemClipboard::copyTextToClipboard (device->getDeviceName() + " " + device->getCellNumberText (cell) +
-                                                ": " + device->getCellName (cell));
+        clipboardData = std::move (data);
+        clipboardName = device->getCellName (cell);
+        clipboardDescription = device->getCellDescription (cell);
+        juce::SystemClipboard::copyTextToClipboard (device->getDeviceName() + " " + device->getCellNumberText (cell) +
+                                                    ": " + clipboardName);
+    }
+
+    if (listEditor != nullptr)
+        listEditor->refreshButtonStates();
+
     sendChangeMessage();
 }
 
@@ -267,14 +954,14 @@ void KivEditorManager::cutPatch()
 {
     copyPatch();
 
-    if (copiedPatch != nullptr)
+    if (clipboardData != nullptr)
         clearCurrentPatch();
 }
 
 void KivEditorManager::pastePatch()
 {
-    if (copiedPatch != nullptr)
-        writeToCurrentCell (copiedPatch, copiedDescription);
+    if (clipboardData != nullptr)
+        writeToCurrentCell (clipboardData, clipboardDescription);
 }
 
 void KivEditorManager::clearCurrentPatch()
@@ -290,7 +977,7 @@ void KivEditorManager::clearCurrentPatch()
 
 void KivEditorManager::importPatch()
 {
-    if (! askToSaveChanges (false) || device == nullptr || ! device->isDeviceOpen())
+    if (! canClose (false) || device == nullptr || ! device->isDeviceOpen())
         return;
 
     if (auto* files = device->getFileManager())
@@ -313,12 +1000,7 @@ void KivEditorManager::selectNeighbour (int step)
 
     const auto target = device->getCurrentCell() + step;
 
-    if (target < 0 || target >= device->getCellCount())
-        return;
-
-    if (mode == onlineMode && onlineBrowser != nullptr)
-        onlineBrowser->endSoundCheck();
-    else if (! askToSaveChanges (false))
+    if (! isValidCell (target) || ! canClose (false))
         return;
 
     device->selectCell (target, true);
@@ -361,14 +1043,21 @@ void KivEditorManager::handleRestoreBackup (const cmn::FileURL& location)
     if (device == nullptr || ! device->isDeviceOpen())
         return;
 
-    if (auto* files = device->getFileManager())
-        files->restoreDeviceBackup (new CellReselector (*device, device->getCurrentCell()), location);
-}
+    auto* files = device->getFileManager();
 
-void KivEditorManager::memoryOperationFinished (bool, const juce::Result&)
-{
-    takeSavedCopy();
-    repaint();
+    if (files == nullptr)
+        return;
+
+    int cell = -1;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        cell = device->getCurrentCell();
+    }
+
+    auto* context = new RestoreBackupContext (*this, cell);
+    restoring = true;
+    files->restoreDeviceBackup (context, location);
 }
 
 //==============================================================================
@@ -397,36 +1086,6 @@ void KivEditorManager::browserShowPatchList()
 }
 
 //==============================================================================
-void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch)
-{
-    if (device == nullptr || patch == nullptr || cell < 0 || cell >= device->getCellCount())
-        return;
-
-    pendingInstallCell = cell;
-    pendingInstallPatch = std::move (patch);
-
-    if (device->getCurrentCell() == cell)
-        writePendingInstall();
-    else
-        device->selectCell (cell, true);
-}
-
-void KivEditorManager::writePendingInstall()
-{
-    const auto patch = std::move (pendingInstallPatch);
-    pendingInstallCell = -1;
-
-    if (patch != nullptr && patch->getRawData() != nullptr)
-        writeToCurrentCell (patch->getRawData(), patch->getDescription());
-}
-
-void KivEditorManager::retargetEditsToCell (int)
-{
-    // Moving the edited set to another cell needs the chain panels, which own that set; until they exist
-    // nothing moves, so a later Apply can only store the current cell's own patch into its own cell.
-}
-
-//==============================================================================
 juce::String KivEditorManager::getCellText() const
 {
     if (device == nullptr || ! device->isCurrentCellValid())
@@ -441,62 +1100,6 @@ juce::String KivEditorManager::getPatchNameText() const
         return {};
 
     return device->getCellName (device->getCurrentCell()).trim();
-}
-
-void KivEditorManager::currentCellChanged()
-{
-    if (device == nullptr || deviceManager == nullptr || deviceManager->getCurrentDevice() != device)
-        return;
-
-    if (! modified)
-        takeSavedCopy();
-
-    if (pendingInstallPatch != nullptr && device->getCurrentCell() == pendingInstallCell)
-        writePendingInstall();
-
-    repaint();
-}
-
-void KivEditorManager::patchChangedOnDevice()
-{
-    repaint();
-}
-
-void KivEditorManager::paint (juce::Graphics& g)
-{
-    const auto& lf = cmn::AppBase::getLookAndFeel();
-    g.fillAll (lf.windowBackgroundColour);
-
-    if (mode == onlineMode)
-        return;
-
-    auto area = getLocalBounds().withTrimmedTop (toolbar->getThickness()).reduced (lf.fontHeightUnit);
-    g.setColour (lf.contentBackgroundColour);
-    g.fillRect (area);
-    g.setColour (lf.outlineColour);
-    g.drawRect (area);
-
-    auto text = area.withSizeKeepingCentre (area.getWidth(), lf.fontHeightUnit * 8);
-    g.setColour (lf.textColour);
-    g.setFont (lf.defaultFont.withHeight ((float)lf.fontHeightUnit * 2.0f));
-    g.drawText (getCellText(), text.removeFromTop (text.getHeight() / 2), juce::Justification::centredBottom);
-    g.setFont (lf.boldFont.withHeight ((float)lf.fontHeightUnit * 1.5f));
-    g.drawText (getPatchNameText(), text, juce::Justification::centredTop);
-}
-
-void KivEditorManager::resized()
-{
-    auto area = getLocalBounds();
-
-    // The online browser brings its own toolbar.
-    toolbar->setVisible (mode == patchEditorMode);
-    toolbar->setBounds (area.removeFromTop (toolbar->getThickness()));
-
-    if (mode == onlineMode)
-        area = getLocalBounds();
-
-    if (onlineBrowser != nullptr)
-        onlineBrowser->setBounds (area);
 }
 
 } // namespace dori

@@ -2,8 +2,12 @@
 
 #include "common/app/EditorViewBase.h"
 #include "common/base/FileURL.h"
+#include "common/panels/BaseDockingPanel.h"
 #include "editor/document/KivDevice.h"
 #include "editor/document/KivDeviceManager.h"
+#include "editor/model/KivEffectInfoSet.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/toolbars/KivEditorToolbar.h"
 
 #include <functional>
 #include <memory>
@@ -11,21 +15,30 @@
 namespace dori
 {
 
-class KivEditorToolbar;
+class KivLeftSideBar;
 class KivOnlineBrowser;
+class KivPresetEffectsEditor;
 class KivPresetInfo;
+class KivPresetInfoEditor;
+class KivPresetListEditor;
+class KivPresetVolumeEditor;
 class KivRawPresetData;
+class KivRightSideBar;
 
-/** The editor view of one opened pedal: for now the current patch's cell and name, the patch, backup and
-    device commands, and the online browser in its second mode. The patch list, chain and parameter panels
-    come later and take the centre.
+/** The editor view of one opened pedal, and the only part of the program that writes edits to it.
 
-    It keeps a saved copy of the current cell's patch; Paste, Clear and Cut change the cell on the pedal and
-    mark the patch modified until it is applied or reverted, and any step that would drop the patch asks first.
+    Its panels (patch information, patch list, effects page, patch volume) never touch the pedal: a panel the
+    user changed sends a change message, and the view writes the change under the device lock and marks the
+    shown patch modified. The panels follow the pedal: every change message of the device reloads its current
+    cell into them, and picking a row only asks the pedal to select that cell.
+
+    The view keeps a saved copy of the shown patch, so that Apply stores the edits and Revert puts the copy
+    back; leaving a changed patch asks first. In its second mode the online browser slides in over the view.
 */
 class KivEditorManager
     : public cmn::EditorViewBase
-    , public KivDeviceManager::Listener
+    , public cmn::BaseDockingPanel::Listener
+    , public KivFileManager::Listener
     , public KivDevice::IDeviceMemoryHandler
 {
 public:
@@ -35,16 +48,29 @@ public:
         onlineMode = 1
     };
 
-    /** The answers of the save question: save, do not save, cancel. */
+    /** The results of the save prompt: its buttons in order, and 0 when it was closed some other way. */
     enum SaveAnswer
     {
-        saveAnswerCancel = 0,
+        saveAnswerClosed = 0,
         saveAnswerSave = 1,
-        saveAnswerDiscard = 2
+        saveAnswerDiscard = 2,
+        saveAnswerCancel = 3
     };
 
-    /** Answers the save question instead of a modal box (tests); an empty one restores the box. */
-    using SaveQuestionSeam = std::function<int (const juce::String& question, bool withCancel)>;
+    static constexpr int slideMilliseconds = 300;
+    static constexpr int floatingWidthLimit = 720;
+
+    /** What the save prompt asks and what its toggle holds; a seam answering it sets autoSave as the user would. */
+    struct SaveQuestion
+    {
+        juce::String message;
+        juce::String cellLabel;
+        bool withCancel = true;
+        bool autoSave = false;
+    };
+
+    /** Answers the save prompt instead of the modal box (tests); an empty one restores the box. */
+    using SaveQuestionSeam = std::function<int (SaveQuestion& question)>;
     static void setSaveQuestionSeam (SaveQuestionSeam seam);
 
     /** Lets the panels below find the view they are in (KivBaseEditor::findEditorManager). */
@@ -54,21 +80,49 @@ public:
     ~KivEditorManager() override;
 
     const std::shared_ptr<KivDevice>& getDevice() const { return device; }
+
+    //==============================================================================
+    // Modes
     int getEditorMode() const { return mode; }
+    int getPendingMode() const { return pendingMode; }
     void setEditorMode (int newMode, bool animate);
+    void finishModeSwitch();
+    bool isSwitchingMode() const;
+    void collapseFloatingSideBars();
+    void lobbyVisibilityChanged (bool lobbyShown) override;
 
-    /** Online mode ends the browser's sound check and lets go; otherwise a modified patch is asked about. */
-    bool canClose (bool noCancel) override;
-    void lobbyVisibilityChanged (bool) override {}
+    //==============================================================================
+    // The edit road
+    void readPatch (int cell, juce::String& numberText, juce::String& name, juce::String& description,
+                    KivEffectInfoSet& effects, int& selectedEffect);
+    void reloadFromDevice();
+    void handleEditorChange (juce::ChangeBroadcaster* source);
+    bool isCurrentPatchModified();
+    bool hasUnsavedChanges();
+    void updateModifiedState();
+    bool restoreSnapshotToDevice();
+    void takePatchSnapshot();
 
-    /** Asks whether to save the modified patch; false only when the user cancelled. */
+    /** Stores the shown patch in the pedal; false (and still modified) when the pedal did not keep it. */
+    bool applyChanges();
+    void discardChanges();
+
+    /** The save prompt; false when the user cancelled or the patch could not be stored. */
     bool askToSaveChanges (bool noCancel);
+    bool canClose (bool noCancel) override;
+
+    bool retargetEditsToCell (int cell);
+    void installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch);
+    void importFileToCell (const juce::String& path, int cell);
 
     bool isModified() const { return modified; }
-    bool hasCopiedPatch() const { return copiedPatch != nullptr; }
+    int getShownCell() const { return shownCell; }
+    int getSavedCell() const { return savedCell; }
+    const juce::String& getSavedName() const { return savedName; }
 
-    void applyChanges();
-    void discardChanges (bool resendToDevice);
+    //==============================================================================
+    // Patch commands
+    bool hasCopiedPatch() const { return clipboardData != nullptr; }
     void copyPatch();
     void cutPatch();
     void pastePatch();
@@ -96,44 +150,84 @@ public:
     void browserForward();
     void browserRefresh();
     void browserShowPatchList();
-    KivOnlineBrowser* getOnlineBrowser() const { return onlineBrowser.get(); }
 
-    void installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch);
-    void retargetEditsToCell (int cell);
-
-    /** What the centre shows: the current cell's label and its patch's name. */
+    //==============================================================================
+    /** The current cell's label and its patch's name, as the pedal holds them. */
     juce::String getCellText() const;
     juce::String getPatchNameText() const;
 
-    /** The toolbar along the view's top edge, made with the view. */
-    KivEditorToolbar* getToolbar() const { return toolbar.get(); }
+    KivEditorToolbar* getToolbar() { return &toolbar; }
+    KivOnlineBrowser* getOnlineBrowser() const { return onlineBrowser.get(); }
+    KivPresetInfoEditor* getInfoEditor() const { return infoEditor.get(); }
+    KivPresetListEditor* getListEditor() const { return listEditor.get(); }
+    KivPresetEffectsEditor* getEffectsEditor() const { return effectsEditor.get(); }
+    KivPresetVolumeEditor* getVolumeEditor() const { return volumeEditor.get(); }
+    KivLeftSideBar* getLeftSideBar() const { return leftSideBar.get(); }
+    KivRightSideBar* getRightSideBar() const { return rightSideBar.get(); }
 
+    //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
 
-    void currentCellChanged() override;
-    void patchChangedOnDevice() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void patchImported() override;
+    void dockingPanelBoundsChanging (cmn::BaseDockingPanel* panel, const juce::Rectangle<int>& newBounds,
+                                     bool animate) override;
     void memoryOperationFinished (bool cancelled, const juce::Result& result) override;
 
 private:
-    void takeSavedCopy();
+    class RestoreBackupContext;
+
+    void setModified (bool value);
+    void applyOverlapRule (cmn::BaseDockingPanel* changing, int newWidth);
     void writeToCurrentCell (const std::shared_ptr<KivRawPresetData>& data, const juce::String& description);
     void selectNeighbour (int step);
-    void setModified (bool shouldBeModified);
-    void writePendingInstall();
+    void takeSavedCopy (int cell, const juce::String& numberText, const juce::String& name,
+                        const juce::String& description, const KivEffectInfoSet& effects, int selectedEffect);
+    bool isValidCell (int cell) const;
+    bool canReload() const;
+    void fillFromPanels (KivEffectInfoSet& effects, int& selectedEffect);
+    void leaveOldCellAsThePedalHoldsIt (int newCell);
 
     KivDeviceManager* deviceManager;
     std::shared_ptr<KivDevice> device;
+    KivEditorToolbar toolbar;
     int mode = patchEditorMode;
+    int pendingMode = patchEditorMode;
+    juce::ComponentAnimator animator;
+    std::shared_ptr<KivLeftSideBar> leftSideBar;
+    std::shared_ptr<KivRightSideBar> rightSideBar;
+    juce::Rectangle<int> lastLayoutArea;
+    bool layoutInProgress = false;
+    std::shared_ptr<KivPresetInfoEditor> infoEditor;
+    std::shared_ptr<KivPresetListEditor> listEditor;
+    std::shared_ptr<KivPresetEffectsEditor> effectsEditor;
+    std::shared_ptr<KivPresetVolumeEditor> volumeEditor;
+    std::shared_ptr<KivOnlineBrowser> onlineBrowser;
+
+    int shownCell = -1;
     bool modified = false;
-    std::shared_ptr<KivRawPresetData> savedCopy;
-    juce::String savedDescription;
-    std::shared_ptr<KivRawPresetData> copiedPatch;
-    juce::String copiedDescription;
+    bool restoring = false;
+
+    int savedCell = -1;
+    juce::String savedNumberText, savedName, savedDescription;
+    KivEffectInfoSet savedEffects;
+    int savedSelectedEffect = -1;
+
+    // The saved patch as the pedal held it: Revert puts these bytes back, so that a family whose encoding does
+    // not carry every bit through its effect set still gets its own patch back unchanged.
+    std::shared_ptr<KivRawPresetData> savedRawData;
+
+    juce::String clipboardName;
+    std::shared_ptr<KivRawPresetData> clipboardData;
+    juce::String clipboardDescription;
+
+    juce::String pendingImportPath;
+    int pendingImportCell = -1;
     int pendingInstallCell = -1;
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
-    std::unique_ptr<KivOnlineBrowser> onlineBrowser;
-    std::unique_ptr<KivEditorToolbar> toolbar;
+    bool suppressNextSnapshot = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivEditorManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivEditorManager)

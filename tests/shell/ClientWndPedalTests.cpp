@@ -13,7 +13,7 @@
 #include "editor/shell/KivLobbyView.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
-#include "tests/shell/MainWindowFixture.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
@@ -492,9 +492,9 @@ TEST_F (ClientWndPedal, RescanEjectAndOnlineAskAboutAModifiedPatchAndCancelKeeps
     const auto device = client->getShownDevice();
     juce::StringArray questions;
     dori::KivEditorManager::setSaveQuestionSeam (
-        [&] (const juce::String& question, bool withCancel)
+        [&] (dori::KivEditorManager::SaveQuestion& question)
         {
-            questions.add (question + (withCancel ? " [cancel]" : ""));
+            questions.add (question.message + (question.withCancel ? " [cancel]" : ""));
             return (int)dori::KivEditorManager::saveAnswerCancel;
         });
 
@@ -514,7 +514,7 @@ TEST_F (ClientWndPedal, RescanEjectAndOnlineAskAboutAModifiedPatchAndCancelKeeps
         test::pumpMessages (100);
 
         EXPECT_EQ (questions.size(), 1);
-        EXPECT_TRUE (questions[0].endsWith ("Do you want to save the changes? [cancel]")) << questions[0];
+        EXPECT_EQ (questions[0], "Do you want to save changes to patch \"" + device->getCellNumberText (1) + "\"? [cancel]");
         EXPECT_EQ (manager->getCurrentDevice(), device);
         EXPECT_TRUE (device->isDeviceOpen());
         EXPECT_TRUE (client->isEditingDevice());
@@ -582,8 +582,9 @@ TEST_F (ClientWndPedal, OnlineShowsTheBrowserWithItsToolbarAndEditorComesBack)
     EXPECT_FALSE (editor()->getToolbar()->isVisible());
     EXPECT_TRUE (manager->isDeviceOpen());
 
+    // The browser slides out; it is gone when the slide ends.
     EXPECT_TRUE (perform (10000));
-    EXPECT_TRUE (client->isEditorModeShown());
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isEditorModeShown(); }, 5000));
     EXPECT_EQ (editor()->getOnlineBrowser(), nullptr);
     EXPECT_TRUE (editor()->getToolbar()->isVisible());
 }

@@ -25,7 +25,7 @@ public:
     juce::String getCellNumberText (int cell) const override;
 
     /** The ZivuvOzoru pedals take no store command: the patch written into the edit buffer is all they get. */
-    void storeCurrentCell (bool) override {}
+    bool storeCurrentCell (bool) override { return true; }
 
     /** Leaving the mode selects the neighbouring cell and the current one again before the off message. */
     void sendEditorModeMessage (bool on, bool immediate) override;

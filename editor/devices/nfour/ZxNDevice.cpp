@@ -846,7 +846,7 @@ juce::Result ZxNDevice::storeCell()
     return writeCellPatchData (cell, *copy);
 }
 
-void ZxNDevice::storeCurrentCell (bool)
+bool ZxNDevice::storeCurrentCell (bool)
 {
     lastStoreResult = storeCell();
 
@@ -856,7 +856,10 @@ void ZxNDevice::storeCurrentCell (bool)
         setModified (true);
         showError ("Unable to store patch \"" + getCellNumberText (getCurrentCell()) +
                    "\": " + lastStoreResult.getErrorMessage());
+        return false;
     }
+
+    return true;
 }
 
 //==============================================================================

@@ -126,7 +126,7 @@ public:
 
     void selectCell (int cell, bool force) override;
     void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
-    void storeCurrentCell (bool immediate) override;
+    bool storeCurrentCell (bool immediate) override;
 
     /** Exchanges the current cell's patch with the cell's, on the pedal first. */
     void swapPatches (int cell) override;
