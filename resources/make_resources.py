@@ -513,11 +513,6 @@ def g_plus():
     return Glyph().capsule((12, 5), (12, 19), LINE).capsule((5, 12), (19, 12), LINE)
 
 
-def g_plus_in_box():
-    g = Glyph().rect(3, 3, 21, 21, 4).rect(5, 5, 19, 19, 2, hole=True)
-    return g.capsule((12, 8), (12, 16), LINE).capsule((8, 12), (16, 12), LINE)
-
-
 def g_check():
     return Glyph().polyline([(5, 12.5), (10, 17.5), (19.5, 7)], LINE)
 
@@ -661,6 +656,65 @@ def g_dot_ring():
     return Glyph().ring(12, 12, 7, LINE).circle(12, 12, 2.5)
 
 
+def g_clear_patch():
+    """A page crossed out."""
+    g = Glyph().polyline([(6, 3.5), (14, 3.5), (18.5, 8), (18.5, 20.5), (6, 20.5)], LINE, closed=True)
+    g.polyline([(14, 3.5), (14, 8), (18.5, 8)], LINE)
+    return g.capsule((9.5, 11.5), (15, 17), LINE).capsule((15, 11.5), (9.5, 17), LINE)
+
+
+def g_copy():
+    """Two sheets, the one behind showing only where the front one leaves it bare."""
+    g = Glyph().polyline([(9.5, 9), (20, 9), (20, 20.5), (9.5, 20.5)], LINE, closed=True)
+    return g.polyline([(6.5, 15), (4, 15), (4, 3.5), (14.5, 3.5), (14.5, 6)], LINE)
+
+
+def g_scissors():
+    """Scissors standing on their finger rings, the blades crossed above."""
+    g = Glyph()
+    for ring_x, tip_x in ((7, 16.5), (17, 7.5)):
+        g.ring(ring_x, 17.5, 2.75, LINE)
+        # The blade starts on the ring's centre line so that its rounded end stays out of the hole.
+        angle = math.degrees(math.atan2(3.5 - 17.5, tip_x - ring_x))
+        g.capsule(polar(ring_x, 17.5, 2.75, angle), (tip_x, 3.5), LINE)
+    return g
+
+
+def g_page_with_arrow(outward):
+    """A page with an arrow leaving it or coming into it.
+
+    Outward, the page stands on the left and the arrow leaves it through its
+    right edge; inward, the page stands on the right and the arrow comes in
+    through its left edge. The edge is broken where the arrow passes."""
+    g = Glyph()
+    if outward:
+        tail, tip = 8, 21
+        g.polyline([(14.5, 10), (14.5, 8), (10, 3.5), (3.5, 3.5), (3.5, 20.5), (14.5, 20.5), (14.5, 16)], LINE)
+        g.polyline([(10, 3.5), (10, 8), (14.5, 8)], LINE)
+    else:
+        tail, tip = 3, 16
+        g.polyline([(9.5, 10), (9.5, 3.5), (16, 3.5), (20.5, 8), (20.5, 20.5), (9.5, 20.5), (9.5, 16)], LINE)
+        g.polyline([(16, 3.5), (16, 8), (20.5, 8)], LINE)
+    g.capsule((tail, 13), (tip, 13), LINE)
+    return g.polyline([(tip - 3, 10), (tip, 13), (tip - 3, 16)], LINE)
+
+
+def g_paste():
+    """A clipboard with a sheet laid over its lower right."""
+    g = Glyph().polyline([(7.5, 21), (3.5, 21), (3.5, 4.5), (17, 4.5), (17, 7)], LINE)
+    g.rect(7.25, 2.5, 13.25, 6.5, 1)
+    g.polyline([(10.5, 10), (20.5, 10), (20.5, 21), (10.5, 21)], LINE, closed=True)
+    return g.capsule((13.5, 14), (17.5, 14), LINE).capsule((13.5, 17), (17.5, 17), LINE)
+
+
+def g_share():
+    """Three nodes, one passing to the other two."""
+    g = Glyph().capsule((6, 12), (18, 5.5), LINE).capsule((6, 12), (18, 18.5), LINE)
+    for x, y in ((6, 12), (18, 5.5), (18, 18.5)):
+        g.circle(x, y, 3)
+    return g
+
+
 # Generic placeholders, told apart by shape so that a wrong id is visible.
 def g_generic(index):
     kind = index % 6
@@ -716,12 +770,11 @@ def svg_fill_without_attribute():
     ])
 
 
-def svg_fill_and_red_stroke():
-    """Elements filled "#000000" and outlined "#FF0000"."""
-    return svg_document(24, 24, [
-        '<rect x="4" y="4" width="16" height="16" rx="2" fill="#000000" stroke="#FF0000" stroke-width="1.5"/>',
-        '<path d="M12 6L18 12L12 18L6 12Z" fill="#000000" stroke="#FF0000" stroke-width="1.5"/>',
-    ])
+def empty_slot_svg():
+    """The picture of a button that only keeps a slot: nothing to see. The
+    one element paints neither fill nor stroke (recolouring leaves "none"
+    alone) and spans the box, so the picture fits like the other icons."""
+    return svg_document(24, 24, ['<rect x="0" y="0" width="24" height="24" fill="none" stroke="none"/>'])
 
 
 # Which glyph each icon id draws: (builder, file name).
@@ -733,7 +786,6 @@ ICONS = {
     5: (lambda: g_arrow(2), "browser-back"),
     6: (lambda: g_arrow(0), "browser-forward"),
     8: (g_cross, "cross"),
-    9: (g_plus_in_box, "add-placeholder"),
     10: (g_pedal, "expression-pedal"),
     12: (g_folder, "browse"),
     13: (g_question, "help"),
@@ -752,30 +804,37 @@ ICONS = {
     35: (g_metronome, "tap-tempo"),
     101: (g_chain_start, "chain-start"),
     103: (lambda: g_arrow(0), "chain-end"),
+    104: (g_clear_patch, "clear-patch"),
+    105: (g_copy, "copy-patch"),
     106: (lambda: g_archive(False), "backup-create"),
+    107: (g_scissors, "cut-patch"),
     111: (g_knob, "editor-mode"),
     113: (g_globe, "online-mode"),
     116: (g_document, "patch"),
     117: (g_eject, "eject"),
+    118: (lambda: g_page_with_arrow(True), "export-patch"),
+    119: (lambda: g_page_with_arrow(False), "import-patch"),
     121: (lambda: g_tray_arrow(False), "install"),
     125: (lambda: g_arrow(2), "ribbon-back"),
     129: (lambda: g_arrow(0), "ribbon-forward"),
     131: (g_refresh, "refresh"),
+    136: (g_paste, "paste-patch"),
     140: (g_question, "template-help"),
     141: (g_refresh, "rescan"),
     142: (lambda: g_archive(True), "backup-restore"),
     143: (g_undo, "revert"),
     145: (g_check, "apply"),
     151: (g_metronome, "ribbon-tap-tempo"),
+    155: (g_share, "share-patch"),
     156: (g_warning, "status"),
 }
 
 DRAWN_SVGS = {
+    9: (empty_slot_svg, "empty-slot"),
     16: (update_icon, "update"),
     39: (tuner_dial_svg, "tuner-dial"),
     150: (svg_fill_only, "test-fill-black"),
     152: (svg_fill_without_attribute, "test-fill-missing"),
-    155: (svg_fill_and_red_stroke, "test-fill-black-stroke-red"),
 }
 
 

@@ -118,6 +118,16 @@ std::vector<const juce::DrawableShape*> shapesOf (const juce::Drawable* drawable
 constexpr auto blue = 0xFF2080C0;
 const juce::Colour red (0xFFFF0000);
 
+/** Two elements filled black and outlined red: what recolouring must turn and what it must leave. */
+std::unique_ptr<juce::XmlElement> blackFillRedStrokeSvg()
+{
+    return juce::parseXML (
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
+        "<rect x=\"4\" y=\"4\" width=\"16\" height=\"16\" rx=\"2\" fill=\"#000000\" stroke=\"#FF0000\" "
+        "stroke-width=\"1.5\"/>"
+        "<path d=\"M12 6L18 12L12 18L6 12Z\" fill=\"#000000\" stroke=\"#FF0000\" stroke-width=\"1.5\"/></svg>");
+}
+
 } // namespace
 
 //==============================================================================
@@ -399,16 +409,10 @@ TEST (BinResManager, ParsesOnlySvgDocumentsAsIcons)
 //==============================================================================
 TEST (BinResManager, RecolouringTurnsABlackFillButNotAColouredStroke)
 {
-    // The icon's elements are filled black and stroked red.
-    const auto svg = svgResource (155);
+    const auto svg = blackFillRedStrokeSvg();
     ASSERT_NE (svg, nullptr);
-    for (auto* element : svg->getChildIterator())
-    {
-        ASSERT_EQ (element->getStringAttribute ("fill"), "#000000");
-        ASSERT_EQ (element->getStringAttribute ("stroke"), "#FF0000");
-    }
 
-    std::unique_ptr<juce::Drawable> drawable (BinResManager::getRecolouredDrawable (155, juce::Colour (blue)));
+    std::unique_ptr<juce::Drawable> drawable (BinResManager::createRecolouredDrawable (svg.get(), juce::Colour (blue)));
     EXPECT_EQ (shapesOf (drawable.get()).size(), (size_t)svg->getNumChildElements());
     EXPECT_TRUE (allShapesFilled (drawable.get(), juce::Colour (blue)));
     EXPECT_TRUE (allShapesStroked (drawable.get(), red));
@@ -482,7 +486,7 @@ TEST (BinResManager, RecolouringLeavesElementsInsideGroupsWithTheirOwnFill)
 
 TEST (BinResManager, RecolouringWithTransparentBlackDrawsTheIconAsStored)
 {
-    const auto svg = svgResource (155);
+    const auto svg = blackFillRedStrokeSvg();
     ASSERT_NE (svg, nullptr);
 
     std::unique_ptr<juce::Drawable> drawable (
@@ -507,12 +511,19 @@ TEST (BinResManager, RecolouringWithATranslucentColourFadesTheFillsOnly)
 
 TEST (BinResManager, SvgOpacityFadesTheFillsOfTheTopLevelElements)
 {
+    const auto svg = blackFillRedStrokeSvg();
+    ASSERT_NE (svg, nullptr);
+
     for (float opacity : { 1.0f, 0.7f, 0.25f })
     {
         SCOPED_TRACE (opacity);
-        std::unique_ptr<juce::Drawable> drawable (BinResManager::getSvgDrawable (155, opacity));
+        std::unique_ptr<juce::Drawable> drawable (BinResManager::setSvgOpacity (svg.get(), opacity));
         EXPECT_TRUE (allShapesFilled (drawable.get(), juce::Colours::black.withMultipliedAlpha (opacity)));
         EXPECT_TRUE (allShapesStroked (drawable.get(), red));
+
+        // The same through the resource id.
+        std::unique_ptr<juce::Drawable> icon (BinResManager::getSvgDrawable (150, opacity));
+        EXPECT_TRUE (allShapesFilled (icon.get(), juce::Colours::black.withMultipliedAlpha (opacity)));
     }
 
     EXPECT_EQ (std::unique_ptr<juce::Drawable> (BinResManager::setSvgOpacity (nullptr, 0.5f)), nullptr);
@@ -555,6 +566,43 @@ TEST (BinResManager, ButtonImagesTakeTheThemeColoursAndLeaveTheOtherStatesEmpty)
 
         for (auto* state : { over, down, disabled, overOn, downOn, disabledOn })
             EXPECT_EQ (state, nullptr);
+    }
+}
+
+TEST (BinResManager, ThePlaceholderButtonImagesDrawNothing)
+{
+    // Pixels a button image paints into a clear square, for the placeholder and, as a check of the drawing, a
+    // visible icon.
+    const auto paintedPixels = [] (int id, bool on)
+    {
+        juce::Drawable *normal = nullptr, *normalOn = nullptr;
+        BinResManager::createButtonDrawables (id, &normal, nullptr, nullptr, nullptr, &normalOn, 0.9f, nullptr, nullptr,
+                                              nullptr, true);
+        std::unique_ptr<juce::Drawable> ownedNormal (normal), ownedNormalOn (normalOn);
+        auto* drawable = on ? normalOn : normal;
+
+        if (drawable == nullptr)
+            return -1;
+
+        juce::Image square (juce::Image::ARGB, 48, 48, true);
+        {
+            juce::Graphics g (square);
+            drawable->drawWithin (g, square.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+        }
+
+        auto painted = 0;
+        for (int y = 0; y < square.getHeight(); ++y)
+            for (int x = 0; x < square.getWidth(); ++x)
+                painted += square.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+
+        return painted;
+    };
+
+    for (bool on : { false, true })
+    {
+        SCOPED_TRACE (on);
+        EXPECT_EQ (paintedPixels (9, on), 0);
+        EXPECT_GT (paintedPixels (150, on), 0);
     }
 }
 
