@@ -264,14 +264,19 @@ void BaseDockingPanel::dock (int newSide, bool isResizable, int initialState)
         static constexpr int icons[4][2] = { { 32, 33 }, { 33, 32 }, { 8, 0 }, { 31, 34 } };
         pages->setCollapseExpandButtons (icons[juce::jlimit (0, 3, side)][0], icons[juce::jlimit (0, 3, side)][1]);
 
-        if (tab >= pages->getNumTabs() || ((newState == 1 || newState == 2) && tab < 0))
+        // A tab without a page stands for a command (the left bar's online tab), never for a place to return to.
+        if (tab >= pages->getNumTabs() || ((newState == 1 || newState == 2) && tab < 0) ||
+            (tab >= 0 && pages->getPage (tab) == nullptr))
             tab = 0;
 
         pages->getTabStrip().addListener (this);
         pages->setCurrentTab (tab, true);
     }
 
-    thickness = resizable ? readSetting (".thickness", getDefaultThickness()) : getDefaultThickness();
+    // A stored thickness is the user's drag, or a hand-edited file: it never leaves the panel's own limits.
+    thickness = resizable ? juce::jlimit (getMinimumThickness(), getMaximumThickness(),
+                                          readSetting (".thickness", getDefaultThickness()))
+                          : getDefaultThickness();
     setState (newState, false, true);
 }
 

@@ -24,6 +24,12 @@ namespace dori
 
 namespace
 {
+/** The adapter of a running application; the view never makes the application. */
+KivAppAdapter* findAdapter()
+{
+    return KivMain::getInstanceWithoutCreating() != nullptr ? KivMain::getAppAdapter() : nullptr;
+}
+
 KivEditorManager::SaveQuestionSeam& saveQuestionSeam()
 {
     static KivEditorManager::SaveQuestionSeam seam;
@@ -290,6 +296,7 @@ void KivEditorManager::finishModeSwitch()
     }
     else if (onlineBrowser != nullptr)
     {
+        onlineBrowser->setVisible (true);
         onlineBrowser->toFront (true);
         onlineBrowser->setBounds (getLocalBounds());
     }
@@ -298,7 +305,7 @@ void KivEditorManager::finishModeSwitch()
     toolbar.setVisible (mode == patchEditorMode);
     resized();
 
-    if (auto* adapter = KivMain::getAppAdapter())
+    if (auto* adapter = findAdapter())
         if (auto* commands = adapter->getCommandManager())
             commands->commandStatusChanged();
 
@@ -336,7 +343,11 @@ void KivEditorManager::resized()
     auto area = getLocalBounds();
 
     if (toolbar.isVisible())
-        toolbar.setBounds (area.removeFromTop (juce::jmin (cmn::AppBase::getToolbarHeight(), area.getHeight())));
+    {
+        auto* app = cmn::AppBase::getInstanceWithoutCreating();
+        const auto height = app != nullptr ? app->getToolbarHeight() : toolbar.getThickness();
+        toolbar.setBounds (area.removeFromTop (juce::jmin (height, area.getHeight())));
+    }
 
     if (area != lastLayoutArea)
     {
@@ -356,18 +367,16 @@ void KivEditorManager::resized()
     if (effectsEditor != nullptr)
         effectsEditor->setBounds (area);
 
-    if (onlineBrowser != nullptr && onlineBrowser->isVisible())
+    // A resize during a slide ends it: the browser is where it was heading, or gone. (While it slides the browser
+    // itself is hidden behind the animator's picture of it.)
+    if (onlineBrowser != nullptr && animator.isAnimating())
     {
-        // A resize during a slide ends it: the browser is where it was heading, or gone.
-        if (animator.isAnimating())
-        {
-            animator.cancelAllAnimations (false);
-            finishModeSwitch();
-        }
-        else
-        {
-            onlineBrowser->setBounds (getLocalBounds());
-        }
+        animator.cancelAllAnimations (false);
+        finishModeSwitch();
+    }
+    else if (onlineBrowser != nullptr && onlineBrowser->isVisible())
+    {
+        onlineBrowser->setBounds (getLocalBounds());
     }
 }
 
@@ -412,7 +421,7 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     if (source == &animator)
     {
-        if (! animator.isAnimating())
+        if (! animator.isAnimating() && isSwitchingMode())
             finishModeSwitch();
     }
     else if (device != nullptr && source == device.get())
@@ -641,7 +650,7 @@ void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
         if (changed)
             setModified (true);
 
-        if (effects.effects.isEmpty() && canReload())
+        if (effects.effects.empty() && canReload())
             reloadFromDevice();
 
         return;
@@ -684,11 +693,11 @@ bool KivEditorManager::isCurrentPatchModified()
     if (effects.volume != savedEffects.volume || effects.effects.size() != savedEffects.effects.size())
         return true;
 
-    for (int i = 0; i < effects.effects.size(); ++i)
+    for (size_t i = 0; i < effects.effects.size(); ++i)
     {
-        const auto& effect = effects.effects[i];
+        const auto& item = effects.effects[i];
 
-        if (effect == nullptr || ! effect->isEqual (savedEffects.effects[i]))
+        if (item == nullptr || ! item->isEqual (savedEffects.effects[i]))
             return true;
     }
 
@@ -801,7 +810,7 @@ bool KivEditorManager::askToSaveChanges (bool noCancel)
     if (listEditor != nullptr)
         listEditor->repaint();
 
-    auto* adapter = KivMain::getAppAdapter();
+    auto* adapter = findAdapter();
 
     if (adapter != nullptr && adapter->getAutoSaveChanges())
     {
@@ -907,6 +916,11 @@ void KivEditorManager::writeToCurrentCell (const std::shared_ptr<KivRawPresetDat
     if (device == nullptr || ! device->isDeviceOpen() || ! device->isCurrentCellValid() || data == nullptr ||
         data->isEmpty())
         return;
+
+    // The pedal may have reported its new cell before the device's change message reached the view: the panels
+    // and the saved copy catch up first, so that the write counts as an edit of the cell it goes to.
+    if (canReload() && device->getCurrentCell() != shownCell)
+        reloadFromDevice();
 
     auto written = copyOf (data);
 

@@ -45,8 +45,8 @@ void KivPresetEffectsEditor::getPreset (KivEffectInfoSet& set, int& selectedInde
         set.pedalMaximum = shown.pedalMaximum;
     }
 
-    for (const auto& effect : shown.effects)
-        set.effects.add (effect);
+    for (const auto& item : shown.effects)
+        set.effects.push_back (item);
 }
 
 void KivPresetEffectsEditor::resized()
@@ -77,10 +77,10 @@ void KivPresetEffectsEditor::paint (juce::Graphics& g)
     g.setColour (laf.textColour);
     g.drawText ("Effects chain:", area.removeFromTop (row), juce::Justification::centredLeft, true);
 
-    for (int i = 0; i < shown.effects.size() && area.getHeight() >= row; ++i)
+    for (int i = 0; i < (int)shown.effects.size() && area.getHeight() >= row; ++i)
     {
-        const auto& effect = shown.effects[i];
-        const auto text = juce::String (i + 1) + ". " + (effect != nullptr ? effect->getName() : juce::String());
+        const auto& item = shown.effects[(size_t)i];
+        const auto text = juce::String (i + 1) + ". " + (item != nullptr ? item->getName() : juce::String());
         g.setColour (i == selected ? laf.textColour : laf.textColour.withAlpha (0.75f));
         g.drawText (text, area.removeFromTop (row), juce::Justification::centredLeft, true);
     }

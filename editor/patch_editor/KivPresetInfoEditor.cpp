@@ -78,9 +78,8 @@ KivPresetInfoEditor::KivPresetInfoEditor (KivDeviceManager* manager, KivDevice* 
     addAndMakeVisible (menuButton);
     menuButton.addListener (this);
 
-    if (auto* adapter = KivMain::getAppAdapter())
-        if (auto* settings = adapter->getSettings())
-            settings->addChangeListener (this);
+    if (auto* settings = findSettings())
+        settings->addChangeListener (this);
 }
 
 KivPresetInfoEditor::~KivPresetInfoEditor()
@@ -97,8 +96,8 @@ void KivPresetInfoEditor::initialize()
     titleLabel.setText (getTitle() + ":", juce::dontSendNotification);
     addAndMakeVisible (titleLabel);
 
-    if (auto* adapter = KivMain::getAppAdapter())
-        saveEffectsButton.setTooltip (adapter->getCommandName (saveEffectsSetCommand));
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        saveEffectsButton.setTooltip (app->getCommandName (saveEffectsSetCommand));
 
     saveEffectsButton.addListener (this);
     addChildComponent (saveEffectsButton);

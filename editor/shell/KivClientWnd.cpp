@@ -180,7 +180,7 @@ const std::unordered_map<juce::CommandID, CommandHandler>& commandHandlers()
         { C::removeEffectCmd, onCurrentEditor ([] (E& e) { e.removeSelectedEffect(); }) },
         { C::pedalAssignmentCmd, onCurrentEditor ([] (E& e) { e.showPedalAssignment(); }) },
         { C::effectOptionsCmd, onCurrentEditor ([] (E& e) { e.showSelectedEffectMenu(); }) },
-        { C::revertChangesCmd, onCurrentEditor ([] (E& e) { e.discardChanges (true); }) },
+        { C::revertChangesCmd, onCurrentEditor ([] (E& e) { e.discardChanges(); }) },
         { C::applyChangesCmd, onCurrentEditor ([] (E& e) { e.applyChanges(); }) },
         { C::nextPatchCmd, onCurrentEditor ([] (E& e) { e.selectNextPatch(); }) },
         { C::prevPatchCmd, onCurrentEditor ([] (E& e) { e.selectPreviousPatch(); }) },

@@ -34,6 +34,14 @@ protected:
             });
     }
 
+    void TearDown() override
+    {
+        // The view is the window's: it goes with it, while the device manager it listens to lives.
+        view.reset();
+        device.reset();
+        test::MainWindowFixture::TearDown();
+    }
+
     /** How many error boxes are open. */
     static int countErrorBoxes()
     {
@@ -162,12 +170,16 @@ TEST_F (EditorView, OpensWithTheToolbarOnTopThePatchesOnTheLeftTheEffectsOnTheRi
         EXPECT_GE (right->getX(), view->getInfoEditor()->getRight());
         EXPECT_EQ (left->getPages()->getPage (0), view->getListEditor());
         EXPECT_EQ (view->getListEditor()->getTitle(), "Device patches");
+        EXPECT_EQ (view->getListEditor()->getShareButton()->getTooltip(), "Share the patch online");
+        EXPECT_EQ (view->getListEditor()->getPasteButton()->getTooltip(), "Paste the contents of the Clipboard");
 
         // The list holds a row per cell, and the current cell's row is the selected one.
         EXPECT_EQ (view->getListEditor()->getNumRows(), device->getCellCount());
         EXPECT_EQ (view->getListEditor()->getSelectedCell(), device->getCurrentCell());
         EXPECT_EQ (view->getInfoEditor()->getName(), device->getCellName (device->getCurrentCell()).trim());
 
+        view.reset();
+        device.reset();
         window.reset();
         closeBoxes();
         layer->removePortPair (layer->getInputNames()[0]);
@@ -224,8 +236,12 @@ TEST_F (EditorView, ANameAndDescriptionReachThePedalTrimmedInOneLoadAndApplyStor
     EXPECT_EQ (countReceived (log, 0x45), 0);
 
     for (const auto& entry : log)
+    {
         if (entry.direction == dori::VirtualZxNPedal::Direction::received && entry.message.getRawData()[4] == 0x28)
+        {
             EXPECT_GE ((int)(entry.time - edited), 190);
+        }
+    }
 
     EXPECT_EQ (device->getCellName (cell).trim(), "Lead 2");
     EXPECT_EQ (device->getCellDescription (cell), "Warm lead for the bridge");
@@ -299,6 +315,7 @@ TEST_F (EditorView, PickingAnotherRowAfterAnEditAsksAndEachAnswerDoesWhatItSays)
         SCOPED_TRACE (c.answer);
         const auto shown = device->getCurrentCell();
         const auto shownStored = pedal->getCellPatch (shown);
+        const auto shownName = device->getCellName (shown);
         view->getInfoEditor()->setName ("Edit " + juce::String (c.answer), true);
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
@@ -306,8 +323,9 @@ TEST_F (EditorView, PickingAnotherRowAfterAnEditAsksAndEachAnswerDoesWhatItSays)
         questions.clear();
         answer = c.answer;
         pickRow (target);
+        // The selection reaches the pedal after the selection damper's wait.
+        test::pumpMessagesUntil ([&] { return pedal->getCurrentCell() == target; }, c.moves ? 3000 : 300);
         ASSERT_TRUE (pedal->waitUntilIdle (3000));
-        test::pumpMessagesUntil ([&] { return device->getCurrentCell() == target; }, c.moves ? 3000 : 300);
         test::pumpMessages (100);
 
         ASSERT_EQ (questions.size(), 1);
@@ -329,17 +347,14 @@ TEST_F (EditorView, PickingAnotherRowAfterAnEditAsksAndEachAnswerDoesWhatItSays)
         }
 
         EXPECT_EQ (pedal->getCurrentCell(), target);
+        test::pumpMessagesUntil ([&] { return view->getShownCell() == target; }, 3000);
         EXPECT_EQ (view->getShownCell(), target);
         EXPECT_EQ (view->getListEditor()->getSelectedCell(), target);
         EXPECT_FALSE (view->isModified());
 
-        if (c.keepsEdit)
-            EXPECT_TRUE (pedal->getCellPatch (shown) != shownStored);
-        else
-            EXPECT_EQ (pedal->getCellPatch (shown), shownStored);
+        EXPECT_EQ (pedal->getCellPatch (shown) != shownStored, c.keepsEdit);
 
-        EXPECT_EQ (device->getCellName (shown).trim(),
-                   c.keepsEdit ? "Edit " + juce::String (c.answer) : juce::String());
+        EXPECT_EQ (device->getCellName (shown).trim(), c.keepsEdit ? "Edit " + juce::String (c.answer) : shownName.trim());
         ++target;
     }
 
