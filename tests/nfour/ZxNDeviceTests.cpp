@@ -251,6 +251,10 @@ TEST_F (ZxNDeviceOpened, ThreeQuickSelectionsSendTheFirstAtOnceAndTheLastAfterTh
 
     // Cells 5 and 7 of three to a bank: bank 1 index 2, bank 2 index 1; 6 never.
     EXPECT_EQ (programs, juce::StringArray ({ "2", "1" }));
+
+    // The pedal's echo of the last one is the program's new cell: the program is where the pedal is.
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 7; }, 3000))
+        << "the program stayed on cell " << device->getCurrentCell();
 }
 
 TEST_F (ZxNDeviceOpened, ClosingSelectsAndRemembersARealCellAndTheDescriptionsFileHoldsEveryCell)

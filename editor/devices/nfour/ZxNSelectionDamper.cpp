@@ -65,6 +65,12 @@ void ZxNSelectionDamper::timerCallback()
 {
     stopTimer();
 
+    // No longer pending before the selection leaves: the pedal's echo of it may come back while it is still
+    // being sent, and an echo met while a damper waits is taken for one of a merged selection and dropped, so
+    // the program would stay on the old cell while the pedal has moved.
+    auto* self = this;
+    pending.compare_exchange_strong (self, nullptr);
+
     if (auto d = device.lock())
         d->sendCellProgramChange (cell);
 
