@@ -264,8 +264,8 @@ void KivEditorManager::setEditorMode (int newMode, bool animate)
         if (onlineBrowser != nullptr)
             removeChildComponent (onlineBrowser.get());
 
-        onlineBrowser = std::make_shared<KivOnlineBrowser> (
-            deviceManager != nullptr ? deviceManager->getForumManager() : nullptr);
+        onlineBrowser =
+            std::make_shared<KivOnlineBrowser> (deviceManager != nullptr ? deviceManager->getForumManager() : nullptr);
         onlineBrowser->setBounds (0, -h, w, h);
         addAndMakeVisible (*onlineBrowser);
         onlineBrowser->toFront (true);
@@ -382,8 +382,7 @@ void KivEditorManager::resized()
 
 void KivEditorManager::childBoundsChanged (juce::Component* child)
 {
-    if (! layoutInProgress && child != nullptr &&
-        (child == leftSideBar.get() || child == rightSideBar.get()))
+    if (! layoutInProgress && child != nullptr && (child == leftSideBar.get() || child == rightSideBar.get()))
         resized();
 }
 
@@ -408,8 +407,8 @@ void KivEditorManager::applyOverlapRule (cmn::BaseDockingPanel* changing, int ne
     rightSideBar->setOverlapMode (floating, true);
 }
 
-void KivEditorManager::dockingPanelBoundsChanging (cmn::BaseDockingPanel* panel,
-                                                   const juce::Rectangle<int>& newBounds, bool)
+void KivEditorManager::dockingPanelBoundsChanging (cmn::BaseDockingPanel* panel, const juce::Rectangle<int>& newBounds,
+                                                   bool)
 {
     applyOverlapRule (panel, newBounds.getWidth());
 }
@@ -468,8 +467,8 @@ void KivEditorManager::setModified (bool value)
     toolbar.showApplyRevertButtons (value);
 }
 
-void KivEditorManager::readPatch (int cell, juce::String& numberText, juce::String& name,
-                                  juce::String& description, KivEffectInfoSet& effects, int& selectedEffect)
+void KivEditorManager::readPatch (int cell, juce::String& numberText, juce::String& name, juce::String& description,
+                                  KivEffectInfoSet& effects, int& selectedEffect)
 {
     if (device == nullptr)
         return;
@@ -821,7 +820,8 @@ bool KivEditorManager::askToSaveChanges (bool noCancel)
 
     SaveQuestion question;
     question.cellLabel = savedNumberText;
-    question.message = juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", savedNumberText);
+    question.message =
+        juce::String ("Do you want to save changes to patch \"CELLID\"?").replace ("CELLID", savedNumberText);
     question.withCancel = ! noCancel;
     question.autoSave = adapter != nullptr && adapter->getAutoSaveChanges();
 

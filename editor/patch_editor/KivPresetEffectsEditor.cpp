@@ -21,9 +21,7 @@ KivPresetEffectsEditor::~KivPresetEffectsEditor()
         removeChildComponent (volumeEditor);
 }
 
-void KivPresetEffectsEditor::initialize()
-{
-}
+void KivPresetEffectsEditor::initialize() {}
 
 void KivPresetEffectsEditor::setPreset (const KivEffectInfoSet& set, int selectedIndex)
 {

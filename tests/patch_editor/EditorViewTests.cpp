@@ -1,5 +1,5 @@
-#include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/document/KivClock.h"
 #include "editor/model/KivRawPresetData.h"
@@ -120,8 +120,8 @@ protected:
         int count = 0;
 
         for (const auto& entry : log)
-            if (entry.direction == dori::VirtualZxNPedal::Direction::received &&
-                entry.message.getRawDataSize() > 5 && entry.message.getRawData()[4] == command)
+            if (entry.direction == dori::VirtualZxNPedal::Direction::received && entry.message.getRawDataSize() > 5 &&
+                entry.message.getRawData()[4] == command)
                 ++count;
 
         return count;
@@ -136,7 +136,8 @@ protected:
     bool tickAutoSave = false;
 };
 
-TEST_F (EditorView, OpensWithTheToolbarOnTopThePatchesOnTheLeftTheEffectsOnTheRightAndAVolumePanelOnlyWhereThePedalHasOne)
+TEST_F (EditorView,
+        OpensWithTheToolbarOnTopThePatchesOnTheLeftTheEffectsOnTheRightAndAVolumePanelOnlyWhereThePedalHasOne)
 {
     struct Case
     {
@@ -147,8 +148,9 @@ TEST_F (EditorView, OpensWithTheToolbarOnTopThePatchesOnTheLeftTheEffectsOnTheRi
         bool volume;
     };
 
-    for (const auto& c : { Case{ "V3i", "2.20", "Vora V3i", true, true }, Case{ "R1ad", "1.30", "Vora R1ad", false, true },
-                           Case{ "DU-50V", "3.10", "Vora DU-50V", false, false } })
+    for (const auto& c :
+         { Case{ "V3i", "2.20", "Vora V3i", true, true }, Case{ "R1ad", "1.30", "Vora R1ad", false, true },
+           Case{ "DU-50V", "3.10", "Vora DU-50v", false, false } })
     {
         SCOPED_TRACE (c.model);
         ASSERT_TRUE (c.zxn ? openZxN (c.model, c.firmware, c.name) != nullptr
@@ -354,7 +356,8 @@ TEST_F (EditorView, PickingAnotherRowAfterAnEditAsksAndEachAnswerDoesWhatItSays)
 
         EXPECT_EQ (pedal->getCellPatch (shown) != shownStored, c.keepsEdit);
 
-        EXPECT_EQ (device->getCellName (shown).trim(), c.keepsEdit ? "Edit " + juce::String (c.answer) : shownName.trim());
+        EXPECT_EQ (device->getCellName (shown).trim(),
+                   c.keepsEdit ? "Edit " + juce::String (c.answer) : shownName.trim());
         ++target;
     }
 
