@@ -514,7 +514,8 @@ TEST_F (ClientWndPedal, RescanEjectAndOnlineAskAboutAModifiedPatchAndCancelKeeps
         test::pumpMessages (100);
 
         EXPECT_EQ (questions.size(), 1);
-        EXPECT_EQ (questions[0], "Do you want to save changes to patch \"" + device->getCellNumberText (1) + "\"? [cancel]");
+        EXPECT_EQ (questions[0],
+                   "Do you want to save changes to patch \"" + device->getCellNumberText (1) + "\"? [cancel]");
         EXPECT_EQ (manager->getCurrentDevice(), device);
         EXPECT_TRUE (device->isDeviceOpen());
         EXPECT_TRUE (client->isEditingDevice());

@@ -1,7 +1,7 @@
 #include "common/app/AppDialogs.h"
 #include "editor/param_controls/KivPopupMenus.h"
-#include "tests/support/MainWindowFixture.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace
