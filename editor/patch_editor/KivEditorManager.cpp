@@ -44,10 +44,17 @@ std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData
 /** The prompt's own box: the question, the auto-save toggle and two or three buttons. */
 int runSavePrompt (KivEditorManager::SaveQuestion& question)
 {
-    juce::AlertWindow box (" ", question.message, juce::MessageBoxIconType::QuestionIcon);
+    // Made by the look-and-feel, as every box of the program is: it hides the framework's copy of the message
+    // that is kept for screen readers, and counts the box as shown.
+    std::unique_ptr<juce::AlertWindow> made (cmn::AppBase::getLookAndFeel().createAlertWindow (
+        " ", question.message, {}, {}, {}, juce::MessageBoxIconType::QuestionIcon, 0, nullptr));
+    auto& box = *made;
 
     juce::ToggleButton toggle ("Don't show this message again (Auto-save)");
     toggle.setWantsKeyboardFocus (false);
+
+    // The box writes a custom component's name above it: the toggle's text is its own label already.
+    toggle.setName ({});
     toggle.setToggleState (question.autoSave, juce::dontSendNotification);
     const auto height = juce::roundToInt (1.8 * cmn::AppBase::getFontHeightUnit());
     toggle.setSize (cmn::AppBase::getLookAndFeel().defaultFont.getStringWidth (toggle.getButtonText()) + 2 * height,
