@@ -745,16 +745,22 @@ bool KivEditorManager::restoreSnapshotToDevice()
     return true;
 }
 
+void KivEditorManager::snapshotCell (int cell)
+{
+    const juce::ScopedLock sl (device->getLock());
+    juce::String number, name, description;
+    KivEffectInfoSet effects;
+    int selected = 0;
+    readPatch (cell, number, name, description, effects, selected);
+    takeSavedCopy (cell, number, name, description, effects, selected);
+}
+
 void KivEditorManager::takePatchSnapshot()
 {
     if (device == nullptr)
         return;
 
-    juce::String number, name, description;
-    KivEffectInfoSet effects;
-    int selected = 0;
-    readPatch (savedCell, number, name, description, effects, selected);
-    takeSavedCopy (savedCell, number, name, description, effects, selected);
+    snapshotCell (savedCell);
     setModified (false);
 }
 
@@ -779,16 +785,7 @@ bool KivEditorManager::applyChanges()
         return false;
     }
 
-    {
-        const juce::ScopedLock sl (device->getLock());
-        const auto cell = device->getCurrentCell();
-        juce::String number, name, description;
-        KivEffectInfoSet effects;
-        int selected = 0;
-        readPatch (cell, number, name, description, effects, selected);
-        takeSavedCopy (cell, number, name, description, effects, selected);
-    }
-
+    snapshotCell (device->getCurrentCell());
     setModified (false);
     return true;
 }

@@ -185,6 +185,7 @@ private:
     void selectNeighbour (int step);
     void takeSavedCopy (int cell, const juce::String& numberText, const juce::String& name,
                         const juce::String& description, const KivEffectInfoSet& effects, int selectedEffect);
+    void snapshotCell (int cell);
     bool isValidCell (int cell) const;
     bool canReload() const;
     void fillFromPanels (KivEffectInfoSet& effects, int& selectedEffect);

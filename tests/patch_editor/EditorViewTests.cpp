@@ -55,45 +55,33 @@ protected:
         return count;
     }
 
-    /** Opens the window on an n/FOUR pedal of this model and waits for its editor view. */
-    dori::VirtualZxNPedal* openZxN (const char* model, const char* firmware, const char* name)
+    /** Opens the window on the pedal just added and waits until its editor view shows the current cell. */
+    bool openWindowOn (bool added, const char* name)
     {
-        auto* pedal = layer->addZxNPedal (model, firmware);
-
-        if (pedal == nullptr)
-            return nullptr;
+        if (! added)
+            return false;
 
         openWindow();
 
         if (! waitForEditorOf (name, 60000))
-            return nullptr;
+            return false;
 
         closeBoxes();
         device = client->getShownDevice();
         view = editor();
-        return test::pumpMessagesUntil ([this] { return view->getShownCell() == device->getCurrentCell(); }, 5000)
-                   ? pedal
-                   : nullptr;
+        return test::pumpMessagesUntil ([this] { return view->getShownCell() == device->getCurrentCell(); }, 5000);
+    }
+
+    dori::VirtualZxNPedal* openZxN (const char* model, const char* firmware, const char* name)
+    {
+        auto* pedal = layer->addZxNPedal (model, firmware);
+        return openWindowOn (pedal != nullptr, name) ? pedal : nullptr;
     }
 
     dori::VirtualPedal* openClassic (const char* model, const char* firmware, const char* name)
     {
         auto* pedal = layer->addPedal (model, firmware);
-
-        if (pedal == nullptr)
-            return nullptr;
-
-        openWindow();
-
-        if (! waitForEditorOf (name, 60000))
-            return nullptr;
-
-        closeBoxes();
-        device = client->getShownDevice();
-        view = editor();
-        return test::pumpMessagesUntil ([this] { return view->getShownCell() == device->getCurrentCell(); }, 5000)
-                   ? pedal
-                   : nullptr;
+        return openWindowOn (pedal != nullptr, name) ? pedal : nullptr;
     }
 
     bool applyAndRevertShown()
