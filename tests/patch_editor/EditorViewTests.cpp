@@ -9,6 +9,7 @@
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_editor/KivPresetVolumeEditor.h"
 #include "editor/patch_editor/KivRightSideBar.h"
+#include "tests/support/AlertWindows.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TempHome.h"
 
@@ -389,6 +390,56 @@ TEST_F (EditorView, TheAutoSaveToggleChosenWithSaveStoresEveryLaterEditWithoutAs
     ASSERT_TRUE (dynamic_cast<dori::ZxNDevice*> (device.get())->readCellPatchData (first + 2).wasOk());
     EXPECT_EQ (device->getCellName (first + 2).trim(), "Auto");
     juce::ignoreUnused (storedName);
+}
+
+TEST_F (EditorView, ThePromptIsABlankTitledBoxWithSaveOnReturnDiscardAndCancelOnEscapeAndTheAutoSaveToggle)
+{
+    auto* pedal = openZxN ("V3i", "2.20", "Vora V3i");
+    ASSERT_NE (pedal, nullptr);
+    const auto shown = device->getCurrentCell();
+    dori::KivEditorManager::setSaveQuestionSeam ({});
+
+    view->getInfoEditor()->setName ("Boxed", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+
+    // The box runs its own loop: it is looked at, and answered with Escape, from inside that loop.
+    juce::StringArray buttons, toggles;
+    juce::String message;
+    bool escaped = false;
+    std::function<void()> answerBox = [&]
+    {
+        auto* box = test::findAlert (" ");
+
+        if (box == nullptr)
+        {
+            juce::Timer::callAfterDelay (50, answerBox);
+            return;
+        }
+
+        message = test::messageOf (box);
+
+        for (auto* child : box->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (
+                    button->getButtonText() +
+                    (button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)) ? " [Return]" : "") +
+                    (button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)) ? " [Escape]" : ""));
+
+        for (int i = 0; i < box->getNumCustomComponents(); ++i)
+            if (auto* toggle = dynamic_cast<juce::ToggleButton*> (box->getCustomComponent (i)))
+                toggles.add (toggle->getButtonText() + (toggle->getToggleState() ? " on" : " off"));
+
+        escaped = static_cast<juce::Component*> (box)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    };
+    juce::Timer::callAfterDelay (50, answerBox);
+
+    EXPECT_FALSE (view->canClose (false));
+    EXPECT_EQ (message, "Do you want to save changes to patch \"" + device->getCellNumberText (shown) + "\"?");
+    EXPECT_EQ (buttons, juce::StringArray ({ "Save [Return]", "Discard changes", "Cancel [Escape]" }));
+    EXPECT_EQ (toggles, juce::StringArray ({ "Don't show this message again (Auto-save) off" }));
+    EXPECT_TRUE (escaped);
+    EXPECT_TRUE (view->isModified());
+    EXPECT_FALSE (adapter->getAutoSaveChanges());
 }
 
 TEST_F (EditorView, ClosingTheWindowOffersNoCancel)
