@@ -307,6 +307,73 @@ TEST_F (ZxNDeviceOpened, AFootswitchInTheSecondMidiBankSelectsThatBanksCell)
     EXPECT_EQ (device->getCurrentCell(), 150);
 }
 
+TEST_F (ZxNDeviceOpened, AfterFootSwitchesAcrossMidiBanksTheProgramsSelectionsLandWhereItAsked)
+{
+    openFully ("V3i", "2.20");
+
+    // The pedal reads a program change in the MIDI bank it was last sent, and tells back only bank and program;
+    // its foot switch tells its MIDI bank, but leaves the one it was sent. Each selection must still bring the
+    // pedal and the program to the cell asked for, not to its twin in the other hundred.
+    const struct
+    {
+        int footswitch;
+        int selected;
+    } cases[] = { { 149, 3 }, { 120, 110 }, { 5, 130 }, { 140, 7 }, { 2, 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.footswitch) + " then " + juce::String (c.selected));
+        ASSERT_TRUE (pedal->sendFootswitchSelection (c.footswitch));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == c.footswitch; }, 3000));
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 50);
+
+        device->selectCell (c.selected, false);
+        test::pumpMessagesUntil (
+            [&] { return pedal->getCurrentCell() == c.selected && device->getCurrentCell() == c.selected; }, 3000);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (50);
+        EXPECT_EQ (pedal->getCurrentCell(), c.selected);
+        EXPECT_EQ (device->getCurrentCell(), c.selected);
+    }
+}
+
+TEST_F (ZxNDeviceOpened, AnEditStillInTheDamperWhenACellIsSelectedNeverLandsInTheCellSelected)
+{
+    openFully ("V3i", "2.20");
+
+    for (const bool onThePedal : { true, false })
+    {
+        SCOPED_TRACE (onThePedal ? "a foot switch" : "the program's selection");
+        const auto edited = device->getCurrentCell();
+        const auto target = edited + 4;
+        pedal->clearLog();
+
+        {
+            const juce::ScopedLock sl (device->getLock());
+            dori::KivEffectInfoSet set;
+            int position = 0;
+            device->getCellEffects (edited, set, &position);
+            set.volume = set.volume == 90 ? 80 : 90;
+            device->setCellEffects (edited, set, position);
+        }
+
+        device->sendPatchData (false, nullptr);
+
+        if (onThePedal)
+            pedal->sendFootswitchSelection (target);
+        else
+            device->selectCell (target, false);
+
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == target; }, 3000));
+        test::pumpMessages (dori::ZxNDevice::editDamperMs + 150);
+
+        // The pedal plays the cell it went to; the edit of the cell it left is the program's to settle.
+        EXPECT_FALSE (heads().contains ("28"));
+        EXPECT_EQ (pedal->getEditBuffer(), pedal->getCellPatch (target));
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs);
+    }
+}
+
 TEST_F (ZxNDeviceOpened, MovingCellTenWhileTwelveIsCurrentRotatesTheThreeCellsOnThePedal)
 {
     openFully ("V3i", "2.20");

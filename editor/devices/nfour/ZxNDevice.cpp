@@ -412,9 +412,16 @@ void ZxNDevice::sendCellProgramChange (int cell)
 
     const auto current = getCurrentCell();
 
-    if (current < 0 || midiBankOfCell (current) != midiBank)
+    // The pedal takes a program change in the MIDI bank it was last told, which its own foot switches may or may
+    // not move: the bank select is left out only when the current cell and the last one told both name it.
+    if (current < 0 || midiBankOfCell (current) != midiBank || toldMidiBank.load() != midiBank)
+    {
         sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, midiBank), true);
+        toldMidiBank = midiBank;
+    }
 
+    // The pedal's echo names no MIDI bank: it is read in this one, not in the one of the last foot switch.
+    reportedMidiBank = midiBank;
     sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
     sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
 }
@@ -428,6 +435,7 @@ juce::Result ZxNDevice::reselectCell (int cell)
         return juce::Result::fail ("invalid cell");
 
     sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, 0), true);
+    toldMidiBank = 0;
     sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
     sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
     return juce::Result::ok();

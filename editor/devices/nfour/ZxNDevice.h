@@ -154,7 +154,9 @@ public:
     /** Tests only: how long a keepalive probe waits (keepaliveSilenceMs by default). */
     void setKeepaliveSilence (int milliseconds) { keepaliveSilence = milliseconds; }
 
-    /** The bank last reported by the pedal (controller 32), the MIDI bank (controller 0). */
+    /** The bank last reported by the pedal (controller 32), and the MIDI bank its next echo is read in: the one
+        it last reported (controller 0), or the one of the program's last selection.
+    */
     int getReportedBank() const { return reportedBank.load(); }
     int getReportedMidiBank() const { return reportedMidiBank.load(); }
 
@@ -392,6 +394,7 @@ private:
     friend class ZxNExchange;
     friend class ZxNFileSystem;
     friend class ZxNInfoReader;
+    friend class ZxNMemoryLoadDamper;
     friend class ZxNPatchMover;
     friend class ZxNPedalReports;
 
@@ -440,6 +443,11 @@ private:
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
     std::atomic<int> reportedBank{ 0 };
     std::atomic<int> reportedMidiBank{ 0 };
+    /** The MIDI bank of the last bank select sent: the pedal starts in the first, and closing leaves it there. */
+    std::atomic<int> toldMidiBank{ 0 };
+
+    /** Program changes sent and received: each one reloads the pedal's edit buffer from a cell. */
+    std::atomic<juce::uint32> selectionCount{ 0 };
     juce::Result lastStoreResult = juce::Result::ok();
 
     std::shared_ptr<ZxNDevice> sharedSelf();

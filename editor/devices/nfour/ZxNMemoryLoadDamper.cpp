@@ -22,6 +22,7 @@ void ZxNMemoryLoadDamper::arm (int cell, bool notify)
     pendingCell = cell;
     notifyFlag = notify;
     armTime = KivClock::getMillisecondCounter();
+    armSelections = device.selectionCount.load();
 }
 
 void ZxNMemoryLoadDamper::start (int delayMs)
@@ -55,6 +56,12 @@ void ZxNMemoryLoadDamper::timerCallback()
     const auto notify = notifyFlag;
     pendingCell = -1;
     notifyFlag = false;
+
+    // A cell selected since the edit, by the program or on the pedal, has filled the edit buffer anew: the
+    // edited patch, loaded now, would land in the cell the pedal went to. The view has settled the edits of the
+    // cell it left (stored, discarded, or given up as the pedal dropped them).
+    if (device.selectionCount.load() != armSelections)
+        return;
 
     device.loadPatchToDeviceMemory (cell);
 

@@ -8,8 +8,8 @@ namespace dori
 class ZxNDevice;
 
 /** Sends the edited patch of a cell to the pedal's edit memory once edits have rested for the delay: a run of
-    edits closer than that gives one load, the delay after the last. Ticks every 50 ms on the message thread;
-    times come from KivClock.
+    edits closer than that gives one load, the delay after the last. A cell selected meanwhile drops the load.
+    Ticks every 50 ms on the message thread; times come from KivClock.
 */
 class ZxNMemoryLoadDamper : private juce::Timer
 {
@@ -36,6 +36,7 @@ private:
     int pendingCell = -1;
     int delay;
     juce::uint32 armTime = 0;
+    juce::uint32 armSelections = 0;
     bool notifyFlag = false;
 
     JUCE_DECLARE_NON_COPYABLE (ZxNMemoryLoadDamper)

@@ -37,6 +37,7 @@ void ZxNPedalReports::noteSend (const juce::MidiMessage& message)
     if (size >= 1 && (data[0] & 0xF0) == 0xC0)
     {
         ++device.editBufferGeneration;
+        ++device.selectionCount;
     }
     else if (ZxNMessage::isMessageOf (message, ZxNMessage::loadEditMemoryCommand) ||
              ZxNMessage::isMessageOf (message, ZxNMessage::patchDataCommand))
@@ -85,7 +86,11 @@ void ZxNPedalReports::handle (const juce::MidiMessage& message, bool interactive
     if (currentPatch)
         freshCurrentPatch = takeCurrentPatchAnswer();
     else if (size == 2 && (data[0] & 0xF0) == 0xC0)
-        ++device.editBufferGeneration; // a cell selected on the pedal, or its echo of ours: the edit memory changed
+    {
+        // A cell selected on the pedal, or its echo of ours: the edit memory changed.
+        ++device.editBufferGeneration;
+        ++device.selectionCount;
+    }
 
     if (! interactive || takeTunerReport (message) || takeSelectionReport (message))
         return;
