@@ -318,6 +318,11 @@ void KivEditorManager::finishModeSwitch()
 
     sendChangeMessage();
 
+    notifyClientWindow();
+}
+
+void KivEditorManager::notifyClientWindow()
+{
     if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())
         if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (client))
             broadcaster->sendChangeMessage();
@@ -466,9 +471,7 @@ void KivEditorManager::setModified (bool value)
     {
         modified = value;
 
-        if (auto* client = findParentComponentOfClass<cmn::ClientWndBase>())
-            if (auto* broadcaster = dynamic_cast<juce::ChangeBroadcaster*> (client))
-                broadcaster->sendChangeMessage();
+        notifyClientWindow();
     }
 
     toolbar.showApplyRevertButtons (value);
@@ -522,9 +525,12 @@ void KivEditorManager::reloadFromDevice()
     int selected = 0;
 
     if (cell != shownCell)
-    {
         leaveOldCellAsThePedalHoldsIt (cell);
-        readPatch (cell, number, name, description, effects, selected);
+
+    readPatch (cell, number, name, description, effects, selected);
+
+    if (cell != shownCell)
+    {
         shownCell = cell;
 
         if (listEditor != nullptr)
@@ -542,10 +548,6 @@ void KivEditorManager::reloadFromDevice()
             infoEditor->setName (savedName, false);
             infoEditor->setDescription (savedDescription, false);
         }
-    }
-    else
-    {
-        readPatch (cell, number, name, description, effects, selected);
     }
 
     if (effectsEditor != nullptr)

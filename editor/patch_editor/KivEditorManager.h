@@ -180,6 +180,7 @@ private:
     class RestoreBackupContext;
 
     void setModified (bool value);
+    void notifyClientWindow();
     void applyOverlapRule (cmn::BaseDockingPanel* changing, int newWidth);
     void writeToCurrentCell (const std::shared_ptr<KivRawPresetData>& data, const juce::String& description);
     void selectNeighbour (int step);
