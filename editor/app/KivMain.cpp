@@ -56,6 +56,12 @@ KivMain* KivMain::getInstanceWithoutCreating()
     return instance.load();
 }
 
+KivAppAdapter* KivMain::findAppAdapter()
+{
+    auto* app = instance.load();
+    return app != nullptr ? app->appAdapter.get() : nullptr;
+}
+
 void KivMain::deleteInstance()
 {
     if (instance.load() == nullptr)

@@ -17,6 +17,11 @@ public:
     static KivMain* getInstance();
     static KivAppAdapter* getAppAdapter();
     static KivMain* getInstanceWithoutCreating();
+
+    /** The adapter of a running application, or null: panels and rows never make the application just to
+        read a setting.
+    */
+    static KivAppAdapter* findAppAdapter();
     static void deleteInstance();
 
     void shutdown() override;

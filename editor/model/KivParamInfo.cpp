@@ -22,18 +22,6 @@ cmn::Seam<RowMakers>& rowMakers()
     static cmn::Seam<RowMakers> seam ("The maker of parameter editor rows (KivParamEditorFactory::install)");
     return seam;
 }
-
-// The text of the enumeration choice whose value is the given one; empty when none has it.
-juce::String findEnumText (const std::vector<int>& values, const std::vector<juce::String>& texts, double v)
-{
-    const auto count = juce::jmin (values.size(), texts.size());
-
-    for (size_t i = 0; i < count; ++i)
-        if ((double)values[i] == v)
-            return texts[i];
-
-    return {};
-}
 } // namespace
 
 KivParamInfo::KivParamInfo (KivEffectInfo* p)
@@ -60,10 +48,21 @@ juce::String KivParamInfo::getDisplayText() const
             return juce::String (shown);
         case 2:
         case 3:
-            return findEnumText (enumValues, enumTexts, shown);
+            return getEnumText (shown);
         default:
             return {};
     }
+}
+
+juce::String KivParamInfo::getEnumText (double choiceValue) const
+{
+    const auto count = juce::jmin (enumValues.size(), enumTexts.size());
+
+    for (size_t i = 0; i < count; ++i)
+        if ((double)enumValues[i] == choiceValue)
+            return enumTexts[i];
+
+    return {};
 }
 
 //==============================================================================

@@ -77,6 +77,9 @@ public:
     std::vector<juce::String>& getEnumTexts() { return enumTexts; }
     const std::vector<juce::String>& getEnumTexts() const { return enumTexts; }
 
+    /** The text of the choice whose value is the given one; empty when no choice has it. */
+    juce::String getEnumText (double choiceValue) const;
+
     /** A spare number that the record carries for its users; copied with the parameter, never written. */
     int getTag() const { return tag; }
     void setTag (int newTag) { tag = newTag; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/controls/AppLabel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -9,9 +11,9 @@ namespace dori
 
 class KivParamInfo;
 
-/** The editor row of one parameter: the parameter's name as a label, then the control that the kind of
-    parameter needs. A row keeps a share of its parameter, writes the user's changes into it and then
-    sends a change message.
+/** The editor row of one effect parameter: the parameter's name as a label, then the control that the kind of
+    parameter needs. A row is the one place where a user's edit enters the model: it writes the new raw value
+    into its parameter and then sends a change message, which its owner relays to the editor view.
 */
 class KivParamEditorBase
     : public juce::Component
@@ -24,34 +26,64 @@ public:
     const std::shared_ptr<KivParamInfo>& getParam() const { return param; }
 
     /** The label text: the parameter's name followed by ":", empty when the parameter has no name. */
-    juce::String getLabelText() const { return label.getText(); }
+    juce::String getLabelText() const { return nameLabel.getText(); }
 
-    /** The text of the value that the row shows, as the text renderings of a patch print it. */
+    /** The raw value the control shows. */
+    virtual int getValue();
+
+    /** Moves the control to the raw value without telling anyone and stores the value the control ends up
+        with; never sends the change message.
+    */
+    virtual void setValue (int rawValue);
+
+    /** Places the control in the area that resized leaves it. */
+    virtual void layoutControl (juce::Rectangle<int> area);
+
+    /** The value as the user reads it, as the text renderings of a patch print it. */
     virtual juce::String getValueText();
 
+    /** Edits another parameter of the same kind: the label, range, items and texts stay as they were built. */
+    virtual void setParamInfo (const std::shared_ptr<KivParamInfo>& newParam);
+
+    void setDrawFrame (bool shouldDraw);
+    bool getDrawFrame() const { return drawFrame; }
+
+    /** Where the knob of a number or list row goes in its control area: wide enough for the knob and its
+        text box, centred.
+    */
+    static juce::Rectangle<int> getKnobBounds (const juce::Rectangle<int>& area);
+
+    void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
 
 protected:
-    /** Makes the component the row's control: shown right of the label and given the rest of the row. */
-    void setControl (juce::Component* control);
+    /** The height of a row's line: 1.7 font-height units. */
+    static int getLineHeight();
 
-    /** The area of the row right of the label. */
-    juce::Rectangle<int> getControlArea() const;
+    bool hasNameLabel() const { return nameLabel.getParentComponent() == this; }
 
-    /** Stores a raw value the user chose into the parameter and tells the listeners. */
-    void storeUserValue (int rawValue);
+    /** A control area lower than this puts the switch and drop-down on the label's line. */
+    bool isCompact (int controlAreaHeight) const;
 
-    /** The raw value limited to 0..max; a parameter without a valid range (max below 0) gets 0. */
-    static int clampRawValue (int rawValue, int max);
+    /** The width the name takes on the label's line, plus the gap after it, at most maxWidth. */
+    int getNameWidth (int gap, int maxWidth) const;
+
+    /** The program's settings this row follows; off for rows made without a running application. */
+    static bool readFlatControls();
+    static bool readChangeOnRelease();
+
+    /** Rows that follow the settings call these from their constructor and destructor; the settings file
+        is looked up again on leaving, so a row that outlives the application touches nothing of it.
+    */
+    void listenToSettings (juce::ChangeListener* listener);
+    void stopListeningToSettings (juce::ChangeListener* listener);
 
     std::shared_ptr<KivParamInfo> param;
+    cmn::AppLabel nameLabel;
+    bool drawFrame = true;
 
 private:
-    int getLabelWidth() const;
-
-    juce::Label label;
-    juce::Component* control = nullptr;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivParamEditorBase)
 };
 

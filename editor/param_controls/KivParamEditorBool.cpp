@@ -5,11 +5,6 @@
 namespace dori
 {
 
-namespace
-{
-constexpr int switchWidth = 28;
-} // namespace
-
 KivParamEditorBool::KivParamEditorBool (const std::shared_ptr<KivParamInfo>& p)
     : KivParamEditorBase (p)
 {
@@ -21,50 +16,105 @@ KivParamEditorBool::KivParamEditorBool (const std::shared_ptr<KivParamInfo>& p)
     if (texts.size() > 1)
         onLabel.setText (texts[1], juce::dontSendNotification);
 
-    const auto max = param->getMax();
-    const auto value = clampRawValue (param->getValue(), max);
-    param->setValue (value);
-
     offLabel.setJustificationType (juce::Justification::centredRight);
-    switchButton.setToggleState (value != 0, juce::dontSendNotification);
-    // Without a raw value above 0 there is no on side to switch to.
-    switchButton.setEnabled (max > 0);
+    onLabel.setJustificationType (juce::Justification::centredLeft);
 
-    for (auto* c : { &offLabel, &onLabel })
-        c->setTooltip (param->description);
+    for (auto* label : { &offLabel, &onLabel })
+    {
+        label->setOpaque (false);
+        label->setMinimumHorizontalScale (0.1f);
+        addAndMakeVisible (*label);
+    }
 
-    switchButton.setTooltip (param->description);
-    switchButton.onClick = [this] { storeUserValue (switchButton.getToggleState() ? 1 : 0); };
+    control.offOnStyle = param->offOn;
+    setValue (param->getValue());
+    control.setTooltip (param->description);
+    control.flatStyle = readFlatControls();
+    addAndMakeVisible (control);
 
-    addAndMakeVisible (offLabel);
-    addAndMakeVisible (switchButton);
-    addAndMakeVisible (onLabel);
+    control.addListener (this);
+    listenToSettings (this);
 }
 
-KivParamEditorBool::~KivParamEditorBool() = default;
+KivParamEditorBool::~KivParamEditorBool()
+{
+    stopListeningToSettings (this);
+    control.removeListener (this);
+}
+
+int KivParamEditorBool::getValue()
+{
+    return control.getToggleState() ? 1 : 0;
+}
+
+void KivParamEditorBool::setValue (int rawValue)
+{
+    // A negative value is off, anything above the top is the top (a parameter without a range has only 0);
+    // the switch shows on for any stored value above 0, so a value 2 stays 2 until the user flips it.
+    const auto stored = rawValue < 0 ? 0 : juce::jmin (rawValue, juce::jmax (0, param->getMax()));
+    param->setValue (stored);
+    control.setToggleState (rawValue >= 0 && stored != 0, juce::dontSendNotification);
+}
 
 juce::String KivParamEditorBool::getValueText()
 {
-    const auto state = switchButton.getToggleState() ? 1 : 0;
-    const auto& values = param->getEnumValues();
-    const auto& texts = param->getEnumTexts();
-
-    for (size_t i = 0; i < juce::jmin (values.size(), texts.size()); ++i)
-        if (values[i] == state)
-            return texts[i];
-
-    return {};
+    return param->getEnumText (getValue());
 }
 
-void KivParamEditorBool::resized()
+void KivParamEditorBool::layoutControl (juce::Rectangle<int> area)
 {
-    KivParamEditorBase::resized();
+    const auto lineHeight = getLineHeight();
+    auto x = area.getX();
+    auto w = area.getWidth();
+    auto sw = juce::roundToInt (3.23 * lineHeight);
+    auto gap = 6;
+    auto spare = 12;
+    const auto compact = isCompact (area.getHeight());
 
-    auto area = getControlArea();
-    const auto sideWidth = juce::jmax (0, (area.getWidth() - switchWidth) / 2);
-    offLabel.setBounds (area.removeFromLeft (sideWidth));
-    onLabel.setBounds (area.removeFromRight (sideWidth));
-    switchButton.setBounds (area);
+    if (compact)
+    {
+        const auto tw = getNameWidth (6, w);
+        x += tw;
+        w -= tw;
+        sw = juce::roundToInt (2.25 * lineHeight);
+        gap = spare = 0;
+    }
+
+    const auto lw = juce::jmin ((w - sw - spare) / 2, w);
+    const auto yy = area.getY() + (area.getHeight() - lineHeight) / 2;
+    offLabel.setBounds (x, yy, juce::jmax (0, lw), lineHeight);
+
+    auto rest = w - lw;
+    const auto g1 = juce::jmin (gap, rest);
+    rest -= g1;
+    const auto switchWidth = juce::jmax (0, juce::jmin (sw, rest));
+    rest -= switchWidth;
+    juce::Rectangle<int> switchBounds (x + lw + g1, yy, switchWidth, lineHeight);
+
+    // The flat switch has no picture margin: beside a name it would stand taller than the text.
+    if (compact && control.flatStyle)
+        switchBounds = switchBounds.withHeight (juce::jmax (0, lineHeight - 8)).translated (0, 4);
+
+    control.setBounds (switchBounds);
+
+    const auto g2 = juce::jmin (gap, rest);
+    onLabel.setBounds (x + lw + g1 + switchWidth + g2, yy, juce::jmax (0, rest - g2), lineHeight);
+}
+
+void KivParamEditorBool::buttonClicked (juce::Button* button)
+{
+    if (button != &control)
+        return;
+
+    param->setValue (getValue());
+    sendChangeMessage();
+}
+
+void KivParamEditorBool::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    control.flatStyle = readFlatControls();
+    resized();
+    control.repaint();
 }
 
 } // namespace dori

@@ -16,40 +16,60 @@ KivParamEditorEnum::KivParamEditorEnum (const std::shared_ptr<KivParamInfo>& p)
     {
         const auto itemId = values[i] + 1;
 
-        // The list cannot hold an item id of 0 (it means "nothing selected"), an empty text or a second
-        // item of one id; such entries could never be chosen anyway.
-        if (itemId != 0 && texts[i].isNotEmpty() && comboBox.indexOfItemId (itemId) < 0)
-            comboBox.addItem (texts[i], itemId);
+        // The box cannot hold an item id of 0 (it means "nothing selected"), an empty text or a second item
+        // of one id; such entries could never be chosen anyway.
+        if (itemId != 0 && texts[i].isNotEmpty() && combo.indexOfItemId (itemId) < 0)
+            combo.addItem (texts[i], itemId);
     }
 
-    comboBox.setSelectedId (param->getValue() + 1, juce::dontSendNotification);
-    comboBox.setTooltip (param->description);
-    comboBox.onChange = [this]
-    {
-        if (const auto id = comboBox.getSelectedId(); id != 0)
-            storeUserValue (id - 1);
-    };
-
-    setControl (&comboBox);
+    setValue (param->getValue());
+    combo.setTooltip (param->description);
+    addAndMakeVisible (combo);
+    combo.addListener (this);
 }
 
-KivParamEditorEnum::~KivParamEditorEnum() = default;
+KivParamEditorEnum::~KivParamEditorEnum()
+{
+    combo.removeListener (this);
+}
+
+int KivParamEditorEnum::getValue()
+{
+    return combo.getSelectedId() - 1;
+}
+
+void KivParamEditorEnum::setValue (int rawValue)
+{
+    // Stored as it is: the pedal's value is kept even when no entry names it.
+    param->setValue (rawValue);
+    combo.setSelectedId (rawValue + 1, juce::dontSendNotification);
+}
 
 juce::String KivParamEditorEnum::getValueText()
 {
-    const auto id = comboBox.getSelectedId();
+    // Nothing selected reads -1, which an entry may well have: the text is then still empty.
+    return combo.getSelectedId() != 0 ? param->getEnumText (getValue()) : juce::String();
+}
 
-    if (id == 0)
-        return {};
+void KivParamEditorEnum::layoutControl (juce::Rectangle<int> area)
+{
+    if (isCompact (area.getHeight()))
+    {
+        const auto tw = getNameWidth (8, area.getWidth());
+        area.removeFromLeft (tw);
+    }
 
-    const auto& values = param->getEnumValues();
-    const auto& texts = param->getEnumTexts();
+    const auto lineHeight = getLineHeight();
+    combo.setBounds (area.getX(), area.getY() + (area.getHeight() - lineHeight) / 2, area.getWidth(), lineHeight);
+}
 
-    for (size_t i = 0; i < juce::jmin (values.size(), texts.size()); ++i)
-        if (values[i] == id - 1)
-            return texts[i];
+void KivParamEditorEnum::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != &combo)
+        return;
 
-    return {};
+    param->setValue (getValue());
+    sendChangeMessage();
 }
 
 } // namespace dori

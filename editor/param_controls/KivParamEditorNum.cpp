@@ -1,110 +1,131 @@
 #include "editor/param_controls/KivParamEditorNum.h"
 
+#include "common/app/AppBase.h"
 #include "editor/model/KivParamInfo.h"
-
-#include <cmath>
-#include <map>
+#include "editor/param_controls/KivTempoSliderLabel.h"
 
 namespace dori
 {
 
-namespace
+KivParamEditorNum::NumSlider::NumSlider (KivParamEditorNum& o)
+    : owner (o)
 {
-constexpr int maxDecimals = 3;
-
-// The note lengths that stand for the top raw values of a tempo-synchronised parameter, keyed by the
-// parameter's tempo value. The texts of these tables are not known yet, so no tempo value names one and
-// such parameters show their numbers.
-const juce::StringArray* findTempoTable (int tempo)
-{
-    static const std::map<int, juce::StringArray> tables;
-    const auto it = tables.find (tempo);
-    return it != tables.end() ? &it->second : nullptr;
 }
 
-int countDecimals (double step)
+double KivParamEditorNum::NumSlider::snapValue (double attemptedValue, DragMode mode)
 {
-    for (int decimals = 0; decimals < maxDecimals; ++decimals)
-    {
-        const auto scaled = step * std::pow (10.0, decimals);
+    // A typed value goes where it was typed, inside the zone too.
+    if (syncThreshold < 1 || mode == notDragging)
+        return attemptedValue;
 
-        if (std::abs (scaled - std::round (scaled)) < 1.0e-6)
-            return decimals;
-    }
+    const auto current = getValue();
 
-    return maxDecimals;
+    if (juce::roundToInt (current) < syncThreshold)
+        return juce::roundToInt (attemptedValue) > syncThreshold ? (double)syncThreshold : attemptedValue;
+
+    if (attemptedValue < current)
+        return juce::jmax (current - getInterval(), getMinimum());
+
+    return juce::jmin (current + getInterval(), getMaximum());
 }
-} // namespace
 
+juce::Label* KivParamEditorNum::NumSlider::createTextBox()
+{
+    return owner.createValueLabel (*this);
+}
+
+//==============================================================================
 KivParamEditorNum::KivParamEditorNum (const std::shared_ptr<KivParamInfo>& p)
     : KivParamEditorBase (p)
 {
-    // A step of 0 or below would give a scale without width.
-    step = param->getDisplayStep() > 0.0 ? param->getDisplayStep() : 1.0;
+    // A record without a range (its "max" defaults to -1) has the one value 0, and a step of 0 or below would
+    // give a scale without width: both would divide by nothing on the way to the pedal.
+    maxValue = juce::jmax (0, param->getMax());
     offset = param->getDisplayOffset();
-    decimals = countDecimals (step);
+    step = param->getDisplayStep() > 0.0 ? param->getDisplayStep() : 1.0;
 
-    const auto max = param->getMax();
+    knob = std::make_unique<NumSlider> (*this);
+    knob->setSliderStyle (KivParamNumControl::RotaryHorizontalVerticalDrag);
+    knob->setTextBoxStyle (KivParamNumControl::TextBoxRight, false,
+                           juce::roundToInt (cmn::AppBase::getCharWidthUnit() * 3.33), getLineHeight());
+    knob->setChangeNotificationOnlyOnRelease (readChangeOnRelease());
+    knob->setRange (offset, maxValue * step + offset, step);
+    knob->oneBasedDisplay = param->noZero;
+    // The range wrote the box before the one-based rule was known, and an unchanged value writes nothing.
+    knob->updateText();
+    knob->setValue (param->getValue() * step + offset, juce::dontSendNotification);
+    param->setValue (getValue());
+    knob->setTooltip (param->description);
+    knob->addListener (this);
+    knob->flatStyle = readFlatControls();
+    addAndMakeVisible (*knob);
 
-    // The slider needs a range with width; a parameter with a single value (or none) gets one step and
-    // cannot be moved.
-    slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, true, 60, 20);
-    slider.setRange (offset, offset + juce::jmax (1, max) * step, step);
-    slider.setEnabled (max > 0);
-    slider.textFromValueFunction = [this] (double value) { return getTextForSliderValue (value); };
-    slider.setValue (param->getValue() * step + offset, juce::dontSendNotification);
-    slider.updateText();
-    slider.setTooltip (param->description);
-
-    param->setValue (clampRawValue (getRawValueForSliderValue (slider.getValue()), max));
-
-    slider.onValueChange = [this]
-    { storeUserValue (clampRawValue (getRawValueForSliderValue (slider.getValue()), param->getMax())); };
-
-    setControl (&slider);
+    listenToSettings (this);
 }
 
-KivParamEditorNum::~KivParamEditorNum() = default;
+KivParamEditorNum::~KivParamEditorNum()
+{
+    stopListeningToSettings (this);
+    knob->removeListener (this);
+}
+
+int KivParamEditorNum::getValue()
+{
+    return juce::jlimit (minValue, maxValue, juce::roundToInt ((knob->getValue() - offset) / step));
+}
+
+void KivParamEditorNum::setValue (int rawValue)
+{
+    knob->setValue (rawValue * step + offset, juce::dontSendNotification);
+    param->setValue (getValue());
+}
 
 juce::String KivParamEditorNum::getValueText()
 {
-    return slider.getTextFromValue (slider.getValue());
+    if (auto* tempoLabel = dynamic_cast<KivTempoSliderLabel*> (valueLabel))
+        return tempoLabel->getTempoText();
+
+    return knob->getTextFromValue (knob->getValue());
 }
 
-int KivParamEditorNum::getRawValueForSliderValue (double sliderValue) const
+void KivParamEditorNum::layoutControl (juce::Rectangle<int> area)
 {
-    return juce::roundToInt ((sliderValue - offset) / step);
+    knob->setBounds (getKnobBounds (area));
 }
 
-juce::String KivParamEditorNum::getTextForSliderValue (double sliderValue) const
+void KivParamEditorNum::sliderValueChanged (KivParamNumControl* slider)
 {
-    const auto raw = clampRawValue (getRawValueForSliderValue (sliderValue), param->getMax());
+    if (slider != knob.get())
+        return;
 
-    if (const auto* table = findTempoTable (param->tempo))
+    param->setValue (getValue());
+    sendChangeMessage();
+}
+
+void KivParamEditorNum::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    knob->flatStyle = readFlatControls();
+    knob->repaint();
+    knob->setChangeNotificationOnlyOnRelease (readChangeOnRelease());
+}
+
+juce::Label* KivParamEditorNum::createValueLabel (NumSlider& slider)
+{
+    const auto codes = KivTempoSliderLabel::getZoneCodes (param->tempo);
+
+    if (codes.isEmpty())
     {
-        const auto firstNoteValue = param->getMax() - table->size() + 1;
-
-        if (raw >= firstNoteValue)
-            return (*table)[raw - firstNoteValue];
+        slider.syncThreshold = -1;
+        valueLabel = new SPKivParamNumControlLabel();
+    }
+    else
+    {
+        const auto threshold = juce::roundToInt (maxValue * step + offset) - codes.size() + 1;
+        slider.syncThreshold = threshold;
+        valueLabel = new KivTempoSliderLabel (threshold, codes);
     }
 
-    // Computed from the raw value rather than the slider's, so that rounding in the slider never shows.
-    const auto shown = raw * step + offset;
-
-    if (decimals > 0)
-    {
-        const auto scale = std::pow (10.0, decimals);
-        // Adding 0.0 turns a rounded -0.0 into 0.0, which would otherwise print with its sign.
-        return juce::String (std::round (shown * scale) / scale + 0.0, decimals);
-    }
-
-    auto number = juce::roundToInt (shown);
-
-    if (param->noZero && number >= 0)
-        ++number;
-
-    return juce::String (number);
+    return valueLabel;
 }
 
 } // namespace dori

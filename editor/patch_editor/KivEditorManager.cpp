@@ -24,12 +24,6 @@ namespace dori
 
 namespace
 {
-/** The adapter of a running application; the view never makes the application. */
-KivAppAdapter* findAdapter()
-{
-    return KivMain::getInstanceWithoutCreating() != nullptr ? KivMain::getAppAdapter() : nullptr;
-}
-
 KivEditorManager::SaveQuestionSeam& saveQuestionSeam()
 {
     static KivEditorManager::SaveQuestionSeam seam;
@@ -312,7 +306,7 @@ void KivEditorManager::finishModeSwitch()
     toolbar.setVisible (mode == patchEditorMode);
     resized();
 
-    if (auto* adapter = findAdapter())
+    if (auto* adapter = KivMain::findAppAdapter())
         if (auto* commands = adapter->getCommandManager())
             commands->commandStatusChanged();
 
@@ -815,7 +809,7 @@ bool KivEditorManager::askToSaveChanges (bool noCancel)
     if (listEditor != nullptr)
         listEditor->repaint();
 
-    auto* adapter = findAdapter();
+    auto* adapter = KivMain::findAppAdapter();
 
     if (adapter != nullptr && adapter->getAutoSaveChanges())
     {

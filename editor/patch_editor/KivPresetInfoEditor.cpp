@@ -19,10 +19,7 @@ constexpr int descriptionLength = 120;
 /** The settings file of a running application; the panel never makes the application just to leave it. */
 juce::PropertiesFile* findSettings()
 {
-    if (KivMain::getInstanceWithoutCreating() == nullptr)
-        return nullptr;
-
-    auto* adapter = KivMain::getAppAdapter();
+    auto* adapter = KivMain::findAppAdapter();
     return adapter != nullptr ? adapter->getSettings() : nullptr;
 }
 
