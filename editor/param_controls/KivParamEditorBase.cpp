@@ -6,6 +6,7 @@
 #include "editor/app/KivMain.h"
 #include "editor/model/KivParamInfo.h"
 #include "editor/param_controls/KivBaseEditor.h"
+#include "editor/param_controls/KivParamNumControl.h"
 
 namespace dori
 {
@@ -153,6 +154,21 @@ void KivParamEditorBase::stopListeningToSettings (juce::ChangeListener* listener
 {
     if (auto* settings = findSettings())
         settings->removeChangeListener (listener);
+}
+
+void KivParamEditorBase::setUpKnob (KivParamNumControl& knob)
+{
+    knob.setSliderStyle (KivParamNumControl::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (KivParamNumControl::TextBoxRight, false,
+                          juce::roundToInt (cmn::AppBase::getCharWidthUnit() * 3.33), getLineHeight());
+    knob.setChangeNotificationOnlyOnRelease (readChangeOnRelease());
+}
+
+void KivParamEditorBase::applySettings (KivParamNumControl& knob)
+{
+    knob.flatStyle = readFlatControls();
+    knob.repaint();
+    knob.setChangeNotificationOnlyOnRelease (readChangeOnRelease());
 }
 
 } // namespace dori

@@ -10,6 +10,7 @@ namespace dori
 {
 
 class KivParamInfo;
+class KivParamNumControl;
 
 /** The editor row of one effect parameter: the parameter's name as a label, then the control that the kind of
     parameter needs. A row is the one place where a user's edit enters the model: it writes the new raw value
@@ -78,6 +79,12 @@ protected:
     */
     void listenToSettings (juce::ChangeListener* listener);
     void stopListeningToSettings (juce::ChangeListener* listener);
+
+    /** The knob of a number or list row: turned by horizontal and vertical drags, its box on the right. */
+    static void setUpKnob (KivParamNumControl& knob);
+
+    /** Gives the knob the look and the change-on-release of the settings as they are now. */
+    static void applySettings (KivParamNumControl& knob);
 
     std::shared_ptr<KivParamInfo> param;
     cmn::AppLabel nameLabel;

@@ -1,6 +1,5 @@
 #include "editor/param_controls/KivParamEditorNum.h"
 
-#include "common/app/AppBase.h"
 #include "editor/model/KivParamInfo.h"
 #include "editor/param_controls/KivTempoSliderLabel.h"
 
@@ -45,10 +44,7 @@ KivParamEditorNum::KivParamEditorNum (const std::shared_ptr<KivParamInfo>& p)
     step = param->getDisplayStep() > 0.0 ? param->getDisplayStep() : 1.0;
 
     knob = std::make_unique<NumSlider> (*this);
-    knob->setSliderStyle (KivParamNumControl::RotaryHorizontalVerticalDrag);
-    knob->setTextBoxStyle (KivParamNumControl::TextBoxRight, false,
-                           juce::roundToInt (cmn::AppBase::getCharWidthUnit() * 3.33), getLineHeight());
-    knob->setChangeNotificationOnlyOnRelease (readChangeOnRelease());
+    setUpKnob (*knob);
     knob->setRange (offset, maxValue * step + offset, step);
     knob->oneBasedDisplay = param->noZero;
     // The range wrote the box before the one-based rule was known, and an unchanged value writes nothing.
@@ -104,9 +100,7 @@ void KivParamEditorNum::sliderValueChanged (KivParamNumControl* slider)
 
 void KivParamEditorNum::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    knob->flatStyle = readFlatControls();
-    knob->repaint();
-    knob->setChangeNotificationOnlyOnRelease (readChangeOnRelease());
+    applySettings (*knob);
 }
 
 juce::Label* KivParamEditorNum::createValueLabel (NumSlider& slider)

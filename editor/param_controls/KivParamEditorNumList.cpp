@@ -1,6 +1,5 @@
 #include "editor/param_controls/KivParamEditorNumList.h"
 
-#include "common/app/AppBase.h"
 #include "editor/model/KivParamInfo.h"
 
 namespace dori
@@ -30,10 +29,7 @@ KivParamEditorNumList::KivParamEditorNumList (const std::shared_ptr<KivParamInfo
     maxValue = juce::jmax (0, param->getMax());
 
     knob = std::make_unique<RotaryEnumControl> (*this);
-    knob->setSliderStyle (KivParamNumControl::RotaryHorizontalVerticalDrag);
-    knob->setTextBoxStyle (KivParamNumControl::TextBoxRight, false,
-                           juce::roundToInt (cmn::AppBase::getCharWidthUnit() * 3.33), getLineHeight());
-    knob->setChangeNotificationOnlyOnRelease (readChangeOnRelease());
+    setUpKnob (*knob);
     knob->setRange (0.0, maxValue, 1.0);
     knob->oneBasedDisplay = param->noZero;
     knob->setValue (juce::jlimit (0, maxValue, param->getValue()), juce::dontSendNotification);
@@ -118,9 +114,7 @@ void KivParamEditorNumList::sliderValueChanged (KivParamNumControl* slider)
 
 void KivParamEditorNumList::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    knob->flatStyle = readFlatControls();
-    knob->repaint();
-    knob->setChangeNotificationOnlyOnRelease (readChangeOnRelease());
+    applySettings (*knob);
 }
 
 } // namespace dori
