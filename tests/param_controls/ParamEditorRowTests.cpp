@@ -1,13 +1,18 @@
+#include "common/app/AppBase.h"
 #include "editor/model/KivParamInfo.h"
+#include "editor/param_controls/KivBaseEditor.h"
 #include "editor/param_controls/KivParamEditorBool.h"
 #include "editor/param_controls/KivParamEditorEnum.h"
 #include "editor/param_controls/KivParamEditorFactory.h"
 #include "editor/param_controls/KivParamEditorNum.h"
 #include "editor/param_controls/KivParamEditorNumList.h"
+#include "editor/param_controls/KivTempoSliderLabel.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/Snapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 using dori::KivParamInfo;
@@ -88,6 +93,9 @@ const NumCase numCases[] = {
     { 20, 0.1, -1.0, false, 99, 20, "1.0" }, // clamped before it is shown
     { 0, 1.0, 0.0, false, 4, 0, "0" },       // a single raw value
     { -1, 1.0, 3.0, false, 2, 0, "3" },      // no range at all
+    { 24, 1.0, -12.0, false, 30, 24, "12" }, // above the top of an offset scale
+    { 10, 0.0, 0.0, false, 4, 4, "4" },      // a step of 0 counts as 1
+    { 10, -2.0, 1.0, false, 4, 4, "5" },     // ...and so does a negative one
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, NumberRowValues, ::testing::ValuesIn (numCases));
@@ -104,7 +112,9 @@ TEST_P (NumberRowValues, StoresTheClampedValueAndShowsTheSlidersNumber)
 
     EXPECT_EQ (param->getValue(), c.stored);
     EXPECT_EQ (row->getValueText(), juce::String (c.text));
-    EXPECT_EQ (row->getSlider().getTextFromValue (row->getSlider().getValue()), juce::String (c.text));
+    EXPECT_EQ (row->getKnob().getTextFromValue (row->getKnob().getValue()), juce::String (c.text));
+    // The knob's own box shows what the text renderings print.
+    EXPECT_EQ (row->getValueLabel()->getText(), juce::String (c.text));
 }
 
 TEST_F (ParamEditorRows, NumberRowSpansTheShownScaleInDisplaySteps)
@@ -114,14 +124,17 @@ TEST_F (ParamEditorRows, NumberRowSpansTheShownScaleInDisplaySteps)
     param->setDisplayOffset (-10.0);
 
     dori::KivParamEditorNum row (param);
-    auto& slider = row.getSlider();
+    auto& knob = row.getKnob();
 
-    EXPECT_DOUBLE_EQ (slider.getMinimum(), -10.0);
-    EXPECT_DOUBLE_EQ (slider.getMaximum(), 10.0);
-    EXPECT_DOUBLE_EQ (slider.getInterval(), 0.5);
-    EXPECT_DOUBLE_EQ (slider.getValue(), -4.0);
-    EXPECT_TRUE (slider.isEnabled());
-    EXPECT_EQ (slider.getTooltip(), juce::String ("How loud it gets"));
+    EXPECT_DOUBLE_EQ (knob.getMinimum(), -10.0);
+    EXPECT_DOUBLE_EQ (knob.getMaximum(), 10.0);
+    EXPECT_DOUBLE_EQ (knob.getInterval(), 0.5);
+    EXPECT_DOUBLE_EQ (knob.getValue(), -4.0);
+    EXPECT_TRUE (knob.isEnabled());
+    EXPECT_EQ (knob.getTooltip(), juce::String ("How loud it gets"));
+    EXPECT_EQ (knob.getSliderStyle(), dori::KivParamNumControl::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (knob.getTextBoxPosition(), dori::KivParamNumControl::TextBoxRight);
+    EXPECT_TRUE (knob.isTextBoxEditable());
 }
 
 TEST_F (ParamEditorRows, NumberRowStoresTheUsersChoiceAndSendsAChange)
@@ -133,7 +146,7 @@ TEST_F (ParamEditorRows, NumberRowStoresTheUsersChoiceAndSendsAChange)
     ChangeCounter listener;
     row.addChangeListener (&listener);
 
-    row.getSlider().setValue (3.0, juce::sendNotificationSync);
+    row.getKnob().setValue (3.0, juce::sendNotificationSync);
 
     EXPECT_EQ (param->getValue(), 15);
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return listener.changes == 1; }, 2000));
@@ -292,15 +305,15 @@ TEST_F (ParamEditorRows, ListRowTurnsOverTheRawValues)
     param->list = "1/4,1/2,3/4,1";
 
     dori::KivParamEditorNumList row (param);
-    auto& slider = row.getSlider();
+    auto& knob = row.getKnob();
 
-    EXPECT_TRUE (slider.isRotary());
-    EXPECT_DOUBLE_EQ (slider.getMinimum(), 0.0);
-    EXPECT_DOUBLE_EQ (slider.getMaximum(), 3.0);
-    EXPECT_DOUBLE_EQ (slider.getInterval(), 1.0);
-    EXPECT_EQ (slider.getTooltip(), juce::String ("How loud it gets"));
+    EXPECT_TRUE (knob.isRotary());
+    EXPECT_DOUBLE_EQ (knob.getMinimum(), 0.0);
+    EXPECT_DOUBLE_EQ (knob.getMaximum(), 3.0);
+    EXPECT_DOUBLE_EQ (knob.getInterval(), 1.0);
+    EXPECT_EQ (knob.getTooltip(), juce::String ("How loud it gets"));
 
-    slider.setValue (3.0, juce::sendNotificationSync);
+    knob.setValue (3.0, juce::sendNotificationSync);
 
     EXPECT_EQ (param->getValue(), 3);
     EXPECT_EQ (row.getValueText(), juce::String ("1"));
@@ -373,6 +386,378 @@ TEST_F (ParamEditorRows, ModelValueTextIsTheRowsText)
     EXPECT_EQ (KivParamInfo::getValueText (choice), juce::String ("C"));
     EXPECT_EQ (KivParamInfo::getValueText (list), juce::String ("y"));
     EXPECT_EQ (KivParamInfo::getValueText (none), juce::String());
+}
+
+//==============================================================================
+// Tempo zones: the top values of a number parameter with a tempo table are note lengths.
+
+std::shared_ptr<KivParamInfo> makeTempoParam (int max, int tempo, int value)
+{
+    auto param = makeParam (1, max, value);
+    param->tempo = tempo;
+    return param;
+}
+
+TEST_F (ParamEditorRows, TempoZoneNamesTheTopValuesAndLeavesTheOthersNumbers)
+{
+    struct Case
+    {
+        int max;
+        int tempo;
+        int value;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { 40, 2, 0, "0" },          { 40, 2, 30, "30" },         { 40, 2, 31, "ThirtySecond" },
+        { 40, 2, 32, "Sixteenth" }, { 40, 2, 33, "Quarter-tri" }, { 40, 2, 34, "Sixteenth-point" },
+        { 40, 2, 36, "Half-tri" },  { 40, 2, 39, "Quarter-point" }, { 40, 2, 40, "Quarter x2" },
+        { 100, 7, 99, "99" },       { 100, 7, 100, "Sync" },       { 40, 4, 40, "Quarter x4" },
+        { 40, 8, 40, "Quarter x8" }, { 40, 12, 40, "Quarter x12" }, { 40, 16, 40, "Quarter x16" },
+        { 40, 20, 40, "Quarter x20" }, { 40, 20, 13, "ThirtySecond" }, { 40, 81, 25, "ThirtySecond" },
+        { 40, 81, 40, "Quarter x8" }, { 40, 4, 30, "Sixteenth" },   { 40, 3, 40, "40" }, // 3 names no table
+        { 40, 0, 40, "40" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto param = makeTempoParam (c.max, c.tempo, c.value);
+
+        EXPECT_EQ (KivParamInfo::getValueText (param), juce::String (c.text)) << "tempo " << c.tempo << " value "
+                                                                            << c.value;
+    }
+}
+
+TEST_F (ParamEditorRows, TempoZoneStartsWhereItsCodesFillTheTopOfTheRange)
+{
+    dori::KivParamEditorNum row (makeTempoParam (40, 2, 5));
+
+    auto* label = dynamic_cast<dori::KivTempoSliderLabel*> (row.getValueLabel());
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getFirstSyncedValue(), 31);
+    EXPECT_EQ (row.getKnob().syncThreshold, 31);
+
+    dori::KivParamEditorNum plain (makeParam (1, 40, 5));
+    EXPECT_EQ (dynamic_cast<dori::KivTempoSliderLabel*> (plain.getValueLabel()), nullptr);
+    EXPECT_EQ (plain.getKnob().syncThreshold, -1);
+}
+
+TEST_F (ParamEditorRows, TempoCodesNameTheirNotesAndGapsNameNothing)
+{
+    using L = dori::KivTempoSliderLabel;
+    const std::pair<int, const char*> cases[] = {
+        { 0, "" },           { 1, "Sync" },         { 2, "ThirtySecond" },  { 3, "ThirtySecond-tri" },
+        { 4, "ThirtySecond-point" }, { 8, "Eighth" }, { 13, "Quarter-point" }, { 14, "" },
+        { 15, "Quarter x1" }, { 113, "Quarter x99" }, { 114, "" },          { 115, "Half" },
+        { 116, "Half-tri" }, { 117, "Half-point" },  { 118, "" },            { 119, "Half x1" },
+        { 217, "Half x99" }, { 218, "" },            { -5, "" },
+    };
+
+    for (const auto& [code, name] : cases)
+        EXPECT_EQ (L::getCodeName (code), juce::String (name)) << "code " << code;
+}
+
+TEST_F (ParamEditorRows, TempoKnobStopsAtTheZoneAndStepsOneNoteAtATime)
+{
+    using K = dori::KivParamNumControl;
+
+    struct Case
+    {
+        double current;
+        double attempted;
+        K::DragMode mode;
+        double result;
+    };
+
+    const Case cases[] = {
+        { 10, 20, K::velocityDrag, 20 },   // below the zone a drag goes where it goes
+        { 10, 38, K::absoluteDrag, 31 },   // ...but stops at the first note
+        { 10, 38, K::wheelStep, 31 },      // so does a wheel step
+        { 31, 39, K::absoluteDrag, 32 },   // in the zone one note per movement
+        { 33, 20, K::velocityDrag, 32 },   // ...both ways
+        { 31, 10, K::absoluteDrag, 30 },   // and out of it again, one value
+        { 40, 45, K::wheelStep, 40 },      // never past the top
+        { 10, 36, K::notDragging, 36 },    // a typed value goes straight in
+        { 35, 12, K::notDragging, 12 },
+    };
+
+    dori::KivParamEditorNum row (makeTempoParam (40, 2, 0));
+    auto& knob = row.getKnob();
+
+    for (const auto& c : cases)
+    {
+        knob.setValue (c.current, juce::dontSendNotification);
+        EXPECT_DOUBLE_EQ (knob.snapValue (c.attempted, c.mode), c.result)
+            << c.current << " -> " << c.attempted << " mode " << (int)c.mode;
+    }
+}
+
+/** The pixels inside the label's outline that differ from the ones of an empty box. */
+int countInkInside (juce::Label& label)
+{
+    label.setBounds (0, 0, 90, 27);
+    const auto image = test::snapshotOf (label);
+    int ink = 0;
+
+    for (int y = 2; y < image.getHeight() - 2; ++y)
+        for (int x = 2; x < image.getWidth() - 2; ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                ++ink;
+
+    return ink;
+}
+
+TEST_F (ParamEditorRows, TempoLabelDrawsNotesInTheZoneAndNothingForACodeWithoutName)
+{
+    dori::KivTempoSliderLabel label (31, { 2, 14, 11, 1, 16 });
+    label.setJustificationType (juce::Justification::centred);
+
+    std::map<juce::String, int> ink;
+
+    for (const auto* text : { "30", "31", "32", "33", "34", "35" })
+    {
+        label.setText (text, juce::dontSendNotification);
+        ink[text] = countInkInside (label);
+        test::writeSnapshot (test::snapshotOf (label), juce::String ("tempo-label-") + text);
+    }
+
+    EXPECT_GT (ink["30"], 0);  // a number below the zone
+    EXPECT_GT (ink["31"], 0);  // a note
+    EXPECT_EQ (ink["32"], 0);  // code 14 names nothing: an empty box
+    EXPECT_GT (ink["34"], 0);  // "Sync"
+    EXPECT_GT (ink["35"], ink["33"]); // the quarter note with " x2" has more to draw than the plain one
+    EXPECT_EQ (label.getTempoText(), juce::String ("Quarter x2"));
+
+    label.setText ("32", juce::dontSendNotification);
+    EXPECT_EQ (label.getTempoText(), juce::String ("32"));
+    label.setText ("not a number", juce::dontSendNotification);
+    EXPECT_EQ (label.getTempoText(), juce::String ("0"));
+}
+
+//==============================================================================
+TEST_F (ParamEditorRows, ListRowPicksTheEntryATypedTextNames)
+{
+    auto param = makeParam (4, 3, 0);
+    param->list = "1,2,4,8";
+    dori::KivParamEditorNumList row (param);
+
+    const std::pair<const char*, int> cases[] = {
+        { "4", 2 }, { "3", 2 }, { "100", 3 }, { "word", 0 }, { "8", 3 }, { "0.5", 0 },
+        { "1", 0 }, { "2.5", 2 }, { "-7", 0 }, { "", 0 }, { "7.99", 3 },
+    };
+
+    for (const auto& [text, index] : cases)
+        EXPECT_EQ (row.indexFromText (text), index) << "\"" << text << "\"";
+
+    auto named = makeParam (4, 2, 0);
+    named->list = "Slow,Fast,Slow";
+    dori::KivParamEditorNumList namedRow (named);
+    EXPECT_EQ (namedRow.indexFromText ("FAST"), 1);
+    EXPECT_EQ (namedRow.indexFromText ("slow"), 0); // the first equal text
+}
+
+TEST_F (ParamEditorRows, TypingIntoTheBoxStoresTheValueAndShowsTheRowsText)
+{
+    auto list = makeParam (4, 3, 0);
+    list->list = "1,2,4,8";
+    dori::KivParamEditorNumList listRow (list);
+
+    auto number = makeParam (1, 127, 0);
+    number->noZero = true;
+    dori::KivParamEditorNum numberRow (number);
+
+    const auto typeInto = [] (dori::KivParamNumControl& knob, const juce::String& text)
+    {
+        auto* box = dynamic_cast<juce::Label*> (knob.getChildComponent (0));
+        ASSERT_NE (box, nullptr);
+        box->showEditor();
+        ASSERT_NE (box->getCurrentTextEditor(), nullptr);
+        box->getCurrentTextEditor()->setText (text);
+        box->hideEditor (false);
+    };
+
+    ChangeCounter listener;
+    listRow.addChangeListener (&listener);
+
+    typeInto (listRow.getKnob(), "3");
+    EXPECT_EQ (list->getValue(), 2);
+    EXPECT_EQ (listRow.getValueText(), juce::String ("4"));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return listener.changes == 1; }, 2000));
+
+    typeInto (numberRow.getKnob(), "64"); // shown one-based: raw 63
+    EXPECT_EQ (number->getValue(), 63);
+    EXPECT_EQ (numberRow.getValueLabel()->getText(), juce::String ("64"));
+    typeInto (numberRow.getKnob(), "0"); // below the scale: the first value, shown as 1 again
+    EXPECT_EQ (number->getValue(), 0);
+    EXPECT_EQ (numberRow.getValueLabel()->getText(), juce::String ("1"));
+    listRow.removeChangeListener (&listener);
+}
+
+TEST_F (ParamEditorRows, HalfStepRowStoresTwiceTheShownValueWithOneChange)
+{
+    auto param = makeParam (1, 40, 3);
+    param->setDisplayStep (0.5);
+    dori::KivParamEditorNum row (param);
+
+    EXPECT_EQ (row.getValueText(), juce::String ("1.5"));
+
+    ChangeCounter listener;
+    row.addChangeListener (&listener);
+    row.getKnob().setValue (2.0, juce::sendNotificationSync);
+    test::pumpMessages (100);
+
+    EXPECT_EQ (param->getValue(), 4);
+    EXPECT_EQ (row.getValueText(), juce::String ("2.0"));
+    EXPECT_EQ (listener.changes, 1);
+
+    // Moving the row from outside tells nobody.
+    row.setValue (10);
+    test::pumpMessages (100);
+    EXPECT_EQ (param->getValue(), 10);
+    EXPECT_EQ (row.getValueText(), juce::String ("5.0"));
+    EXPECT_EQ (listener.changes, 1);
+    row.removeChangeListener (&listener);
+}
+
+TEST_F (ParamEditorRows, RowTakesAnotherParameterAndNormalisesItsValue)
+{
+    auto first = makeParam (1, 24, 3);
+    dori::KivParamEditorNum row (first);
+    auto second = makeParam (1, 24, 99);
+
+    row.setParamInfo (second);
+
+    EXPECT_EQ (row.getParam(), second);
+    EXPECT_EQ (second->getValue(), 24);
+    EXPECT_EQ (first->getValue(), 3);
+    EXPECT_EQ (row.getValueText(), juce::String ("24"));
+}
+
+TEST_F (ParamEditorRows, RowsWithoutARangeOrStepGiveNoNaN)
+{
+    for (int type : { 1, 4 })
+    {
+        for (const auto step : { 0.0, -1.0, 1.0 })
+        {
+            auto param = makeParam (type, -1, 7);
+            param->setDisplayStep (step);
+            param->list = "only";
+            auto row = KivParamInfo::createEditor (param);
+            ASSERT_NE (row, nullptr);
+
+            EXPECT_EQ (param->getValue(), 0) << "type " << type << " step " << step;
+            EXPECT_EQ (row->getValue(), 0) << "type " << type << " step " << step;
+
+            row->setBounds (0, 0, 240, 80);
+            EXPECT_TRUE (test::snapshotOf (*row).isValid());
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (ParamEditorRows, KnobBoundsHoldTheKnobAndItsBoxCentred)
+{
+    const auto lineHeight = juce::roundToInt (cmn::AppBase::getFontHeightUnit() * 1.7);
+
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        int kh;
+    };
+
+    for (const auto& c : { Case{ { 0, 0, 300, 20 }, 36 }, Case{ { 10, 5, 300, 400 }, 80 },
+                           Case{ { 0, 0, 300, 60 + lineHeight / 6 }, 60 } })
+    {
+        const auto kw = juce::roundToInt (((80 - c.kh) * 0.5 / 44.0 + 2.5) * c.kh);
+        const auto bounds = dori::KivParamEditorBase::getKnobBounds (c.area);
+
+        EXPECT_EQ (bounds, juce::Rectangle<int> (c.area.getX() + (c.area.getWidth() - kw) / 2,
+                                                 c.area.getY() + (c.area.getHeight() - c.kh) / 2, kw, c.kh))
+            << c.area.toString();
+    }
+
+    EXPECT_EQ (dori::KivParamEditorBase::getKnobBounds ({ 0, 0, 300, 20 }).getWidth(), 108); // 3 x 36
+    EXPECT_EQ (dori::KivParamEditorBase::getKnobBounds ({ 0, 0, 300, 400 }).getWidth(), 200); // 2.5 x 80
+}
+
+TEST_F (ParamEditorRows, NamedRowsPutTheControlBelowTheNameAndUnnamedOnesAtTheTop)
+{
+    const auto m = dori::KivBaseEditor::getSpacing();
+    const auto lineHeight = juce::roundToInt (cmn::AppBase::getFontHeightUnit() * 1.7);
+
+    auto named = makeEnumParam (2, 2, 0, { 0, 1, 2 }, { "A", "B", "C" });
+    auto unnamed = makeEnumParam (2, 2, 0, { 0, 1, 2 }, { "A", "B", "C" });
+    unnamed->setName ({});
+
+    dori::KivParamEditorEnum tallRow (named), bareRow (unnamed);
+    tallRow.setBounds (0, 0, 200, 100);
+    bareRow.setBounds (0, 0, 200, 100);
+
+    // Control area of the named row: from m + H/4 down to h - m.
+    const auto top = m + lineHeight / 4;
+    const auto height = 100 - 2 * m - lineHeight / 4;
+    EXPECT_EQ (tallRow.getComboBox().getBounds(),
+               juce::Rectangle<int> (3 * m, top + (height - lineHeight) / 2, 200 - 6 * m, lineHeight));
+    EXPECT_EQ (bareRow.getComboBox().getBounds(),
+               juce::Rectangle<int> (3 * m, m + (100 - 2 * m - lineHeight) / 2, 200 - 6 * m, lineHeight));
+    EXPECT_EQ (bareRow.getNumChildComponents(), 1); // no name label
+
+    // A row lower than a label line and a control line puts the drop-down beside the name.
+    tallRow.setBounds (0, 0, 200, 2 * m + lineHeight + 4);
+    EXPECT_GT (tallRow.getComboBox().getX(), 3 * m);
+    EXPECT_EQ (tallRow.getComboBox().getRight(), 200 - 3 * m);
+}
+
+TEST_F (ParamEditorRows, CompactSwitchRowSitsBesideTheNameAndTallOneBelowIt)
+{
+    const auto m = dori::KivBaseEditor::getSpacing();
+    const auto lineHeight = juce::roundToInt (cmn::AppBase::getFontHeightUnit() * 1.7);
+    dori::KivParamEditorBool row (makeEnumParam (3, 1, 1, { 0, 1 }, { "Off", "On" }));
+
+    row.setBounds (0, 0, 300, 120);
+    const auto tall = row.getSwitch().getBounds();
+    EXPECT_EQ (tall.getWidth(), juce::roundToInt (3.23 * lineHeight));
+    EXPECT_EQ (tall.getHeight(), lineHeight);
+    EXPECT_GT (tall.getY(), m + lineHeight / 2);
+
+    row.setBounds (0, 0, 300, 2 * m + lineHeight + 4);
+    const auto compact = row.getSwitch().getBounds();
+    EXPECT_EQ (compact.getWidth(), juce::roundToInt (2.25 * lineHeight));
+    EXPECT_LT (compact.getY(), m + lineHeight / 2);
+
+    // The flat switch has no margin of its own, so beside the name it is made smaller.
+    row.getSwitch().flatStyle = true;
+    row.resized();
+    EXPECT_EQ (row.getSwitch().getHeight(), lineHeight - 8);
+    EXPECT_EQ (row.getSwitch().getY(), compact.getY() + 4);
+}
+
+TEST_F (ParamEditorRows, FrameIsDrawnOnlyAroundNamedRows)
+{
+    auto named = makeParam (1, 10, 3);
+    auto unnamed = makeParam (1, 10, 3);
+    unnamed->setName ({});
+
+    const auto paintWithFrame = [] (std::shared_ptr<KivParamInfo> param, bool frame)
+    {
+        dori::KivParamEditorNum row (param);
+        row.setBounds (0, 0, 200, 90);
+        row.setDrawFrame (frame);
+        return test::snapshotOf (row);
+    };
+
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (differ (paintWithFrame (named, true), paintWithFrame (named, false)));
+    EXPECT_FALSE (differ (paintWithFrame (unnamed, true), paintWithFrame (unnamed, false)));
 }
 
 } // namespace
