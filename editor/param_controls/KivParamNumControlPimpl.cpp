@@ -252,6 +252,7 @@ void KivParamNumControl::Pimpl::setValue (double newValue, juce::NotificationTyp
 
     updateText();
     owner.repaint();
+    updatePopupDisplay();
     triggerChangeMessage (notification);
 }
 
@@ -948,6 +949,10 @@ void KivParamNumControl::Pimpl::mouseUp()
     {
         popupDisplay->startTimer (bubbleLingerMs);
     }
+
+    // The button coming up gave back any pointer still hidden (the buttons style ends its drags without the
+    // restore above), so there is nothing left to watch.
+    releaseHiddenPointers();
 
     // Last: the drag end may delete the control.
     currentDrag.reset();

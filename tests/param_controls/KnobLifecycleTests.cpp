@@ -57,6 +57,7 @@ TEST_F (KnobInVelocityDrag, AKnobThatStopsShowingMidDragGivesThePointerBackAndFi
         { "hidden", [this] { knob->setVisible (false); } },
         { "removed from its parent", [this] { window.removeChildComponent (knob.get()); } },
         { "window gone", [this] { window.removeFromDesktop(); } },
+        { "window hidden", [this] { window.setVisible (false); } }, // the knob itself is told nothing
     };
 
     for (const auto& c : cases)
@@ -82,6 +83,7 @@ TEST_F (KnobInVelocityDrag, AKnobThatStopsShowingMidDragGivesThePointerBackAndFi
             window.setVisible (true);
         }
 
+        window.setVisible (true);
         window.addAndMakeVisible (*knob);
         knob->setVisible (true);
         ASSERT_TRUE (test::pumpMessagesUntil ([this] { return knob->isShowing(); }));
@@ -142,6 +144,13 @@ TEST_F (KnobOnScreen, TheValueBubbleShowsTheValueWhileDraggingAndDiesWithTheKnob
         auto* bubble = knob->getCurrentPopupDisplay();
         ASSERT_NE (bubble, nullptr);
         EXPECT_TRUE (bubble->isVisible());
+
+        // It follows the value: a longer text makes a wider bubble, which stays beside the knob.
+        const auto narrow = bubble->getWidth();
+        test::PeerInput::drag (*knob, knobPoint() + Point (250.0f, 0.0f));
+        EXPECT_EQ (knob->getValue(), 100.0);
+        EXPECT_GT (bubble->getWidth(), narrow);
+        EXPECT_LT (bubble->getScreenBounds().getCentre().getDistanceFrom (knob->getScreenBounds().getCentre()), 120);
         EXPECT_EQ (bubble->getParentComponent(), c.onDesktop ? nullptr : &window);
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents + (c.onDesktop ? 1 : 0));
 
