@@ -933,21 +933,25 @@ def app_picture(size=APP_PICTURE_DESIGN_SIZE):
 
 def knob_strip():
     """127 frames of 53 x 53 pixels, one above the other, turning from -135 to
-    +135 degrees."""
+    +135 degrees. The knob draws a frame 6 pixels wider than its radius on
+    every side while its own edge lies 2 pixels outside that radius, so the
+    outer 4 pixels of a frame drawn at the knob's size are cut off: everything
+    stays within about three quarters of the half frame, which a knob of
+    radius 11 (the smallest the rows make) still shows whole."""
     size, frames = 53, 127
     base = Canvas(size, size)
     cx = cy = size / 2.0
-    base.draw(sd_ring(cx, cy, 22.5, 2.5), with_alpha(SLATE, 0.6))
-    base.draw(sd_circle(cx, cy + 1.5, 18), with_alpha(BLACK, 0.35), soft=2.5)
-    face = vertical(rgb("#535B6C"), rgb("#262B36"), cy - 17, cy + 17)
-    base.draw(sd_circle(cx, cy, 17.5), face)
+    base.draw(sd_ring(cx, cy, 19.25, 2.0), with_alpha(SLATE, 0.6))
+    base.draw(sd_circle(cx, cy + 1.0, 16.5), with_alpha(BLACK, 0.35), soft=2.0)
+    face = vertical(rgb("#535B6C"), rgb("#262B36"), cy - 16, cy + 16)
+    base.draw(sd_circle(cx, cy, 16.25), face)
     strip = Canvas(size, size * frames)
     for i in range(frames):
         strip.blit(base, 0, i * size)
         angle = -225.0 + 270.0 * i / (frames - 1)  # screen degrees, 0 = right
         top = i * size
-        a = polar(cx, top + cy, 6, angle)
-        b = polar(cx, top + cy, 14.5, angle)
+        a = polar(cx, top + cy, 5.5, angle)
+        b = polar(cx, top + cy, 13.5, angle)
         strip.draw(sd_capsule(a[0], a[1], b[0], b[1], 3), WHITE)
     return strip.png()
 

@@ -19,6 +19,28 @@ public:
 
     /** Hands the key to the peer of the component's window; answers whether something used it. */
     static bool pressKey (juce::Component& onWindow, const juce::KeyPress& key);
+
+    /** The pointer goes to a point of the component (in its own coordinates) and presses the left button there,
+        with the keyboard modifiers held; false when the component is on no window.
+    */
+    static bool press (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys = {});
+
+    /** The pointer moves to a point of the component with the left button held and the keyboard modifiers. */
+    static bool drag (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys = {});
+
+    /** The left button comes up at a point of the component, with the keyboard modifiers held. */
+    static bool release (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys = {});
+
+    /** One wheel event over a point of the component, stamped with the given time (milliseconds since 1970),
+        so that a test can send the same event twice.
+    */
+    static bool wheel (juce::Component& target, juce::Point<float> at, const juce::MouseWheelDetails& details,
+                       juce::int64 timeMs);
+
+    /** The keyboard modifiers become keys (the mouse buttons stay as they are) and the window is told, as a
+        press or release of Ctrl, Alt or Shift tells it.
+    */
+    static bool changeModifiers (juce::Component& onWindow, juce::ModifierKeys keys);
 };
 
 } // namespace test
