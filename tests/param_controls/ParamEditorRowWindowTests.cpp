@@ -1,5 +1,6 @@
 #include "editor/app/KivAppAdapter.h"
 #include "editor/model/KivParamInfo.h"
+#include "editor/param_controls/KivBaseEditor.h"
 #include "editor/param_controls/KivOnOffButton.h"
 #include "editor/param_controls/KivParamEditorBool.h"
 #include "editor/param_controls/KivParamEditorEnum.h"
