@@ -574,7 +574,13 @@ double KivParamNumControl::getValueFromText (const juce::String& text)
 juce::String KivParamNumControl::getTextFromValue (double value)
 {
     if (pimpl->numDecimalPlaces > 0)
+    {
+        // A value a hair below zero (0.7 x 90 - 63 is one) would print as "-0.0", which no pedal shows.
+        if (std::abs (value) < 0.5 * std::pow (10.0, -pimpl->numDecimalPlaces))
+            value = 0.0;
+
         return juce::String (value, pimpl->numDecimalPlaces) + pimpl->textSuffix;
+    }
 
     auto n = roundWhole (value);
 

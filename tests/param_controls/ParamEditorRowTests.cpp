@@ -89,6 +89,7 @@ const NumCase numCases[] = {
     { 20, 0.5, 0.0, false, 3, 3, "1.5" },    // a fractional step shows decimals
     { 20, 0.5, 0.0, false, 4, 4, "2.0" },    // ...also on whole numbers
     { 20, 0.1, -1.0, false, 10, 10, "0.0" }, // no "-0.0" from the offset
+    { 180, 0.7, -63.0, false, 90, 90, "0.0" }, // ...nor from 0.7 x 90, a hair below 63
     { 20, 0.1, -1.0, false, 5, 5, "-0.5" },  // below the offset's 0
     { 20, 0.1, -1.0, false, 99, 20, "1.0" }, // clamped before it is shown
     { 0, 1.0, 0.0, false, 4, 0, "0" },       // a single raw value
