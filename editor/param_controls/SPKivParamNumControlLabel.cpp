@@ -39,11 +39,11 @@ void SPKivParamNumControlLabel::paint (juce::Graphics& g)
         return;
 
     g.setColour (lf.textColour.withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
-    const auto font = lf.defaultFont;
-    g.setFont (font);
+    const auto textFont = lf.defaultFont;
+    g.setFont (textFont);
 
     const auto area = getBorderSize().subtractedFrom (getLocalBounds());
-    const int maximumLines = juce::jmax (1, (int)((float)area.getHeight() / font.getHeight()));
+    const int maximumLines = juce::jmax (1, (int)((float)area.getHeight() / textFont.getHeight()));
     drawValueText (g, area, maximumLines);
 }
 
