@@ -27,7 +27,7 @@ juce::String typedText (const std::string& bytes)
     juce::String text;
 
     for (const auto c : bytes)
-        text += (juce::juce_wchar)(unsigned char)c;
+        text += (juce::juce_wchar) (unsigned char)c;
 
     return text;
 }

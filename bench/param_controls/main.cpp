@@ -104,8 +104,8 @@ void measureDragSteps()
 
     auto& peer = *window.getPeer();
     auto& knob = row.getKnob();
-    const auto centre = window.getLocalPoint (&knob, juce::Point<int> (knob.getHeight() / 2, knob.getHeight() / 2))
-                            .toFloat();
+    const auto centre =
+        window.getLocalPoint (&knob, juce::Point<int> (knob.getHeight() / 2, knob.getHeight() / 2)).toFloat();
 
     ChangeClock clock;
     row.addChangeListener (&clock);
@@ -224,9 +224,11 @@ void measurePrimitives()
     std::printf ("the renderer's own allocations per call: drawImageAt %ld, scaled drawImage %ld, fillPath %ld, "
                  "strokePath %ld\n",
                  count ([&] { g.drawImageAt (frame, 10, 10); }),
-                 count ([&] { g.drawImage (frame, { 10.0f, 10.0f, 44.0f, 44.0f }); }),
-                 count ([&] { g.fillPath (ring); }),
-                 count ([&] { g.strokePath (ring, juce::PathStrokeType (1.2f)); }));
+                 count (
+                     [&] {
+                         g.drawImage (frame, { 10.0f, 10.0f, 44.0f, 44.0f });
+                     }),
+                 count ([&] { g.fillPath (ring); }), count ([&] { g.strokePath (ring, juce::PathStrokeType (1.2f)); }));
 }
 } // namespace
 

@@ -51,9 +51,7 @@ void KivParamEditorBase::setValue (int rawValue)
     param->setValue (rawValue);
 }
 
-void KivParamEditorBase::layoutControl (juce::Rectangle<int>)
-{
-}
+void KivParamEditorBase::layoutControl (juce::Rectangle<int>) {}
 
 juce::String KivParamEditorBase::getValueText()
 {

@@ -214,8 +214,8 @@ void KivTempoSliderLabel::drawNote (juce::Graphics& g, juce::Rectangle<int> area
 
     const auto ph = juce::jmax (0, h - 2 * h / 5);
     const auto pw = pictureBounds.getHeight() > 0.0f
-                        ? juce::jmax (0.0f, juce::jmin ((float)area.getWidth(),
-                                                        (float)ph * pictureBounds.getWidth() / pictureBounds.getHeight()))
+                        ? juce::jmax (0.0f, juce::jmin ((float)area.getWidth(), (float)ph * pictureBounds.getWidth() /
+                                                                                    pictureBounds.getHeight()))
                         : 0.0f;
 
     picture.drawWithin (g, { (float)area.getX(), (float)(area.getY() + h / 5), pw, (float)ph },

@@ -76,27 +76,27 @@ class NumberRowValues : public ::testing::TestWithParam<NumCase>
 };
 
 const NumCase numCases[] = {
-    { 10, 1.0, 0.0, false, 5, 5, "5" },      // in range
-    { 10, 1.0, 0.0, false, 15, 10, "10" },   // above max: clamped
-    { 10, 1.0, 0.0, false, -3, 0, "0" },     // below 0: clamped
-    { 24, 1.0, -12.0, false, 0, 0, "-12" },  // offset
-    { 24, 1.0, -12.0, false, 24, 24, "12" }, // offset at the top
-    { 5, 2.0, 1.0, false, 3, 3, "7" },       // whole step above 1
-    { 9, 1.0, 0.0, true, 0, 0, "1" },        // no zero: 0 shows as 1
-    { 9, 1.0, 0.0, true, 9, 9, "10" },       // no zero: every number from 0 up is one higher
-    { 10, 1.0, -5.0, true, 2, 2, "-3" },     // no zero leaves negative numbers alone
-    { 10, 1.0, -5.0, true, 5, 5, "1" },      // ...and raises the 0 of an offset scale
-    { 20, 0.5, 0.0, false, 3, 3, "1.5" },    // a fractional step shows decimals
-    { 20, 0.5, 0.0, false, 4, 4, "2.0" },    // ...also on whole numbers
-    { 20, 0.1, -1.0, false, 10, 10, "0.0" }, // no "-0.0" from the offset
+    { 10, 1.0, 0.0, false, 5, 5, "5" },        // in range
+    { 10, 1.0, 0.0, false, 15, 10, "10" },     // above max: clamped
+    { 10, 1.0, 0.0, false, -3, 0, "0" },       // below 0: clamped
+    { 24, 1.0, -12.0, false, 0, 0, "-12" },    // offset
+    { 24, 1.0, -12.0, false, 24, 24, "12" },   // offset at the top
+    { 5, 2.0, 1.0, false, 3, 3, "7" },         // whole step above 1
+    { 9, 1.0, 0.0, true, 0, 0, "1" },          // no zero: 0 shows as 1
+    { 9, 1.0, 0.0, true, 9, 9, "10" },         // no zero: every number from 0 up is one higher
+    { 10, 1.0, -5.0, true, 2, 2, "-3" },       // no zero leaves negative numbers alone
+    { 10, 1.0, -5.0, true, 5, 5, "1" },        // ...and raises the 0 of an offset scale
+    { 20, 0.5, 0.0, false, 3, 3, "1.5" },      // a fractional step shows decimals
+    { 20, 0.5, 0.0, false, 4, 4, "2.0" },      // ...also on whole numbers
+    { 20, 0.1, -1.0, false, 10, 10, "0.0" },   // no "-0.0" from the offset
     { 180, 0.7, -63.0, false, 90, 90, "0.0" }, // ...nor from 0.7 x 90, a hair below 63
-    { 20, 0.1, -1.0, false, 5, 5, "-0.5" },  // below the offset's 0
-    { 20, 0.1, -1.0, false, 99, 20, "1.0" }, // clamped before it is shown
-    { 0, 1.0, 0.0, false, 4, 0, "0" },       // a single raw value
-    { -1, 1.0, 3.0, false, 2, 0, "3" },      // no range at all
-    { 24, 1.0, -12.0, false, 30, 24, "12" }, // above the top of an offset scale
-    { 10, 0.0, 0.0, false, 4, 4, "4" },      // a step of 0 counts as 1
-    { 10, -2.0, 1.0, false, 4, 4, "5" },     // ...and so does a negative one
+    { 20, 0.1, -1.0, false, 5, 5, "-0.5" },    // below the offset's 0
+    { 20, 0.1, -1.0, false, 99, 20, "1.0" },   // clamped before it is shown
+    { 0, 1.0, 0.0, false, 4, 0, "0" },         // a single raw value
+    { -1, 1.0, 3.0, false, 2, 0, "3" },        // no range at all
+    { 24, 1.0, -12.0, false, 30, 24, "12" },   // above the top of an offset scale
+    { 10, 0.0, 0.0, false, 4, 4, "4" },        // a step of 0 counts as 1
+    { 10, -2.0, 1.0, false, 4, 4, "5" },       // ...and so does a negative one
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, NumberRowValues, ::testing::ValuesIn (numCases));
@@ -410,13 +410,27 @@ TEST_F (ParamEditorRows, TempoZoneNamesTheTopValuesAndLeavesTheOthersNumbers)
     };
 
     const Case cases[] = {
-        { 40, 2, 0, "0" },          { 40, 2, 30, "30" },         { 40, 2, 31, "ThirtySecond" },
-        { 40, 2, 32, "Sixteenth" }, { 40, 2, 33, "Quarter-tri" }, { 40, 2, 34, "Sixteenth-point" },
-        { 40, 2, 36, "Half-tri" },  { 40, 2, 39, "Quarter-point" }, { 40, 2, 40, "Quarter x2" },
-        { 100, 7, 99, "99" },       { 100, 7, 100, "Sync" },       { 40, 4, 40, "Quarter x4" },
-        { 40, 8, 40, "Quarter x8" }, { 40, 12, 40, "Quarter x12" }, { 40, 16, 40, "Quarter x16" },
-        { 40, 20, 40, "Quarter x20" }, { 40, 20, 13, "ThirtySecond" }, { 40, 81, 25, "ThirtySecond" },
-        { 40, 81, 40, "Quarter x8" }, { 40, 4, 30, "Sixteenth" },   { 40, 3, 40, "40" }, // 3 names no table
+        { 40, 2, 0, "0" },
+        { 40, 2, 30, "30" },
+        { 40, 2, 31, "ThirtySecond" },
+        { 40, 2, 32, "Sixteenth" },
+        { 40, 2, 33, "Quarter-tri" },
+        { 40, 2, 34, "Sixteenth-point" },
+        { 40, 2, 36, "Half-tri" },
+        { 40, 2, 39, "Quarter-point" },
+        { 40, 2, 40, "Quarter x2" },
+        { 100, 7, 99, "99" },
+        { 100, 7, 100, "Sync" },
+        { 40, 4, 40, "Quarter x4" },
+        { 40, 8, 40, "Quarter x8" },
+        { 40, 12, 40, "Quarter x12" },
+        { 40, 16, 40, "Quarter x16" },
+        { 40, 20, 40, "Quarter x20" },
+        { 40, 20, 13, "ThirtySecond" },
+        { 40, 81, 25, "ThirtySecond" },
+        { 40, 81, 40, "Quarter x8" },
+        { 40, 4, 30, "Sixteenth" },
+        { 40, 3, 40, "40" }, // 3 names no table
         { 40, 0, 40, "40" },
     };
 
@@ -424,8 +438,8 @@ TEST_F (ParamEditorRows, TempoZoneNamesTheTopValuesAndLeavesTheOthersNumbers)
     {
         auto param = makeTempoParam (c.max, c.tempo, c.value);
 
-        EXPECT_EQ (KivParamInfo::getValueText (param), juce::String (c.text)) << "tempo " << c.tempo << " value "
-                                                                            << c.value;
+        EXPECT_EQ (KivParamInfo::getValueText (param), juce::String (c.text))
+            << "tempo " << c.tempo << " value " << c.value;
     }
 }
 
@@ -447,11 +461,25 @@ TEST_F (ParamEditorRows, TempoCodesNameTheirNotesAndGapsNameNothing)
 {
     using L = dori::KivTempoSliderLabel;
     const std::pair<int, const char*> cases[] = {
-        { 0, "" },           { 1, "Sync" },         { 2, "ThirtySecond" },  { 3, "ThirtySecond-tri" },
-        { 4, "ThirtySecond-point" }, { 8, "Eighth" }, { 13, "Quarter-point" }, { 14, "" },
-        { 15, "Quarter x1" }, { 113, "Quarter x99" }, { 114, "" },          { 115, "Half" },
-        { 116, "Half-tri" }, { 117, "Half-point" },  { 118, "" },            { 119, "Half x1" },
-        { 217, "Half x99" }, { 218, "" },            { -5, "" },
+        { 0, "" },
+        { 1, "Sync" },
+        { 2, "ThirtySecond" },
+        { 3, "ThirtySecond-tri" },
+        { 4, "ThirtySecond-point" },
+        { 8, "Eighth" },
+        { 13, "Quarter-point" },
+        { 14, "" },
+        { 15, "Quarter x1" },
+        { 113, "Quarter x99" },
+        { 114, "" },
+        { 115, "Half" },
+        { 116, "Half-tri" },
+        { 117, "Half-point" },
+        { 118, "" },
+        { 119, "Half x1" },
+        { 217, "Half x99" },
+        { 218, "" },
+        { -5, "" },
     };
 
     for (const auto& [code, name] : cases)
@@ -471,14 +499,14 @@ TEST_F (ParamEditorRows, TempoKnobStopsAtTheZoneAndStepsOneNoteAtATime)
     };
 
     const Case cases[] = {
-        { 10, 20, K::velocityDrag, 20 },   // below the zone a drag goes where it goes
-        { 10, 38, K::absoluteDrag, 31 },   // ...but stops at the first note
-        { 10, 38, K::wheelStep, 31 },      // so does a wheel step
-        { 31, 39, K::absoluteDrag, 32 },   // in the zone one note per movement
-        { 33, 20, K::velocityDrag, 32 },   // ...both ways
-        { 31, 10, K::absoluteDrag, 30 },   // and out of it again, one value
-        { 40, 45, K::wheelStep, 40 },      // never past the top
-        { 10, 36, K::notDragging, 36 },    // a typed value goes straight in
+        { 10, 20, K::velocityDrag, 20 }, // below the zone a drag goes where it goes
+        { 10, 38, K::absoluteDrag, 31 }, // ...but stops at the first note
+        { 10, 38, K::wheelStep, 31 },    // so does a wheel step
+        { 31, 39, K::absoluteDrag, 32 }, // in the zone one note per movement
+        { 33, 20, K::velocityDrag, 32 }, // ...both ways
+        { 31, 10, K::absoluteDrag, 30 }, // and out of it again, one value
+        { 40, 45, K::wheelStep, 40 },    // never past the top
+        { 10, 36, K::notDragging, 36 },  // a typed value goes straight in
         { 35, 12, K::notDragging, 12 },
     };
 
@@ -522,10 +550,10 @@ TEST_F (ParamEditorRows, TempoLabelDrawsNotesInTheZoneAndNothingForACodeWithoutN
         test::writeSnapshot (test::snapshotOf (label), juce::String ("tempo-label-") + text);
     }
 
-    EXPECT_GT (ink["30"], 0);  // a number below the zone
-    EXPECT_GT (ink["31"], 0);  // a note
-    EXPECT_EQ (ink["32"], 0);  // code 14 names nothing: an empty box
-    EXPECT_GT (ink["34"], 0);  // "Sync"
+    EXPECT_GT (ink["30"], 0);         // a number below the zone
+    EXPECT_GT (ink["31"], 0);         // a note
+    EXPECT_EQ (ink["32"], 0);         // code 14 names nothing: an empty box
+    EXPECT_GT (ink["34"], 0);         // "Sync"
     EXPECT_GT (ink["35"], ink["33"]); // the quarter note with " x2" has more to draw than the plain one
     EXPECT_EQ (label.getTempoText(), juce::String ("Quarter x2"));
 
@@ -543,8 +571,8 @@ TEST_F (ParamEditorRows, ListRowPicksTheEntryATypedTextNames)
     dori::KivParamEditorNumList row (param);
 
     const std::pair<const char*, int> cases[] = {
-        { "4", 2 }, { "3", 2 }, { "100", 3 }, { "word", 0 }, { "8", 3 }, { "0.5", 0 },
-        { "1", 0 }, { "2.5", 2 }, { "-7", 0 }, { "", 0 }, { "7.99", 3 },
+        { "4", 2 }, { "3", 2 },   { "100", 3 }, { "word", 0 }, { "8", 3 },    { "0.5", 0 },
+        { "1", 0 }, { "2.5", 2 }, { "-7", 0 },  { "", 0 },     { "7.99", 3 },
     };
 
     for (const auto& [text, index] : cases)
@@ -677,7 +705,7 @@ TEST_F (ParamEditorRows, KnobBoundsHoldTheKnobAndItsBoxCentred)
             << c.area.toString();
     }
 
-    EXPECT_EQ (dori::KivParamEditorBase::getKnobBounds ({ 0, 0, 300, 20 }).getWidth(), 108); // 3 x 36
+    EXPECT_EQ (dori::KivParamEditorBase::getKnobBounds ({ 0, 0, 300, 20 }).getWidth(), 108);  // 3 x 36
     EXPECT_EQ (dori::KivParamEditorBase::getKnobBounds ({ 0, 0, 300, 400 }).getWidth(), 200); // 2.5 x 80
 }
 

@@ -75,8 +75,8 @@ void rightClickAt (juce::Component& target, juce::Point<int> local)
     ASSERT_NE (peer, nullptr);
     const auto at = peer->getComponent().getLocalPoint (&target, local).toFloat();
 
-    for (const auto buttons : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
-                                juce::ModifierKeys() })
+    for (const auto buttons :
+         { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::ModifierKeys() })
     {
         juce::ModifierKeys::currentModifiers =
             juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
@@ -203,8 +203,8 @@ public:
         auto choice = makeChoiceParam (2, { "Room", "Hall", "Plate" }, 1, "Type");
         auto unnamed = makeParam (1, 100, 75, {});
 
-        for (auto& p : { makeParam (1, 100, 0, "Gain"), makeParam (1, 100, 50, "Level"), makeParam (1, 100, 100, "Tone"),
-                         offset, half, tempo, tempoNumber, list, unnamed })
+        for (auto& p : { makeParam (1, 100, 0, "Gain"), makeParam (1, 100, 50, "Level"),
+                         makeParam (1, 100, 100, "Tone"), offset, half, tempo, tempoNumber, list, unnamed })
             rows.push_back (KivParamInfo::createEditor (p));
 
         for (auto& p : { offOn, offOnOff, twoWay, choice })
@@ -283,7 +283,8 @@ TEST_F (ParamRowsInTheProgram, GalleryOfEveryRowAndControlInBothLooksAndThemes)
         {
             gallery.setFlat (flat);
             const auto image = test::snapshotOf (gallery);
-            test::writeSnapshot (image, juce::String ("param-rows-") + (dark ? "dark" : "light") + (flat ? "-flat" : "-pictures"));
+            test::writeSnapshot (image, juce::String ("param-rows-") + (dark ? "dark" : "light") +
+                                            (flat ? "-flat" : "-pictures"));
             EXPECT_TRUE (image.isValid());
         }
     }
