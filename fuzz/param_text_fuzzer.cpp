@@ -109,6 +109,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     juce::initialiseJuce_GUI();
     dori::KivParamEditorFactory::install();
+
+    // The knob picture is decoded by the first knob and freed with the last one: one knob kept for the whole run
+    // spares every input that decoding.
+    static dori::KivParamNumControl keepsThePictureLoaded;
     return 0;
 }
 

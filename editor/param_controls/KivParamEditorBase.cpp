@@ -119,6 +119,12 @@ void KivParamEditorBase::mouseDown (const juce::MouseEvent& event)
         cmn::AppBase::postCommand (selectedEffectMenuCommand, true);
 }
 
+void KivParamEditorBase::storeUserEdit()
+{
+    param->setValue (getValue());
+    sendChangeMessage();
+}
+
 bool KivParamEditorBase::isCompact (int controlAreaHeight) const
 {
     return hasNameLabel() && controlAreaHeight < KivBaseEditor::getSpacing() + 2 * getLineHeight();

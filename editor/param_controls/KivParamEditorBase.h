@@ -70,6 +70,9 @@ protected:
     /** The width the name takes on the label's line, plus the gap after it, at most maxWidth. */
     int getNameWidth (int gap, int maxWidth) const;
 
+    /** A user's edit: stores the value the control shows into the parameter, then sends the change message. */
+    void storeUserEdit();
+
     /** The program's settings this row follows; off for rows made without a running application. */
     static bool readFlatControls();
     static bool readChangeOnRelease();

@@ -106,8 +106,7 @@ void KivParamEditorBool::buttonClicked (juce::Button* button)
     if (button != &control)
         return;
 
-    param->setValue (getValue());
-    sendChangeMessage();
+    storeUserEdit();
 }
 
 void KivParamEditorBool::changeListenerCallback (juce::ChangeBroadcaster*)

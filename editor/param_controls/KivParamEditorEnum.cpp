@@ -68,8 +68,7 @@ void KivParamEditorEnum::comboBoxChanged (juce::ComboBox* box)
     if (box != &combo)
         return;
 
-    param->setValue (getValue());
-    sendChangeMessage();
+    storeUserEdit();
 }
 
 } // namespace dori

@@ -94,8 +94,7 @@ void KivParamEditorNum::sliderValueChanged (KivParamNumControl* slider)
     if (slider != knob.get())
         return;
 
-    param->setValue (getValue());
-    sendChangeMessage();
+    storeUserEdit();
 }
 
 void KivParamEditorNum::changeListenerCallback (juce::ChangeBroadcaster*)

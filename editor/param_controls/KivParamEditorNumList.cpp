@@ -108,8 +108,7 @@ void KivParamEditorNumList::sliderValueChanged (KivParamNumControl* slider)
     if (slider != knob.get())
         return;
 
-    param->setValue (getValue());
-    sendChangeMessage();
+    storeUserEdit();
 }
 
 void KivParamEditorNumList::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -7,6 +7,7 @@
 #include "editor/param_controls/KivParamEditorNum.h"
 #include "editor/param_controls/KivParamEditorNumList.h"
 #include "editor/param_controls/KivTempoSliderLabel.h"
+#include "tests/param_controls/ParamRecords.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Snapshot.h"
 
@@ -20,32 +21,9 @@ using dori::KivParamInfo;
 namespace
 {
 
-std::shared_ptr<KivParamInfo> makeParam (int type, int max, int value)
-{
-    auto param = std::make_shared<KivParamInfo>();
-    param->setType (type);
-    param->setMax (max);
-    param->setValue (value);
-    param->setName ("Level");
-    param->description = "How loud it gets";
-    return param;
-}
-
-std::shared_ptr<KivParamInfo> makeEnumParam (int type, int max, int value, std::vector<int> values,
-                                             std::vector<juce::String> texts)
-{
-    auto param = makeParam (type, max, value);
-    param->getEnumValues() = std::move (values);
-    param->getEnumTexts() = std::move (texts);
-    return param;
-}
-
-class ChangeCounter : public juce::ChangeListener
-{
-public:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
-    int changes = 0;
-};
+using test::ChangeCounter;
+using test::makeEnumParam;
+using test::makeParam;
 
 class ParamEditorRows : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include "editor/param_controls/KivParamEditorFactory.h"
 #include "editor/param_controls/KivParamEditorNum.h"
 #include "editor/param_controls/KivParamEditorNumList.h"
+#include "tests/param_controls/ParamRecords.h"
 #include "tests/shell/LobbyPagesFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"
@@ -23,35 +24,19 @@ namespace
 
 constexpr int selectedEffectMenuCommand = 10026;
 
-std::shared_ptr<KivParamInfo> makeParam (int type, int max, int value, const juce::String& name = "Level")
-{
-    auto param = std::make_shared<KivParamInfo>();
-    param->setType (type);
-    param->setMax (max);
-    param->setValue (value);
-    param->setName (name);
-    param->description = "What it does";
-    return param;
-}
+using test::ChangeCounter;
+using test::makeParam;
 
 std::shared_ptr<KivParamInfo> makeChoiceParam (int type, std::vector<juce::String> texts, int value,
                                                const juce::String& name)
 {
-    auto param = makeParam (type, (int)texts.size() - 1, value, name);
+    std::vector<int> values;
 
     for (int i = 0; i < (int)texts.size(); ++i)
-        param->getEnumValues().push_back (i);
+        values.push_back (i);
 
-    param->getEnumTexts() = std::move (texts);
-    return param;
+    return test::makeEnumParam (type, (int)texts.size() - 1, value, std::move (values), std::move (texts), name);
 }
-
-class ChangeCounter : public juce::ChangeListener
-{
-public:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
-    int changes = 0;
-};
 
 /** A window of its own for the rows, as the effects page would hold them. */
 class Host : public juce::Component
@@ -67,25 +52,6 @@ public:
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
-
-/** The right button pressed and released at a point of the component, through its window's peer. */
-void rightClickAt (juce::Component& target, juce::Point<int> local)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto at = peer->getComponent().getLocalPoint (&target, local).toFloat();
-
-    for (const auto buttons :
-         { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), juce::ModifierKeys() })
-    {
-        juce::ModifierKeys::currentModifiers =
-            juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        test::pumpMessages (30);
-    }
-}
 
 class ParamRowsInTheProgram : public test::ProgramObjectTest
 {
@@ -108,15 +74,18 @@ TEST_F (ParamRowsInTheProgram, RightClickOnTheRowOpensTheEffectMenuButOnTheKnobN
     const auto menus = [this]
     { return (int)std::count (commands->performed.begin(), commands->performed.end(), selectedEffectMenuCommand); };
 
-    rightClickAt (row, { 3, 3 });
+    ASSERT_TRUE (test::PeerInput::clickAt (row, { 3, 3 }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return menus() == 1; }, 3000)) << "the row's background";
 
     // The name label lets the click through to the row.
-    rightClickAt (row, { 2 * dori::KivBaseEditor::getSpacing() + 4, 2 * dori::KivBaseEditor::getSpacing() + 2 });
+    ASSERT_TRUE (test::PeerInput::clickAt (
+        row, { 2 * dori::KivBaseEditor::getSpacing() + 4, 2 * dori::KivBaseEditor::getSpacing() + 2 },
+        juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return menus() == 2; }, 3000)) << "the name";
 
     auto& knob = row.getKnob();
-    rightClickAt (knob, { knob.getHeight() / 2, knob.getHeight() / 2 });
+    ASSERT_TRUE (test::PeerInput::clickAt (knob, { knob.getHeight() / 2, knob.getHeight() / 2 },
+                                           juce::ModifierKeys::rightButtonModifier));
     test::pumpMessages (200);
     EXPECT_EQ (menus(), 2) << "the knob keeps its clicks";
     EXPECT_EQ (row.getParam()->getValue(), 10);

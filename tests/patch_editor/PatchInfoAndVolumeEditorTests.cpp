@@ -48,24 +48,6 @@ public:
     int changes = 0;
 };
 
-/** A mouse button pressed and released at a point of the component, through its window's peer. */
-void clickAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys button)
-{
-    auto* peer = target.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto at = peer->getComponent().getLocalPoint (&target, local).toFloat();
-
-    for (const auto buttons : { juce::ModifierKeys(), button, juce::ModifierKeys() })
-    {
-        juce::ModifierKeys::currentModifiers =
-            juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        test::pumpMessages (30);
-    }
-}
-
 juce::Component* openMenu()
 {
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
@@ -388,13 +370,13 @@ TEST_F (PatchPanels, MenuButtonAndRightClickOpenThePatchMenu)
     const juce::Point<int> freeSpot (panel.getNumberBox().getCentreX(), panel.getNumberBox().getBottom() - 4);
     ASSERT_EQ (panel.getComponentAt (freeSpot), &panel);
 
-    clickAt (panel, freeSpot, juce::ModifierKeys::leftButtonModifier);
+    ASSERT_TRUE (test::PeerInput::clickAt (panel, freeSpot, juce::ModifierKeys::leftButtonModifier));
     test::pumpMessages (200);
     EXPECT_EQ (openMenu(), nullptr) << "the left button opens nothing";
 
     commands->performed.clear();
     device->expressionPedal = false;
-    clickAt (panel, freeSpot, juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (test::PeerInput::clickAt (panel, freeSpot, juce::ModifierKeys::rightButtonModifier));
     ASSERT_TRUE (test::pumpMessagesUntil ([] { return openMenu() != nullptr; }, 5000));
     chooseLastEntry();
     EXPECT_EQ (commands->performed, std::vector<int>{ clearPatchCommand });
@@ -504,7 +486,8 @@ TEST_F (PatchPanels, LoadingAVolumeIsSilentWhileMovingTheSliderIsAnEdit)
 
     // A press near the top of the track takes the slider up there.
     auto& slider = panel.getSlider();
-    clickAt (slider, { slider.getWidth() / 2, 12 }, juce::ModifierKeys::leftButtonModifier);
+    ASSERT_TRUE (
+        test::PeerInput::clickAt (slider, { slider.getWidth() / 2, 12 }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_GT (panel.getValue(), 100);
     EXPECT_TRUE (test::pumpMessagesUntil ([&listener] { return listener.changes >= 1; }, 5000));
     EXPECT_FALSE (panel.isModified()) << "the message goes out directly, without the flag";

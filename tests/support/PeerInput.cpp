@@ -7,39 +7,36 @@ namespace test
 
 namespace
 {
-bool send (juce::Component& target, juce::ModifierKeys buttons)
+/** Hands the peer of the target's window a mouse event at a point of the target, with these modifiers. */
+bool sendWith (juce::Component& target, juce::Point<float> at, juce::ModifierKeys modifiers)
 {
     auto* peer = target.getPeer();
 
     if (peer == nullptr)
         return false;
 
-    const auto at = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-
     // The framework reads the buttons from the modifiers it was last told of, as the window system's events
     // update them before they reach the peer.
-    juce::ModifierKeys::currentModifiers =
-        juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::currentModifiers,
+    juce::ModifierKeys::currentModifiers = modifiers;
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->getComponent().getLocalPoint (&target, at), juce::ModifierKeys::currentModifiers,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             juce::Time::currentTimeMillis());
     return true;
 }
+
+bool send (juce::Component& target, juce::ModifierKeys buttons)
+{
+    return sendWith (target, target.getLocalBounds().getCentre().toFloat(),
+                     juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags()));
+}
+
 bool sendAt (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys, bool buttonDown)
 {
-    auto* peer = target.getPeer();
-
-    if (peer == nullptr)
-        return false;
-
-    const auto inPeer = peer->getComponent().getLocalPoint (&target, at);
-    const auto flags = keys.withoutMouseButtons().getRawFlags() |
-                       (buttonDown ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::noModifiers);
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (flags);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer,
-                            juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
-                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    return true;
+    return sendWith (
+        target, at,
+        juce::ModifierKeys (keys.withoutMouseButtons().getRawFlags() |
+                            (buttonDown ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys::noModifiers)));
 }
 } // namespace
 
@@ -56,6 +53,22 @@ bool PeerInput::click (juce::Component& target)
     // A press and its release come apart in time, as a finger makes them.
     pumpMessages (30);
     return send (target, {});
+}
+
+bool PeerInput::clickAt (juce::Component& target, juce::Point<int> at, juce::ModifierKeys button)
+{
+    const auto point = at.toFloat();
+    const auto keys = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+
+    for (const auto buttons : { juce::ModifierKeys(), button, juce::ModifierKeys() })
+    {
+        if (! sendWith (target, point, keys.withFlags (buttons.getRawFlags())))
+            return false;
+
+        pumpMessages (30);
+    }
+
+    return true;
 }
 
 bool PeerInput::pressKey (juce::Component& onWindow, const juce::KeyPress& key)

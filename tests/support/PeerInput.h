@@ -17,6 +17,11 @@ public:
     /** Presses and releases the left button on the component; false when it is on no window. */
     static bool click (juce::Component& target);
 
+    /** Presses and releases the mouse button (left, right or middle) at a point of the component, in its own
+        coordinates, with time for the program between the moves; false when it is on no window.
+    */
+    static bool clickAt (juce::Component& target, juce::Point<int> at, juce::ModifierKeys button);
+
     /** Hands the key to the peer of the component's window; answers whether something used it. */
     static bool pressKey (juce::Component& onWindow, const juce::KeyPress& key);
 
