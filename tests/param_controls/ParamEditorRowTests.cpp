@@ -1,4 +1,5 @@
 #include "common/app/AppBase.h"
+#include "common/ui/StandardLookAndFeel.h"
 #include "editor/model/KivParamInfo.h"
 #include "editor/param_controls/KivBaseEditor.h"
 #include "editor/param_controls/KivParamEditorBool.h"
@@ -25,10 +26,25 @@ using test::ChangeCounter;
 using test::makeEnumParam;
 using test::makeParam;
 
-class ParamEditorRows : public ::testing::Test
+/** The light theme as the program's windows have it: without it the painters take a fallback theme whose fonts
+    outlive the framework and show as leaks at exit.
+*/
+class ThemedTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { dori::KivParamEditorFactory::install(); }
+    void SetUp() override
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+        dori::KivParamEditorFactory::install();
+    }
+
+    void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+    cmn::StandardLookAndFeel theme;
+};
+
+class ParamEditorRows : public ThemedTest
+{
 };
 
 //==============================================================================
@@ -49,7 +65,9 @@ std::ostream& operator<< (std::ostream& os, const NumCase& c)
               << c.value;
 }
 
-class NumberRowValues : public ::testing::TestWithParam<NumCase>
+class NumberRowValues
+    : public ThemedTest
+    , public ::testing::WithParamInterface<NumCase>
 {
 };
 
