@@ -643,11 +643,6 @@ def g_knob():
     return g.capsule(polar(12, 12, 1.5, -60), polar(12, 12, 5, -60), LINE)
 
 
-def g_warning():
-    g = Glyph().polyline([(12, 3.5), (21, 19.5), (3, 19.5)], LINE, closed=True)
-    return g.capsule((12, 9), (12, 13.5), LINE).circle(12, 16.5, 1.25)
-
-
 def g_chain_start():
     return Glyph().ring(6.5, 12, 3, LINE).capsule((10.5, 12), (20, 12), LINE)
 
@@ -754,6 +749,19 @@ def tuner_dial_svg():
     return svg_document(64, 40, [black_path(g)])
 
 
+def status_icon_svg():
+    """The warning sign on an effect tile the pedal cannot run: a red triangle
+    with a white exclamation mark, in colour so that it reads on the light
+    and the dark chain alike."""
+    corners = [(12, 3.2), (21.6, 19.8), (2.4, 19.8)]
+    sign = Glyph().polygon(corners).polyline(corners, 2.4, closed=True)
+    mark = Glyph().capsule((12, 8.6), (12, 13.4), 2.4).circle(12, 16.6, 1.35)
+    return svg_document(24, 24, [
+        '<path fill="#E0241B" stroke="none" d="%s"/>' % sign.d(),
+        '<path fill="#FFFFFF" stroke="none" d="%s"/>' % mark.d(),
+    ])
+
+
 def svg_fill_only():
     """Every element with fill "#000000" and no stroke attribute."""
     return svg_document(24, 24, [
@@ -826,13 +834,13 @@ ICONS = {
     145: (g_check, "apply"),
     151: (g_metronome, "ribbon-tap-tempo"),
     155: (g_share, "share-patch"),
-    156: (g_warning, "status"),
 }
 
 DRAWN_SVGS = {
     9: (empty_slot_svg, "empty-slot"),
     16: (update_icon, "update"),
     39: (tuner_dial_svg, "tuner-dial"),
+    156: (status_icon_svg, "status"),
     150: (svg_fill_only, "test-fill-black"),
     152: (svg_fill_without_attribute, "test-fill-missing"),
 }

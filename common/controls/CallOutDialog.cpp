@@ -1,6 +1,7 @@
 #include "common/controls/CallOutDialog.h"
 #include "common/app/AppBase.h"
 #include "common/controls/HelpCalloutComp.h"
+#include "common/controls/IDraggableComponent.h"
 
 #include <atomic>
 
@@ -319,7 +320,8 @@ void CallOutDialog::handleCommandMessage (int commandId)
 bool CallOutDialog::canModalEventBeSentToComponent (const juce::Component* target)
 {
     return dynamic_cast<const juce::AlertWindow*> (target) != nullptr ||
-           dynamic_cast<const CallOutDialog*> (target) != nullptr;
+           dynamic_cast<const CallOutDialog*> (target) != nullptr ||
+           dynamic_cast<const IDraggableComponent*> (target) != nullptr;
 }
 
 void CallOutDialog::inputAttemptWhenModal()

@@ -11,7 +11,8 @@ namespace cmn
     an optional title with a dismiss button, and one content component. A desktop window of its own, kept
     on the display it points into and draggable; closed by a click outside (not in its first 500 ms, nor
     while a call-out opened from it is open), by Escape, by its dismiss button, by the dismiss command, or
-    when the main window is minimised.
+    when the main window is minimised. While it is modal, mouse events still reach components marked as
+    draggable (IDraggableComponent).
 */
 class CallOutDialog
     : public juce::Component

@@ -2,6 +2,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/FrameWndBase.h"
 #include "common/controls/CallOutDialog.h"
+#include "common/controls/IDraggableComponent.h"
 
 namespace cmn
 {
@@ -156,7 +157,8 @@ bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* ta
         return true;
 
     return dynamic_cast<const juce::AlertWindow*> (target) != nullptr ||
-           dynamic_cast<const CallOutDialog*> (target) != nullptr;
+           dynamic_cast<const CallOutDialog*> (target) != nullptr ||
+           dynamic_cast<const IDraggableComponent*> (target) != nullptr;
 }
 
 void FullClientDialog::handleCommandMessage (int commandId)

@@ -9,7 +9,8 @@ namespace cmn
 
 /** A modal panel over the whole client area of the main window: the client optionally dimmed, the content in
     a rounded box with a drop shadow, a title row above it and a dismiss button at the row's right end. The
-    content keeps at least 20 pixels from the client's top and left edges and can be dragged by its box.
+    content keeps at least 20 pixels from the client's top and left edges and can be dragged by its box. While it
+    is modal, mouse events still reach components marked as draggable (IDraggableComponent).
 */
 class FullClientDialog
     : public juce::Component

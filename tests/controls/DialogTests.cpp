@@ -1,12 +1,17 @@
 #include "common/controls/CallOutDialog.h"
 #include "common/controls/FullClientDialog.h"
 #include "common/controls/HelpCalloutComp.h"
+#include "common/controls/IDraggableComponent.h"
 #include "tests/app/TestApp.h"
 #include "tests/support/IconicWindow.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -242,3 +247,117 @@ TEST_F (FullClient, ShowingASecondDialogDismissesTheFirst)
     EXPECT_EQ (fromNull, nullptr);
     EXPECT_NE (second, nullptr) << "a null content shows nothing and closes nothing";
 }
+
+//==============================================================================
+namespace
+{
+
+/** Counts the mouse events that reach it. */
+class MouseRecorder : public juce::Component
+{
+public:
+    void mouseDown (const juce::MouseEvent&) override { ++downs; }
+    void mouseDrag (const juce::MouseEvent&) override { ++drags; }
+    void mouseUp (const juce::MouseEvent&) override { ++ups; }
+
+    int downs = 0, drags = 0, ups = 0;
+};
+
+class DraggableRecorder
+    : public MouseRecorder
+    , public cmn::IDraggableComponent
+{
+};
+
+/** A window beside the dialog's client with a draggable component and a plain one, and inside the draggable a
+    plain child: the mark lets through the marked component alone. The parameters: a call-out (else a full-client
+    dialog) and the component pressed (0 the draggable, 1 the plain one, 2 the draggable's child).
+*/
+class DragWindow : public ::testing::TestWithParam<std::tuple<bool, int>>
+{
+protected:
+    void SetUp() override
+    {
+        client.setBounds (700, 50, 500, 400);
+        client.addToDesktop (0);
+        client.setVisible (true);
+
+        window.setBounds (50, 50, 400, 120);
+        window.addAndMakeVisible (draggable);
+        window.addAndMakeVisible (plain);
+        draggable.setBounds (10, 10, 180, 100);
+        draggable.addAndMakeVisible (child);
+        child.setBounds (120, 60, 50, 30);
+        plain.setBounds (210, 10, 180, 100);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        test::pumpMessages (50);
+    }
+
+    /** A modal call-out that takes every click outside it as a dismissal, or a modal full-client dialog over the
+        client that stays open.
+    */
+    juce::Component* openDialog()
+    {
+        if (std::get<0> (GetParam()))
+        {
+            auto* callOut = cmn::CallOutDialog::launch ("Open", sizedComponent (200, 100), { 900, 600, 40, 20 });
+            // Past its first half second a click outside would close it at once, and the rest of the gesture
+            // would then reach the component: this way the whole gesture meets the open call-out.
+            callOut->setDismissalMouseClicksAreAlwaysConsumed (true);
+            return callOut;
+        }
+
+        return cmn::FullClientDialog::show (&client, "Open", sizedComponent (200, 100), true, false, 0.0f).get();
+    }
+
+    MouseRecorder& pressed()
+    {
+        MouseRecorder* targets[] = { &draggable, &plain, &child };
+        return *targets[std::get<1> (GetParam())];
+    }
+
+    juce::Component client, window;
+    DraggableRecorder draggable;
+    MouseRecorder plain, child;
+};
+
+std::string dragWindowCaseName (const ::testing::TestParamInfo<std::tuple<bool, int>>& info)
+{
+    static const char* const targets[] = { "Draggable", "Plain", "ChildOfDraggable" };
+    return std::string (std::get<0> (info.param) ? "CallOut" : "FullClient") + targets[std::get<1> (info.param)];
+}
+
+} // namespace
+
+TEST_P (DragWindow, GetsAGestureThroughAModalDialogOnlyOnItsDraggableComponent)
+{
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->isCurrentlyModal());
+
+    auto& target = pressed();
+    ASSERT_TRUE (test::PeerInput::press (target, { 20.0f, 20.0f }));
+    ASSERT_TRUE (test::PeerInput::drag (target, { 40.0f, 25.0f }));
+    ASSERT_TRUE (test::PeerInput::release (target, { 40.0f, 25.0f }));
+
+    if (&target == &draggable)
+    {
+        EXPECT_EQ (std::make_tuple (draggable.downs, draggable.drags, draggable.ups), std::make_tuple (1, 1, 1));
+        test::pumpMessages (60);
+        EXPECT_TRUE (dialog->isCurrentlyModal()) << "the gesture is no input attempt on the dialog";
+    }
+    else
+    {
+        EXPECT_EQ (std::make_tuple (target.downs, target.drags, target.ups), std::make_tuple (0, 0, 0));
+        EXPECT_EQ (draggable.downs, 0) << "a press on its child is no press on the draggable";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ToolkitDialogs, DragWindow,
+                          ::testing::Combine (::testing::Bool(), ::testing::Values (0, 1, 2)), dragWindowCaseName);
