@@ -77,14 +77,9 @@ void KivPedalAssignEditor::closeDialog()
 }
 
 //==============================================================================
-void KivPedalAssignEditor::fillTargets()
+std::vector<KivPedalAssignEditor::Assignable> KivPedalAssignEditor::findAssignables() const
 {
-    targetBox.clear (juce::dontSendNotification);
-    storedItemId = makeItemId (target, param);
-
-    targetBox.addItem ("No assign", itemIds[0]);
-    targetBox.addItem ("Auto assign", itemIds[1]);
-    targetBox.addItem ("Input volume", itemIds[2]);
+    std::vector<Assignable> found;
 
     for (int i = 0; i < (int)effects.size(); ++i)
     {
@@ -96,18 +91,27 @@ void KivPedalAssignEditor::fillTargets()
         const auto& params = chainEffect->getParams();
 
         for (int j = 0; j < (int)params.size(); ++j)
-        {
-            const auto& p = params[(size_t)j];
+            if (const auto& p = params[(size_t)j]; p != nullptr && p->isPedalAssignable() > 0)
+                found.push_back ({ makeItemId (3 + i, 2 + j), chainEffect, p });
+    }
 
-            if (p == nullptr || p->isPedalAssignable() <= 0)
-                continue;
+    return found;
+}
 
-            const auto id = makeItemId (3 + i, 2 + j);
-            targetBox.addItem ("[ " + chainEffect->getName() + " ] : " + p->getName(), id);
+void KivPedalAssignEditor::fillTargets()
+{
+    targetBox.clear (juce::dontSendNotification);
+    storedItemId = makeItemId (target, param);
 
-            // The pedal cannot run an effect it has no processing left for; the entry stays to show why.
-            targetBox.setItemEnabled (id, ! chainEffect->isOverProcessingLimit());
-        }
+    targetBox.addItem ("No assign", itemIds[0]);
+    targetBox.addItem ("Auto assign", itemIds[1]);
+    targetBox.addItem ("Input volume", itemIds[2]);
+
+    for (const auto& entry : findAssignables())
+    {
+        targetBox.addItem ("[ " + entry.effect->getName() + " ] : " + entry.param->getName(), entry.itemId);
+        // The pedal cannot run an effect it has no processing left for; the entry stays to show why.
+        targetBox.setItemEnabled (entry.itemId, ! entry.effect->isOverProcessingLimit());
     }
 
     targetBox.addItem ("Output volume", itemIds[3]);
@@ -171,34 +175,22 @@ std::shared_ptr<KivParamEditorBase> KivPedalAssignEditor::createRangeEditor (int
     }
     else if (itemId != itemIds[0] && itemId != itemIds[1])
     {
-        for (int i = 0; i < (int)effects.size() && rangeParam == nullptr; ++i)
+        for (const auto& entry : findAssignables())
         {
-            const auto& chainEffect = effects[(size_t)i];
-
-            if (chainEffect == nullptr)
+            if (entry.itemId != itemId)
                 continue;
 
-            const auto& params = chainEffect->getParams();
+            // A copy without owner: the row writes into it, and the patch's own value must stay as it is.
+            rangeParam = entry.param->clone (nullptr);
+            rangeParam->setName ({});
+            rangeParam->description = {};
 
-            for (int j = 0; j < (int)params.size(); ++j)
-            {
-                const auto& p = params[(size_t)j];
+            if (itemId == storedItemId)
+                rangeParam->setValue (minimum ? minValue : maxValue);
+            else
+                rangeParam->setValue (minimum ? 0 : entry.param->getMax());
 
-                if (p == nullptr || p->isPedalAssignable() <= 0 || makeItemId (3 + i, 2 + j) != itemId)
-                    continue;
-
-                // A copy without owner: the row writes into it, and the patch's own value must stay as it is.
-                rangeParam = p->clone (nullptr);
-                rangeParam->setName ({});
-                rangeParam->description = {};
-
-                if (itemId == storedItemId)
-                    rangeParam->setValue (minimum ? minValue : maxValue);
-                else
-                    rangeParam->setValue (minimum ? 0 : p->getMax());
-
-                break;
-            }
+            break;
         }
     }
 

@@ -71,6 +71,19 @@ public:
     static int makeItemId (int target, int param) { return ((target & 0xFF) << 9) | ((param & 0xFF) << 1) | 1; }
 
 private:
+    /** An effect parameter the expression pedal can drive, with the id of its entry. */
+    struct Assignable
+    {
+        int itemId;
+        std::shared_ptr<KivEffectInfo> effect;
+        std::shared_ptr<KivParamInfo> param;
+    };
+
+    /** Every assignable parameter of the chain, in chain order and then parameter order (hidden ones count in
+        the numbering).
+    */
+    std::vector<Assignable> findAssignables() const;
+
     void fillTargets();
     void updateRangeEditors();
     std::shared_ptr<KivParamEditorBase> createRangeEditor (int itemId, bool minimum);
