@@ -21,7 +21,7 @@ public:
     void replaceTile (juce::Component* tile);
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivEffectsPalette)
+    JUCE_LEAK_DETECTOR (KivEffectsPalette)
 };
 
 } // namespace dori
