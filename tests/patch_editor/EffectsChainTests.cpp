@@ -404,6 +404,14 @@ TEST_F (EffectsChain, LaysOutTilesWithTheChainsOverlayAndStyleAndHidesTheDragged
     EXPECT_TRUE (test::pumpMessagesUntil (
         [&ch] { return ch.getItem (0)->getBounds() == juce::Rectangle<int> (0, 0, 100, 50); }));
 
+    // A vertical chain stacks its tiles downwards, one chain width each.
+    ch.setVertical (true);
+    ch.setBounds (0, 0, 100, 500);
+    EXPECT_EQ (ch.getItem (0)->getBounds(), juce::Rectangle<int> (0, 0, 100, 100));
+    EXPECT_EQ (ch.getItem (1)->getBounds(), juce::Rectangle<int> (0, 100, 100, 100));
+    EXPECT_EQ (ch.getItem (4)->getBounds(), juce::Rectangle<int> (0, 400, 100, 100));
+    EXPECT_TRUE (ch.getItem (4)->isVisible());
+
     juce::Component::SafePointer<juce::Component> first (ch.getItem (0));
     ch.removeAllItems();
     EXPECT_EQ (first.getComponent(), nullptr);
@@ -683,6 +691,15 @@ TEST_F (EffectsChain, SlidesOutTheTilesADropIntoAFullChainWouldReplaceAndReplace
           { "B" },
           2,
           { "A", "P", "C", "D" } },
+        { "two slots over the last tile after a two-slot tile",
+          { "A:2", "B", "C", "D" },
+          2,
+          50,
+          450,
+          2,
+          { "C", "D" },
+          3,
+          { "A", "B", "P" } },
         // The well after the tiles is the last place; past it the drag changes nothing.
         { "outside every place", ones, 1, -1, 650, -1, {}, 5, { "A", "B", "C", "D", "E", "P" } },
     };
