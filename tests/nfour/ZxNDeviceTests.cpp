@@ -235,13 +235,15 @@ TEST_F (ZxNDeviceOpened, ThreeQuickSelectionsSendTheFirstAtOnceAndTheLastAfterTh
     test::pumpMessages (500);
     pedal->clearLog();
 
+    // Measured from before the selections: the damper starts with them, and on a slow machine the three calls
+    // themselves take part of its time.
+    const auto firstAsked = juce::Time::getMillisecondCounterHiRes();
     device->selectCell (5, false);
     device->selectCell (6, false);
     device->selectCell (7, false);
-    const auto lastAsked = juce::Time::getMillisecondCounterHiRes();
 
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->getCurrentCell() == 7; }, 3000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - lastAsked, dori::ZxNDevice::selectionDamperMs - 10);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - firstAsked, dori::ZxNDevice::selectionDamperMs - 10);
 
     juce::StringArray programs;
 
