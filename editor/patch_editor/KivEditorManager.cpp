@@ -14,10 +14,10 @@
 #include "editor/param_controls/KivBaseEditor.h"
 #include "editor/patch_editor/KivLeftSideBar.h"
 #include "editor/patch_editor/KivPresetEffectsEditor.h"
-#include "editor/patch_editor/KivPresetInfoEditor.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
-#include "editor/patch_editor/KivPresetVolumeEditor.h"
 #include "editor/patch_editor/KivRightSideBar.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
 
 namespace dori
 {

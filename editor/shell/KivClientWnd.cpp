@@ -7,7 +7,7 @@
 #include "editor/model/KivEffectFactory.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/KivEditorManager.h"
-#include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/patch_panels/KivUpdateEffectsComp.h"
 #include "editor/quick_start/KivQuickStartWizard.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
 #include "editor/shell/KivLobbyView.h"

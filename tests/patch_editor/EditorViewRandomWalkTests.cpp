@@ -11,9 +11,9 @@
 #include "editor/document/KivClock.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
-#include "editor/patch_editor/KivPresetInfoEditor.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
-#include "editor/patch_editor/KivPresetVolumeEditor.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
 #include "tests/support/MainWindowFixture.h"
 
 #include <atomic>

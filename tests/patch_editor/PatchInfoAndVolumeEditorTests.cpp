@@ -1,5 +1,5 @@
-#include "editor/patch_editor/KivPresetInfoEditor.h"
-#include "editor/patch_editor/KivPresetVolumeEditor.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
 #include "tests/shell/LobbyPagesFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"

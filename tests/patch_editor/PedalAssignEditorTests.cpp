@@ -6,7 +6,7 @@
 #include "editor/param_controls/KivParamEditorBase.h"
 #include "editor/param_controls/KivParamEditorFactory.h"
 #include "editor/param_controls/KivParamEditorNum.h"
-#include "editor/patch_editor/KivPedalAssignEditor.h"
+#include "editor/patch_panels/KivPedalAssignEditor.h"
 #include "tests/param_controls/ParamRecords.h"
 #include "tests/shell/LobbyPagesFixture.h"
 #include "tests/support/MessagePump.h"

@@ -9,7 +9,7 @@
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/param_controls/KivPopupMenus.h"
-#include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/patch_panels/KivUpdateEffectsComp.h"
 #include "editor/shell/KivLobbyView.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivPedalAssignEditor.h"
+#include "editor/patch_panels/KivPedalAssignEditor.h"
 
 #include "common/app/AppBase.h"
 #include "common/controls/CallOutDialog.h"

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivPresetInfoEditor.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
 
 #include "common/app/AppBase.h"
 #include "common/controls/MainMouseEvent.h"

@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivPresetVolumeEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
 
 #include "common/app/AppBase.h"
 

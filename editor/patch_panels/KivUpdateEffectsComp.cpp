@@ -1,4 +1,4 @@
-#include "editor/patch_editor/KivUpdateEffectsComp.h"
+#include "editor/patch_panels/KivUpdateEffectsComp.h"
 
 #include "common/app/AppBase.h"
 #include "common/ui/WindowPainter.h"
