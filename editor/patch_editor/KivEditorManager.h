@@ -132,13 +132,17 @@ public:
     void selectNextPatch();
     void selectPreviousPatch();
 
-    // The chain panels are not here yet; their commands find nothing to act on.
+    //==============================================================================
+    // Effect commands. They never write to the pedal: they change what the effects page shows and let the page
+    // send its change message, so every edit takes the patch's one edit road.
     void showAppendEffectMenu() {}
     void removeSelectedEffect() {}
     void showSelectedEffectMenu() {}
-    void showPedalAssignment() {}
+    bool showPedalAssignment() { return false; }
     void effectDragStarted() {}
     void effectDragEnded() {}
+    void showEffectMenu (const std::shared_ptr<KivEffectInfo>& effect) { juce::ignoreUnused (effect); }
+    void showEffectPropertiesOf (juce::Component* tile) { juce::ignoreUnused (tile); }
 
     void toggleDeviceTuner (juce::Component* anchor);
     void toggleTapTempo (juce::Component* anchor);

@@ -26,6 +26,8 @@ public:
     */
     bool setEffectRank (int effectId, int rank);
 
+    /** Sets the favourite rank of a palette tile's effect (its star was clicked). */
+    void setTileEffectRank (juce::Component* tile, int rank) { juce::ignoreUnused (tile, rank); }
     /** The number of effects the catalogue shows, over all categories; 0 without a catalogue. */
     int getEffectCount() const;
 

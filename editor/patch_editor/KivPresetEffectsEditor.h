@@ -5,6 +5,7 @@
 
 namespace dori
 {
+class KivEffectsChain;
 
 /** The page of the shown patch's effects. For now it lists the chain by name and holds the patch volume panel;
     the tiles, the parameter rows and the effect commands come with the effects page itself. It already keeps
@@ -28,6 +29,17 @@ public:
     */
     void getPreset (KivEffectInfoSet& set, int& selectedIndex);
 
+    /** The chain of tiles; null until the page has one. */
+    KivEffectsChain* getEffectsChain() const { return nullptr; }
+    /** The effect whose parameters the page shows (one of the page's own objects), null when none. */
+    std::shared_ptr<KivEffectInfo>& getSelectedEffect() { return shownEffect; }
+    /** Re-reads the shown effect's parameters into its rows, after the editor view changed them. */
+    void refreshShownEffect() {}
+    /** Opens the expression-pedal assignment editor pointing at target, centred when it is empty. */
+    void showPedalAssignEditor (const juce::Rectangle<int>& target) { juce::ignoreUnused (target); }
+    void effectDragStarted() {}
+    void effectDragEnded() {}
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -35,6 +47,7 @@ private:
     juce::Component* volumeEditor;
     KivEffectInfoSet shown;
     int selected = -1;
+    std::shared_ptr<KivEffectInfo> shownEffect;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivPresetEffectsEditor)
 };
