@@ -500,6 +500,9 @@ bool KivEffectOverlay::endDrag()
     tile->beingDragged = false;
     auto* chain = dynamic_cast<KivEffectsChain*> (tile->getParentComponent());
 
+    // A palette tile that a chain took changed its role during the drag: its buttons follow.
+    parentSizeChanged();
+
     if (tile->overlayMode != KivEffectComp::chainOverlay)
     {
         dragChain = nullptr;
