@@ -473,6 +473,14 @@ TEST_F (EffectOverlay, AClickOnTheIndicatorSwitchesAChainEffectWithoutSelectingI
     EXPECT_EQ (listener.log, juce::StringArray ({ "selected" }));
     test::pumpMessages (100);
     EXPECT_EQ (countCommands (commands->performed, dragStartedCommand), 0);
+
+    // The cursor follows the window system's pointer: a pointing hand over the indicator, a dragging hand elsewhere.
+    juce::Desktop::setMousePosition (b->localPointToGlobal (juce::Point<int> (50, 15)));
+    EXPECT_EQ (overlayOf (b)->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    juce::Desktop::setMousePosition (b->localPointToGlobal (indicator.getCentre()));
+    EXPECT_EQ (overlayOf (b)->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    juce::Desktop::setMousePosition ({ 0, 0 });
+    test::pumpMessages (50);
 }
 
 TEST_F (EffectOverlay, ADoubleClickSwitchesAChainEffectOnceAndStartsNoDrag)
