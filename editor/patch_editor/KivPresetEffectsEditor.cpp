@@ -30,11 +30,11 @@ constexpr int rightPictureResource = 103;
 constexpr int minimumVolumeEditorWidth = 138;
 constexpr int dspSegments = 10;
 
-const juce::Colour dspSegmentColours[dspSegments] = {
-    juce::Colour (1, 225, 4),   juce::Colour (1, 225, 4),  juce::Colour (1, 225, 4),   juce::Colour (65, 255, 1),
-    juce::Colour (67, 254, 1),  juce::Colour (169, 255, 0), juce::Colour (252, 255, 64), juce::Colour (255, 168, 0),
-    juce::Colour (255, 121, 0), juce::Colour (254, 0, 0)
-};
+const juce::Colour dspSegmentColours[dspSegments] = { juce::Colour (1, 225, 4),    juce::Colour (1, 225, 4),
+                                                      juce::Colour (1, 225, 4),    juce::Colour (65, 255, 1),
+                                                      juce::Colour (67, 254, 1),   juce::Colour (169, 255, 0),
+                                                      juce::Colour (252, 255, 64), juce::Colour (255, 168, 0),
+                                                      juce::Colour (255, 121, 0),  juce::Colour (254, 0, 0) };
 
 juce::PropertiesFile* findSettings()
 {
@@ -108,9 +108,7 @@ KivPresetEffectsEditor::KivPresetEffectsEditor (KivDeviceManager* manager, KivDe
     if (volumeEditor != nullptr)
         addAndMakeVisible (volumeEditor);
 
-    const auto& laf = cmn::AppBase::getLookAndFeel();
-    leftPicture.reset (cmn::BinResManager::getRecolouredDrawable (leftPictureResource, laf.textColour));
-    rightPicture.reset (cmn::BinResManager::getRecolouredDrawable (rightPictureResource, laf.textColour));
+    loadPictures();
 
     if (deviceManager != nullptr)
         deviceManager->addListener (this);
@@ -606,8 +604,7 @@ void KivPresetEffectsEditor::changeListenerCallback (juce::ChangeBroadcaster* so
 
 bool KivPresetEffectsEditor::isRhythm (const std::shared_ptr<KivEffectInfo>& info) const
 {
-    return info != nullptr && info->getId() == KivEffectInfo::rhythmId && device != nullptr &&
-           device->hasRhythm();
+    return info != nullptr && info->getId() == KivEffectInfo::rhythmId && device != nullptr && device->hasRhythm();
 }
 
 void KivPresetEffectsEditor::buttonClicked (juce::Button* button)
@@ -737,6 +734,20 @@ void KivPresetEffectsEditor::childBoundsChanged (juce::Component* child)
     }
 }
 
+void KivPresetEffectsEditor::lookAndFeelChanged()
+{
+    // The end pictures carry the text colour, which a theme change replaces.
+    loadPictures();
+    repaint();
+}
+
+void KivPresetEffectsEditor::loadPictures()
+{
+    const auto& laf = cmn::AppBase::getLookAndFeel();
+    leftPicture.reset (cmn::BinResManager::getRecolouredDrawable (leftPictureResource, laf.textColour));
+    rightPicture.reset (cmn::BinResManager::getRecolouredDrawable (rightPictureResource, laf.textColour));
+}
+
 //==============================================================================
 int KivPresetEffectsEditor::getTabThickness() const
 {
@@ -824,7 +835,8 @@ void KivPresetEffectsEditor::resized()
     const auto chainArea = getChainArea();
     const auto h2 = h - juce::jmin (h, getTabThickness());
     const auto ch = juce::jmin (h2, chainArea.getHeight());
-    const juce::Rectangle<int> paramArea (2 * s, ch + 2 * s, juce::jmax (0, w - 4 * s), juce::jmax (0, h2 - ch - 4 * s));
+    const juce::Rectangle<int> paramArea (2 * s, ch + 2 * s, juce::jmax (0, w - 4 * s),
+                                          juce::jmax (0, h2 - ch - 4 * s));
 
     const auto left = chainArea.getX() + 2 * s;
     const auto innerWidth = juce::jmax (0, chainArea.getWidth() - 4 * s);

@@ -116,6 +116,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void childBoundsChanged (juce::Component* child) override;
+    void lookAndFeelChanged() override;
 
 private:
     void updateDspLoad();
@@ -136,6 +137,7 @@ private:
     /** The parameter indices of the rows for the effect, in row order; none for an effect without parameters. */
     static std::vector<int> rowParamIndices (const KivEffectInfo& effect);
     int getTabThickness() const;
+    void loadPictures();
 
     bool paramsDocked = false;
     std::shared_ptr<KivEffectFactory> effectFactory;
