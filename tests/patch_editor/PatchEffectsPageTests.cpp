@@ -4,6 +4,7 @@
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/document/KivClock.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivGroupInfo.h"
@@ -129,6 +130,19 @@ protected:
                     ids.push_back (effect->getId());
 
         return ids;
+    }
+
+    /** A parameter value of the effect at the index in the pedal's own edit buffer; -1 when there is none. */
+    int pedalParamValue (dori::VirtualZxNPedal& pedal, int index, int param) const
+    {
+        const auto buffer = pedal.getEditBuffer();
+        dori::ZxNPatchData patch (dynamic_cast<dori::ZxNDevice*> (device.get()));
+
+        if (! patch.parse (buffer.getData(), buffer.getSize()).wasOk())
+            return -1;
+
+        const auto& effect = patch.getEffect (index);
+        return effect != nullptr && param < effect->getNumParams() ? effect->getParamValue (param) : -1;
     }
 
     std::vector<int> pageChainIds() const
@@ -489,6 +503,11 @@ TEST_F (PatchEffectsPage, AChainThePedalRefusesIsTakenBackOnScreenFromWhatThePed
     ASSERT_EQ (kept.size(), 2u);
     ASSERT_EQ (pageChainIds(), kept);
 
+    // The pedal's edits wait for the load damper, whose load of the edit buffer makes every view reload: with
+    // the clock standing still, only the view's own reload can take a refused chain back.
+    const auto now = dori::KivClock::getMillisecondCounter();
+    dori::KivClock::setSource ([now] { return now; });
+
     // A dropped effect that would take the pedal past its processing limit.
     auto heavy = catalogueEffect (1, 2);
     ASSERT_NE (heavy, nullptr);
@@ -497,27 +516,31 @@ TEST_F (PatchEffectsPage, AChainThePedalRefusesIsTakenBackOnScreenFromWhatThePed
     ASSERT_NE (tile, nullptr);
     chain().insertItem (tile, -1);
     chain().itemDroppedIn (tile, chain().getNumItems() - 1);
-    test::pumpMessages (200);
+    page().dispatchPendingMessages();
+    test::pumpMessages (50);
+
+    EXPECT_FALSE (warnings.isEmpty());
+    EXPECT_EQ (pageChainIds(), kept);
+
+    // A knob turn right after it reaches the pedal, with the chain the pedal holds.
+    const auto& rows = page().getParamEditors();
+    ASSERT_FALSE (rows.empty());
+    const auto selected = chain().getSelectedIndex();
+    auto param = rows[0]->getParam();
+    const auto value = param->getValue() > 0 ? 0 : 1;
+    param->setValue (value);
+    rows[0]->sendChangeMessage();
+    rows[0]->dispatchPendingMessages();
+    page().dispatchPendingMessages();
+
+    dori::KivClock::setSource ({});
+    test::pumpMessages (400);
     ASSERT_TRUE (pedal->waitUntilIdle (5000));
     test::pumpMessages (100);
 
-    EXPECT_FALSE (warnings.isEmpty());
     EXPECT_EQ (pedalChainIds (*pedal), kept);
     EXPECT_EQ (pageChainIds(), kept);
-
-    // A later knob turn reaches the pedal with the chain it holds.
-    const auto& rows = page().getParamEditors();
-    ASSERT_FALSE (rows.empty());
-    auto shown = page().getSelectedEffect();
-    ASSERT_NE (shown, nullptr);
-    const auto value = shown->getParamValue (0) > 0 ? 0 : 1;
-    rows[0]->setValue (value);
-    shown->setParamValue (0, value);
-    page().sendChangeMessage();
-    test::pumpMessages (400);
-    ASSERT_TRUE (pedal->waitUntilIdle (5000));
-    EXPECT_EQ (pedalChainIds (*pedal), kept);
-    EXPECT_EQ (pageChainIds(), kept);
+    EXPECT_EQ (pedalParamValue (*pedal, selected, 0), value);
 }
 
 //==============================================================================
