@@ -315,6 +315,7 @@ TEST_F (PatchEffectsPage, TheVolumeEditorSitsAtTheTopRightAtLeast138PixelsWideBe
 TEST_F (PatchEffectsPage, ALowPageMovesTheRowsIntoTheBottomBarNamedAfterTheEffectAndGrowingMovesThemBack)
 {
     ASSERT_NE (openZxN ("V3i", "2.20"), nullptr);
+    app->applyTheme (false);
     auto& p = page();
     auto* panel = p.getParamsPanel();
     auto* bar = p.getBottomBar();
@@ -352,6 +353,9 @@ TEST_F (PatchEffectsPage, ALowPageMovesTheRowsIntoTheBottomBarNamedAfterTheEffec
             EXPECT_TRUE (bar->isParentOf (panel));
             EXPECT_EQ (bar->getPages()->getTabNames()[0], set.effects[0]->getName() + " parameters");
             EXPECT_EQ (bar->getBottom(), p.getHeight());
+            bar->setState (1, false, false);
+            test::pumpMessages (20);
+            test::writeSnapshot (test::snapshotOf (p), "patch effects page docked " + juce::String (height));
         }
         else
         {
@@ -362,6 +366,42 @@ TEST_F (PatchEffectsPage, ALowPageMovesTheRowsIntoTheBottomBarNamedAfterTheEffec
         for (const auto& row : p.getParamEditors())
             EXPECT_TRUE (row->isShowing());
     }
+}
+
+TEST_F (PatchEffectsPage, ThePedalButtonShowsOnlyWithAnExpressionPedalAndOpensTheAssignmentWithThePatchValues)
+{
+    ASSERT_NE (openClassic ("D1Uva", "1.30"), nullptr);
+    ASSERT_TRUE (device->hasExpressionPedal());
+    auto& button = page().getPedalButton();
+    EXPECT_TRUE (button.isShowing());
+    EXPECT_EQ (button.getTooltip(), "Setup of the expression pedal parameters");
+    EXPECT_LE (button.getBottom(), chain().getY());
+    EXPECT_EQ (button.getRight(), chain().getRight() - 2);
+
+    dori::KivEffectInfoSet set;
+    set.effects.push_back (catalogueEffect (1));
+    set.pedalTarget = 2;
+    page().setPreset (set, 0);
+
+    button.triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return cmn::CallOutDialog::getOpenCount() == 1; }, 3000));
+    auto* editor = page().getPedalEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getTargetBox().getSelectedId(), dori::KivPedalAssignEditor::makeItemId (2, 0));
+
+    // Its change reaches the page's set; a change of the shown effect closes it.
+    editor->getTargetBox().setSelectedId (dori::KivPedalAssignEditor::makeItemId (8, 0), juce::sendNotificationSync);
+    editor->dispatchPendingMessages();
+    dori::KivEffectInfoSet out;
+    int selected = -1;
+    page().getPreset (out, selected);
+    EXPECT_EQ (out.pedalTarget, 8);
+
+    page().setPreset (set, 0);
+    dori::KivEffectInfoSet other;
+    other.effects.push_back (catalogueEffect (1, 1));
+    page().setPreset (other, 0);
+    EXPECT_TRUE (test::pumpMessagesUntil ([] { return cmn::CallOutDialog::getOpenCount() == 0; }, 3000));
 }
 
 //==============================================================================
