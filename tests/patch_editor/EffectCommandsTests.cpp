@@ -841,7 +841,14 @@ TEST_F (EffectCommands, PropertiesOpenInACallOutNamedAfterTheEffectWithARowPerTe
 
         expected.add ("Used in " + juce::String ((int)record->uses.size()) + " patches:");
         EXPECT_EQ (labelTexts (*panel), expected);
-        test::writeSnapshot (test::snapshotOf (*panel), juce::String ("effect_properties_") + c.model);
+
+        for (const auto dark : { false, true })
+        {
+            app->applyTheme (dark);
+            panel->sendLookAndFeelChange();
+            test::writeSnapshot (test::snapshotOf (*panel),
+                                 juce::String ("effect_properties_") + c.model + (dark ? "_dark" : "_light"));
+        }
 
         closePedal();
     }
