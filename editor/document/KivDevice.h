@@ -41,6 +41,11 @@ public:
 
         /** Called after the job has ended, with its result (what the user is shown when it failed). */
         virtual void memoryOperationFinished (bool cancelled, const juce::Result& result) = 0;
+
+    private:
+        // A job outlives the panel that started it when the panel closes meanwhile; it holds its handler
+        // weakly, so that it never tells a deleted one.
+        JUCE_DECLARE_WEAK_REFERENCEABLE (IDeviceMemoryHandler)
     };
 
     /** Locks the pedal's memory for its lifetime (lockDeviceMemory); does nothing at its end when the

@@ -1,9 +1,9 @@
 #include "editor/param_controls/KivParamNumControl.h"
 
 #include "common/app/AppBase.h"
-#include "common/app/BinResManager.h"
 #include "editor/app/KivDrawUtils.h"
 #include "editor/param_controls/KivParamNumControlPimpl.h"
+#include "editor/param_controls/KivSwitchPicture.h"
 #include "editor/param_controls/SPKivParamNumControlLabel.h"
 
 #include <cmath>
@@ -13,7 +13,12 @@ namespace dori
 
 namespace
 {
-constexpr int knobPictureResource = 54;
+KivSwitchPicture& knobPicture()
+{
+    static KivSwitchPicture picture (54, KivSwitchPicture::Cut::squareFrames);
+    return picture;
+}
+
 const juce::Colour disabledFlatColour (0x80808080);
 
 // Rounds as roundToInt does (a half to the even neighbour) where an int holds the number; past that in 64 bits,
@@ -30,10 +35,6 @@ juce::int64 roundWhole (double v)
     return (juce::int64)std::llround (juce::jlimit (-limit, limit, v));
 }
 } // namespace
-
-juce::Image KivParamNumControl::knobPicture;
-int KivParamNumControl::knobPictureUsers = 0;
-std::vector<juce::Image> KivParamNumControl::knobFrames;
 
 //==============================================================================
 KivParamNumControl::KivParamNumControl()
@@ -80,38 +81,17 @@ KivParamNumControl::~KivParamNumControl()
 
 void KivParamNumControl::acquireKnobPicture()
 {
-    if (knobPicture.isNull())
-    {
-        knobPicture = cmn::BinResManager::getImage (knobPictureResource);
-        knobFrames.clear();
-
-        if (knobPicture.isValid())
-        {
-            const int side = knobPicture.getWidth();
-            const int frames = knobPicture.getHeight() / side;
-            knobFrames.reserve ((size_t)frames);
-
-            for (int i = 0; i < frames; ++i)
-                knobFrames.push_back (knobPicture.getClippedImage ({ 0, i * side, side, side }));
-        }
-    }
-
-    ++knobPictureUsers;
+    knobPicture().addUser();
 }
 
 void KivParamNumControl::releaseKnobPicture()
 {
-    if (--knobPictureUsers <= 0)
-    {
-        knobPictureUsers = 0;
-        knobFrames.clear();
-        knobPicture = {};
-    }
+    knobPicture().removeUser();
 }
 
 juce::Image KivParamNumControl::getKnobPicture()
 {
-    return knobPicture;
+    return knobPicture().getPicture();
 }
 
 int KivParamNumControl::getKnobFrameIndex (double proportion, int numFrames) noexcept
@@ -681,12 +661,12 @@ void KivParamNumControl::drawKnob (juce::Graphics& g, const juce::Rectangle<int>
             g.strokePath (pm.trackPath, juce::PathStrokeType (enabled ? 1.2f : 0.3f));
         }
 
-        if (! knobFrames.empty())
+        if (const auto& picture = knobPicture(); picture.isLoaded())
         {
-            const auto frame = getKnobFrameIndex (p, (int)knobFrames.size());
+            const auto frame = getKnobFrameIndex (p, picture.getNumFrames());
             const auto side = juce::jmax (0.0f, d + 12.0f);
             g.setColour (lf.outlineColour.withAlpha (hover ? 1.0f : 0.9f));
-            KivDrawUtils::drawImageFitted (g, knobFrames[(size_t)frame], { left - 6.0f, top - 6.0f, side, side });
+            KivDrawUtils::drawImageFitted (g, picture.getFrameAt (frame), { left - 6.0f, top - 6.0f, side, side });
         }
 
         return;

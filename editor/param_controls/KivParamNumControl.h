@@ -3,7 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <vector>
 
 namespace dori
 {
@@ -248,15 +247,10 @@ protected:
 
 private:
     void init (SliderStyle, TextEntryBoxPosition);
+
+    // Every knob holds the one shared strip, cut into its frames once, so that painting draws a whole frame.
     static void acquireKnobPicture();
     static void releaseKnobPicture();
-
-    static juce::Image knobPicture;
-    static int knobPictureUsers;
-
-    // One sub-image per frame of knobPicture, cut once when the picture is loaded, so that painting a knob
-    // draws a whole image and cuts nothing.
-    static std::vector<juce::Image> knobFrames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivParamNumControl)
 };

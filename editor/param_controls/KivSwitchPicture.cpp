@@ -4,8 +4,9 @@
 namespace dori
 {
 
-KivSwitchPicture::KivSwitchPicture (int id)
+KivSwitchPicture::KivSwitchPicture (int id, Cut cutToUse)
     : resourceId (id)
+    , cut (cutToUse)
 {
 }
 
@@ -14,15 +15,22 @@ void KivSwitchPicture::addUser()
     if (users++ > 0)
         return;
 
-    const auto picture = cmn::BinResManager::getImage (resourceId);
+    picture = cmn::BinResManager::getImage (resourceId);
 
     if (! picture.isValid())
+    {
+        picture = {};
         return;
+    }
 
-    // Both frames share the picture's pixels: cutting makes no copy.
-    const auto half = picture.getHeight() / 2;
-    onFrame = picture.getClippedImage ({ 0, 0, picture.getWidth(), half });
-    offFrame = picture.getClippedImage ({ 0, half, picture.getWidth(), half });
+    // The frames share the picture's pixels: cutting makes no copy.
+    const auto width = picture.getWidth();
+    const auto side = cut == Cut::twoHalves ? picture.getHeight() / 2 : width;
+    const auto count = side <= 0 ? 0 : (cut == Cut::twoHalves ? 2 : picture.getHeight() / side);
+    frames.reserve ((size_t)count);
+
+    for (int i = 0; i < count; ++i)
+        frames.push_back (picture.getClippedImage ({ 0, i * side, width, side }));
 }
 
 void KivSwitchPicture::removeUser()
@@ -32,8 +40,14 @@ void KivSwitchPicture::removeUser()
     if (users == 0 || --users > 0)
         return;
 
-    onFrame = {};
-    offFrame = {};
+    frames.clear();
+    picture = {};
+}
+
+const juce::Image& KivSwitchPicture::getFrameAt (int index) const
+{
+    static const juce::Image none;
+    return juce::isPositiveAndBelow (index, getNumFrames()) ? frames[(size_t)index] : none;
 }
 
 } // namespace dori

@@ -640,6 +640,31 @@ void KivEditorManager::fillFromPanels (KivEffectInfoSet& effects, int& selectedE
     effects.volume = volumeEditor != nullptr ? volumeEditor->getValue() : savedEffects.volume;
 }
 
+bool KivEditorManager::keepsChainOf (int cell, const KivEffectInfoSet& sent)
+{
+    KivEffectInfoSet kept;
+    int position = 0;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        device->getCellEffects (cell, kept, &position);
+    }
+
+    if (kept.effects.size() != sent.effects.size())
+        return false;
+
+    for (size_t i = 0; i < kept.effects.size(); ++i)
+    {
+        const auto& a = kept.effects[i];
+        const auto& b = sent.effects[i];
+
+        if ((a == nullptr) != (b == nullptr) || (a != nullptr && a->getId() != b->getId()))
+            return false;
+    }
+
+    return true;
+}
+
 void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
 {
     if (device == nullptr)
@@ -685,7 +710,10 @@ void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
         if (changed)
             setModified (true);
 
-        if (effects.effects.empty() && canReload())
+        // A chain the family refused (a second rhythm, too many units) stays on the pedal as it was: the page
+        // takes back what the pedal kept, or it would show a chain the pedal lacks and every later edit would be
+        // refused with it. The reload sends nothing.
+        if ((effects.effects.empty() || ! keepsChainOf (shownCell, effects)) && canReload())
             reloadFromDevice();
 
         return;

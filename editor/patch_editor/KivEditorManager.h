@@ -209,6 +209,8 @@ private:
     bool isValidCell (int cell) const;
     bool canReload() const;
     void fillFromPanels (KivEffectInfoSet& effects, int& selectedEffect);
+    /** Whether the cell's patch holds the effects of the sent set, in its order. */
+    bool keepsChainOf (int cell, const KivEffectInfoSet& sent);
     void leaveOldCellAsThePedalHoldsIt (int newCell);
 
     KivDeviceManager* deviceManager;

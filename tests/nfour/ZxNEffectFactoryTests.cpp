@@ -267,6 +267,38 @@ TEST_F (NFourCatalogue, InstallsAndRemovesAModuleThroughItsJobAndTellsTheHandler
     EXPECT_EQ (refused.result.getErrorMessage(), "The effect " + leftOut->getName() + " is not installed");
 }
 
+TEST_F (NFourCatalogue, AHandlerThatGoesWhileItsJobRunsIsNotToldAndTheJobStillEnds)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (leftOut, nullptr);
+
+    // A panel that asked for the install may be closed before the job ends. Another handler then takes its
+    // place in memory, as the next object made there would: a job still holding the first one's address would
+    // tell the wrong object (or a freed one).
+    struct Tripwire : public MemoryHandler
+    {
+    };
+
+    alignas (Tripwire) unsigned char storage[sizeof (Tripwire)];
+    auto* gone = new (storage) MemoryHandler();
+    ASSERT_TRUE (device->installEffect (leftOut->getId(), gone));
+    gone->~MemoryHandler();
+    auto* successor = new (storage) Tripwire();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return leftOut->isLoaded(); }, 20000)) << "the job never ended";
+    EXPECT_TRUE (pedal->hasFile (leftOut->getFileName()));
+
+    MemoryHandler next;
+    ASSERT_TRUE (device->uninstallEffect (leftOut->getId(), &next));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return next.calls > 0; }, 20000));
+
+    EXPECT_EQ (successor->calls, 0);
+    EXPECT_TRUE (next.result.wasOk()) << next.result.getErrorMessage();
+    successor->~Tripwire();
+}
+
 TEST_F (NFourCatalogue, TheUpdateBatchInstallsEveryOfferAndEmptiesTheUpdateLists)
 {
     const auto factory = catalogueOf ("V3i", "2.20");

@@ -57,11 +57,7 @@ protected:
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&theme);
         window.setBounds (100, 100, 400, 300);
-        knob = std::make_unique<LoggingKnob> (hooks);
-        setUpAsRow (*knob);
-        knob->setRange (0.0, 100.0, 1.0);
-        knob->setBounds (40, 60, 100, 40);
-        window.addAndMakeVisible (*knob);
+        showNewKnob();
         knob->addListener (&listener);
         window.addToDesktop (0);
         window.setVisible (true);
@@ -84,6 +80,17 @@ protected:
         window.removeFromDesktop();
         test::pumpMessages (20);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    /** A new knob, set up as a row, in the window where the last one stood; the tests that delete the knob
+        make the next one with this. */
+    void showNewKnob()
+    {
+        knob = std::make_unique<LoggingKnob> (hooks);
+        setUpAsRow (*knob);
+        knob->setRange (0.0, 100.0, 1.0);
+        knob->setBounds (40, 60, 100, 40);
+        window.addAndMakeVisible (*knob);
     }
 
     static void setUpAsRow (dori::KivParamNumControl& k)

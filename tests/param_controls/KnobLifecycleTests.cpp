@@ -127,13 +127,7 @@ TEST_F (KnobOnScreen, TheValueBubbleShowsTheValueWhileDraggingAndDiesWithTheKnob
         SCOPED_TRACE (c.name);
 
         if (knob == nullptr)
-        {
-            knob = std::make_unique<LoggingKnob> (hooks);
-            setUpAsRow (*knob);
-            knob->setRange (0, 100, 1);
-            knob->setBounds (40, 60, 100, 40);
-            window.addAndMakeVisible (*knob);
-        }
+            showNewKnob();
 
         const auto desktopComponents = juce::Desktop::getInstance().getNumComponents();
         const auto windowChildren = window.getNumChildComponents();
@@ -187,11 +181,7 @@ TEST_F (KnobOnScreen, AListenerThatDeletesTheKnobEndsTheCallsThere)
 
         if (knob == nullptr)
         {
-            knob = std::make_unique<LoggingKnob> (hooks);
-            setUpAsRow (*knob);
-            knob->setRange (0, 100, 1);
-            knob->setBounds (40, 60, 100, 40);
-            window.addAndMakeVisible (*knob);
+            showNewKnob();
             knob->addListener (&listener);
         }
 

@@ -159,8 +159,9 @@ public:
         if (factory != nullptr)
             factory->applyOutcome (outcome);
 
-        if (handler != nullptr)
-            handler->memoryOperationFinished (cancelled, outcome.result);
+        // A handler that has gone meanwhile cannot report a failure any more: the job does it in its place.
+        if (auto* h = handler.get())
+            h->memoryOperationFinished (cancelled, outcome.result);
         else
             showFailure (outcome.result);
     }
@@ -171,7 +172,7 @@ private:
     juce::WeakReference<ZxNEffectFactory> factory;
     std::shared_ptr<KivEffectInfo> effect;
     const bool installing;
-    KivDevice::IDeviceMemoryHandler* handler;
+    juce::WeakReference<KivDevice::IDeviceMemoryHandler> handler;
     ZxNModuleInstaller::Outcome outcome;
 };
 
