@@ -57,21 +57,7 @@ protected:
     }
 
     /** Opens the window on the pedal just added and waits until its editor view shows the current cell. */
-    bool openWindowOn (bool added, const char* name)
-    {
-        if (! added)
-            return false;
-
-        openWindow();
-
-        if (! waitForEditorOf (name, 60000))
-            return false;
-
-        closeBoxes();
-        device = client->getShownDevice();
-        view = editor();
-        return test::pumpMessagesUntil ([this] { return view->getShownCell() == device->getCurrentCell(); }, 5000);
-    }
+    bool openWindowOn (bool added, const char* name) { return openEditorOn (added, name, device, view); }
 
     dori::VirtualZxNPedal* openZxN (const char* model, const char* firmware, const char* name)
     {

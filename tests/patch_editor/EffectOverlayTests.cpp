@@ -17,6 +17,7 @@
 #include "editor/patch_editor/KivRightSideBar.h"
 #include "tests/shell/LobbyPagesFixture.h"
 #include "tests/support/AlertWindows.h"
+#include "tests/support/ClassicEffectPicture.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"
@@ -63,26 +64,6 @@ public:
     Host() { setOpaque (true); }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
-
-/** A picture from the embedded archive of classic effect pictures. */
-juce::Image pictureOf (const juce::String& name)
-{
-    static std::map<juce::String, juce::Image> pictures;
-
-    if (const auto found = pictures.find (name); found != pictures.end())
-        return found->second;
-
-    std::unique_ptr<juce::ZipFile> archive (cmn::BinResManager::getZipFile (40));
-    juce::Image picture;
-
-    if (archive != nullptr)
-        if (const auto index = archive->getIndexOfFileName (name + ".png"); index >= 0)
-            if (std::unique_ptr<juce::InputStream> in (archive->createStreamForEntry (index)); in != nullptr)
-                picture = juce::ImageFileFormat::loadFrom (*in);
-
-    pictures[name] = picture;
-    return picture;
-}
 
 dori::KivEffectOverlay* overlayOf (juce::Component* tile)
 {
@@ -208,7 +189,7 @@ protected:
 
     dori::KivEffectComp* tile (const juce::String& name, int slots = 1)
     {
-        return dori::DoriEffectTileMaker::createEffectComp (effect (name, slots), pictureOf (name));
+        return dori::DoriEffectTileMaker::createEffectComp (effect (name, slots), test::classicEffectPicture (name));
     }
 
     /** The chain holds these effects, laid out; the first is selected; every tile has been painted, so that

@@ -7,6 +7,7 @@
 #include "editor/patch_editor/KivEffectsChain.h"
 #include "editor/patch_editor/KivEffectsPalette.h"
 #include "tests/shell/LobbyPagesFixture.h"
+#include "tests/support/ClassicEffectPicture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
@@ -65,26 +66,6 @@ public:
     Host() { setOpaque (true); }
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
-
-/** A picture from the embedded archive of classic effect pictures. */
-juce::Image pictureOf (const juce::String& name)
-{
-    static std::map<juce::String, juce::Image> pictures;
-
-    if (const auto found = pictures.find (name); found != pictures.end())
-        return found->second;
-
-    std::unique_ptr<juce::ZipFile> archive (cmn::BinResManager::getZipFile (40));
-    juce::Image picture;
-
-    if (archive != nullptr)
-        if (const auto index = archive->getIndexOfFileName (name + ".png"); index >= 0)
-            if (std::unique_ptr<juce::InputStream> in (archive->createStreamForEntry (index)); in != nullptr)
-                picture = juce::ImageFileFormat::loadFrom (*in);
-
-    pictures[name] = picture;
-    return picture;
-}
 
 bool isRed (juce::Colour c)
 {
@@ -150,7 +131,7 @@ protected:
     /** A classic tile as its catalogue makes it. The caller owns it. */
     dori::KivEffectComp* tile (const juce::String& name, int slots = 1)
     {
-        return dori::DoriEffectTileMaker::createEffectComp (effect (name, slots), pictureOf (name));
+        return dori::DoriEffectTileMaker::createEffectComp (effect (name, slots), test::classicEffectPicture (name));
     }
 
     /** An editable chain of the given slots and size, filled with one tile per name ("name:2" takes two slots),

@@ -117,6 +117,30 @@ protected:
 
     std::shared_ptr<dori::KivEditorManager> editor() const { return client->getEditorManager(); }
 
+    /** Opens the window on the pedal just added (added is false when adding it failed), waits until its editor
+        view shows the pedal's current cell and hands out the shown device and view.
+    */
+    bool openEditorOn (bool added, const juce::String& name, std::shared_ptr<dori::KivDevice>& shownDevice,
+                       std::shared_ptr<dori::KivEditorManager>& shownView)
+    {
+        if (! added)
+            return false;
+
+        openWindow();
+
+        if (! waitForEditorOf (name, 60000))
+            return false;
+
+        closeBoxes();
+        shownDevice = client->getShownDevice();
+        shownView = editor();
+        auto* view = shownView.get();
+        auto* device = shownDevice.get();
+        return view != nullptr && device != nullptr &&
+               test::pumpMessagesUntil ([view, device] { return view->getShownCell() == device->getCurrentCell(); },
+                                        5000);
+    }
+
     /** Presses a key on the client window, as the keyboard would. */
     bool press (const juce::KeyPress& key)
     {
