@@ -63,6 +63,13 @@ void KivEditorEffectCommands::showAndSend (const KivEffectInfoSet& set, int sele
     page->markModified();
 }
 
+int KivEditorEffectCommands::fillSetAround (const std::shared_ptr<KivEffectInfo>& effect, KivEffectInfoSet& set,
+                                            int& selectedIndex) const
+{
+    getPage()->getPreset (set, selectedIndex);
+    return indexOf (set, effect);
+}
+
 //==============================================================================
 void KivEditorEffectCommands::showAppendEffectMenu()
 {
@@ -115,8 +122,7 @@ void KivEditorEffectCommands::removeSelectedEffect()
 
     KivEffectInfoSet set;
     int selected = -1;
-    getPage()->getPreset (set, selected);
-    const auto index = indexOf (set, selectedEffect);
+    const auto index = fillSetAround (selectedEffect, set, selected);
 
     if (index < 0)
         return;
@@ -155,8 +161,7 @@ void KivEditorEffectCommands::replaceSelectedEffect (int effectId)
 
     KivEffectInfoSet set;
     int selected = -1;
-    getPage()->getPreset (set, selected);
-    const auto index = indexOf (set, selectedEffect);
+    const auto index = fillSetAround (selectedEffect, set, selected);
 
     if (index < 0)
         return;

@@ -87,6 +87,8 @@ private:
 
     /** The position of the effect object itself in the set; -1 when the set does not hold it. */
     static int indexOf (const KivEffectInfoSet& set, const std::shared_ptr<KivEffectInfo>& effect);
+    /** Fills set with the page's effects and selected index; the index of effect in it, -1 when it is not there. */
+    int fillSetAround (const std::shared_ptr<KivEffectInfo>& effect, KivEffectInfoSet& set, int& selectedIndex) const;
 
     /** The page shows the set and tells the view, which writes it to the pedal. */
     void showAndSend (const KivEffectInfoSet& set, int selectedIndex);

@@ -43,18 +43,7 @@ protected:
         test::MainWindowFixture::TearDown();
     }
 
-    /** How many error boxes are open. */
-    static int countErrorBoxes()
-    {
-        int count = 0;
-
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->getName() == "Error" && alert->isVisible())
-                    ++count;
-
-        return count;
-    }
+    static int countErrorBoxes() { return test::countVisibleAlerts ("Error"); }
 
     /** Opens the window on the pedal just added and waits until its editor view shows the current cell. */
     bool openWindowOn (bool added, const char* name) { return openEditorOn (added, name, device, view); }

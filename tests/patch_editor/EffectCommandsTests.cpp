@@ -344,17 +344,7 @@ protected:
         return count;
     }
 
-    static int countErrorBoxes()
-    {
-        int count = 0;
-
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->getName() == "Error" && alert->isVisible())
-                    ++count;
-
-        return count;
-    }
+    static int countErrorBoxes() { return test::countVisibleAlerts ("Error"); }
 
     test::TempHome home;
     std::shared_ptr<dori::KivDevice> device;

@@ -888,17 +888,7 @@ protected:
         return t;
     }
 
-    static int countErrorBoxes()
-    {
-        int count = 0;
-
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->getName() == "Error" && alert->isVisible())
-                    ++count;
-
-        return count;
-    }
+    static int countErrorBoxes() { return test::countVisibleAlerts ("Error"); }
 
     dori::VirtualZxNPedal* pedal = nullptr;
     std::shared_ptr<dori::KivDevice> device;

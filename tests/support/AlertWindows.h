@@ -15,6 +15,19 @@ inline juce::AlertWindow* findAlert (const juce::String& title)
     return nullptr;
 }
 
+/** How many alert boxes with this title are open and visible. */
+inline int countVisibleAlerts (const juce::String& title)
+{
+    int count = 0;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (alert->getName() == title && alert->isVisible())
+                ++count;
+
+    return count;
+}
+
 /** The box's text as the framework keeps it for screen readers: its title, ". ", then the text. */
 inline juce::String messageOf (juce::AlertWindow* alert)
 {
