@@ -458,6 +458,39 @@ void KivEditorManager::memoryOperationFinished (bool, const juce::Result& result
             app->showErrorMessage (result);
 }
 
+void KivEditorManager::appendEffectMenuCallback (int result, KivEditorManager* view)
+{
+    if (view != nullptr && result != 0)
+        view->appendEffect (result);
+}
+
+void KivEditorManager::effectMenuCallback (int result, KivEditorManager* view)
+{
+    using Item = KivEditorEffectCommands::MenuItem;
+
+    if (view == nullptr || result == 0)
+        return;
+
+    if (result == Item::resetItem)
+    {
+        view->resetSelectedEffect();
+    }
+    else if (result == Item::pedalAssignmentItem || result == Item::removeItem)
+    {
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            app->invokeCommand (result == Item::removeItem ? 10024 : 10025, false);
+    }
+    else if (result == Item::propertiesItem)
+    {
+        if (view->effectsEditor != nullptr)
+            view->showEffectProperties (view->effectsEditor->getSelectedEffect(), {});
+    }
+    else
+    {
+        view->replaceSelectedEffect (result);
+    }
+}
+
 //==============================================================================
 void KivEditorManager::setModified (bool value)
 {

@@ -7,6 +7,7 @@
 #include "editor/document/KivDeviceManager.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivFileManager.h"
+#include "editor/patch_editor/KivEditorEffectCommands.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 
 #include <functional>
@@ -135,14 +136,28 @@ public:
     //==============================================================================
     // Effect commands. They never write to the pedal: they change what the effects page shows and let the page
     // send its change message, so every edit takes the patch's one edit road.
-    void showAppendEffectMenu() {}
-    void removeSelectedEffect() {}
-    void showSelectedEffectMenu() {}
-    bool showPedalAssignment() { return false; }
-    void effectDragStarted() {}
-    void effectDragEnded() {}
-    void showEffectMenu (const std::shared_ptr<KivEffectInfo>& effect) { juce::ignoreUnused (effect); }
-    void showEffectPropertiesOf (juce::Component* tile) { juce::ignoreUnused (tile); }
+    void showAppendEffectMenu() { effectCommands.showAppendEffectMenu(); }
+    void appendEffect (int effectId) { effectCommands.appendEffect (effectId); }
+    void removeSelectedEffect() { effectCommands.removeSelectedEffect(); }
+    void resetSelectedEffect() { effectCommands.resetSelectedEffect(); }
+    void replaceSelectedEffect (int effectId) { effectCommands.replaceSelectedEffect (effectId); }
+    void showSelectedEffectMenu() { effectCommands.showSelectedEffectMenu(); }
+    bool showPedalAssignment() { return effectCommands.showPedalAssignment(); }
+    void showEffectMenu (const std::shared_ptr<KivEffectInfo>& info) { effectCommands.showEffectMenu (info); }
+    void showEffectProperties (const std::shared_ptr<KivEffectInfo>& info, const juce::Rectangle<int>& targetArea)
+    {
+        effectCommands.showEffectProperties (info, targetArea);
+    }
+    void showEffectPropertiesOf (juce::Component* tile) { effectCommands.showEffectPropertiesOf (tile); }
+    void setEffectInstalled (int effectId, bool install) { effectCommands.setEffectInstalled (effectId, install); }
+    void toggleFavoriteEffect (int effectId) { effectCommands.toggleFavoriteEffect (effectId); }
+    void effectDragStarted() { effectCommands.effectDragStarted(); }
+    void effectDragEnded() { effectCommands.effectDragEnded(); }
+    KivEditorEffectCommands& getEffectCommands() { return effectCommands; }
+
+    /** The menus' answers. A menu outlives nothing: once the view is gone its answer is dropped. */
+    static void appendEffectMenuCallback (int result, KivEditorManager* view);
+    static void effectMenuCallback (int result, KivEditorManager* view);
 
     void toggleDeviceTuner (juce::Component* anchor);
     void toggleTapTempo (juce::Component* anchor);
@@ -200,6 +215,7 @@ private:
 
     KivDeviceManager* deviceManager;
     std::shared_ptr<KivDevice> device;
+    KivEditorEffectCommands effectCommands{ *this };
     KivEditorToolbar toolbar;
     int mode = patchEditorMode;
     int pendingMode = patchEditorMode;

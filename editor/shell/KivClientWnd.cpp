@@ -5,8 +5,12 @@
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivEffectInfo.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/patch_editor/KivEditorManager.h"
+#include "editor/patch_editor/KivEffectComp.h"
+#include "editor/patch_editor/KivEffectsChain.h"
+#include "editor/patch_editor/KivPresetEffectsEditor.h"
 #include "editor/patch_panels/KivUpdateEffectsComp.h"
 #include "editor/quick_start/KivQuickStartWizard.h"
 #include "editor/shell/KivHrdwWelcomeView.h"
@@ -694,9 +698,18 @@ void KivClientWnd::toggleDrumsPopup()
 {
     const auto current = getCurrentEditorManager();
 
-    // The rhythm tile that anchors the popup lives in the chain panel, which is not here yet.
-    if (current != nullptr && current->getEditorMode() != KivEditorManager::onlineMode && shownDevice != nullptr)
-        shownDevice->toggleRhythm (nullptr);
+    if (current == nullptr || current->getEditorMode() == KivEditorManager::onlineMode || shownDevice == nullptr)
+        return;
+
+    // The popup points at the chain's rhythm tile; without one (no chain yet, no rhythm in the patch) it is
+    // centred.
+    juce::Component* anchor = nullptr;
+
+    if (auto* page = current->getEffectsEditor())
+        if (auto* chain = page->getEffectsChain())
+            anchor = chain->findItemByEffectId (KivEffectInfo::rhythmId);
+
+    shownDevice->toggleRhythm (anchor);
 }
 
 void KivClientWnd::closeDevicePopups()
