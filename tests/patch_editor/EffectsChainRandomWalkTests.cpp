@@ -29,6 +29,7 @@
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
 #include "tests/support/MainWindowFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -302,10 +303,22 @@ protected:
         }
     }
 
-    /** The rows' parameters of an effect in row order, as the page lays them out. */
+    /** The rows' parameters of an effect in row order, as the page lays them out; a parameter of a kind
+        without an editor has no row.
+    */
     static std::vector<int> rowIndicesOf (const dori::KivEffectInfo& effect)
     {
         std::vector<int> indices;
+        const auto keepEditable = [&effect, &indices]
+        {
+            indices.erase (
+                std::remove_if (indices.begin(), indices.end(),
+                                [&effect] (int i)
+                                { return ! dori::KivParamInfo::hasEditorType (effect.getParam (i)->getType()); }),
+                indices.end());
+            return indices;
+        };
+
         const auto count = effect.getNumParams();
         const auto sets = effect.getPset();
 
@@ -326,7 +339,7 @@ protected:
                 indices.push_back (i);
         }
 
-        return indices;
+        return keepEditable();
     }
 
     static juce::String describe (const std::shared_ptr<dori::KivEffectInfo>& effect)
@@ -392,7 +405,8 @@ protected:
                 continue;
             }
 
-            if ((shown->getOnState() != 0) != (kept->getOnState() != 0))
+            // An empty slot shows no state, and the family keeps none for it.
+            if (! shown->isEmpty() && (shown->getOnState() != 0) != (kept->getOnState() != 0))
                 faults.add ("tile " + juce::String (i) + " is " + (shown->getOnState() != 0 ? "on" : "off") +
                             ", the pedal's effect is not");
 
