@@ -689,7 +689,8 @@ TEST_P (EffectsChainRandomWalk, EveryStepLeavesThePageShowingExactlyTheChainAndV
     const auto started = juce::Time::getMillisecondCounterHiRes();
     double spent[(int)Action::count] = {};
     int taken[(int)Action::count] = {};
-    int refusedSteps = 0;
+    int refusedSteps = 0, changingSteps = 0;
+    auto lastHeld = pedalEditBuffer();
 
     for (int step = 1; step <= steps; ++step)
     {
@@ -892,6 +893,12 @@ TEST_P (EffectsChainRandomWalk, EveryStepLeavesThePageShowingExactlyTheChainAndV
         const auto faults = check();
         ASSERT_TRUE (faults.isEmpty()) << where() << "\n" << faults.joinIntoString ("\n");
 
+        if (const auto held = pedalEditBuffer(); held != lastHeld)
+        {
+            ++changingSteps;
+            lastHeld = held;
+        }
+
         spent[(int)action] += juce::Time::getMillisecondCounterHiRes() - actionStart;
         ++taken[(int)action];
     }
@@ -900,8 +907,10 @@ TEST_P (EffectsChainRandomWalk, EveryStepLeavesThePageShowingExactlyTheChainAndV
         std::printf ("[ walk     ] %-9s %4d steps, %6.1f ms each\n", nameOf ((Action)i), taken[i],
                      taken[i] > 0 ? spent[i] / taken[i] : 0.0);
 
-    std::printf ("[ walk     ] %s: seed %lld, %d steps (%d refused by the family) in %.1f s\n", walked.model,
-                 (long long)seed, steps, refusedSteps, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    std::printf ("[ walk     ] %s: seed %lld, %d steps (%d changed the pedal's patch, %d refused by the family) in "
+                 "%.1f s\n",
+                 walked.model, (long long)seed, steps, changingSteps, refusedSteps,
+                 (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (OnThreePedals, EffectsChainRandomWalk,
