@@ -156,6 +156,12 @@ protected:
         {
             classicPedal = layer->addPedal (walked.model, walked.firmware);
             ASSERT_NE (classicPedal, nullptr);
+
+            // The device's silence clock counts only what the pedal sends. A walk that writes a patch at every
+            // step leaves no pause for the poll, and the rested pause, which the walk's clock takes in one leap,
+            // ends with the write that a late tick sends without restarting that clock: a pedal that answers
+            // each write keeps it from taking the walk for a lost pedal.
+            classicPedal->setAcknowledgesPatchWrites (true);
         }
 
         openWindow();
@@ -260,7 +266,8 @@ protected:
     */
     bool rest (int timeoutMs = 5000)
     {
-        clockLead += 1000;
+        if (zxnPedal != nullptr)
+            clockLead += 1000;
 
         const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
         int traffic = -1, calm = 0;
@@ -280,6 +287,59 @@ protected:
         }
 
         return false;
+    }
+
+    /** Why a rest did not end, for the failure message. */
+    juce::String restState()
+    {
+        auto* hardware = dynamic_cast<dori::KivHrdwDevice*> (device.get());
+        juce::String text;
+        text << "pedal idle " << (int)pedalIdle() << ", selection pending "
+             << (int)dori::ZxNSelectionDamper::isPending() << ", shown cell " << view->getShownCell() << ", device's "
+             << device->getCurrentCell() << ", device open " << (int)device->isDeviceOpen() << ", connection lost "
+             << (hardware != nullptr ? hardware->getLostCount() : -1) << " times, edit buffer "
+             << (pedalEditBuffer() == programCopy() ? "is" : "is not") << " the program's copy ("
+             << (int)pedalEditBuffer().getSize() << " and " << (int)programCopy().getSize() << " bytes)";
+
+        dori::KivEffectInfoSet held;
+        int position = 0;
+        decodePedal (held, position);
+        text << "\n  pedal:";
+
+        for (const auto& effect : held.effects)
+            text << " " << describe (effect);
+
+        dori::KivEffectInfoSet program;
+        {
+            const juce::ScopedLock sl (device->getLock());
+            device->getCellEffects (view->getShownCell(), program, &position);
+        }
+        text << "\n  program:";
+
+        for (const auto& effect : program.effects)
+            text << " " << describe (effect);
+
+        text << "\n  the pedal's log of the step:";
+
+        const auto logged = [&text] (const auto& entries)
+        {
+            for (const auto& entry : entries)
+                text << "\n    "
+                     << (entry.direction == std::decay_t<decltype (entry.direction)>::received ? "in  " : "out ")
+                     << (int)entry.time << " "
+                     << juce::String::toHexString (entry.message.getRawData(),
+                                                   juce::jmin (24, entry.message.getRawDataSize()))
+                     << (entry.message.getRawDataSize() > 24
+                             ? " ... (" + juce::String (entry.message.getRawDataSize()) + " bytes)"
+                             : juce::String());
+        };
+
+        if (zxnPedal != nullptr)
+            logged (zxnPedal->getLog());
+        else
+            logged (classicPedal->getLog());
+
+        return text;
     }
 
     /** The chain in the pedal's own edit buffer, read by the decoding device. */
@@ -887,7 +947,7 @@ TEST_P (EffectsChainRandomWalk, EveryStepLeavesThePageShowingExactlyTheChainAndV
         if (quick && step < steps)
             continue;
 
-        ASSERT_TRUE (rest()) << where() << "\nthe edit never reached the pedal's edit buffer";
+        ASSERT_TRUE (rest()) << where() << "\nthe edit never reached the pedal's edit buffer: " << restState();
         clearPedalLog();
 
         const auto faults = check();
