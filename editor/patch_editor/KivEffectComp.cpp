@@ -371,7 +371,9 @@ void KivEffectComp::drawName (juce::Graphics& g, int x, int y, int w, int h, con
         g.setFont (lf.boldFont.withHeight (nameHeight));
         g.drawFittedText (name, x, y - h / 3, w, h, juce::Justification::centred, 1, 0.5f);
 
-        const auto dspHeight = 0.75f * ((float)h - nameHeight);
+        // The name stops growing at 32 pixels; without a bound the DSP line would keep growing below it, up to
+        // three times the name's size on a tile without a picture, and be cut to "D...".
+        const auto dspHeight = juce::jmin (0.75f * ((float)h - nameHeight), 0.75f * nameHeight);
         g.setFont (lf.boldFont.withHeight (dspHeight));
         g.drawFittedText ("DSP: " + juce::String (juce::roundToInt (effect->getDspLoad())) + "%", x,
                           (int)((float)y + 7.0f * (float)h / 8.0f - dspHeight), w, (int)dspHeight,

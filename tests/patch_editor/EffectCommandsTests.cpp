@@ -358,9 +358,6 @@ protected:
         return count;
     }
 
-    /** Whether the page on this branch has its chain of tiles and a selection of its own. */
-    bool pageHasChain() const { return page()->getEffectsChain() != nullptr; }
-
     static int countErrorBoxes()
     {
         int count = 0;
@@ -379,10 +376,6 @@ protected:
     dori::VirtualZxNPedal* zxnPedal = nullptr;
     dori::VirtualPedal* classicPedal = nullptr;
 };
-
-#define SKIP_WITHOUT_THE_CHAIN_PAGE()                                                                                  \
-    if (! pageHasChain())                                                                                              \
-    GTEST_SKIP() << "the effects page on this branch has no chain and no selected effect of its own yet"
 
 //==============================================================================
 TEST_F (EffectCommands, AFiveSlotChainTakesOneMoreEffectOnlyWhileItsEffectsLeaveASlotFree)
@@ -625,7 +618,6 @@ TEST_F (EffectCommands, WithoutAnEffectTheMenuIsThePatchMenuWithThePedalItemOnly
 TEST_F (EffectCommands, ResetFromTheMenuPutsTheSelectedEffectsDefaultsOnThePedalAndKeepsItsState)
 {
     ASSERT_NE (openZxN ("Z1u", "1.00", "Vora Z1u"), nullptr);
-    SKIP_WITHOUT_THE_CHAIN_PAGE();
     const auto ids = effectsTaking (1, 3);
     ASSERT_EQ (ids.size(), 3u);
 
@@ -644,38 +636,29 @@ TEST_F (EffectCommands, ResetFromTheMenuPutsTheSelectedEffectsDefaultsOnThePedal
     EXPECT_TRUE (pedalHolds (expected)) << ::testing::PrintToString (pedalChain());
 }
 
-TEST_F (EffectCommands, WithNothingSelectedResetRemoveAndReplaceChangeNothing)
+TEST_F (EffectCommands, ResettingTheEmptySlotOfAnEmptyPatchSendsNothing)
 {
     ASSERT_NE (openZxN ("Z1u", "1.00", "Vora Z1u"), nullptr);
-    const auto ids = effectsTaking (1, 2);
-    ASSERT_EQ (ids.size(), 2u);
-    std::vector<Unit> before;
-    ASSERT_TRUE (showOnPage ({ ids[0] }, 0, &before));
+    ASSERT_TRUE (showOnPage (std::vector<int>(), 0));
+
+    // The pedal's empty patch comes back as one empty slot, the page's selected effect.
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this] { return page()->getSelectedEffect() != nullptr && page()->getSelectedEffect()->isEmpty(); }, 5000));
     ASSERT_TRUE (zxnPedal->waitUntilIdle (2000));
     test::pumpMessages (300);
-
-    KivEffectInfoSet set;
-    set.effects.push_back (defaultCopy (ids[0]));
-    page()->setPreset (set, -1);
-
-    if (page()->getSelectedEffect() != nullptr)
-        GTEST_SKIP() << "this effects page always selects an effect";
-
     zxnPedal->clearLog();
+    const auto bytes = zxnPedal->getEditBuffer();
+
     view->resetSelectedEffect();
-    view->removeSelectedEffect();
-    view->replaceSelectedEffect (ids[1]);
     test::pumpMessages (700);
 
-    EXPECT_EQ (shownChain(), before);
-    EXPECT_EQ (pedalChain(), before);
     EXPECT_EQ (patchLoads(), 0);
+    EXPECT_EQ (zxnPedal->getEditBuffer(), bytes);
 }
 
 TEST_F (EffectCommands, AReplacingEffectKeepsTheOnStateOfTheOneItReplacesButNotItsValues)
 {
     ASSERT_NE (openZxN ("Z1u", "1.00", "Vora Z1u"), nullptr);
-    SKIP_WITHOUT_THE_CHAIN_PAGE();
     const auto ids = effectsTaking (1, 4);
     ASSERT_EQ (ids.size(), 4u);
 
@@ -705,7 +688,6 @@ TEST_F (EffectCommands, AReplacingEffectKeepsTheOnStateOfTheOneItReplacesButNotI
 TEST_F (EffectCommands, RemoveFromTheMenuTakesTheSelectedEffectOutOfThePedalsChain)
 {
     ASSERT_NE (openZxN ("Z1u", "1.00", "Vora Z1u"), nullptr);
-    SKIP_WITHOUT_THE_CHAIN_PAGE();
     const auto ids = effectsTaking (1, 3);
     ASSERT_EQ (ids.size(), 3u);
     std::vector<Unit> before;
@@ -882,7 +864,6 @@ TEST_F (EffectCommands, PropertiesOfATilePointAtTheTile)
 TEST_F (EffectCommands, TheExpressionPedalCommandOpensTheAssignmentEditorWithThePatchsTargets)
 {
     ASSERT_NE (openClassic ("D1Uva", "1.30", "Vora D1Uva"), nullptr);
-    SKIP_WITHOUT_THE_CHAIN_PAGE();
 
     EXPECT_TRUE (perform (10025));
     cmn::CallOutDialog* callOut = nullptr;
@@ -946,14 +927,11 @@ TEST_F (EffectCommands, TheDrumsPopupOpensAndClosesAndPointsAtTheChainsRhythmTil
     const auto ids = effectsTaking (1, 1);
     ASSERT_EQ (ids.size(), 1u);
     ASSERT_TRUE (showOnPage ({ ids[0], KivEffectInfo::rhythmId }, 0));
-    dori::KivEffectComp* rhythmTile = nullptr;
-
-    if (auto* chain = page()->getEffectsChain())
-    {
-        test::pumpMessagesUntil ([&] { return chain->findItemByEffectId (KivEffectInfo::rhythmId) != nullptr; }, 5000);
-        rhythmTile = chain->findItemByEffectId (KivEffectInfo::rhythmId);
-        ASSERT_NE (rhythmTile, nullptr);
-    }
+    auto* chain = page()->getEffectsChain();
+    ASSERT_NE (chain, nullptr);
+    test::pumpMessagesUntil ([&] { return chain->findItemByEffectId (KivEffectInfo::rhythmId) != nullptr; }, 5000);
+    auto* rhythmTile = chain->findItemByEffectId (KivEffectInfo::rhythmId);
+    ASSERT_NE (rhythmTile, nullptr);
 
     EXPECT_TRUE (perform (10044));
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->isRhythmOn(); }, 3000));
@@ -965,11 +943,8 @@ TEST_F (EffectCommands, TheDrumsPopupOpensAndClosesAndPointsAtTheChainsRhythmTil
 
     ASSERT_NE (popup, nullptr);
 
-    if (rhythmTile != nullptr)
-    {
-        EXPECT_TRUE (rhythmTile->getScreenBounds().expanded (2).contains (popup->getTargetPoint()))
-            << popup->getTargetPoint().toString() << " " << rhythmTile->getScreenBounds().toString();
-    }
+    EXPECT_TRUE (rhythmTile->getScreenBounds().expanded (2).contains (popup->getTargetPoint()))
+        << popup->getTargetPoint().toString() << " " << rhythmTile->getScreenBounds().toString();
 
     EXPECT_TRUE (perform (10044));
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! device->isRhythmOn(); }, 3000));
