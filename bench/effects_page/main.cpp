@@ -17,7 +17,8 @@
 //      moves every 16 ms, as a mouse reports;
 //  (c) KivPresetEffectsEditor::setPreset on the V5i with the 9-unit chain: for the same effects with new values,
 //      for the same effects with the same values (what the editor view's reload after each load hands over)
-//      and for other effects, and the loop pass that paints what each changed; median and 99th percentile.
+//      and for other effects, and the loop pass that paints what each changed; of a new chain's cost, what making
+//      its tiles and the selected effect's rows alone takes; median and 99th percentile.
 //
 // The effects palette proper is not in the program yet: the dragged tile lies in a bare KivEffectsPalette put
 // on the page, as the palette will hold its tiles. The machine's other load shows in the tails: compare runs.
@@ -42,6 +43,7 @@
 #include "editor/model/KivGroupInfo.h"
 #include "editor/model/KivParamInfo.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/param_controls/KivParamEditorBase.h"
 #include "editor/param_controls/KivParamEditorNum.h"
 #include "editor/patch_editor/KivEditorManager.h"
 #include "editor/patch_editor/KivEffectComp.h"
@@ -747,6 +749,37 @@ void measureChainAnimationAndSetPreset (int setPresetCalls)
     for (int i = 0; i < setPresetCalls; ++i)
         timeSetPreset (i % 2 == 0 ? *chainB : *chainA, newStructure, paintNew);
 
+    // Of a new chain's cost, what making its tiles alone takes (each with its overlay and picture).
+    std::vector<double> makingTiles;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        std::vector<std::unique_ptr<dori::KivEffectComp>> tiles;
+        const auto start = now();
+
+        for (const auto& effect : chainB->effects)
+        {
+            tiles.emplace_back (program.device->getEffectFactory()->createEffectComp (effect));
+            tiles.back()->setOverlayMode (dori::KivEffectComp::chainOverlay);
+        }
+
+        makingTiles.push_back (now() - start);
+    }
+
+    // And making the rows of the selected effect.
+    std::vector<double> makingRows;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        std::vector<std::shared_ptr<dori::KivParamEditorBase>> rows;
+        const auto start = now();
+
+        for (const auto& param : chainB->effects[0]->getParams())
+            rows.push_back (dori::KivParamInfo::createEditor (param));
+
+        makingRows.push_back (now() - start);
+    }
+
     printHeader ("(c) KivPresetEffectsEditor::setPreset on a V5i, 9 effects");
     printRow ("same effects, new values", sameStructure);
     printRow ("  the loop pass that paints it", paintSame);
@@ -754,6 +787,8 @@ void measureChainAnimationAndSetPreset (int setPresetCalls)
     printRow ("  the loop pass that paints it", paintSameValues);
     printRow ("other effects", newStructure);
     printRow ("  the loop pass that paints it", paintNew);
+    printRow ("  making its 9 tiles with their overlays alone", makingTiles);
+    printRow ("  making the selected effect's rows alone", makingRows);
     std::fflush (stdout);
 
     frame.removeChildComponent (&probe);
