@@ -29,7 +29,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
+#include "bench/support/WindowBench.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,43 +41,9 @@
 namespace
 {
 
-// Not a framework application, so the framework installs no X error handler, and a bare Xvfb would end the
-// process at the first window.
-int ignoreXErrors (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-double now()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
-/** Runs the message loop until the condition holds (checked after every pass) or the time is up. */
-bool runUntil (const std::function<bool()>& done, double milliseconds)
-{
-    const auto end = now() + milliseconds;
-
-    while (! done())
-    {
-        if (now() >= end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-    }
-
-    return true;
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
+using bench::median;
+using bench::now;
+using bench::runUntil;
 
 // The devices' clock runs ahead of the real one by what the bench lets pass between clicks.
 std::atomic<juce::uint32> clockLead{ 0 };
@@ -376,7 +342,7 @@ int main (int argc, char* argv[])
     setenv ("CORVANE_PROBE_URLS", "http://127.0.0.1:1/", 1);
 
     dori::KivWiring::install();
-    XSetErrorHandler (ignoreXErrors);
+    XSetErrorHandler (bench::ignoreXErrors);
 
     {
         const juce::ScopedJuceInitialiser_GUI framework;

@@ -19,7 +19,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
+#include "bench/support/WindowBench.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,35 +28,13 @@
 #include <new>
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop: one pass without waiting, so that the time of arrival is not
-// rounded to the loop's millisecond sleeps.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 std::atomic<long> allocations{ 0 };
 
-// Not a framework application, so the framework installs no X error handler, and a bare Xvfb would end the
-// process at the first window.
-int ignoreXErrors (Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-double now()
-{
-    return juce::Time::getMillisecondCounterHiRes();
-}
-
-double percentile (std::vector<double> values, double fraction)
-{
-    std::sort (values.begin(), values.end());
-    const auto index = (size_t)juce::jlimit (0.0, (double)values.size() - 1.0, fraction * (double)(values.size() - 1));
-    return values[index];
-}
+using bench::now;
+using bench::percentile;
+using bench::sendMouse;
 
 std::shared_ptr<dori::KivParamInfo> makeParam (const juce::String& name, int value)
 {
@@ -80,15 +58,6 @@ public:
     double arrived = 0.0;
     int changes = 0;
 };
-
-void sendMouse (juce::ComponentPeer& peer, juce::Point<float> at, bool buttonDown, juce::int64 time)
-{
-    juce::ModifierKeys::currentModifiers =
-        buttonDown ? juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::leftButtonModifier)
-                   : juce::ModifierKeys::currentModifiers.withoutMouseButtons();
-    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::currentModifiers,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-}
 
 void measureDragSteps()
 {
@@ -255,7 +224,7 @@ void operator delete (void* p, std::size_t) noexcept
 int main()
 {
     dori::KivWiring::install();
-    XSetErrorHandler (ignoreXErrors);
+    XSetErrorHandler (bench::ignoreXErrors);
     juce::ScopedJuceInitialiser_GUI framework;
 
     {
