@@ -20,8 +20,8 @@
 //      and for other effects, and the loop pass that paints what each changed; of a new chain's cost, what making
 //      its tiles and the selected effect's rows alone takes; median and 99th percentile.
 //
-// The effects palette proper is not in the program yet: the dragged tile lies in a bare KivEffectsPalette put
-// on the page, as the palette will hold its tiles. The machine's other load shows in the tails: compare runs.
+// The dragged tile lies in a bare KivEffectsPalette put on the page, so that the drag does not depend on the
+// category the side bar shows. The machine's other load shows in the tails: compare runs.
 //
 //   corvane-bench-effects-page [-t turns]
 //
