@@ -19,10 +19,14 @@
 #include "editor/patch_editor/KivEffectComp.h"
 #include "editor/patch_editor/KivEffectPropertiesComp.h"
 #include "editor/patch_editor/KivEffectsChain.h"
+#include "editor/patch_editor/KivEffectsListEditor.h"
+#include "editor/patch_editor/KivEffectsPalette.h"
 #include "editor/patch_editor/KivPresetEffectsEditor.h"
+#include "editor/patch_editor/KivRightSideBar.h"
 #include "editor/patch_panels/KivPedalAssignEditor.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
 
@@ -437,6 +441,75 @@ TEST_F (EffectCommands, AnAppendedEffectIsSwitchedOnWithDefaultValuesAndBecomesT
     // An id the catalogue does not hold appends nothing.
     view->appendEffect (0x7ffffff0);
     EXPECT_EQ (shownChain(), expected);
+}
+
+TEST_F (EffectCommands, ATileDraggedFromThePaletteIntoAFreeWellAndOneDraggedOutOfTheChainEditThePedalsChain)
+{
+    ASSERT_NE (openZxN ("Z1u", "1.00", "Vora Z1u"), nullptr);
+    const auto ids = effectsTaking (1, 1);
+    ASSERT_EQ (ids.size(), 1u);
+    std::vector<Unit> before;
+    ASSERT_TRUE (showOnPage ({ ids[0] }, 0, &before));
+    ASSERT_TRUE (pedalHolds (before)) << ::testing::PrintToString (pedalChain());
+
+    auto* chain = page()->getEffectsChain();
+    auto* list = view->getRightSideBar()->getEffectsPage();
+    ASSERT_NE (chain, nullptr);
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (test::pumpMessagesUntil ([list] { return list->getPalette() != nullptr; }, 5000));
+    auto* palette = list->getPalette();
+    ASSERT_GT (palette->getNumTiles(), 0);
+    auto* source = palette->getTile (0);
+    ASSERT_TRUE (source->isShowing()) << "the first palette tile is on the screen";
+    const auto droppedId = source->getEffect()->getId();
+
+    // The mouse as a hand moves it: pressed on the palette tile, moved past a third of its width, then in
+    // steps onto the chain's first free well, and released there.
+    const auto well = chain->getSlotRects()[chain->getNumItems()];
+    const auto target = chain->getScreenPosition().toFloat() + well.getCentre().toFloat();
+    const auto start = source->getLocalBounds().getCentre().toFloat();
+    ASSERT_TRUE (test::PeerInput::press (*source, start));
+
+    for (int step = 1; step <= 12; ++step)
+    {
+        const auto from = source->getScreenPosition().toFloat() + start;
+        const auto at = from + (target - from) * ((float)step / 12.0f);
+        ASSERT_TRUE (test::PeerInput::drag (*source, at - source->getScreenPosition().toFloat()));
+        test::pumpMessages (30);
+    }
+
+    ASSERT_TRUE (test::PeerInput::release (*chain, target - chain->getScreenPosition().toFloat()));
+    test::pumpMessages (300);
+
+    auto expected = before;
+    expected.push_back (unitOf (*defaultCopy (droppedId)));
+    ASSERT_TRUE (pedalHolds (expected)) << ::testing::PrintToString (pedalChain());
+    int selected = -1;
+    EXPECT_EQ (shownChain (&selected), expected);
+    EXPECT_EQ (selected, 1) << "the dropped effect is the selected one";
+    ASSERT_EQ (palette, list->getPalette());
+    EXPECT_EQ (palette->getTile (0)->getEffect()->getId(), droppedId) << "the palette keeps a copy of the tile";
+
+    // The first chain tile, dragged past an eighth of its width down onto the patch list and released there,
+    // leaves the pedal's chain.
+    auto* tile = chain->getItem (0);
+    ASSERT_NE (tile, nullptr);
+    const auto grip = tile->getLocalBounds().getCentre().toFloat();
+    const auto away = tile->getScreenPosition().toFloat() + grip + juce::Point<float> (0.0f, 300.0f);
+    ASSERT_TRUE (test::PeerInput::press (*tile, grip));
+
+    for (int step = 1; step <= 10; ++step)
+    {
+        const auto from = tile->getScreenPosition().toFloat() + grip;
+        const auto at = from + (away - from) * ((float)step / 10.0f);
+        ASSERT_TRUE (test::PeerInput::drag (*chain, at - chain->getScreenPosition().toFloat()));
+        test::pumpMessages (30);
+    }
+
+    ASSERT_TRUE (test::PeerInput::release (*chain, away - chain->getScreenPosition().toFloat()));
+    test::pumpMessages (300);
+    ASSERT_TRUE (pedalHolds ({ expected[1] })) << ::testing::PrintToString (pedalChain());
+    EXPECT_EQ (shownChain(), std::vector<Unit> ({ expected[1] }));
 }
 
 TEST_F (EffectCommands, TheAppendCommandOffersEveryCategoryOfLoadedEffects)
