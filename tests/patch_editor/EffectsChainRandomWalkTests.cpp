@@ -4,8 +4,10 @@
 // step, once the edit has had its time to reach the pedal, the page must show exactly the chain the pedal's
 // own edit buffer holds, decoded by a model device of its own that never saw the program's patches.
 //
-//   CORVANE_WALK_SEED   the walk's seed (default 25301)
-//   CORVANE_WALK_STEPS  how many steps per pedal (default 300); a failure names its seed and step
+//   CORVANE_CHAIN_WALK_SEED   the walk's seed (default 25301)
+//   CORVANE_CHAIN_WALK_STEPS  how many steps per pedal (default 300); a failure names its seed and step
+//
+// Variables of their own: the editor view's long walk takes CORVANE_WALK_*, which the sanitizer run sets.
 
 #include "editor/devices/classic/DoriPatchData.h"
 #include "editor/devices/nfour/ZxNDevice.h"
@@ -728,8 +730,8 @@ protected:
 TEST_P (EffectsChainRandomWalk, EveryStepLeavesThePageShowingExactlyTheChainAndValuesThePedalHolds)
 {
     const auto& walked = GetParam();
-    const auto seed = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_SEED", "25301").getLargeIntValue();
-    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_STEPS", "300").getIntValue();
+    const auto seed = juce::SystemStats::getEnvironmentVariable ("CORVANE_CHAIN_WALK_SEED", "25301").getLargeIntValue();
+    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_CHAIN_WALK_STEPS", "300").getIntValue();
 
     openOn (walked);
 
