@@ -668,18 +668,14 @@ TEST_F (EffectsPalette, FoldsTheFloatingSideBarsWhenADragStartsFromIt)
     ASSERT_TRUE (right->isFloating());
     left->expand();
     right->expand();
-    test::pumpMessages (50);
-    ASSERT_NE (left->getState(), 3);
-    ASSERT_NE (right->getState(), 3);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return left->getState() != 3 && right->getState() != 3; }, 10000));
 
     auto* tile = palette()->getTile (0);
     ASSERT_NE (tile, nullptr);
     palette()->dragOperationStarted (
         juce::DragAndDropTarget::SourceDetails (dori::KivEffectsChain::dragDescription, tile, {}));
-    test::pumpMessages (50);
-
-    EXPECT_EQ (left->getState(), 3);
-    EXPECT_EQ (right->getState(), 3);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return left->getState() == 3 && right->getState() == 3; }, 10000))
+        << "left " << left->getState() << ", right " << right->getState();
 }
 
 //==============================================================================
