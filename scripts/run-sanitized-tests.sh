@@ -20,5 +20,5 @@ status=0
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
 opengl_tests='^(ProgramStartTests|ClientWndTests|EditorViewTests|EditorViewRandomWalkTests|EffectOverlayTests|EffectsPaletteTests|PatchEffectsPageTests|EffectCommandsTests|EffectsChainRandomWalkTests)$'
 ctest --output-on-failure -j "$(nproc)" -E "$opengl_tests" || status=1
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$(nproc)" -R "$opengl_tests" || status=1
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -R "$opengl_tests" || status=1
 exit $status

@@ -664,8 +664,7 @@ TEST_F (EffectsPalette, FoldsTheFloatingSideBarsWhenADragStartsFromIt)
 
     // Narrow enough for both bars to float over the page, both open.
     view->setSize (left->getThickness() + right->getThickness() + 600, 700);
-    test::pumpMessages (30);
-    ASSERT_TRUE (right->isFloating());
+    ASSERT_TRUE (test::pumpMessagesUntil ([right] { return right->isFloating(); }, 10000));
     left->expand();
     right->expand();
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return left->getState() != 3 && right->getState() != 3; }, 10000));
