@@ -87,10 +87,27 @@ void KivForumManager::loadSession()
     }
 }
 
-const juce::Image& KivForumManager::getAvatar() const
+juce::Image KivForumManager::getAvatar() const
 {
+    const juce::ScopedLock sl (sessionLock);
     return avatar.isValid() ? avatar : defaultAvatar;
 }
+
+juce::String KivForumManager::getUserName() const { const juce::ScopedLock sl (sessionLock); return userName; }
+juce::String KivForumManager::getPassword() const { const juce::ScopedLock sl (sessionLock); return password; }
+juce::String KivForumManager::getUserId() const { const juce::ScopedLock sl (sessionLock); return userId; }
+juce::String KivForumManager::getAccessToken() const { const juce::ScopedLock sl (sessionLock); return accessToken; }
+juce::String KivForumManager::getRefreshToken() const { const juce::ScopedLock sl (sessionLock); return refreshToken; }
+bool KivForumManager::getRememberMe() const { const juce::ScopedLock sl (sessionLock); return rememberMe; }
+void KivForumManager::setPassword (const juce::String& p) { const juce::ScopedLock sl (sessionLock); password = p; }
+void KivForumManager::setRefreshToken (const juce::String& t) { const juce::ScopedLock sl (sessionLock); refreshToken = t; }
+void KivForumManager::setRememberMe (bool r) { const juce::ScopedLock sl (sessionLock); rememberMe = r; }
+juce::String KivForumManager::userAuthentication (const juce::String&, const juce::String&, const juce::String&) { return "stub"; }
+juce::String KivForumManager::uploadPatch (const KivUploadPatchData&) { return "stub"; }
+void KivForumManager::onSignedIn (int, bool) {}
+juce::String KivForumManager::getRegisterURL() { return getForumURL() + "register/"; }
+juce::String KivForumManager::getLostPasswordURL() { return getForumURL() + "lost-password/"; }
+juce::String KivForumManager::getBBCodesHelpURL() { return getForumURL() + "help/bb-codes/"; }
 
 void KivForumManager::setPendingPatch (const std::shared_ptr<KivPresetInfo>& patch)
 {
@@ -119,7 +136,7 @@ void KivForumManager::showOnlinePatches()
 
 juce::String KivForumManager::getForumURL()
 {
-    return "https://forum.corvane.example/";
+    return "https://forum.corvane.example/forums/";
 }
 
 } // namespace dori

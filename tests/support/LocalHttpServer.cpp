@@ -33,6 +33,7 @@ juce::String reasonFor (int status)
 LocalHttpServer::LocalHttpServer (int lifetimeMs)
     : juce::Thread ("LocalHttpServer")
     , endTime (juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, lifetimeMs))
+    , servesForever (lifetimeMs < 0)
 {
     if (listener.createListener (0, "127.0.0.1"))
     {

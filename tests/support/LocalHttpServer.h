@@ -2,14 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace test
 {
 
 /** A stand-in web server on 127.0.0.1 (a port of its own choosing) that answers every request with a
-    canned reply: one connection at a time, one request per connection. It records each request's
-    first line and stops by itself after its lifetime, so a test that forgets it cannot hang.
+    canned reply or a script's: one connection at a time, one request per connection. It records every
+    request whole (first line, headers, body and the decoded parameters in order) and stops by itself after
+    its lifetime, so a test that forgets it cannot hang; a negative lifetime serves until it is destroyed.
 */
 class LocalHttpServer : private juce::Thread
 {
@@ -20,7 +24,28 @@ public:
         juce::String body;
         juce::String extraHeaders; // whole lines, each ending in "\r\n"
         int delayMs = 0;           // before the reply is sent
+        juce::MemoryBlock bytes;   // sent instead of body when not empty
+        juce::String contentType = "application/json";
     };
+
+    struct Request
+    {
+        juce::String line; // "POST /forums/api.php HTTP/1.1"
+        juce::String method;
+        juce::String path; // without the query
+        juce::String query;
+        juce::StringPairArray headers{ false };
+        juce::MemoryBlock body;
+        juce::StringArray paramNames; // the query's, then a form body's, decoded, in order
+        juce::StringArray paramValues;
+
+        /** The first value of a parameter, or empty. */
+        juce::String getParam (const juce::String& name) const;
+        bool hasParam (const juce::String& name) const { return paramNames.contains (name); }
+    };
+
+    /** Asked first for every request, on the server's thread; no reply falls back to the canned ones. */
+    using Script = std::function<std::optional<Reply> (const Request&)>;
 
     explicit LocalHttpServer (int lifetimeMs = 60000);
     ~LocalHttpServer() override;
@@ -29,6 +54,8 @@ public:
     void setReply (const juce::String& path, const Reply& reply);
     void setReply (const juce::String& path, int status, const juce::String& body);
 
+    void setScript (Script script);
+
     /** "http://127.0.0.1:<port><path>" */
     juce::String getUrl (const juce::String& path) const;
     int getPort() const { return port; }
@@ -36,6 +63,7 @@ public:
 
     int getNumRequests() const;
     juce::StringArray getRequestLines() const;
+    std::vector<Request> getRequests() const;
 
     /** A port on 127.0.0.1 with nobody listening: a connection there is refused at once. */
     static int findClosedPort();
@@ -48,9 +76,12 @@ private:
     juce::StreamingSocket listener;
     int port = 0;
     const juce::uint32 endTime;
+    const bool servesForever;
     mutable juce::CriticalSection lock;
     std::map<juce::String, Reply> replies;
     juce::StringArray requestLines;
+    std::vector<Request> requests;
+    Script script;
 };
 
 } // namespace test
