@@ -636,7 +636,7 @@ TEST_F (SharedPatchRecord, ColonCapitalDIsSpacedApartEverywhereInTheListingAndNo
         EXPECT_TRUE (text.contains (juce::String ("[INDENT]\"Mode\"\t= [B]") + c.shown + "[/B][/INDENT]\r\n")) << text;
     }
 
-    // Names are part of the text too.
+    // The effect names are in the text too.
     dori::KivEffectInfoSet set;
     set.effects.push_back (catalogue.effect (FlatPictureCatalogue::redDrive, 2, { 0, 5 }));
     set.effects.front()->setName ("Grin:D");
