@@ -614,7 +614,7 @@ TEST_F (SharedPatchRecord, TheListingHasTheForumsMarkupWithCrLfTabsAndACategoryO
     EXPECT_EQ (KivUploadPatchData::createSettingsText (empty), " \r\n");
 }
 
-TEST_F (SharedPatchRecord, ColonCapitalDIsSpacedApartEverywhereInTheListingAndNothingElseIs)
+TEST_F (SharedPatchRecord, ColonCapitalDGetsABlankAfterTheColonEverywhereInTheListingAndNothingElseChanges)
 {
     struct Case
     {
