@@ -208,8 +208,8 @@ TEST_F (ForumSession, ASecondRequestSignsInSilentlyAndFallsBackToThePasswordWhen
     EXPECT_EQ (standIn.getActions().joinIntoString (","), "auth,user_info,auth_refresh,auth,user_info");
     closeBoxes();
 
-    // A password the service no longer takes: no error box, the sign-in form instead.
-    standIn.addUser ("demo", "changed");
+    // A stored password the service does not take: no error box, the sign-in form instead.
+    forum->setPassword ("changed elsewhere");
     standIn.forgetSessions();
     EXPECT_TRUE (perform (10017));
     ASSERT_NE (waitForForm<dori::KivLoginForm>(), nullptr);

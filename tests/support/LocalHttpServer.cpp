@@ -411,12 +411,13 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
         body.append (reply.body.toRawUTF8(), reply.body.getNumBytesAsUTF8());
 
     juce::String replyHead;
-    // Some header before the content type: the framework's libcurl reader drops the first line after the status.
-    replyHead << "HTTP/1.1 " << reply.status << " " << reasonFor (reply.status) << "\r\n"
-              << "Server: LocalHttpServer\r\n";
+    // The content type comes first, as many servers send it: the client must not lose the first header.
+    replyHead << "HTTP/1.1 " << reply.status << " " << reasonFor (reply.status) << "\r\n";
 
     if (reply.contentType.isNotEmpty())
         replyHead << "Content-Type: " << reply.contentType << "\r\n";
+
+    replyHead << "Server: LocalHttpServer\r\n";
 
     replyHead << "Content-Length: " << (juce::int64)body.getSize() << "\r\n"
               << "Connection: close\r\n"
