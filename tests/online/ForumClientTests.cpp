@@ -232,6 +232,11 @@ TEST_F (ForumClientTest, EveryFailedSignInAnswersItsTextAndLeavesTheSessionAsItW
           false,
           "Token expired" },
         { "user_info not JSON", { { "auth", json (authReply) }, { "user_info", json ("{") } }, false, unexpected },
+        // The framework's reader recurses once per level: this deep it would overflow the stack.
+        { "auth nested a million deep",
+          { { "auth", json (juce::String::repeatedString ("[", 1000000)) } },
+          false,
+          unexpected },
     };
 
     for (const auto& c : cases)

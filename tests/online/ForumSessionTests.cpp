@@ -1,11 +1,12 @@
 #include "common/base/UrlOpener.h"
 #include "editor/app/KivStringEncryptor.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivLoginForm.h"
 #include "editor/online/KivUploadPatchForm.h"
-#include "tests/support/MainWindowFixture.h"
-#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "tests/online/SharedV3iPatch.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
@@ -308,6 +309,26 @@ TEST_F (ForumSession, ACancelledSignInAnswersCancelledAndChangesNoSession)
     EXPECT_FALSE (forum->isSignedIn());
     EXPECT_EQ (forum->getUserId(), juce::String());
     EXPECT_FALSE (client->getShownDevice()->isBusy());
+}
+
+TEST_F (ForumSession, AShareFormThatCannotReadThePatchIsNotShownAndNothingStaysOpen)
+{
+    EXPECT_TRUE (perform (10017));
+    ASSERT_TRUE (signInThroughForm ("demo", "demo", true));
+    ASSERT_NE (waitForForm<dori::KivUploadPatchForm>(), nullptr);
+    closeBoxes();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
+
+    {
+        // No file can be written, so the patch cannot be put into its temporary file.
+        const test::FileSizeLimit nothing (0);
+        EXPECT_TRUE (perform (10017));
+    }
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 20000));
+    EXPECT_EQ (errorText(), "Unable to create temp patch file");
+    EXPECT_EQ (forum->getOpenForm(), nullptr);
+    EXPECT_EQ (cmn::CallOutDialog::getOpenCount(), 0);
 }
 
 TEST_F (ForumSession, APedalComingOrGoingClosesTheOpenForm)
