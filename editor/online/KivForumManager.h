@@ -10,6 +10,7 @@
 namespace dori
 {
 
+class KivBaseForumForm;
 class KivPresetInfo;
 class KivUploadPatchData;
 
@@ -107,6 +108,11 @@ public:
     */
     juce::String checkConnection();
 
+    /** The reply's top-level object, or null when the text is not JSON, not an object, or nests deeper than
+        any reply does; holder keeps the object alive.
+    */
+    static juce::DynamicObject* parseReply (const juce::String& text, juce::var& holder);
+
     static juce::String parseAuthReply (juce::DynamicObject* reply, juce::String& userId, juce::String& accessToken,
                                         juce::String& refreshToken, juce::String& scope);
     static juce::String parseUserInfo (juce::DynamicObject* user, juce::String& userId, juce::String& userName,
@@ -203,6 +209,7 @@ private:
     class RequestRunner;
 
     struct SessionValues;
+    void showForm (std::unique_ptr<KivBaseForumForm> form, const juce::String& title);
     void commitSession (const SessionValues& values, bool withPassword);
 
     /** Raises the busy count of the device current when the request started; empty without one. */
@@ -225,7 +232,7 @@ private:
     int pendingCell = -1;
     juce::Component::SafePointer<juce::Component> openForm;
     juce::Array<Listener*> listeners;
-    std::weak_ptr<KivDevice> requestDevice;
+    juce::WeakReference<KivDevice> requestDevice;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivForumManager)
     JUCE_DECLARE_NON_COPYABLE (KivForumManager)
