@@ -114,6 +114,18 @@ juce::StringArray buttonTextsOf (juce::Component& alert)
     return texts;
 }
 
+/** Clicks as a user does, with the display's pointer really over the target: the framework asks the display
+    where the pointer is when something, such as the keyboard focus coming back to the window, makes a button
+    look at its state again in the middle of the click.
+*/
+bool clickOn (juce::Component& target)
+{
+    const auto centre = target.getScreenBounds().getCentre();
+    juce::Desktop::setMousePosition (centre);
+    test::pumpMessagesUntil ([centre] { return juce::Desktop::getMousePosition() == centre; }, 2000);
+    return test::PeerInput::click (target);
+}
+
 /** Answers every alert box of the title with the button, from inside the modal loop that shows it, and notes
     what it saw.
 */
@@ -289,7 +301,7 @@ TEST_F (ForumFormsTest, AnEmptySignInFieldIsFocusedAndNamedInARedBubbleTheUserNa
         form->getUserNameEditor().setText (c.user);
         form->getPasswordEditor().setText (c.pass);
 
-        ASSERT_TRUE (test::PeerInput::click (form->getLoginButton()));
+        ASSERT_TRUE (clickOn (form->getLoginButton()));
         ASSERT_TRUE (test::pumpMessagesUntil ([] { return findBubble() != nullptr; }));
 
         auto* bubble = findBubble();
@@ -324,7 +336,7 @@ TEST_F (ForumFormsTest, TheRequiredFieldBubbleGoesAtAMouseClickOrAfterSixSeconds
     form->showFieldRequired ("Username:", &form->getUserNameEditor());
     ASSERT_NE (findBubble(), nullptr);
     test::pumpMessages (200);
-    ASSERT_TRUE (test::PeerInput::click (form->getRememberToggle()));
+    ASSERT_TRUE (clickOn (form->getRememberToggle()));
     EXPECT_TRUE (test::pumpMessagesUntil ([] { return findBubble() == nullptr; }, 3000));
 
     // Left alone it stays its 6000 ms, then fades and deletes itself. Without a field it points at the form.
@@ -438,7 +450,7 @@ TEST_F (ForumFormsTest, LoginWithoutAnOpenDeviceClosesTheFormWithoutSigningIn)
 
     form->getUserNameEditor().setText ("guitarist");
     form->getPasswordEditor().setText ("six strings");
-    ASSERT_TRUE (test::PeerInput::click (form->getLoginButton()));
+    ASSERT_TRUE (clickOn (form->getLoginButton()));
 
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return form == nullptr && cmn::CallOutDialog::getOpenCount() == 0; }));
     test::pumpMessages (100);
@@ -477,7 +489,7 @@ TEST_F (ForumFormsTest, TheLinksOpenTheirForumPagesThroughTheOpenerAndNothingBut
         EXPECT_TRUE (c.address.startsWith ("http"));
 
         opened.clear();
-        ASSERT_TRUE (test::PeerInput::click (*c.link));
+        ASSERT_TRUE (clickOn (*c.link));
         test::pumpMessages (50);
         EXPECT_EQ (opened, juce::StringArray (c.address));
     }
@@ -493,7 +505,7 @@ TEST_F (ForumFormsTest, TheLinksOpenTheirForumPagesThroughTheOpenerAndNothingBut
         link.setBounds (0, 0, 100, 20);
         form->addAndMakeVisible (link);
         opened.clear();
-        ASSERT_TRUE (test::PeerInput::click (link));
+        ASSERT_TRUE (clickOn (link));
         test::pumpMessages (50);
         EXPECT_TRUE (opened.isEmpty());
         form->removeChildComponent (&link);
@@ -511,7 +523,7 @@ TEST_F (ForumFormsTest, AFormThatGoesClearsTheManagersOpenFormOnlyWhenItIsTheOpe
     std::make_unique<KivLoginForm> (&forum, 0).reset();
     EXPECT_EQ (forum.getOpenForm(), form.getComponent());
 
-    ASSERT_TRUE (test::PeerInput::click (form->getCancelButton()));
+    ASSERT_TRUE (clickOn (form->getCancelButton()));
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return form == nullptr; }));
     EXPECT_EQ (forum.getOpenForm(), nullptr);
     EXPECT_EQ (cmn::CallOutDialog::getOpenCount(), 0);
@@ -528,8 +540,8 @@ TEST_F (ForumFormsTest, AfterTheForumManagerIsGoneTheButtonsAndReturnDoNothingAn
     standIn.reset();
     ASSERT_EQ (form->getForumManager(), nullptr);
 
-    ASSERT_TRUE (test::PeerInput::click (form->getCancelButton()));
-    ASSERT_TRUE (test::PeerInput::click (form->getLoginButton()));
+    ASSERT_TRUE (clickOn (form->getCancelButton()));
+    ASSERT_TRUE (clickOn (form->getLoginButton()));
     form->textEditorReturnKeyPressed (form->getUserNameEditor());
     test::pumpMessages (100);
     EXPECT_NE (form, nullptr);
@@ -709,7 +721,7 @@ TEST_F (ForumFormsTest, TheShareFormShowsTheCellsPatchWithItsHintsTargetsAndLink
     EXPECT_EQ (link.getRight(), form->getCommentsLabel().getRight());
     EXPECT_EQ (link.getBottom(), form->getCommentsLabel().getBottom());
     opened.clear();
-    ASSERT_TRUE (test::PeerInput::click (link));
+    ASSERT_TRUE (clickOn (link));
     test::pumpMessages (50);
     EXPECT_EQ (opened, juce::StringArray (dori::KivForumManager::getBBCodesHelpURL()));
 
@@ -763,7 +775,7 @@ TEST_F (ForumFormsTest, AShareNameOrCommentsThatAreStillTheHintsAreRefusedAndThe
         SCOPED_TRACE ("name '" + c.name + "', comments '" + c.comments + "'");
         form->getNameEditor().setText (c.name);
         form->getCommentsEditor().setText (c.comments);
-        ASSERT_TRUE (test::PeerInput::click (form->getShareButton()));
+        ASSERT_TRUE (clickOn (form->getShareButton()));
 
         if (juce::String (c.expected).isEmpty())
         {
@@ -846,7 +858,7 @@ TEST_F (ForumFormsTest, TheTargetBoxGivesOneForPhonesAndTwoForAGuitarAmp)
         form->getNameEditor().setText ("Crunch");
         form->getCommentsEditor().setText ("Bridge pickup");
         form->getUploadData().effectCount = 3;
-        ASSERT_TRUE (test::PeerInput::click (form->getShareButton()));
+        ASSERT_TRUE (clickOn (form->getShareButton()));
         EXPECT_TRUE (anErrorBoxFollows());
         EXPECT_EQ (form->getUploadData().optimizedFor, c.expected);
         closeAlert ("Error");
@@ -882,7 +894,7 @@ TEST_F (ForumFormsTest, AChainOfMoreThanSevenEffectsIsSharedOnlyAfterTheUserAgre
         form->getUploadData().cellName = "Fuzz \"Wall\"";
 
         AlertAnswerer answerer ("Upload patch", c.answer);
-        ASSERT_TRUE (test::PeerInput::click (form->getShareButton()));
+        ASSERT_TRUE (clickOn (form->getShareButton()));
 
         if (c.asks)
         {
@@ -956,7 +968,7 @@ TEST_F (ForumFormsTest, BothFormsPaintTheirTitlesOnTheBarBackgroundInBothThemes)
             test::writeSnapshot (test::snapshotOf (*form->getParentComponent()), "forum-share-" + theme);
 
             // The bubble too, as it shows next to the name.
-            ASSERT_TRUE (test::PeerInput::click (form->getShareButton()));
+            ASSERT_TRUE (clickOn (form->getShareButton()));
             ASSERT_TRUE (test::pumpMessagesUntil ([] { return findBubble() != nullptr; }));
             test::writeSnapshot (test::snapshotOf (*findBubble()), "forum-field-required-" + theme);
             removeBubbles();
