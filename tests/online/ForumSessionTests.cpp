@@ -4,6 +4,8 @@
 #include "editor/online/KivLoginForm.h"
 #include "editor/online/KivUploadPatchForm.h"
 #include "tests/support/MainWindowFixture.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "tests/online/SharedV3iPatch.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
@@ -62,7 +64,9 @@ protected:
                 return true;
             });
 
-        ASSERT_NE (layer->addPedal ("V3i", "2.20"), nullptr);
+        pedal = layer->addZxNPedal (test::SharedV3iPatch::model, test::SharedV3iPatch::firmware);
+        ASSERT_NE (pedal, nullptr);
+        ASSERT_TRUE (test::SharedV3iPatch::putOnPedal (*pedal));
         openWindow();
         ASSERT_TRUE (waitForEditorOf ("Vora V3i", 60000));
         closeBoxes();
@@ -126,6 +130,7 @@ protected:
     test::ForumStandIn standIn;
     test::ScopedEnvironment forumAddress{ "CORVANE_FORUM_URL", standIn.getBaseUrl() };
     test::ScopedEnvironment probeSites{ "CORVANE_PROBE_URLS", standIn.getBaseUrl() + "/" };
+    dori::VirtualZxNPedal* pedal = nullptr;
     dori::KivForumManager* forum = nullptr;
     juce::CriticalSection openedLock;
     juce::StringArray opened;
@@ -134,6 +139,10 @@ protected:
 
 TEST_F (ForumSession, ANewUserSignsInSharesThePatchAndTheNewThreadOpensInTheBrowser)
 {
+    pedal->sendFootswitchSelection (test::SharedV3iPatch::cell);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this] { return client->getShownDevice()->getCurrentCell() == test::SharedV3iPatch::cell; }, 10000));
+
     EXPECT_TRUE (perform (10017));
     ASSERT_TRUE (signInThroughForm ("demo", "demo", true));
 
@@ -164,13 +173,15 @@ TEST_F (ForumSession, ANewUserSignsInSharesThePatchAndTheNewThreadOpensInTheBrow
                                            "patch_hash" }));
     EXPECT_EQ (sent->getParam ("title"), "My crunch");
     EXPECT_EQ (sent->getParam ("optimized"), "1");
+    EXPECT_EQ (sent->getParam ("cell_name"), test::SharedV3iPatch::name);
+    EXPECT_EQ (sent->getParam ("settings"), test::SharedV3iPatch::settingsFile().loadFileAsString());
 
     const auto threads = standIn.getThreads();
     ASSERT_EQ (threads.size(), 1u);
     const auto picture =
         juce::ImageFileFormat::loadFrom (threads[0].chainImage.getData(), threads[0].chainImage.getSize());
     EXPECT_EQ (picture.getHeight(), 128);
-    EXPECT_EQ ((picture.getWidth() - 194) % 149, 0);
+    EXPECT_EQ (picture.getWidth(), 149 * (int)test::SharedV3iPatch::getChain().size() + 194);
     EXPECT_EQ (openedAddresses(), juce::StringArray ({ standIn.getPermalink (threads[0].id) }));
 
     // The sign-in is remembered as the settings keep it: the name and password enciphered in lower-case hex.
@@ -197,8 +208,8 @@ TEST_F (ForumSession, ASecondRequestSignsInSilentlyAndFallsBackToThePasswordWhen
     EXPECT_EQ (standIn.getActions().joinIntoString (","), "auth,user_info,auth_refresh,auth,user_info");
     closeBoxes();
 
-    // A password the service no longer takes: no error box, the sign-in form instead.
-    standIn.addUser ("demo", "changed");
+    // A stored password the service does not take: no error box, the sign-in form instead.
+    forum->setPassword ("changed elsewhere");
     standIn.forgetSessions();
     EXPECT_TRUE (perform (10017));
     ASSERT_NE (waitForForm<dori::KivLoginForm>(), nullptr);

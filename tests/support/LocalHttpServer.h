@@ -14,6 +14,8 @@ namespace test
     canned reply or a script's: one connection at a time, one request per connection. It records every
     request whole (first line, headers, body and the decoded parameters in order) and stops by itself after
     its lifetime, so a test that forgets it cannot hang; a negative lifetime serves until it is destroyed.
+    A body is read by its Content-Length, up to 16 MiB (a larger one gets 413), after a "100 Continue" when
+    the client asks for one; the forum stand-in (tools/forum_standin) serves its API through it.
 */
 class LocalHttpServer : private juce::Thread
 {
@@ -47,7 +49,8 @@ public:
     /** Asked first for every request, on the server's thread; no reply falls back to the canned ones. */
     using Script = std::function<std::optional<Reply> (const Request&)>;
 
-    explicit LocalHttpServer (int lifetimeMs = 60000);
+    /** Listens on the given port of 127.0.0.1, or on a free one for 0; isListening tells whether it could. */
+    explicit LocalHttpServer (int lifetimeMs = 60000, int portToListenOn = 0);
     ~LocalHttpServer() override;
 
     /** The reply for one path ("/update.json"); other paths get 404. */
@@ -71,6 +74,8 @@ public:
 private:
     void run() override;
     void serve (juce::StreamingSocket& connection);
+    Reply findReply (const Request& request);
+    bool hasEnded();
     bool waitWhileRunning (int milliseconds);
 
     juce::StreamingSocket listener;
