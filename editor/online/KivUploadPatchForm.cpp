@@ -236,15 +236,15 @@ int KivUploadPatchForm::layOut (int width)
     rows.formRow (targetLabel, targetBox, labelWidth);
     rows.advance (rows.h);
 
-    // The link sits in the bottom-right corner of the comments label's row.
+    // The link sits in the bottom-right corner of the comments label's row. Its box is measured in a font a
+    // quarter larger than the one it draws in, which leaves its right-justified text room to spare.
     const auto labelRow = rows.at (rows.x0 + 10, rows.f, rows.r);
     commentsLabel.setBounds (labelRow);
 
     const auto defaultFont = cmn::AppBase::getLookAndFeel().defaultFont;
-    const auto linkFont = defaultFont.withHeight (defaultFont.getHeight() * 1.25f);
-    const auto linkWidth = linkFont.getStringWidth (bbCodeLink.getButtonText());
-    const auto linkHeight = juce::jmin (labelRow.getHeight(), juce::roundToInt (linkFont.getHeight()));
-    bbCodeLink.setFont (linkFont, false, juce::Justification::centredRight);
+    const auto boxFont = defaultFont.withHeight (defaultFont.getHeight() * 1.25f);
+    const auto linkWidth = boxFont.getStringWidth (bbCodeLink.getButtonText());
+    const auto linkHeight = juce::jmin (labelRow.getHeight(), juce::roundToInt (boxFont.getHeight()));
     bbCodeLink.setBounds (labelRow.getRight() - linkWidth, labelRow.getBottom() - linkHeight, linkWidth, linkHeight);
     rows.advance (rows.r);
 
