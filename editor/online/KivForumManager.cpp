@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
+#include "common/base/BoundedJson.h"
 #include "common/base/OnlineUtils.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
@@ -82,43 +83,6 @@ juce::URL apiRequest (const juce::String& action)
 }
 
 constexpr int maxReplyNesting = 256;
-
-/** Whether arrays and objects nest deeper than any reply of the forum does. The framework's JSON reader
-    recurses once per level, so a reply of a few hundred kilobytes of brackets would end the program.
-*/
-bool nestsTooDeep (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (inString)
-        {
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxReplyNesting)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
 
 juce::DynamicObject* objectOf (const juce::var& value)
 {
@@ -571,9 +535,8 @@ juce::String KivForumManager::authenticate (juce::Thread* thread, const juce::St
 
 juce::DynamicObject* KivForumManager::parseReply (const juce::String& text, juce::var& holder)
 {
-    holder = juce::var();
-
-    if (nestsTooDeep (text) || juce::JSON::parse (text, holder).failed())
+    // Deeper than any reply of the forum: the framework's reader would recurse through it all.
+    if (cmn::BoundedJson::parse (text, holder, maxReplyNesting).failed())
         return nullptr;
 
     return holder.getDynamicObject();
