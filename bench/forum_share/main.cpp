@@ -54,6 +54,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "bench/support/PedalWindowProgram.h"
 #include "bench/support/WindowBench.h"
 
 #include <algorithm>
@@ -100,16 +101,6 @@ juce::AlertWindow* findAlert (const juce::String& title)
                 return alert;
 
     return nullptr;
-}
-
-bool isLoading()
-{
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            if (alert->getName().startsWith ("Loading "))
-                return true;
-
-    return false;
 }
 
 juce::String errorShown()
@@ -194,111 +185,41 @@ juce::MemoryBlock makeNineUnitPatch (int cell, juce::StringArray& names)
     return raw != nullptr ? juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()) : juce::MemoryBlock();
 }
 
+/** The effects' names the patch was made of; a base of its own, so that it exists before the window opens. */
+struct ChainNames
+{
+    juce::StringArray chainNames;
+};
+
 /** The program with its main window on one fresh virtual V5i whose current cell holds the 9-unit chain. */
 class Program
+    : public ChainNames
+    , public bench::PedalWindowProgram
 {
 public:
     Program()
+        : PedalWindowProgram (model, firmware,
+                              [this] (dori::VirtualZxNPedal& newPedal)
+                              {
+                                  const auto blob = makeNineUnitPatch (newPedal.getCurrentCell(), chainNames);
+
+                                  if (blob.isEmpty() || ! newPedal.setCellPatch (newPedal.getCurrentCell(), blob))
+                                      return juce::String ("the 9-unit patch could not be made or put on the pedal");
+
+                                  return juce::String();
+                              })
     {
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
-        auto* app = dori::KivMain::getInstance();
-        adapter = dori::KivMain::getAppAdapter();
-        app->getSettings();
-        adapter->setDontShowQuickStart (true);
-        adapter->setHaveAnyBackup (true);
-
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        auto* layer = owned.get();
-        dori::MidiPortLayer::setInstance (std::move (owned));
-        dori::KivClientWnd::setWizardLauncher (
-            [] (dori::KivClientWnd&, int, std::function<void()> onClose)
-            {
-                if (onClose)
-                    onClose();
-            });
-        dori::KivEditorManager::setSaveQuestionSeam ([] (dori::KivEditorManager::SaveQuestion&)
-                                                     { return (int)dori::KivEditorManager::saveAnswerDiscard; });
-
-        pedal = layer->addZxNPedal (model, firmware);
-
-        if (pedal == nullptr)
-        {
-            error = "no pedal";
+        if (error.isNotEmpty())
             return;
-        }
 
-        const auto blob = makeNineUnitPatch (pedal->getCurrentCell(), chainNames);
-
-        if (blob.isEmpty() || ! pedal->setCellPatch (pedal->getCurrentCell(), blob))
-        {
-            error = "the 9-unit patch could not be made or put on the pedal";
-            return;
-        }
-
-        window.reset (adapter->createMainWindow());
-        auto* frame = dynamic_cast<dori::KivFrameWindow*> (window.get());
-        auto* client = frame != nullptr ? dynamic_cast<dori::KivClientWnd*> (frame->getClientWindow().get()) : nullptr;
-        auto* manager = adapter->getDeviceManager().get();
-
-        if (client == nullptr || manager == nullptr)
-        {
-            error = "no main window";
-            return;
-        }
-
-        frame->setBounds (0, 0, 1280, 760);
-        frame->setVisible (true);
-        frame->toFront (true);
-
-        const auto name = juce::String ("Vora ") + model;
-        const auto shown = runUntil (
-            [&]
-            {
-                return manager->getCurrentDeviceName() == name && ! isLoading() && client->isEditingDevice() &&
-                       ! client->isPageAnimationRunning();
-            },
-            120000);
-
-        if (! shown)
-        {
-            error = "the editor view never came";
-            return;
-        }
-
-        // The boxes a first start shows.
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-
-        device = client->getShownDevice();
         forum = manager->getForumManager();
 
-        if (device == nullptr || forum == nullptr)
-            error = "no device or no forum manager";
+        if (forum == nullptr)
+            error = "no forum manager";
         else if (! runUntil ([&] { return pedal->waitUntilIdle (0); }, 5000))
             error = "the pedal never went idle";
     }
 
-    ~Program()
-    {
-        device.reset();
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        window.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        dori::KivClientWnd::setWizardLauncher ({});
-        dori::KivEditorManager::setSaveQuestionSeam ({});
-        dori::MidiPortLayer::setInstance (nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        dori::KivMain::deleteInstance();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
-    }
-
-    juce::String error;
-    juce::StringArray chainNames;
-    dori::KivAppAdapter* adapter = nullptr;
-    dori::VirtualZxNPedal* pedal = nullptr;
-    std::unique_ptr<juce::ResizableWindow> window;
-    std::shared_ptr<dori::KivDevice> device;
     dori::KivForumManager* forum = nullptr;
 };
 
