@@ -1,4 +1,5 @@
 #include "common/base/OnlineUtils.h"
+#include "tests/online/WebFetch.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 #include <gtest/gtest.h>
@@ -13,41 +14,17 @@
 namespace
 {
 using test::ForumStandIn;
-using Params = std::vector<std::pair<juce::String, juce::String>>;
+using Params = test::WebFetch::Params;
 
-constexpr int replyTimeoutMs = 10000;
+constexpr int replyTimeoutMs = test::WebFetch::replyTimeoutMs;
 const juce::String key (ForumStandIn::clientKey);
 
-struct Answer
-{
-    int status = 0;
-    juce::StringPairArray headers;
-    juce::MemoryBlock body;
+using Answer = test::WebFetch::Answer;
+using test::WebFetch;
 
-    juce::var json() const { return juce::JSON::parse (body.toString()); }
-    juce::String text() const { return body.toString(); }
-};
-
-/** As the forum client asks: parameters added one by one, a POST of the form body, redirects followed. */
 Answer fetch (const juce::String& address, const Params& params = {}, bool post = true)
 {
-    juce::URL url (address);
-
-    for (const auto& [name, value] : params)
-        url = url.withParameter (name, value);
-
-    Answer answer;
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData
-                                                                             : juce::URL::ParameterHandling::inAddress)
-                                             .withConnectionTimeoutMs (replyTimeoutMs)
-                                             .withResponseHeaders (&answer.headers)
-                                             .withStatusCode (&answer.status)
-                                             .withNumRedirectsToFollow (10));
-
-    if (stream != nullptr)
-        stream->readIntoMemoryBlock (answer.body);
-
-    return answer;
+    return WebFetch::fetch (address, params, post);
 }
 
 juce::String base64Of (const juce::MemoryBlock& bytes)

@@ -1,4 +1,5 @@
 #include "common/base/OnlineUtils.h"
+#include "tests/online/WebFetch.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -12,38 +13,16 @@
 namespace
 {
 using test::LocalHttpServer;
-using Params = std::vector<std::pair<juce::String, juce::String>>;
+using Params = test::WebFetch::Params;
 
-// Replies on this machine come within milliseconds; the shared build machine can be many times slower.
-constexpr int replyTimeoutMs = 10000;
+constexpr int replyTimeoutMs = test::WebFetch::replyTimeoutMs;
 
-struct Answer
+using Answer = test::WebFetch::Answer;
+using test::WebFetch;
+
+Answer fetch (const juce::String& address, const Params& params = {}, bool post = true)
 {
-    int status = 0;
-    juce::StringPairArray headers;
-    juce::MemoryBlock body;
-};
-
-/** A request the way the forum client makes its own: parameters added one by one, sent as a POST body. */
-Answer fetch (const juce::String& address, const Params& params, bool post)
-{
-    juce::URL url (address);
-
-    for (const auto& [name, value] : params)
-        url = url.withParameter (name, value);
-
-    Answer answer;
-    const auto handling = post ? juce::URL::ParameterHandling::inPostData : juce::URL::ParameterHandling::inAddress;
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (handling)
-                                             .withConnectionTimeoutMs (replyTimeoutMs)
-                                             .withResponseHeaders (&answer.headers)
-                                             .withStatusCode (&answer.status)
-                                             .withNumRedirectsToFollow (10));
-
-    if (stream != nullptr)
-        stream->readIntoMemoryBlock (answer.body);
-
-    return answer;
+    return WebFetch::fetch (address, params, post);
 }
 
 /** A client that writes the bytes it is given, so that a test controls the request to the byte. */

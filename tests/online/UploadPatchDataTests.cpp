@@ -49,25 +49,6 @@ int countEffectBlocks (const juce::String& settings)
 }
 
 //==============================================================================
-/** Makes an opened device current and tells it its data is loaded, as the program's manager does. */
-class OpeningManager : public NFourTestManager
-{
-public:
-    void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>& opened, const juce::Result& result) override
-    {
-        openResult = result;
-        done = true;
-
-        if (result.wasOk())
-        {
-            makeCurrent (opened);
-            opened->handleDeviceDataLoaded();
-        }
-    }
-
-    juce::Result openResult = juce::Result::ok();
-    bool done = false;
-};
 
 //==============================================================================
 /** A small catalogue of a test's own: every effect's picture is one flat colour, so that a test can tell from a
