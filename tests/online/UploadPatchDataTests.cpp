@@ -49,8 +49,6 @@ int countEffectBlocks (const juce::String& settings)
 }
 
 //==============================================================================
-
-//==============================================================================
 /** A small catalogue of a test's own: every effect's picture is one flat colour, so that a test can tell from a
     pixel how it was drawn.
 */
