@@ -197,6 +197,10 @@ protected:
         removeBubbles();
         standIn.reset();
         cmn::UrlOpener::setFunction (previousOpener);
+
+        // The editor view and its device go before the program that made them.
+        view.reset();
+        device.reset();
         MainWindowFixture::TearDown();
     }
 
