@@ -334,12 +334,7 @@ int main (int argc, char* argv[])
         }
     }
 
-    // The program's settings, locks and data land in a throw-away home, and its reachability probe meets a
-    // port that nothing serves.
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("CORVANE_PROBE_URLS", "http://127.0.0.1:1/", 1);
+    const auto home = bench::useThrowAwayHome();
 
     dori::KivWiring::install();
     XSetErrorHandler (bench::ignoreXErrors);

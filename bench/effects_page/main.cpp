@@ -56,6 +56,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "bench/support/PedalWindowProgram.h"
 #include "bench/support/WindowBench.h"
 
 #include <atomic>
@@ -137,98 +138,21 @@ public:
     std::vector<std::pair<double, double>> times;
 };
 
-bool isLoading()
-{
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            if (alert->getName().startsWith ("Loading "))
-                return true;
-
-    return false;
-}
-
 /** The program with its main window on one fresh virtual n/FOUR pedal, its editor view shown. */
-class Program
+class Program : public bench::PedalWindowProgram
 {
 public:
     Program (const char* model, const char* firmware)
+        : PedalWindowProgram (model, firmware, {},
+                              [] (dori::KivClientWnd& client) {
+                                  return client.getEditorManager() != nullptr &&
+                                         client.getEditorManager()->getEffectsEditor() != nullptr;
+                              })
     {
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
-        auto* app = dori::KivMain::getInstance();
-        adapter = dori::KivMain::getAppAdapter();
-        app->getSettings();
-        adapter->setDontShowQuickStart (true);
-        adapter->setHaveAnyBackup (true);
-
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        auto* layer = owned.get();
-        dori::MidiPortLayer::setInstance (std::move (owned));
-        dori::KivClientWnd::setWizardLauncher (
-            [] (dori::KivClientWnd&, int, std::function<void()> onClose)
-            {
-                if (onClose)
-                    onClose();
-            });
-        dori::KivEditorManager::setSaveQuestionSeam ([] (dori::KivEditorManager::SaveQuestion&)
-                                                     { return (int)dori::KivEditorManager::saveAnswerDiscard; });
-
-        pedal = layer->addZxNPedal (model, firmware);
-        window.reset (adapter->createMainWindow());
-        frame = dynamic_cast<dori::KivFrameWindow*> (window.get());
-        client = frame != nullptr ? dynamic_cast<dori::KivClientWnd*> (frame->getClientWindow().get()) : nullptr;
-        auto* manager = adapter->getDeviceManager().get();
-
-        if (pedal == nullptr || client == nullptr || manager == nullptr)
-        {
-            error = "no main window or pedal";
-            return;
-        }
-
-        frame->setBounds (0, 0, 1280, 760);
-        frame->setVisible (true);
-        frame->toFront (true);
-
-        const auto name = juce::String ("Vora ") + model;
-        const auto shown = runUntil (
-            [&]
-            {
-                return manager->getCurrentDeviceName() == name && ! isLoading() && client->isEditingDevice() &&
-                       ! client->isPageAnimationRunning() && client->getEditorManager() != nullptr &&
-                       client->getEditorManager()->getEffectsEditor() != nullptr;
-            },
-            120000);
-
-        if (! shown)
-        {
-            error = "the editor view never came";
-            return;
-        }
-
-        // The boxes a first start shows.
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-        view = client->getEditorManager();
-        device = client->getShownDevice();
-
-        if (! runUntil ([&] { return view->getShownCell() == device->getCurrentCell() && pedal->waitUntilIdle (0); },
+        if (error.isEmpty() &&
+            ! runUntil ([&] { return view->getShownCell() == device->getCurrentCell() && pedal->waitUntilIdle (0); },
                         5000))
             error = "the view never showed the pedal's cell";
-    }
-
-    ~Program()
-    {
-        view.reset();
-        device.reset();
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        window.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        dori::KivClientWnd::setWizardLauncher ({});
-        dori::KivEditorManager::setSaveQuestionSeam ({});
-        dori::MidiPortLayer::setInstance (nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        dori::KivMain::deleteInstance();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
     }
 
     dori::KivPresetEffectsEditor& page() const { return *view->getEffectsEditor(); }
@@ -264,15 +188,6 @@ public:
         return data != nullptr && buffer.getSize() == (size_t)data->size() &&
                std::memcmp (buffer.getData(), data->getRawDataPointer(), buffer.getSize()) == 0;
     }
-
-    juce::String error;
-    dori::KivAppAdapter* adapter = nullptr;
-    dori::VirtualZxNPedal* pedal = nullptr;
-    std::unique_ptr<juce::ResizableWindow> window;
-    dori::KivFrameWindow* frame = nullptr;
-    dori::KivClientWnd* client = nullptr;
-    std::shared_ptr<dori::KivEditorManager> view;
-    std::shared_ptr<dori::KivDevice> device;
 };
 
 bool isEditBufferLoad (const dori::VirtualZxNPedal::LogEntry& entry)
@@ -813,12 +728,7 @@ int main (int argc, char* argv[])
         }
     }
 
-    // The program's settings, locks and data land in a throw-away home, and its reachability probe meets a
-    // port that nothing serves.
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("CORVANE_PROBE_URLS", "http://127.0.0.1:1/", 1);
+    const auto home = bench::useThrowAwayHome();
 
     dori::KivWiring::install();
     XSetErrorHandler (bench::ignoreXErrors);

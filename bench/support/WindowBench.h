@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -27,6 +28,18 @@ namespace bench
 inline int ignoreXErrors (Display*, XErrorEvent*)
 {
     return 0;
+}
+
+/** Puts the program's settings, locks and data in a throw-away home and points its reachability probe at a port
+    that nothing serves, as a bench's first step; answers the home, for the bench to delete at its end.
+*/
+inline juce::File useThrowAwayHome()
+{
+    const auto home = juce::File::createTempFile ("home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("CORVANE_PROBE_URLS", "http://127.0.0.1:1/", 1);
+    return home;
 }
 
 inline double now()

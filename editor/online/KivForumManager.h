@@ -5,14 +5,40 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace dori
 {
 
+class KivBaseForumForm;
 class KivPresetInfo;
+class KivUploadPatchData;
 
-/** The user's session with the forum: who is signed in, the avatar, whether the sign-in is remembered, and
-    the sign-in or share form that is open.
+/** One attachment of the first post of a forum thread. */
+class KivAttachmentInfo
+{
+public:
+    explicit KivAttachmentInfo (int attachmentId)
+        : id (attachmentId)
+    {
+    }
+    virtual ~KivAttachmentInfo() = default;
+
+    int id = 0;
+    juce::String fileName;
+    int downloadCount = 0;
+    juce::MemoryBlock data; // empty until downloadThreadPatch fetches it
+};
+
+using KivAttachmentList = std::vector<std::shared_ptr<KivAttachmentInfo>>;
+
+/** The forum client and the user's session with it: who is signed in, the tokens the service issued, the
+    avatar, whether the sign-in is remembered, the sign-in or share form that is open, and the patch the
+    online browser downloaded for installing.
+
+    The requests (authenticate, sharePatch, downloadThreadPatch) run on worker threads and answer an error
+    text, empty on success. The session fields are shared with those workers and with the forms that paint
+    the avatar, so they are read and written under one lock, and the getters hand out copies.
 
     The device manager makes one for itself and keeps it for its lifetime. The device library sits below this
     one, so it makes it through the maker that install() registers (the program's one installation call).
@@ -20,12 +46,106 @@ class KivPresetInfo;
 class KivForumManager : public KivDeviceManager::Listener
 {
 public:
+    /** Told when the session signs in or out; called from the last registered to the first. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void signedIn (KivForumManager*) {}
+        virtual void signedOut (KivForumManager*) {}
+    };
+
     /** Starts signed out with the stored session loaded, and listens to the manager. */
     explicit KivForumManager (KivDeviceManager* deviceManager);
+
+    /** Waits for any request thread still running (they are never killed) before the fields go. */
     ~KivForumManager() override;
 
     /** Registers this class as the device manager's maker of its forum manager. */
     static void install();
+
+    // Addresses and texts ------------------------------------------------------------------------------------
+
+    /** CORVANE_FORUM_URL without trailing slashes when set, else the service's own HTTPS address. */
+    static juce::String getWebHost();
+    static juce::String getForumURL();
+    static juce::String getForumPathWord();
+    static juce::String getApiURL();
+    static juce::String getRegisterURL();
+    static juce::String getLostPasswordURL();
+    static juce::String getBBCodesHelpURL();
+    static juce::String getLoginURL();
+
+    /** The online browser's start page for the session's user. Every query value is percent-encoded; the
+        address carries the password, so it is never written to a log.
+    */
+    juce::String getBrowserURL (const juce::String& shareId) const;
+
+    static juce::String getApiKey();
+    static juce::String getServiceName();
+    static juce::String getOfflineMessage();
+    static juce::String getMaintenanceMessage();
+    static juce::String getUnexpectedResponseText();
+    static juce::String getCancelledText();
+
+    // Requests (worker threads) ------------------------------------------------------------------------------
+
+    /** Signs in by refresh token, falling back to user name and password, then reads the user's details;
+        the session changes only when every step succeeded.
+    */
+    juce::String authenticate (juce::Thread* thread, const juce::String& user, const juce::String& pass,
+                               const juce::String& refresh);
+
+    /** Fetches a thread and the bytes of its first attachment, which must be a patch file of the device. */
+    juce::String downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
+                                      KivAttachmentList& attachments);
+
+    /** Uploads one patch; a reply with a web permalink opens it in the user's browser. */
+    juce::String sharePatch (juce::Thread* thread, const KivUploadPatchData& data);
+
+    /** Empty when one of the reachability sites answers, else the offline text. Blocks for up to one
+        connection time-out per site.
+    */
+    juce::String checkConnection();
+
+    /** The reply's top-level object, or null when the text is not JSON, not an object, or nests deeper than
+        any reply does; holder keeps the object alive.
+    */
+    static juce::DynamicObject* parseReply (const juce::String& text, juce::var& holder);
+
+    static juce::String parseAuthReply (juce::DynamicObject* reply, juce::String& userId, juce::String& accessToken,
+                                        juce::String& refreshToken, juce::String& scope);
+    static juce::String parseUserInfo (juce::DynamicObject* user, juce::String& userId, juce::String& userName,
+                                       juce::Image& avatar);
+    static juce::String parseErrorReply (juce::DynamicObject* reply);
+    static juce::String parseThreadReply (juce::DynamicObject* reply, juce::String& title, juce::String& permalink,
+                                          KivAttachmentList& attachments);
+
+    // Session (message thread) -------------------------------------------------------------------------------
+
+    void shareCurrentPatch();
+    void showOnlinePatches();
+
+    /** 0 signs in only, 1 shares the current patch, 2 shows the online browser; signs in first, silently
+        with the held session when it can, else through the sign-in form.
+    */
+    void requestSession (int action);
+
+    /** Completes a sign-in: listeners, the stored session when save is set, then the action. */
+    void onSignedIn (int action, bool save);
+
+    void signOut();
+    void endSession();
+    void setSignedIn (bool shouldBeSignedIn);
+
+    /** Run a request behind a modal progress window; "Operation cancelled by user" when the window was
+        closed before the request ended (the request's thread then finishes alone and its result is dropped).
+    */
+    juce::String userAuthentication (const juce::String& user, const juce::String& pass, const juce::String& refresh);
+    juce::String uploadPatch (const KivUploadPatchData& data);
+
+    void showLoginForm (int action);
+    void showShareForm();
 
     /** A device that comes or goes makes an open form stale (it was filled from the old device). */
     void deviceOpened() override;
@@ -38,25 +158,34 @@ public:
     void setOpenForm (juce::Component* form) { openForm = form; }
     juce::Component* getOpenForm() const { return openForm; }
 
+    /** Shows the text in an error box on the message thread; any thread. */
+    void showErrorAsync (const juce::String& text);
+
     /** Reads "forum.remember.me", "forum.token1", "forum.token2" and "forum.avatar"; a value that does not
         decipher or decode leaves its field empty.
     */
     void loadSession();
 
-    /** The user's picture, or the built-in one when there is none. */
-    const juce::Image& getAvatar() const;
+    /** Writes the four keys; with remember-me off the user name, password and avatar are emptied there. */
+    void saveSession();
 
-    const juce::String& getUserName() const { return userName; }
-    const juce::String& getPassword() const { return password; }
-    const juce::String& getUserId() const { return userId; }
-    const juce::String& getAccessToken() const { return accessToken; }
-    const juce::String& getRefreshToken() const { return refreshToken; }
-    bool getRememberMe() const { return rememberMe; }
+    void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
+    void removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
+
+    /** The user's picture, or the built-in one when there is none. */
+    juce::Image getAvatar() const;
+
+    juce::String getUserName() const;
+    juce::String getPassword() const;
+    juce::String getUserId() const;
+    juce::String getAccessToken() const;
+    juce::String getRefreshToken() const;
+    bool getRememberMe() const;
     bool isSignedIn() const { return signedIn; }
 
-    void setPassword (const juce::String& newPassword) { password = newPassword; }
-    void setRefreshToken (const juce::String& newToken) { refreshToken = newToken; }
-    void setRememberMe (bool shouldRemember) { rememberMe = shouldRemember; }
+    void setPassword (const juce::String& newPassword);
+    void setRefreshToken (const juce::String& newToken);
+    void setRememberMe (bool shouldRemember);
 
     /** The patch the online browser downloaded, waiting for its cell; an empty one also forgets the cell. */
     std::shared_ptr<KivPresetInfo>& getPendingPatch() { return pendingPatch; }
@@ -66,23 +195,29 @@ public:
 
     KivDeviceManager* getDeviceManager() const { return deviceManager; }
 
-    /** Signs out when signed in; the stored sign-in stays for the next session. */
-    void endSession();
-
-    /** Shares the current patch. The sign-in and share forms are not here yet, so nothing opens. */
-    void shareCurrentPatch();
-
-    /** Shows the forum's patches: the browser needs no sign-in yet, so this goes straight to command 10037. */
-    void showOnlinePatches();
-
-    /** The forum's base web address. */
-    static juce::String getForumURL();
-
     /** The command that shows the forum's patches once signed in. */
     static constexpr int showSharedPatchesCommand = 10037;
 
+    /** How long a request waits for its connection. */
+    static constexpr int connectionTimeoutMs = 6000;
+
+    /** The most an avatar download reads. */
+    static constexpr int maxAvatarBytes = 2 * 1024 * 1024;
+
 private:
+    class WebTransaction;
+    class RequestRunner;
+
+    struct SessionValues;
+    void showForm (std::unique_ptr<KivBaseForumForm> form, const juce::String& title);
+    void commitSession (const SessionValues& values, bool withPassword);
+
+    /** Raises the busy count of the device current when the request started; empty without one. */
+    std::shared_ptr<void> holdDeviceBusy() const;
+    void rememberCurrentDevice();
+
     KivDeviceManager* deviceManager;
+    mutable juce::CriticalSection sessionLock;
     juce::String userName;
     juce::String password;
     juce::Image avatar;
@@ -96,6 +231,8 @@ private:
     std::shared_ptr<KivPresetInfo> pendingPatch;
     int pendingCell = -1;
     juce::Component::SafePointer<juce::Component> openForm;
+    juce::Array<Listener*> listeners;
+    juce::WeakReference<KivDevice> requestDevice;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivForumManager)
     JUCE_DECLARE_NON_COPYABLE (KivForumManager)

@@ -42,6 +42,26 @@ private:
     const juce::String none;
 };
 
+/** A manager that makes an opened device current and tells it so, as the program's manager does. */
+class OpeningManager : public NFourTestManager
+{
+public:
+    void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>& opened, const juce::Result& result) override
+    {
+        openResult = result;
+        done = true;
+
+        if (result.wasOk())
+        {
+            makeCurrent (opened);
+            opened->handleDeviceDataLoaded();
+        }
+    }
+
+    juce::Result openResult = juce::Result::ok();
+    bool done = false;
+};
+
 /** A virtual n/FOUR pedal on its port pair and the family's device on those ports, identified (the ports
     stay open as after a probe), current in a manager of its own. The pedal's log starts empty.
 

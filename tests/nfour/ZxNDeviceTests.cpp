@@ -37,26 +37,6 @@ juce::MemoryBlock withVolume (dori::ZxNDevice& device, const juce::MemoryBlock& 
     return blockOf (parsed->getRawData().get());
 }
 
-/** A manager that makes an opened device current and tells it so, as the program's manager does. */
-class OpeningManager : public NFourTestManager
-{
-public:
-    void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>& opened, const juce::Result& result) override
-    {
-        openResult = result;
-        done = true;
-
-        if (result.wasOk())
-        {
-            makeCurrent (opened);
-            opened->handleDeviceDataLoaded();
-        }
-    }
-
-    juce::Result openResult = juce::Result::ok();
-    bool done = false;
-};
-
 class ZxNDeviceOpened : public ::testing::Test
 {
 protected:

@@ -7,6 +7,8 @@
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
+#include "editor/online/KivForumManager.h"
+#include "editor/online/KivLoginForm.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/param_controls/KivPopupMenus.h"
 #include "editor/patch_panels/KivUpdateEffectsComp.h"
@@ -15,8 +17,10 @@
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
+#include "tools/forum_standin/ForumStandIn.h"
 
 namespace
 {
@@ -574,9 +578,20 @@ TEST_F (ClientWndPedal, OnlineShowsTheBrowserWithItsToolbarAndEditorComesBack)
     ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
     const auto shownEditor = editor();
 
-    // Online goes through the forum manager, which asks for the shared patches (10037) in turn.
+    // Online goes through the forum manager: it signs in, then asks for the shared patches (10037) in turn.
+    test::ForumStandIn forumService;
+    forumService.addUser ("demo", "demo");
+    const test::ScopedEnvironment forumAddress ("CORVANE_FORUM_URL", forumService.getBaseUrl());
+    const test::ScopedEnvironment probeSites ("CORVANE_PROBE_URLS", forumService.getBaseUrl() + "/");
+    auto* forum = manager->getForumManager();
     EXPECT_TRUE (perform (10001));
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 3000));
+    dori::KivLoginForm* form = nullptr;
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return (form = dynamic_cast<dori::KivLoginForm*> (forum->getOpenForm())) != nullptr; }, 10000));
+    form->getUserNameEditor().setText ("demo");
+    form->getPasswordEditor().setText ("demo");
+    form->getLoginButton().triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 20000));
     EXPECT_EQ (editor(), shownEditor);
     ASSERT_NE (editor()->getOnlineBrowser(), nullptr);
     EXPECT_TRUE (editor()->getOnlineBrowser()->isVisible());

@@ -1,6 +1,7 @@
 #include "editor/devices/nfour_modules/ZxNEffectLibrary.h"
 
 #include "common/app/BinResManager.h"
+#include "common/base/BoundedJson.h"
 #include "editor/devices/core/KivModelDescriptor.h"
 
 #include <map>
@@ -195,37 +196,7 @@ const KivModelDescriptor* ZxNEffectLibrary::getModelDescriptor (juce::uint32 mod
 
 juce::Result ZxNEffectLibrary::parseJson (const juce::String& text, juce::var& result)
 {
-    result = juce::var();
-    int depth = 0;
-    bool inString = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (inString)
-        {
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxJsonDepth)
-                return juce::Result::fail ("JSON nested too deeply");
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return juce::JSON::parse (text, result);
+    return cmn::BoundedJson::parse (text, result, maxJsonDepth);
 }
 
 juce::uint32 ZxNEffectLibrary::parseHex (const juce::String& text)

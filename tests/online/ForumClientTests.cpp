@@ -1,0 +1,429 @@
+#include "common/base/OnlineUtils.h"
+#include "common/base/UrlOpener.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
+#include "editor/online/KivForumManager.h"
+#include "editor/online/KivUploadPatchData.h"
+#include "editor/wiring/KivWiring.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+namespace
+{
+using Reply = test::LocalHttpServer::Reply;
+
+Reply json (const juce::String& body)
+{
+    Reply reply;
+    reply.body = body;
+    return reply;
+}
+
+Reply picture (const juce::String& contentType, int side = 12)
+{
+    juce::Image image (juce::Image::ARGB, side, side, true);
+    juce::Graphics (image).fillAll (juce::Colours::orange);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (image, png);
+
+    Reply reply;
+    reply.bytes = png.getMemoryBlock();
+    reply.contentType = contentType;
+    return reply;
+}
+
+const juce::String authReply (R"({"user_id": 42, "access_token": "at-1", "refresh_token": "rt-1", "scope": "patch"})");
+
+/** A forum the test scripts action by action: each action answers its queued replies in turn and then keeps
+    answering the last one; the avatar and any other path answer what the test set.
+*/
+class ForumClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (cmn::OnlineUtils::isCurlAvailable());
+        settingsFolder().deleteRecursively();
+        app = dori::KivMain::getInstance();
+        deviceManager = std::make_shared<dori::KivHrdwDeviceManager>();
+        forum = deviceManager->getForumManager();
+        ASSERT_NE (forum, nullptr);
+
+        server.setScript (
+            [this] (const test::LocalHttpServer::Request& request) -> std::optional<Reply>
+            {
+                if (request.path != "/forums/api.php")
+                    return std::nullopt;
+
+                const juce::ScopedLock sl (scriptLock);
+                auto& queue = replies[request.getParam ("action")];
+
+                if (queue.empty())
+                    return json (R"({"errors": ["nothing scripted"]})");
+
+                auto reply = queue.front();
+
+                if (queue.size() > 1)
+                    queue.pop_front();
+
+                return reply;
+            });
+
+        previousOpener = cmn::UrlOpener::setFunction (
+            [this] (const juce::URL& url)
+            {
+                const juce::ScopedLock sl (scriptLock);
+                opened.add (url.toString (true));
+                return true;
+            });
+    }
+
+    void TearDown() override
+    {
+        cmn::UrlOpener::setFunction (previousOpener);
+        deviceManager.reset();
+        dori::KivWiring::install();
+        dori::KivMain::deleteInstance();
+        settingsFolder().deleteRecursively();
+    }
+
+    static juce::File settingsFolder() { return juce::File ("~/.config/Corvane Vora"); }
+
+    void script (const juce::String& action, std::initializer_list<Reply> queued)
+    {
+        const juce::ScopedLock sl (scriptLock);
+        replies[action] = std::deque<Reply> (queued);
+    }
+
+    void signInReplies (const juce::String& userName = "Picker")
+    {
+        script ("auth", { json (authReply) });
+        script ("user_info", { json (R"({"user": {"user_id": 42, "username": ")" + userName +
+                                     R"(", "links": {"avatar": ")" + server.getUrl ("/avatar.png") + R"("}}})") });
+        server.setReply ("/avatar.png", picture ("image/png"));
+    }
+
+    /** The API requests in order, each as its action and its parameter names. */
+    std::vector<test::LocalHttpServer::Request> apiRequests() const
+    {
+        std::vector<test::LocalHttpServer::Request> found;
+
+        for (auto& request : server.getRequests())
+            if (request.path == "/forums/api.php")
+                found.push_back (request);
+
+        return found;
+    }
+
+    juce::StringArray actions() const
+    {
+        juce::StringArray names;
+
+        for (auto& request : apiRequests())
+            names.add (request.getParam ("action"));
+
+        return names;
+    }
+
+    test::LocalHttpServer server{ 120000 };
+    test::ScopedEnvironment forumAddress{ "CORVANE_FORUM_URL", server.getUrl ("/") };
+    dori::KivMain* app = nullptr;
+    std::shared_ptr<dori::KivHrdwDeviceManager> deviceManager;
+    dori::KivForumManager* forum = nullptr;
+    juce::CriticalSection scriptLock;
+    std::map<juce::String, std::deque<Reply>> replies;
+    juce::StringArray opened;
+    cmn::UrlOpener::Function previousOpener;
+};
+
+TEST_F (ForumClientTest, ASignInSendsTheKeyFirstAndTakesTheUserFromTheServerWithItsAvatar)
+{
+    signInReplies ("PickerFromServer");
+
+    EXPECT_EQ (forum->authenticate (nullptr, "picker", "p&ss word", {}), juce::String());
+
+    const auto requests = apiRequests();
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[0].paramNames, juce::StringArray ({ "key", "action", "username", "password" }));
+    EXPECT_EQ (requests[0].getParam ("key"), dori::KivForumManager::getApiKey());
+    EXPECT_EQ (requests[0].getParam ("password"), "p&ss word");
+    EXPECT_EQ (requests[0].method, "POST");
+    EXPECT_EQ (requests[1].paramNames, juce::StringArray ({ "key", "action", "token", "uid" }));
+    EXPECT_EQ (requests[1].getParam ("token"), "at-1");
+    EXPECT_EQ (requests[1].getParam ("uid"), "42");
+
+    EXPECT_EQ (forum->getUserName(), "PickerFromServer");
+    EXPECT_EQ (forum->getPassword(), "p&ss word");
+    EXPECT_EQ (forum->getUserId(), "42");
+    EXPECT_EQ (forum->getAccessToken(), "at-1");
+    EXPECT_EQ (forum->getRefreshToken(), "rt-1");
+    EXPECT_EQ (forum->getAvatar().getWidth(), 12);
+}
+
+TEST_F (ForumClientTest, ARejectedRefreshFallsBackToThePasswordInTheSameCallAndAnAcceptedOneKeepsTheStoredPassword)
+{
+    signInReplies();
+    forum->setPassword ("stored");
+
+    script ("auth_refresh", { json (R"({"error": "invalid_grant", "error_description": "expired"})") });
+    EXPECT_EQ (forum->authenticate (nullptr, "picker", "typed", "old-refresh"), juce::String());
+    EXPECT_EQ (actions(), juce::StringArray ({ "auth_refresh", "auth", "user_info" }));
+    EXPECT_EQ (apiRequests()[0].getParam ("refresh_token"), "old-refresh");
+    EXPECT_EQ (forum->getPassword(), "typed");
+
+    script ("auth_refresh",
+            { json (R"({"user_id": "42", "access_token": " at-2 ", "refresh_token": "rt-2", "scope": ""})") });
+    forum->setPassword ("kept");
+    EXPECT_EQ (forum->authenticate (nullptr, "picker", "ignored", "rt-1"), juce::String());
+    EXPECT_EQ (forum->getPassword(), "kept");
+    EXPECT_EQ (forum->getAccessToken(), "at-2");
+    EXPECT_EQ (actions(), juce::StringArray ({ "auth_refresh", "auth", "user_info", "auth_refresh", "user_info" }));
+}
+
+TEST_F (ForumClientTest, EveryFailedSignInAnswersItsTextAndLeavesTheSessionAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<juce::String, Reply> scripted;
+        bool closedServer;
+        juce::String expected;
+    };
+
+    const auto unexpected = dori::KivForumManager::getUnexpectedResponseText();
+    const auto userInfo = json (R"({"user": {"user_id": 42, "username": "Picker"}})");
+
+    const Case cases[] = {
+        { "no server", {}, true, dori::KivForumManager::getMaintenanceMessage() },
+        { "auth not JSON", { { "auth", json ("<html>down</html>") } }, false, unexpected },
+        { "auth a JSON list", { { "auth", json ("[1, 2]") } }, false, unexpected },
+        { "auth errors list",
+          { { "auth", json (R"({"errors": ["Wrong password", "Try again"]})") } },
+          false,
+          "Wrong password\r\nTry again\r\n" },
+        { "auth errors object",
+          { { "auth", json (R"({"errors": {"login": "Unknown user", "code": 7}})") } },
+          false,
+          "Unknown user 7 " },
+        { "auth errors text", { { "auth", json (R"({"errors": "plain"})") } }, false, unexpected },
+        { "auth error_description",
+          { { "auth", json (R"({"error": "x", "error_description": "Locked"})") } },
+          false,
+          "Locked" },
+        { "auth message", { { "auth", json (R"({"message": "Maintenance"})") } }, false, "Maintenance" },
+        { "auth 404 with body",
+          { { "auth",
+              []
+              {
+                  auto r = json ("not here");
+                  r.status = 404;
+                  return r;
+              }() } },
+          false,
+          unexpected },
+        { "user_info without user",
+          { { "auth", json (authReply) }, { "user_info", json (R"({"message": "Token expired"})") } },
+          false,
+          "Token expired" },
+        { "user_info not JSON", { { "auth", json (authReply) }, { "user_info", json ("{") } }, false, unexpected },
+        // The framework's reader recurses once per level: this deep it would overflow the stack.
+        { "auth nested a million deep",
+          { { "auth", json (juce::String::repeatedString ("[", 1000000)) } },
+          false,
+          unexpected },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        {
+            const juce::ScopedLock sl (scriptLock);
+            replies.clear();
+
+            for (auto& [action, reply] : c.scripted)
+                replies[action] = { reply };
+        }
+
+        forum->setPassword ("before");
+        forum->setRefreshToken ({});
+        const test::ScopedEnvironment address (
+            "CORVANE_FORUM_URL",
+            c.closedServer ? juce::String ("http://127.0.0.1:" + juce::String (test::LocalHttpServer::findClosedPort()))
+                           : server.getUrl (""));
+
+        EXPECT_EQ (forum->authenticate (nullptr, "picker", "typed", {}), c.expected);
+        EXPECT_EQ (forum->getPassword(), "before");
+        EXPECT_EQ (forum->getUserId(), juce::String());
+        EXPECT_EQ (forum->getAccessToken(), juce::String());
+    }
+}
+
+TEST_F (ForumClientTest, TheAvatarIsTakenOnlyAsAPictureFromAWebAddressOfAtMostTwoMebibytes)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String address;
+        Reply reply;
+        int expectedWidth; // the built-in picture is 96 wide
+    };
+
+    Reply huge = picture ("image/png");
+    huge.bytes.setSize ((size_t)dori::KivForumManager::maxAvatarBytes + 10, true);
+
+    const Case cases[] = {
+        { "an image", server.getUrl ("/a.png"), picture ("image/png"), 12 },
+        { "a content type in capitals", server.getUrl ("/a.png"), picture ("IMAGE/PNG; charset=binary"), 12 },
+        { "a page instead of a picture", server.getUrl ("/a.png"), picture ("text/html"), 96 },
+        { "a file address", "file:///etc/hostname", picture ("image/png"), 96 },
+        { "a body over the limit", server.getUrl ("/a.png"), huge, 96 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        script ("auth", { json (authReply) });
+        script ("user_info", { json (R"({"user": {"user_id": 42, "username": "Picker", "links": {"avatar": ")" +
+                                     c.address + R"("}}})") });
+        server.setReply ("/a.png", c.reply);
+
+        EXPECT_EQ (forum->authenticate (nullptr, "picker", "typed", {}), juce::String());
+        EXPECT_EQ (forum->getAvatar().getWidth(), c.expectedWidth);
+    }
+}
+
+TEST_F (ForumClientTest, AShareSendsItsFieldsInOrderWithAValidHashAndOpensTheWebPermalinkOnly)
+{
+    signInReplies();
+    forum->authenticate (nullptr, "picker", "typed", {});
+
+    dori::KivUploadPatchData data;
+    data.shareId = "7";
+    data.firmware = "2.20";
+    data.cellName = "Lead";
+    data.volume = "80";
+    data.settings = "[INDENT]\r\n";
+    data.title = "My lead & more";
+    data.optimizedFor = "2";
+    data.comments = "Neck pickup";
+    data.patchFileName = "lead.v3ip";
+    data.patchFileData.append ("abc", 3);
+    data.chainImage = juce::Image (juce::Image::ARGB, 343, 128, true);
+
+    const auto thread = [this] (const juce::String& permalink)
+    {
+        return json (R"({"thread": {"thread_title": "My lead", "links": {"permalink": ")" + permalink +
+                     R"("}, "first_post": {"attachments": []}}})");
+    };
+
+    script ("share_patch", { thread ("http://forum.example/forums/threads/9/") });
+    EXPECT_EQ (forum->sharePatch (nullptr, data), juce::String());
+
+    auto requests = apiRequests();
+    const auto& share = requests.back();
+    EXPECT_EQ (share.paramNames, juce::StringArray ({ "key", "action", "token", "share_id", "firmware", "cell_name",
+                                                      "volume", "chain_img", "settings", "title", "optimized",
+                                                      "comments", "patch_file", "patch_data", "patch_hash" }));
+    EXPECT_EQ (share.getParam ("patch_data"), juce::Base64::toBase64 ("abc", 3));
+    EXPECT_EQ (share.getParam ("patch_hash"), juce::String (share.getParam ("patch_data").hashCode()));
+    EXPECT_EQ (juce::String ("abc").hashCode(), 96354);
+    EXPECT_EQ (share.getParam ("title"), "My lead & more");
+
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (png, share.getParam ("chain_img")));
+    const auto sent = juce::ImageFileFormat::loadFrom (png.getData(), png.getDataSize());
+    EXPECT_EQ (sent.getWidth(), 343);
+    EXPECT_EQ (opened, juce::StringArray ({ "http://forum.example/forums/threads/9/" }));
+
+    // Without a picture, volume or DSP load those parameters stay out; a permalink that is no web address
+    // opens nothing.
+    data.chainImage = {};
+    data.volume = {};
+    script ("share_patch", { thread ("file:///etc/passwd") });
+    EXPECT_EQ (forum->sharePatch (nullptr, data), juce::String());
+    requests = apiRequests();
+    EXPECT_FALSE (requests.back().hasParam ("chain_img"));
+    EXPECT_FALSE (requests.back().hasParam ("volume"));
+    EXPECT_FALSE (requests.back().hasParam ("dsp"));
+    EXPECT_EQ (opened.size(), 1);
+
+    script ("share_patch", { json (R"({"errors": ["Duplicate patch"]})") });
+    EXPECT_EQ (forum->sharePatch (nullptr, data), "Duplicate patch\r\n");
+}
+
+TEST_F (ForumClientTest, ThreadRepliesKeepOnlyAttachmentsWithAnIdAndADownloadNeedsAnAttachment)
+{
+    juce::var holder;
+    ASSERT_TRUE (
+        juce::JSON::parse (
+            R"({"thread": {"thread_title": "Crunch", "links": {"permalink": "p"}, "first_post": {"attachments": [
+                            {"attachment_id": 0, "filename": "skipped.v3ip"},
+                            {"attachment_id": "15", "filename": "crunch.V3IP", "attachment_download_count": 4}]}}})",
+            holder)
+            .wasOk());
+
+    juce::String title, permalink;
+    dori::KivAttachmentList attachments;
+    EXPECT_EQ (dori::KivForumManager::parseThreadReply (holder.getDynamicObject(), title, permalink, attachments),
+               juce::String());
+    EXPECT_EQ (title, "Crunch");
+    ASSERT_EQ (attachments.size(), 1u);
+    EXPECT_EQ (attachments[0]->id, 15);
+    EXPECT_EQ (attachments[0]->downloadCount, 4);
+
+    EXPECT_EQ (dori::KivForumManager::parseThreadReply (nullptr, title, permalink, attachments),
+               dori::KivForumManager::getUnexpectedResponseText());
+
+    signInReplies();
+    script ("thread_info", { json (R"({"thread": {"thread_title": "Empty", "links": {}, "first_post": {}}})") });
+    attachments.clear();
+    EXPECT_EQ (forum->downloadThreadPatch (nullptr, 9, title, attachments), "Attachments not founs");
+
+    script ("thread_info", { json (R"({"thread": {"thread_title": "t", "links": {}, "first_post": {"attachments": [
+                                       {"attachment_id": 3, "filename": "dir.v3ip/noext"}]}}})") });
+    EXPECT_EQ (forum->downloadThreadPatch (nullptr, 9, title, attachments), "Attachment has no extension");
+
+    // No device is open, so no model code matches.
+    script ("thread_info", { json (R"({"thread": {"thread_title": "t", "links": {}, "first_post": {"attachments": [
+                                       {"attachment_id": 3, "filename": "crunch.v3ip"}]}}})") });
+    EXPECT_EQ (forum->downloadThreadPatch (nullptr, 9, title, attachments), "Attachment has unknown extension");
+    EXPECT_EQ (apiRequests().back().getParam ("id"), "9");
+}
+
+TEST_F (ForumClientTest, TheBrowserAddressEscapesEachValueAndKeepsItsNamesInOrder)
+{
+    signInReplies ("Pick & Roll");
+    forum->authenticate (nullptr, "x", "a&b=c #d", {});
+
+    EXPECT_EQ (forum->getBrowserURL ("7"),
+               server.getUrl ("/forums/browser.php?username=Pick%20%26%20Roll&password=a%26b%3Dc%20%23d&share_id=7"));
+
+    const juce::URL url (forum->getBrowserURL ("7"));
+    EXPECT_EQ (url.getParameterNames(), juce::StringArray ({ "username", "password", "share_id" }));
+    EXPECT_EQ (url.getParameterValues()[1], "a&b=c #d");
+}
+
+TEST_F (ForumClientTest, TheConnectionCheckAsksTheProbeSitesAndAnswersTheOfflineTextWhenNoneAnswers)
+{
+    const auto closed = "http://127.0.0.1:" + juce::String (test::LocalHttpServer::findClosedPort()) + "/";
+
+    {
+        const test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", closed + "," + server.getUrl ("/probe"));
+        EXPECT_EQ (forum->checkConnection(), juce::String());
+    }
+
+    const test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", closed + "," + closed);
+    EXPECT_EQ (forum->checkConnection(),
+               "You appear to be offline. An internet connection is required to connect to the Corvane Patch "
+               "Sharing Service.");
+    EXPECT_EQ (dori::KivForumManager::getMaintenanceMessage(),
+               "Sorry, Corvane Patch Sharing Service is temporarily down for maintenance. Please check back soon.");
+}
+
+} // namespace
