@@ -12,6 +12,8 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/wiring/KivWiring.h"
 
+#include "fuzz/FuzzedText.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -20,19 +22,6 @@
 
 namespace
 {
-juce::String textOf (const std::string& bytes)
-{
-    if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int)bytes.size()))
-        return juce::String::fromUTF8 (bytes.data(), (int)bytes.size());
-
-    juce::String text;
-
-    for (const auto c : bytes)
-        text += (juce::juce_wchar) (unsigned char)c;
-
-    return text;
-}
-
 struct Program
 {
     Program()
@@ -100,10 +89,10 @@ void loadStoredSession (Program& program, FuzzedDataProvider& input)
     if (settings == nullptr || program.forum == nullptr)
         return;
 
-    settings->setValue ("forum.remember.me", textOf (input.ConsumeRandomLengthString (16)));
-    settings->setValue ("forum.token1", textOf (input.ConsumeRandomLengthString (256)));
-    settings->setValue ("forum.token2", textOf (input.ConsumeRandomLengthString (256)));
-    settings->setValue ("forum.avatar", textOf (input.ConsumeRandomLengthString (4096)));
+    settings->setValue ("forum.remember.me", fuzz::textOf (input.ConsumeRandomLengthString (16)));
+    settings->setValue ("forum.token1", fuzz::textOf (input.ConsumeRandomLengthString (256)));
+    settings->setValue ("forum.token2", fuzz::textOf (input.ConsumeRandomLengthString (256)));
+    settings->setValue ("forum.avatar", fuzz::textOf (input.ConsumeRandomLengthString (4096)));
 
     program.forum->loadSession();
 
@@ -122,6 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (storedFirst)
         loadStoredSession (program, input);
 
-    parseReplies (textOf (input.ConsumeRemainingBytesAsString()));
+    parseReplies (fuzz::textOf (input.ConsumeRemainingBytesAsString()));
     return 0;
 }

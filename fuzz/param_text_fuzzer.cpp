@@ -9,6 +9,8 @@
 #include "editor/param_controls/KivParamEditorNumList.h"
 #include "editor/param_controls/KivTempoSliderLabel.h"
 
+#include "fuzz/FuzzedText.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -18,20 +20,6 @@
 
 namespace
 {
-/** What a keyboard could have typed: the bytes as UTF-8 when they are, else one character per byte. */
-juce::String typedText (const std::string& bytes)
-{
-    if (juce::CharPointer_UTF8::isValidString (bytes.data(), (int)bytes.size()))
-        return juce::String::fromUTF8 (bytes.data(), (int)bytes.size());
-
-    juce::String text;
-
-    for (const auto c : bytes)
-        text += (juce::juce_wchar) (unsigned char)c;
-
-    return text;
-}
-
 void check (bool condition)
 {
     if (! condition)
@@ -56,12 +44,12 @@ std::shared_ptr<dori::KivParamInfo> makeParam (FuzzedDataProvider& in)
     param->offOn = in.ConsumeBool();
     const int tempos[] = { 0, 2, 4, 7, 8, 12, 16, 20, 81 };
     param->tempo = in.ConsumeBool() ? in.PickValueInArray (tempos) : in.ConsumeIntegral<int>();
-    param->list = typedText (in.ConsumeRandomLengthString (64));
+    param->list = fuzz::textOf (in.ConsumeRandomLengthString (64));
 
     for (int i = in.ConsumeIntegralInRange (0, 6); --i >= 0;)
     {
         param->getEnumValues().push_back (in.ConsumeIntegralInRange (-3, 300));
-        param->getEnumTexts().push_back (typedText (in.ConsumeRandomLengthString (12)));
+        param->getEnumTexts().push_back (fuzz::textOf (in.ConsumeRandomLengthString (12)));
     }
 
     return param;
@@ -141,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 // Typed and committed, as the box's editor hands it over.
                 if (knob != nullptr)
                     if (auto* box = findBox (*knob))
-                        box->setText (typedText (in.ConsumeRandomLengthString (40)), juce::sendNotificationSync);
+                        box->setText (fuzz::textOf (in.ConsumeRandomLengthString (40)), juce::sendNotificationSync);
                 break;
 
             case 1:
@@ -152,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 if (knob != nullptr)
                     if (auto* tempo = dynamic_cast<dori::KivTempoSliderLabel*> (findBox (*knob)))
                     {
-                        tempo->setText (typedText (in.ConsumeRandomLengthString (16)), juce::dontSendNotification);
+                        tempo->setText (fuzz::textOf (in.ConsumeRandomLengthString (16)), juce::dontSendNotification);
                         (void)tempo->getTempoText();
                     }
                 break;

@@ -84,9 +84,35 @@ juce::URL apiRequest (const juce::String& action)
 
 constexpr int maxReplyNesting = 256;
 
-juce::DynamicObject* objectOf (const juce::var& value)
+/** One API request's reply object, or the text to return instead: the caller's for no stream and for a
+    request the user withdrew, "Unexpected server response" for a reply that is not a JSON object.
+*/
+struct ApiReply
 {
-    return value.getDynamicObject();
+    juce::var holder; // keeps the object alive
+    juce::DynamicObject* object = nullptr;
+    bool failed = true;
+    juce::String text;
+};
+
+ApiReply postApi (const juce::URL& request, juce::Thread* thread, const juce::String& noStreamText,
+                  const juce::String& cancelledText)
+{
+    ApiReply reply;
+    auto web = openWeb (request, true, false);
+
+    if (! web.opened())
+        reply.text = noStreamText;
+    else if (shouldExit (thread))
+        reply.text = cancelledText;
+    else if (const auto body = web.stream->readEntireStreamAsString(); shouldExit (thread))
+        reply.text = cancelledText;
+    else if ((reply.object = KivForumManager::parseReply (body, reply.holder)) == nullptr)
+        reply.text = KivForumManager::getUnexpectedResponseText();
+    else
+        reply.failed = false;
+
+    return reply;
 }
 
 juce::String textOf (juce::DynamicObject* object, const juce::Identifier& key)
@@ -446,22 +472,13 @@ juce::String KivForumManager::authenticate (juce::Thread* thread, const juce::St
 
     if (refresh.isNotEmpty())
     {
-        auto reply = openWeb (apiRequest ("auth_refresh").withParameter ("refresh_token", refresh), true, false);
+        const auto reply = postApi (apiRequest ("auth_refresh").withParameter ("refresh_token", refresh), thread,
+                                    getMaintenanceMessage(), juce::String());
 
-        if (! reply.opened())
-            return getMaintenanceMessage();
+        if (reply.failed)
+            return reply.text;
 
-        if (shouldExit (thread))
-            return {};
-
-        juce::var holder;
-        auto* object = parseReply (reply.stream->readEntireStreamAsString(), holder);
-
-        if (shouldExit (thread))
-            return {};
-
-        if (object == nullptr)
-            return getUnexpectedResponseText();
+        auto* object = reply.object;
 
         if (parseAuthReply (object, values.userId, values.accessToken, values.refreshToken, values.scope).isEmpty())
             signedInByPassword = false;
@@ -469,23 +486,14 @@ juce::String KivForumManager::authenticate (juce::Thread* thread, const juce::St
 
     if (signedInByPassword)
     {
-        auto reply = openWeb (apiRequest ("auth").withParameter ("username", user).withParameter ("password", pass),
-                              true, false);
+        const auto reply =
+            postApi (apiRequest ("auth").withParameter ("username", user).withParameter ("password", pass), thread,
+                     getMaintenanceMessage(), juce::String());
 
-        if (! reply.opened())
-            return getMaintenanceMessage();
+        if (reply.failed)
+            return reply.text;
 
-        if (shouldExit (thread))
-            return {};
-
-        juce::var holder;
-        auto* object = parseReply (reply.stream->readEntireStreamAsString(), holder);
-
-        if (shouldExit (thread))
-            return {};
-
-        if (object == nullptr)
-            return getUnexpectedResponseText();
+        auto* object = reply.object;
 
         values = {};
 
@@ -495,26 +503,16 @@ juce::String KivForumManager::authenticate (juce::Thread* thread, const juce::St
         values.password = pass;
     }
 
-    auto reply = openWeb (
-        apiRequest ("user_info").withParameter ("token", values.accessToken).withParameter ("uid", values.userId), true,
-        false);
+    const auto reply = postApi (
+        apiRequest ("user_info").withParameter ("token", values.accessToken).withParameter ("uid", values.userId),
+        thread, getOfflineMessage(), juce::String());
 
-    if (! reply.opened())
-        return getOfflineMessage();
+    if (reply.failed)
+        return reply.text;
 
-    if (shouldExit (thread))
-        return {};
+    auto* object = reply.object;
 
-    juce::var holder;
-    auto* object = parseReply (reply.stream->readEntireStreamAsString(), holder);
-
-    if (shouldExit (thread))
-        return {};
-
-    if (object == nullptr)
-        return getUnexpectedResponseText();
-
-    auto* userObject = objectOf (object->getProperty ("user"));
+    auto* userObject = object->getProperty ("user").getDynamicObject();
 
     if (userObject == nullptr)
         return parseErrorReply (object);
@@ -568,7 +566,7 @@ juce::String KivForumManager::parseUserInfo (juce::DynamicObject* user, juce::St
 
     juce::String address;
 
-    if (auto* links = user != nullptr ? objectOf (user->getProperty ("links")) : nullptr)
+    if (auto* links = user != nullptr ? user->getProperty ("links").getDynamicObject() : nullptr)
         address = textOf (links, "avatar");
 
     if (address.isEmpty())
@@ -636,9 +634,9 @@ juce::String KivForumManager::parseErrorReply (juce::DynamicObject* reply)
 juce::String KivForumManager::parseThreadReply (juce::DynamicObject* reply, juce::String& title,
                                                 juce::String& permalink, KivAttachmentList& attachments)
 {
-    auto* thread = reply != nullptr ? objectOf (reply->getProperty ("thread")) : nullptr;
-    auto* links = thread != nullptr ? objectOf (thread->getProperty ("links")) : nullptr;
-    auto* firstPost = thread != nullptr ? objectOf (thread->getProperty ("first_post")) : nullptr;
+    auto* thread = reply != nullptr ? reply->getProperty ("thread").getDynamicObject() : nullptr;
+    auto* links = thread != nullptr ? thread->getProperty ("links").getDynamicObject() : nullptr;
+    auto* firstPost = thread != nullptr ? thread->getProperty ("first_post").getDynamicObject() : nullptr;
 
     if (links == nullptr || firstPost == nullptr)
         return getUnexpectedResponseText();
@@ -678,25 +676,15 @@ juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int thr
     if (shouldExit (thread))
         return getCancelledText();
 
-    auto reply = openWeb (apiRequest ("thread_info")
-                              .withParameter ("token", getAccessToken())
-                              .withParameter ("id", juce::String (threadId)),
-                          true, false);
+    const auto reply = postApi (apiRequest ("thread_info")
+                                    .withParameter ("token", getAccessToken())
+                                    .withParameter ("id", juce::String (threadId)),
+                                thread, getOfflineMessage(), getCancelledText());
 
-    if (! reply.opened())
-        return getOfflineMessage();
+    if (reply.failed)
+        return reply.text;
 
-    if (shouldExit (thread))
-        return getCancelledText();
-
-    juce::var holder;
-    auto* object = parseReply (reply.stream->readEntireStreamAsString(), holder);
-
-    if (shouldExit (thread))
-        return getCancelledText();
-
-    if (object == nullptr)
-        return getUnexpectedResponseText();
+    auto* object = reply.object;
 
     juce::String permalink;
     KivAttachmentList found;
@@ -791,22 +779,12 @@ juce::String KivForumManager::sharePatch (juce::Thread* thread, const KivUploadP
               .withParameter ("patch_data", patchText)
               .withParameter ("patch_hash", juce::String (patchText.hashCode()));
 
-    auto reply = openWeb (url, true, false);
+    const auto reply = postApi (url, thread, getMaintenanceMessage(), juce::String());
 
-    if (! reply.opened())
-        return getMaintenanceMessage();
+    if (reply.failed)
+        return reply.text;
 
-    if (shouldExit (thread))
-        return {};
-
-    juce::var holder;
-    auto* object = parseReply (reply.stream->readEntireStreamAsString(), holder);
-
-    if (shouldExit (thread))
-        return {};
-
-    if (object == nullptr)
-        return getUnexpectedResponseText();
+    auto* object = reply.object;
 
     juce::String title, permalink;
     KivAttachmentList attachments;
