@@ -46,7 +46,7 @@ protected:
         return client->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
     }
 
-    /** The listing the fixture holds, with the running program's version where the fixture says VERSION. */
+    /** The listing the fixture holds, with the running program's version where the fixture says @VERSION@. */
     static juce::String expectedListing (const juce::String& fixtureName)
     {
         const auto file = juce::File (CORVANE_PATCH_EDITOR_FIXTURES).getChildFile (fixtureName);
