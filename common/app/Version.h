@@ -29,6 +29,8 @@ public:
         "Copyright (C) 2026 the Corvane Vora developers. Free software under the GNU GPL v3 or later."
     };
     juce::String displayName{ "Corvane Vora" };
+    /** The makers' web site: the welcome view links its pages, and a patch's text listing ends with it. */
+    juce::String makerSite{ "https://corvane.example" };
     juce::String versionText;
     int major = 0;
     int minor = 0;

@@ -7,6 +7,7 @@
 #include "editor/app/KivMain.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivPatchTextFormatter.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
@@ -1015,8 +1016,7 @@ void KivEditorManager::copyPatch()
         clipboardData = std::move (data);
         clipboardName = device->getCellName (cell);
         clipboardDescription = device->getCellDescription (cell);
-        juce::SystemClipboard::copyTextToClipboard (device->getDeviceName() + " " + device->getCellNumberText (cell) +
-                                                    ": " + clipboardName);
+        juce::SystemClipboard::copyTextToClipboard (KivPatchTextFormatter::formatPatchAsText (*device, cell));
     }
 
     if (listEditor != nullptr)

@@ -1,15 +1,11 @@
 #include "editor/welcome/KivHrdwPromotionPanel.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/Version.h"
 #include "common/base/UrlOpener.h"
 
 namespace dori
 {
-
-namespace
-{
-const juce::String makerSite ("https://corvane.example");
-}
 
 KivHrdwPromotionPanel::Link::Link (const juce::String& linkText, const juce::URL& page)
     : juce::HyperlinkButton (linkText, page)
@@ -27,10 +23,10 @@ KivHrdwPromotionPanel::KivHrdwPromotionPanel()
     : KivHrdwWelcomePanelBase ({})
     , ostraImage (66)
     , ostraLink ("The ostra and practice software for electric guitar and bass.",
-                 juce::URL (makerSite + "/ostra-overview/"))
+                 juce::URL (cmn::Version::current().makerSite + "/ostra-overview/"))
     , kivImage (65)
     , kivLink ("The amp and effects modeling software for electric guitar and bass.",
-               juce::URL (makerSite + "/kiv-overview/"))
+               juce::URL (cmn::Version::current().makerSite + "/kiv-overview/"))
 {
     addAndMakeVisible (ostraLink);
     addAndMakeVisible (kivLink);
