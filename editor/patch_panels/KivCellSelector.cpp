@@ -40,13 +40,6 @@ KivCellSelector::KivCellSelector (KivDeviceManager* deviceManager, int id)
     listBox->setMultipleSelectionEnabled (false);
     listBox->updateContent();
 
-    if (rowToSelect >= 0 && rowToSelect < rows.size())
-    {
-        listBox->selectRow (rowToSelect);
-        // The row above stays in sight, so the user sees where the current cell sits among its neighbours.
-        listBox->scrollToEnsureRowIsOnscreen (juce::jmax (rowToSelect - 1, 0));
-    }
-
     addAndMakeVisible (*listBox);
 
     const auto buttonHeight = juce::roundToInt (cmn::AppBase::getFontHeightUnit() * 1.8);
@@ -65,6 +58,14 @@ KivCellSelector::KivCellSelector (KivDeviceManager* deviceManager, int id)
 
     setSize (juce::roundToInt (24 * cmn::AppBase::getCharWidthUnit()),
              juce::roundToInt (24 * cmn::AppBase::getFontHeightUnit()));
+
+    // Selected once the list has its height: a list of no height scrolls each row it is asked for past its top.
+    if (rowToSelect >= 0 && rowToSelect < rows.size())
+    {
+        listBox->selectRow (rowToSelect);
+        // The row above stays in sight, so the user sees where the current cell sits among its neighbours.
+        listBox->scrollToEnsureRowIsOnscreen (juce::jmax (rowToSelect - 1, 0));
+    }
 }
 
 KivCellSelector::~KivCellSelector()

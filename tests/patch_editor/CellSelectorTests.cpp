@@ -18,12 +18,12 @@ namespace
 class CellsPedal : public test::StandInDevice
 {
 public:
-    CellsPedal (dori::KivDeviceManager* manager, int cells)
+    CellsPedal (dori::KivDeviceManager* manager, int count)
         : test::StandInDevice (manager, "Cells pedal")
     {
-        cellCount = cells;
+        cellCount = count;
 
-        for (int i = 0; i < cells; ++i)
+        for (int i = 0; i < count; ++i)
         {
             names.add ("Patch " + juce::String (i));
             loaded.push_back (true);
@@ -207,7 +207,8 @@ TEST_F (CellSelector, PreselectsTheCurrentCellWithTheRowAboveItInSight)
             for (const auto row : { juce::jmax (c.selected - 1, 0), c.selected })
             {
                 const auto area = juce::Rectangle<int> (0, row * list.getRowHeight(), 1, list.getRowHeight());
-                EXPECT_TRUE (view.contains (area.withX (view.getX()))) << "row " << row << " not fully in sight";
+                EXPECT_TRUE (view.contains (area.withX (view.getX())))
+                    << "row " << row << " not fully in sight of " << view.toString() << " " << area.toString();
             }
         }
 
