@@ -15,6 +15,7 @@ protected:
         test::MainWindowFixture::SetUp();
         adapter->setDontShowQuickStart (true);
         adapter->setHaveAnyBackup (true);
+        app->applyTheme (false);
     }
 
     void TearDown() override
@@ -61,8 +62,11 @@ TEST_F (CellSelectorOnPedal, SaveEffectsSetCommandOpensTheTitledSelectorOnThePed
                "[ " + device->getCellNumberText (pedal->getCurrentCell()) + " ]  " +
                    device->getCellName (pedal->getCurrentCell()));
 
-    // A picture of the call-out for people to look at.
-    test::writeSnapshot (test::snapshotOf (*callOut), "cell-selector-call-out");
+    // Pictures of the call-out in both themes, for people to look at.
+    test::writeSnapshot (test::snapshotOf (*callOut), "cell-selector-call-out-light");
+    app->applyTheme (true);
+    test::writeSnapshot (test::snapshotOf (*callOut), "cell-selector-call-out-dark");
+    app->applyTheme (false);
 
     // Cancel closes it and leaves the pedal's memory as it was.
     const auto before = pedal->getCellPatch (pedal->getCurrentCell());
