@@ -1,5 +1,7 @@
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/patch_panels/KivCellSelector.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
@@ -74,4 +76,73 @@ TEST_F (CellSelectorOnPedal, SaveEffectsSetCommandOpensTheTitledSelectorOnThePed
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->getCellSelector() == nullptr; }, 5000));
     EXPECT_EQ (findCallOut(), nullptr);
     EXPECT_EQ (pedal->getCellPatch (pedal->getCurrentCell()), before);
+}
+
+TEST_F (CellSelectorOnPedal, ChoosingAnotherCellStoresTheEditedSetThereAndTheFormerCellKeepsWhatItStored)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_TRUE (openEditorOn (pedal != nullptr, "Vora V3i", device, view));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    const auto former = pedal->getCurrentCell();
+    const auto target = former + 3;
+    const auto formerStored = pedal->getCellPatch (former);
+    const auto targetStored = pedal->getCellPatch (target);
+
+    view->getInfoEditor()->setName ("Elsewhere", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getEditBuffer() != formerStored; }, 5000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    const auto edited = pedal->getEditBuffer();
+    ASSERT_TRUE (view->isModified());
+    ASSERT_EQ (pedal->getCellPatch (former), formerStored) << "the edit alone stored something";
+
+    ASSERT_TRUE (client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10045), false));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->getCellSelector() != nullptr; }, 5000));
+    auto* selector = client->getCellSelector();
+    selector->getListBox().selectRow (target);
+    ASSERT_TRUE (test::PeerInput::click (selector->getOkButton()));
+
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return pedal->getCurrentCell() == target && view->getShownCell() == target && ! view->isModified(); },
+        10000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (300);
+
+    // The pedal's own memory: the set is stored in the chosen cell, and the cell left holds what it held.
+    EXPECT_EQ (pedal->getCellPatch (target), edited);
+    EXPECT_NE (pedal->getCellPatch (target), targetStored);
+    EXPECT_EQ (pedal->getCellPatch (former), formerStored);
+    EXPECT_EQ (view->getSavedName().trim(), "Elsewhere");
+    EXPECT_FALSE (view->isModified());
+}
+
+TEST_F (CellSelectorOnPedal, ChoosingTheShownCellStoresTheEditsInPlaceAndCancelStoresNothing)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_TRUE (openEditorOn (pedal != nullptr, "Vora V3i", device, view));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    const auto cell = pedal->getCurrentCell();
+    const auto stored = pedal->getCellPatch (cell);
+
+    view->getInfoEditor()->setName ("Kept Here", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getEditBuffer() != stored; }, 5000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    ASSERT_EQ (pedal->getCellPatch (cell), stored) << "the edit alone stored something";
+
+    for (const auto ok : { false, true })
+    {
+        SCOPED_TRACE (ok ? "OK" : "Cancel");
+        ASSERT_TRUE (client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10045), false));
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->getCellSelector() != nullptr; }, 5000));
+        auto* selector = client->getCellSelector();
+        ASSERT_TRUE (test::PeerInput::click (ok ? selector->getOkButton() : selector->getCancelButton()));
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->getCellSelector() == nullptr; }, 5000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (200);
+
+        EXPECT_EQ (pedal->getCurrentCell(), cell);
+        EXPECT_EQ (pedal->getCellPatch (cell), ok ? pedal->getEditBuffer() : stored);
+        EXPECT_EQ (view->isModified(), ! ok);
+    }
 }
