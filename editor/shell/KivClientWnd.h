@@ -3,7 +3,7 @@
 #include "common/app/ClientWndBase.h"
 #include "common/base/FileURL.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
-#include "editor/patch_panels/KivCellSelector.h"
+#include "editor/toolbars/KivCellSelector.h"
 
 #include <functional>
 

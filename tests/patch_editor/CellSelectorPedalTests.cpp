@@ -1,6 +1,6 @@
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
-#include "editor/patch_panels/KivCellSelector.h"
+#include "editor/toolbars/KivCellSelector.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"

@@ -1,6 +1,6 @@
 #include "common/controls/CallOutDialog.h"
 #include "common/ui/StandardLookAndFeel.h"
-#include "editor/patch_panels/KivCellSelector.h"
+#include "editor/toolbars/KivCellSelector.h"
 #include "tests/app/TestApp.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"

@@ -1,4 +1,4 @@
-#include "editor/patch_panels/KivCellSelector.h"
+#include "editor/toolbars/KivCellSelector.h"
 
 #include "common/app/AppBase.h"
 #include "common/controls/CallOutDialog.h"
