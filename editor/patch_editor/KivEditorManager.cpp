@@ -683,6 +683,7 @@ void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
     if (listEditor != nullptr && source == listEditor.get())
     {
         const auto newCell = listEditor->getSelectedCell();
+        retargeter.cancel(); // a pedal that never reported the chosen cell must not get the edits there later
 
         if (! canClose (false))
         {

@@ -41,13 +41,13 @@ bool KivEditsRetargeter::finish (KivDevice& device, int shownCell)
 
     if (shownCell != targetCell || ! device.isDeviceOpen())
     {
-        clear();
+        cancel();
         return false;
     }
 
     const auto data = edits;
     const auto text = description;
-    clear();
+    cancel();
 
     {
         const juce::ScopedLock sl (device.getLock());
@@ -60,12 +60,12 @@ bool KivEditsRetargeter::finish (KivDevice& device, int shownCell)
     return device.storeCurrentCell (true);
 }
 
-void KivEditsRetargeter::clear()
+void KivEditsRetargeter::cancel()
 {
     fromCell = -1;
     targetCell = -1;
     edits.reset();
-    description.clear();
+    description.cancel();
 }
 
 } // namespace dori

@@ -31,12 +31,13 @@ public:
     */
     bool finish (KivDevice& device, int shownCell);
 
+    /** Forgets a move not yet done, when the user picks a cell himself. */
+    void cancel();
+
     bool isPending() const { return targetCell >= 0; }
     int getTargetCell() const { return targetCell; }
 
 private:
-    void clear();
-
     int fromCell = -1;
     int targetCell = -1;
     std::shared_ptr<KivRawPresetData> edits;

@@ -1,7 +1,7 @@
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
-#include "editor/toolbars/KivCellSelector.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "editor/toolbars/KivCellSelector.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
