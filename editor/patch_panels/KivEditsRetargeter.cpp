@@ -65,7 +65,7 @@ void KivEditsRetargeter::cancel()
     fromCell = -1;
     targetCell = -1;
     edits.reset();
-    description.cancel();
+    description.clear();
 }
 
 } // namespace dori
