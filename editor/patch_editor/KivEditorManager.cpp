@@ -434,6 +434,16 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         if (canReload())
             reloadFromDevice();
+
+        if (retargeter.isPending())
+        {
+            const auto arrived = retargeter.getTargetCell() == shownCell;
+
+            if (retargeter.finish (*device, shownCell))
+                takePatchSnapshot();
+            else if (arrived)
+                setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
+        }
     }
     else if ((listEditor != nullptr && source == listEditor.get()) ||
              (infoEditor != nullptr && source == infoEditor.get()) ||
@@ -674,6 +684,7 @@ void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
     if (listEditor != nullptr && source == listEditor.get())
     {
         const auto newCell = listEditor->getSelectedCell();
+        retargeter.cancel(); // a pedal that never reported the chosen cell must not get the edits there later
 
         if (! canClose (false))
         {
@@ -923,10 +934,16 @@ bool KivEditorManager::canClose (bool noCancel)
     return true;
 }
 
-bool KivEditorManager::retargetEditsToCell (int)
+bool KivEditorManager::retargetEditsToCell (int cell)
 {
-    // Moving the edited set to another cell comes with the cell selector; until then nothing moves, so a later
-    // Apply can only store the current cell's own patch into its own cell.
+    // Another cell gets the edits written and stored once the pedal reports it; an Apply now would store them
+    // into the cell being left, so only the shown cell asks for one.
+    if (cell == shownCell)
+        return true;
+
+    if (device != nullptr)
+        retargeter.begin (*device, shownCell, cell);
+
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/patch_editor/KivEditorEffectCommands.h"
+#include "editor/patch_panels/KivEditsRetargeter.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 
 #include <functional>
@@ -112,6 +113,9 @@ public:
     bool askToSaveChanges (bool noCancel);
     bool canClose (bool noCancel) override;
 
+    /** Aims the edits at the cell: true for the shown cell, where an Apply stores them; for another cell the
+        edits are written and stored there once the pedal reports it (false: no Apply is wanted).
+    */
     bool retargetEditsToCell (int cell);
     void installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch);
     void importFileToCell (const juce::String& path, int cell);
@@ -251,6 +255,7 @@ private:
     int pendingImportCell = -1;
     int pendingInstallCell = -1;
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
+    KivEditsRetargeter retargeter;
     bool suppressNextSnapshot = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivEditorManager)

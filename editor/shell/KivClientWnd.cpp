@@ -240,6 +240,9 @@ KivClientWnd::~KivClientWnd()
     if (deviceManager != nullptr)
         deviceManager->removeListener (this);
 
+    if (auto* selector = cellSelector.get())
+        selector->removeListener (this);
+
     closeDevicePopups();
 
     if (mainClient)
@@ -731,8 +734,24 @@ void KivClientWnd::closeDevicePopups()
 
 void KivClientWnd::saveEffectsSetAsPreset()
 {
-    // The cell selector that asks for the target cell belongs to the patch editor's panels; without it there is
-    // no choice to act on, and nothing is stored.
+    if (auto* open = cellSelector.get())
+        open->removeListener (this);
+
+    auto* selector = new KivCellSelector (deviceManager, saveEffectsSetCmd);
+    selector->addListener (this);
+    cellSelector = selector;
+    cmn::CallOutDialog::launch (cellSelectorTitle, selector, {});
+}
+
+void KivClientWnd::userChooseByCellSelector (int cell, int contextId)
+{
+    if (contextId != saveEffectsSetCmd || cell < 0)
+        return;
+
+    // Applying without a moved set would store the edits into the cell shown, which the user did not choose.
+    if (const auto editor = getEditorManager())
+        if (editor->retargetEditsToCell (cell))
+            editor->applyChanges();
 }
 
 void KivClientWnd::showQuickStartWizard (std::function<void()> onClose, bool force)

@@ -3,6 +3,7 @@
 #include "common/app/ClientWndBase.h"
 #include "common/base/FileURL.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
+#include "editor/toolbars/KivCellSelector.h"
 
 #include <functional>
 
@@ -19,6 +20,7 @@ class KivClientWnd
     : public cmn::ClientWndBase
     , public KivDeviceManager::Listener
     , public juce::ChangeBroadcaster
+    , public KivCellSelector::Listener
 {
 public:
     enum CommandIDs
@@ -127,9 +129,17 @@ public:
     void toggleDrumsPopup();
     void closeDevicePopups();
     void saveEffectsSetAsPreset();
+
+    /** For command 10045: a cell of 0 or more receives the edited effects set; -1 does nothing. */
+    void userChooseByCellSelector (int cell, int contextId) override;
+
+    /** The open selector of command 10045; null when none is open. */
+    KivCellSelector* getCellSelector() const { return cellSelector.get(); }
     void showQuickStartWizard (std::function<void()> onClose, bool force);
     void showOnlineGuideWizard (bool force);
     void showDocument (const std::shared_ptr<KivDevice>& device);
+
+    static constexpr const char* cellSelectorTitle = "Select a preset cell to save FX set";
 
     /** The title and text of the first-backup question. */
     static constexpr const char* backupQuestionTitle = "Pedal backup";
@@ -145,6 +155,9 @@ private:
     int pageChanges = 0;
     int servedPageChanges = 0;
     bool startingUp = false;
+
+    // The call-out owns the selector and may close first.
+    juce::WeakReference<KivCellSelector> cellSelector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivClientWnd)
 };
