@@ -987,6 +987,29 @@ void KivEditorManager::importFileToCell (const juce::String& path, int cell)
     files->importPatchToCell (cmn::FileURL (path), -1);
 }
 
+void KivEditorManager::movePatch (int a, int b)
+{
+    if (a != b && device != nullptr && device->isDeviceOpen() && isValidCell (b))
+        device->insertCellToCurrentCellPos (b);
+}
+
+void KivEditorManager::renamePatch (const juce::String& name, int cell)
+{
+    if (device == nullptr || ! isValidCell (cell))
+        return;
+
+    if (cell == device->getCurrentCell() && infoEditor != nullptr)
+        infoEditor->setName (name, true);
+    else
+        device->setCellName (cell, name);
+}
+
+void KivEditorManager::selectPatchRow (int row)
+{
+    if (listEditor != nullptr)
+        listEditor->setSelectedCell (row, true);
+}
+
 //==============================================================================
 void KivEditorManager::writeToCurrentCell (const std::shared_ptr<KivRawPresetData>& data,
                                            const juce::String& description)

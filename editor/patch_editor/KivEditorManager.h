@@ -120,6 +120,19 @@ public:
     void installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch);
     void importFileToCell (const juce::String& path, int cell);
 
+    /** The patch list's row drag: the current cell's patch goes to cell b, the cells between shift (the classic
+        families exchange the two). Nothing for a equal to b.
+    */
+    void movePatch (int a, int b);
+
+    /** The patch list's rename in place: the current cell's name takes the edit road (sent, marked modified);
+        another cell's name changes only in the device's model.
+    */
+    void renamePatch (const juce::String& name, int cell);
+
+    /** Selects the row in the patch list with its change message, as a click on the row does. */
+    void selectPatchRow (int row);
+
     bool isModified() const { return modified; }
     int getShownCell() const { return shownCell; }
     int getSavedCell() const { return savedCell; }
