@@ -1,4 +1,5 @@
 #include "editor/app/KivMain.h"
+#include "common/app/Version.h"
 #include "editor/app/KivAppAdapter.h"
 
 namespace dori
@@ -81,7 +82,7 @@ void KivMain::shutdown()
 
 juce::String KivMain::getContactPageURL()
 {
-    return "https://corvane.example/contact";
+    return cmn::Version::current().makerSite + "/contact";
 }
 
 juce::String KivMain::getVersionSuffix()

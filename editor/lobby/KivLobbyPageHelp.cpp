@@ -1,6 +1,7 @@
 #include "editor/lobby/KivLobbyPageHelp.h"
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
+#include "common/app/Version.h"
 #include "common/controls/AppLabel.h"
 #include "common/ui/BaseLookAndFeel.h"
 #include "editor/app/KivAppAdapter.h"
@@ -15,7 +16,7 @@ namespace dori
 namespace
 {
 
-std::unique_ptr<KivLinkButton> makeProductLink (const juce::String& text, const char* address)
+std::unique_ptr<KivLinkButton> makeProductLink (const juce::String& text, const juce::String& address)
 {
     auto link = std::make_unique<KivLinkButton> (text, juce::URL (address));
     link->setFont (cmn::AppBase::getLookAndFeel().defaultFont, false, juce::Justification::centredLeft);
@@ -42,9 +43,9 @@ KivLobbyPageHelp::KivLobbyPageHelp (int id, cmn::LobbyViewBase* lobby)
     feedback = std::make_unique<KivFeedbackButton>();
     showQuickStart = std::make_unique<KivShowQuickStartButton>();
     ostraLink = makeProductLink ("Corvane Ostra - The ostra and practice software for electric guitar and bass.",
-                                 "https://corvane.example/ostra");
+                                 cmn::Version::current().makerSite + "/ostra");
     kivLink = makeProductLink ("Corvane KIV - The amp and effects modeling software for electric guitar and bass.",
-                               "https://corvane.example/kiv");
+                               cmn::Version::current().makerSite + "/kiv");
 
     for (auto* link : getLinks())
         addAndMakeVisible (link);

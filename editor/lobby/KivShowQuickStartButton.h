@@ -12,7 +12,8 @@ public:
     KivShowQuickStartButton();
 
     static constexpr const char* manualText = "Quick Start Manual";
-    static constexpr const char* manualAddress = "https://corvane.example/vora/quick-start";
+    /** The manual's page on the maker's site (cmn::Version::makerSite). */
+    static constexpr const char* manualPage = "/vora/quick-start";
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivShowQuickStartButton)
