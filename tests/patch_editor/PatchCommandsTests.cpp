@@ -429,7 +429,7 @@ TEST_F (PatchCommands, ARenamedPatchTakesTheNameFieldsRules)
     {
         SCOPED_TRACE (c.typed);
         view->renamePatch (juce::String::fromUTF8 (c.typed), cell);
-        EXPECT_EQ (device->getCellName (cell).trimEnd(), c.kept);
+        EXPECT_EQ (device->getCellName (cell).trimEnd(), juce::String (c.kept));
     }
 }
 
@@ -534,7 +534,7 @@ TEST_F (PatchCommands, ARestoreStartedOnCellSevenEndsThereWithAFreshSavedCopyAnd
             ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 180000));
         }
 
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getShownCell() == 7; }, 5000))
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return view->getShownCell() == 7; }, 5000))
             << view->getShownCell() << " " << messages.joinIntoString ("\n");
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
         test::pumpMessages (200);
