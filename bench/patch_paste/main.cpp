@@ -9,10 +9,19 @@
 //
 // It opens windows: run it under Xvfb (tests/support/with-xvfb.sh does). Measure a Release build.
 
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
+#include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
 #include "editor/devices/nfour/ZxNMessage.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/patch_editor/KivEditorManager.h"
+#include "editor/shell/KivClientWnd.h"
+#include "editor/shell/KivFrameWindow.h"
 #include "editor/wiring/KivWiring.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
