@@ -5,9 +5,7 @@
 #include "common/app/ScopedWaitCursor.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
-#include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
-#include "editor/model/KivPatchTextFormatter.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
@@ -68,55 +66,6 @@ int runSavePrompt (KivEditorManager::SaveQuestion& question)
     return result;
 }
 } // namespace
-
-//==============================================================================
-/** Handed to the file manager with a restore, which deletes it when the restore has ended, failed or was
-    refused: the view then forgets its saved copy (every cell may have new contents) and goes back to the cell
-    that was current, where the next reload takes a fresh copy.
-*/
-class KivEditorManager::RestoreBackupContext : public juce::Component
-{
-public:
-    RestoreBackupContext (KivEditorManager& owner, int cellBefore)
-        : view (&owner)
-        , cell (cellBefore)
-    {
-    }
-
-    ~RestoreBackupContext() override
-    {
-        auto* owner = dynamic_cast<KivEditorManager*> (view.get());
-
-        if (owner == nullptr)
-            return;
-
-        owner->savedEffects.clear();
-        owner->savedName.clear();
-        owner->savedDescription.clear();
-        owner->savedRawData.reset();
-        owner->savedSelectedEffect = 0;
-        owner->shownCell = -1;
-
-        if (auto& device = owner->device)
-        {
-            const juce::ScopedLock sl (device->getLock());
-
-            if (owner->isValidCell (cell))
-                device->selectCell (cell, false);
-        }
-
-        owner->restoring = false;
-
-        // When the former cell is still current the pedal reports no new cell; the view reloads all the same,
-        // so that its panels and its saved copy show what the restore wrote.
-        if (owner->canReload())
-            owner->reloadFromDevice();
-    }
-
-private:
-    juce::WeakReference<juce::Component> view;
-    const int cell;
-};
 
 //==============================================================================
 void KivEditorManager::setSaveQuestionSeam (SaveQuestionSeam seam)
@@ -987,150 +936,6 @@ void KivEditorManager::importFileToCell (const juce::String& path, int cell)
     files->importPatchToCell (cmn::FileURL (path), -1);
 }
 
-void KivEditorManager::movePatch (int a, int b)
-{
-    if (a != b && device != nullptr && device->isDeviceOpen() && isValidCell (b))
-        device->insertCellToCurrentCellPos (b);
-}
-
-void KivEditorManager::renamePatch (const juce::String& name, int cell)
-{
-    if (device == nullptr || ! isValidCell (cell))
-        return;
-
-    if (cell == device->getCurrentCell() && infoEditor != nullptr)
-        infoEditor->setName (name, true);
-    else
-        device->setCellName (cell, name);
-}
-
-void KivEditorManager::selectPatchRow (int row)
-{
-    if (listEditor != nullptr)
-        listEditor->setSelectedCell (row, true);
-}
-
-//==============================================================================
-void KivEditorManager::writeToCurrentCell (const std::shared_ptr<KivRawPresetData>& data,
-                                           const juce::String& description)
-{
-    // A patch without bytes is no patch: stored, it would end up in the next backup as an unreadable cell.
-    if (device == nullptr || ! device->isDeviceOpen() || ! device->isCurrentCellValid() || data == nullptr ||
-        data->isEmpty())
-        return;
-
-    // The pedal may have reported its new cell before the device's change message reached the view: the panels
-    // and the saved copy catch up first, so that the write counts as an edit of the cell it goes to.
-    if (canReload() && device->getCurrentCell() != shownCell)
-        reloadFromDevice();
-
-    auto written = copyOf (data);
-
-    {
-        const juce::ScopedLock sl (device->getLock());
-        const auto cell = device->getCurrentCell();
-        device->setCellRawData (cell, written);
-        device->setCellDescription (cell, description);
-    }
-
-    device->sendPatchData (true, written);
-    setModified (true);
-
-    if (canReload())
-        reloadFromDevice();
-}
-
-void KivEditorManager::copyPatch()
-{
-    if (device == nullptr || ! device->isCurrentCellValid())
-        return;
-
-    {
-        const juce::ScopedLock sl (device->getLock());
-        const auto cell = device->getCurrentCell();
-        auto data = copyOf (device->getCellRawData (cell));
-
-        if (data == nullptr)
-            return;
-
-        clipboardData = std::move (data);
-        clipboardName = device->getCellName (cell);
-        clipboardDescription = device->getCellDescription (cell);
-        juce::SystemClipboard::copyTextToClipboard (KivPatchTextFormatter::formatPatchAsText (*device, cell));
-    }
-
-    if (listEditor != nullptr)
-        listEditor->refreshButtonStates();
-
-    sendChangeMessage();
-}
-
-void KivEditorManager::cutPatch()
-{
-    copyPatch();
-
-    if (clipboardData != nullptr)
-        clearCurrentPatch();
-}
-
-void KivEditorManager::pastePatch()
-{
-    if (clipboardData != nullptr)
-        writeToCurrentCell (clipboardData, clipboardDescription);
-}
-
-void KivEditorManager::clearCurrentPatch()
-{
-    if (device == nullptr || ! device->isDeviceOpen())
-        return;
-
-    // The empty patch of a model is its catalogue's default patch; a model the catalogue has none for answers an
-    // empty pointer or one without bytes, and the cell is left as it is.
-    if (auto& catalogue = device->getEffectFactory())
-        writeToCurrentCell (catalogue->createDefaultPatch (device->getDeviceId()), {});
-}
-
-void KivEditorManager::importPatch()
-{
-    if (! canClose (false) || device == nullptr || ! device->isDeviceOpen())
-        return;
-
-    if (auto* files = device->getFileManager())
-        files->importCurrentPatchFromFile();
-}
-
-void KivEditorManager::exportCurrentPatch()
-{
-    if (device == nullptr || ! device->isDeviceOpen())
-        return;
-
-    if (auto* files = device->getFileManager())
-        files->exportCurrentPatchToFile();
-}
-
-void KivEditorManager::selectNeighbour (int step)
-{
-    if (device == nullptr || ! device->isDeviceOpen())
-        return;
-
-    const auto target = device->getCurrentCell() + step;
-
-    if (! isValidCell (target) || ! canClose (false))
-        return;
-
-    device->selectCell (target, true);
-}
-
-void KivEditorManager::selectNextPatch()
-{
-    selectNeighbour (1);
-}
-
-void KivEditorManager::selectPreviousPatch()
-{
-    selectNeighbour (-1);
-}
-
 //==============================================================================
 void KivEditorManager::toggleDeviceTuner (juce::Component* anchor)
 {
@@ -1142,37 +947,6 @@ void KivEditorManager::toggleTapTempo (juce::Component* anchor)
 {
     if (device != nullptr && device->isDeviceOpen() && device->hasTapTempo())
         device->toggleTapTempo (anchor);
-}
-
-void KivEditorManager::createDeviceBackup()
-{
-    if (device == nullptr || ! device->isDeviceOpen())
-        return;
-
-    if (auto* files = device->getFileManager())
-        files->createDeviceBackup();
-}
-
-void KivEditorManager::handleRestoreBackup (const cmn::FileURL& location)
-{
-    if (device == nullptr || ! device->isDeviceOpen())
-        return;
-
-    auto* files = device->getFileManager();
-
-    if (files == nullptr)
-        return;
-
-    int cell = -1;
-
-    {
-        const juce::ScopedLock sl (device->getLock());
-        cell = device->getCurrentCell();
-    }
-
-    auto* context = new RestoreBackupContext (*this, cell);
-    restoring = true;
-    files->restoreDeviceBackup (context, location);
 }
 
 //==============================================================================

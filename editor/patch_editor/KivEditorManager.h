@@ -8,6 +8,7 @@
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/patch_editor/KivEditorEffectCommands.h"
+#include "editor/patch_editor/KivEditorPatchCommands.h"
 #include "editor/patch_panels/KivEditsRetargeter.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 
@@ -120,35 +121,46 @@ public:
     void installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch);
     void importFileToCell (const juce::String& path, int cell);
 
-    /** The patch list's row drag: the current cell's patch goes to cell b, the cells between shift (the classic
-        families exchange the two). Nothing for a equal to b.
-    */
-    void movePatch (int a, int b);
-
-    /** The patch list's rename in place: the current cell's name takes the edit road (sent, marked modified);
-        another cell's name changes only in the device's model.
-    */
-    void renamePatch (const juce::String& name, int cell);
-
-    /** Selects the row in the patch list with its change message, as a click on the row does. */
-    void selectPatchRow (int row);
-
     bool isModified() const { return modified; }
     int getShownCell() const { return shownCell; }
     int getSavedCell() const { return savedCell; }
     const juce::String& getSavedName() const { return savedName; }
 
     //==============================================================================
-    // Patch commands
-    bool hasCopiedPatch() const { return clipboardData != nullptr; }
-    void copyPatch();
-    void cutPatch();
-    void pastePatch();
-    void clearCurrentPatch();
-    void importPatch();
-    void exportCurrentPatch();
-    void selectNextPatch();
-    void selectPreviousPatch();
+    // Patch commands. A patch written into the current cell is an edit of the shown patch: it goes through the
+    // edit damper, and Apply keeps it or Revert takes it back.
+    bool hasCopiedPatch() const { return patchCommands.hasCopiedPatch(); }
+    void copyCurrentPatch() { patchCommands.copyCurrentPatch(); }
+    bool copyPatch() { return patchCommands.copyPatch(); }
+    bool cutPatch() { return patchCommands.cutPatch(); }
+    bool pastePatch() { return patchCommands.pastePatch(); }
+    bool clearCurrentPatch() { return patchCommands.clearCurrentPatch(); }
+    juce::String formatPatchAsText (int cell) const { return patchCommands.formatPatchAsText (cell); }
+    bool writePatchDataToCurrentCell (const std::shared_ptr<KivRawPresetData>& bytes, const juce::String& description)
+    {
+        return patchCommands.writePatchDataToCurrentCell (bytes, description);
+    }
+    void importPatch() { patchCommands.importPatch(); }
+    void exportCurrentPatch() { patchCommands.exportCurrentPatch(); }
+    void selectNextPatch() { patchCommands.selectNextPatch(); }
+    void selectPreviousPatch() { patchCommands.selectPreviousPatch(); }
+
+    /** The patch list's row drag of the current cell a onto row b: its patch goes to cell b, the cells between
+        shift (the classic families exchange the two). Nothing for a equal to b or a not the current cell.
+    */
+    void movePatch (int a, int b) { patchCommands.movePatch (a, b); }
+
+    /** The patch list's rename in place, with the name field's rules: the current cell's name takes the edit road
+        (sent, marked modified); another cell's name changes only in the device's model.
+    */
+    void renamePatch (const juce::String& name, int cell) { patchCommands.renamePatch (name, cell); }
+
+    /** Selects the row in the patch list with its change message, as a click on the row does. */
+    void selectPatchRow (int row) { patchCommands.selectPatchRow (row); }
+
+    void createDeviceBackup() { patchCommands.createDeviceBackup(); }
+    void handleRestoreBackup (const cmn::FileURL& location) { patchCommands.handleRestoreBackup (location); }
+    KivEditorPatchCommands& getPatchCommands() { return patchCommands; }
 
     //==============================================================================
     // Effect commands. They never write to the pedal: they change what the effects page shows and let the page
@@ -178,9 +190,6 @@ public:
 
     void toggleDeviceTuner (juce::Component* anchor);
     void toggleTapTempo (juce::Component* anchor);
-
-    void createDeviceBackup();
-    void handleRestoreBackup (const cmn::FileURL& location);
 
     void browserBack();
     void browserForward();
@@ -213,13 +222,11 @@ public:
     void memoryOperationFinished (bool cancelled, const juce::Result& result) override;
 
 private:
-    class RestoreBackupContext;
+    friend class KivEditorPatchCommands;
 
     void setModified (bool value);
     void notifyClientWindow();
     void applyOverlapRule (cmn::BaseDockingPanel* changing, int newWidth);
-    void writeToCurrentCell (const std::shared_ptr<KivRawPresetData>& data, const juce::String& description);
-    void selectNeighbour (int step);
     void takeSavedCopy (int cell, const juce::String& numberText, const juce::String& name,
                         const juce::String& description, const KivEffectInfoSet& effects, int selectedEffect);
     void snapshotCell (int cell);
@@ -233,6 +240,7 @@ private:
     KivDeviceManager* deviceManager;
     std::shared_ptr<KivDevice> device;
     KivEditorEffectCommands effectCommands{ *this };
+    KivEditorPatchCommands patchCommands{ *this };
     KivEditorToolbar toolbar;
     int mode = patchEditorMode;
     int pendingMode = patchEditorMode;
@@ -259,10 +267,6 @@ private:
     // The saved patch as the pedal held it: Revert puts these bytes back, so that a family whose encoding does
     // not carry every bit through its effect set still gets its own patch back unchanged.
     std::shared_ptr<KivRawPresetData> savedRawData;
-
-    juce::String clipboardName;
-    std::shared_ptr<KivRawPresetData> clipboardData;
-    juce::String clipboardDescription;
 
     juce::String pendingImportPath;
     int pendingImportCell = -1;

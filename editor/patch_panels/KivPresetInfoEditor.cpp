@@ -50,8 +50,8 @@ void KivPresetInfoEditor::EditableLabel::editorShown (juce::TextEditor* textEdit
     textEditor->setFont (getFont());
     textEditor->applyFontToAllText (getFont());
 
-    if (maxLength > 0)
-        textEditor->setInputRestrictions (maxLength, allowedCharacters);
+    if (maxLength > 0 || allowedCharacters.isNotEmpty())
+        textEditor->setInputRestrictions (juce::jmax (maxLength, 0), allowedCharacters);
 
     if (multiLine)
         textEditor->setMultiLine (true, true);
@@ -160,6 +160,18 @@ juce::String KivPresetInfoEditor::getDescription() const
 void KivPresetInfoEditor::setName (const juce::String& name, bool notify)
 {
     nameLabel.setText (name, notify ? juce::sendNotification : juce::dontSendNotification);
+}
+
+juce::String KivPresetInfoEditor::fitName (const juce::String& name) const
+{
+    auto fitted = nameLabel.allowedCharacters.isNotEmpty() ? name.retainCharacters (nameLabel.allowedCharacters) : name;
+    fitted = fitted.trim();
+
+    // Cut after trimming, so that blanks in front take no room; a cut that ends in a blank is trimmed again.
+    if (nameLabel.maxLength > 0)
+        fitted = fitted.substring (0, nameLabel.maxLength).trimEnd();
+
+    return fitted;
 }
 
 void KivPresetInfoEditor::setDescription (const juce::String& description, bool notify)

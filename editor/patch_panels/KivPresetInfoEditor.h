@@ -71,6 +71,11 @@ public:
 
     /** With notify the change counts as the user's: the panel becomes modified. */
     void setName (const juce::String& name, bool notify);
+
+    /** The name as the name field lets it be typed: only the device's name characters, at most its name length
+        when that is above 0, without white space at its ends.
+    */
+    juce::String fitName (const juce::String& name) const;
     void setDescription (const juce::String& description, bool notify);
 
     juce::Rectangle<int> getNumberBox() const { return numberBox; }

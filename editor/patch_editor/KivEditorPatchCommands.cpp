@@ -1,0 +1,329 @@
+#include "editor/patch_editor/KivEditorPatchCommands.h"
+
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivPatchTextFormatter.h"
+#include "editor/model/KivRawPresetData.h"
+#include "editor/patch_editor/KivEditorManager.h"
+#include "editor/patch_editor/KivPresetListEditor.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
+
+namespace dori
+{
+
+//==============================================================================
+/** Handed to the file manager with a restore, which deletes it when the restore has ended, failed or was
+    refused; a view gone meanwhile is left alone.
+*/
+class KivEditorPatchCommands::RestoreBackupContext : public juce::Component
+{
+public:
+    RestoreBackupContext (KivEditorManager& owner, int cellBefore)
+        : view (&owner)
+        , cell (cellBefore)
+    {
+    }
+
+    ~RestoreBackupContext() override
+    {
+        if (auto* owner = dynamic_cast<KivEditorManager*> (view.get()))
+            owner->getPatchCommands().finishRestore (cell);
+    }
+
+private:
+    juce::WeakReference<juce::Component> view;
+    const int cell;
+};
+
+//==============================================================================
+KivEditorPatchCommands::KivEditorPatchCommands (KivEditorManager& owner)
+    : view (owner)
+{
+}
+
+void KivEditorPatchCommands::refreshListButtons()
+{
+    if (auto* list = view.getListEditor())
+        list->refreshButtonStates();
+}
+
+bool KivEditorPatchCommands::copyCurrentPatch()
+{
+    const auto& device = view.device;
+
+    if (device == nullptr)
+        return false;
+
+    const auto hadCopy = hasCopiedPatch();
+    juce::String text;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto cell = device->getCurrentCell();
+        const auto& bytes = device->getCellRawData (cell);
+
+        if (bytes == nullptr || bytes->isEmpty())
+            return false;
+
+        // A copy of its own: the family's codecs rewrite a cell's bytes in place.
+        clipboardData = KivRawPresetData::clone (*bytes);
+        clipboardName = device->getCellName (cell);
+        clipboardDescription = device->getCellDescription (cell);
+        text = formatPatchAsText (cell);
+    }
+
+    juce::SystemClipboard::copyTextToClipboard (text);
+
+    // Paste becomes available now, in the menus and on the toolbars, not at their next look at the commands.
+    if (! hadCopy)
+        if (auto* adapter = KivMain::findAppAdapter())
+            if (auto* commands = adapter->getCommandManager())
+                commands->commandStatusChanged();
+
+    return true;
+}
+
+bool KivEditorPatchCommands::copyPatch()
+{
+    if (view.device == nullptr || ! view.device->isCurrentCellValid() || ! copyCurrentPatch())
+        return false;
+
+    refreshListButtons();
+    return true;
+}
+
+bool KivEditorPatchCommands::cutPatch()
+{
+    if (view.device == nullptr || ! view.device->isCurrentCellValid() || ! copyCurrentPatch())
+        return false;
+
+    clearCurrentPatch();
+    refreshListButtons();
+    return true;
+}
+
+bool KivEditorPatchCommands::pastePatch()
+{
+    if (view.device == nullptr || ! view.device->isCurrentCellValid() || clipboardData == nullptr)
+        return false;
+
+    if (! writePatchDataToCurrentCell (clipboardData, clipboardDescription))
+        return false;
+
+    view.setModified (true);
+    return true;
+}
+
+bool KivEditorPatchCommands::clearCurrentPatch()
+{
+    const auto& device = view.device;
+
+    if (device == nullptr || ! device->isCurrentCellValid())
+        return true;
+
+    // The empty patch of a model is its catalogue's default patch; a model the catalogue has none for answers an
+    // empty pointer or one without bytes, and the cell is left as it is.
+    if (const auto& catalogue = device->getEffectFactory())
+        if (writePatchDataToCurrentCell (catalogue->createDefaultPatch (device->getDeviceId()), {}))
+            view.setModified (true);
+
+    return true;
+}
+
+juce::String KivEditorPatchCommands::formatPatchAsText (int cell) const
+{
+    return view.device != nullptr ? KivPatchTextFormatter::formatPatchAsText (*view.device, cell) : juce::String();
+}
+
+bool KivEditorPatchCommands::writePatchDataToCurrentCell (const std::shared_ptr<KivRawPresetData>& bytes,
+                                                          const juce::String& description)
+{
+    const auto& device = view.device;
+
+    // A patch without bytes is no patch: stored, it would end up in the next backup as an unreadable cell.
+    if (device == nullptr || ! device->isDeviceOpen() || bytes == nullptr || bytes->isEmpty())
+        return false;
+
+    // The pedal may have reported its new cell before the device's change message reached the view: the panels
+    // and the saved copy catch up first, so that the write counts as an edit of the cell it goes to.
+    if (view.canReload() && device->getCurrentCell() != view.shownCell)
+        view.reloadFromDevice();
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto cell = device->getCurrentCell();
+
+        if (! view.isValidCell (cell))
+            return false;
+
+        // The cell gets a copy of its own (the codecs rewrite a cell's bytes in place, and the clipboard keeps
+        // what was copied), and the model holds it before the send, which not every family does by itself.
+        auto written = KivRawPresetData::clone (*bytes);
+        device->setCellRawData (cell, written);
+        device->setCellDescription (cell, description);
+
+        // Through the edit damper, as every edit goes: nothing here waits for the pedal.
+        device->sendPatchData (false, written);
+    }
+
+    // The panels show the written patch; the reload sends nothing.
+    if (view.canReload())
+        view.reloadFromDevice();
+
+    return true;
+}
+
+void KivEditorPatchCommands::importPatch()
+{
+    const auto& device = view.device;
+
+    if (device == nullptr || ! view.canClose (false) || ! device->isDeviceOpen())
+        return;
+
+    if (auto* files = device->getFileManager())
+        files->importCurrentPatchFromFile();
+}
+
+void KivEditorPatchCommands::exportCurrentPatch()
+{
+    const auto& device = view.device;
+
+    if (device == nullptr || ! device->isDeviceOpen())
+        return;
+
+    if (auto* files = device->getFileManager())
+        files->exportCurrentPatchToFile();
+}
+
+void KivEditorPatchCommands::selectNeighbour (bool next)
+{
+    const auto& device = view.device;
+
+    // The shown patch is left first, at the ends of the list too, as it is for any other way away from it.
+    if (device == nullptr || ! device->isDeviceOpen() || ! view.canClose (false))
+        return;
+
+    const auto current = device->getCurrentCell();
+
+    if (next)
+        device->selectNextCell (current);
+    else
+        device->selectPreviousCell (current);
+}
+
+void KivEditorPatchCommands::selectNextPatch()
+{
+    selectNeighbour (true);
+}
+
+void KivEditorPatchCommands::selectPreviousPatch()
+{
+    selectNeighbour (false);
+}
+
+void KivEditorPatchCommands::movePatch (int a, int b)
+{
+    const auto& device = view.device;
+
+    // The family moves the current cell's patch: a row that is not the current cell would carry another patch.
+    if (a != b && device != nullptr && device->isDeviceOpen() && a == device->getCurrentCell() && view.isValidCell (b))
+        device->insertCellToCurrentCellPos (b);
+}
+
+void KivEditorPatchCommands::renamePatch (const juce::String& name, int cell)
+{
+    const auto& device = view.device;
+    auto* info = view.getInfoEditor();
+
+    if (device == nullptr || ! view.isValidCell (cell))
+        return;
+
+    // The name field's rules: a character the pedal cannot show, or an overlong name, is unsafe in its patch data.
+    const auto fitted = info != nullptr ? info->fitName (name) : name.trim();
+
+    // Nothing for the name the cell has, nor for a name of nothing but characters the pedal lacks.
+    if (fitted == device->getCellName (cell).trim() || (fitted.isEmpty() && name.trim().isNotEmpty()))
+        return;
+
+    if (cell == device->getCurrentCell() && info != nullptr)
+    {
+        info->setName (fitted, true);
+        return;
+    }
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        device->setCellName (cell, fitted);
+    }
+
+    if (auto* list = view.getListEditor())
+        list->repaint();
+}
+
+void KivEditorPatchCommands::selectPatchRow (int row)
+{
+    if (auto* list = view.getListEditor())
+        list->setSelectedCell (row, true);
+}
+
+//==============================================================================
+void KivEditorPatchCommands::createDeviceBackup()
+{
+    const auto& device = view.device;
+
+    if (device == nullptr || ! device->isDeviceOpen())
+        return;
+
+    if (auto* files = device->getFileManager())
+        files->createDeviceBackup();
+}
+
+void KivEditorPatchCommands::handleRestoreBackup (const cmn::FileURL& location)
+{
+    const auto& device = view.device;
+    auto* files = device != nullptr && device->isDeviceOpen() ? device->getFileManager() : nullptr;
+
+    if (files == nullptr)
+        return;
+
+    int cell = -1;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        cell = device->getCurrentCell();
+    }
+
+    auto* context = new RestoreBackupContext (view, cell);
+    view.restoring = true;
+    files->restoreDeviceBackup (context, location);
+}
+
+void KivEditorPatchCommands::finishRestore (int cell)
+{
+    // Every cell may have new contents: the saved copy is forgotten, and the next reload takes a fresh one.
+    view.savedEffects.clear();
+    view.savedName.clear();
+    view.savedDescription.clear();
+    view.savedRawData.reset();
+    view.savedSelectedEffect = 0;
+    view.shownCell = -1;
+
+    if (const auto& device = view.device)
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        if (view.isValidCell (cell))
+            device->selectCell (cell, false);
+    }
+
+    view.restoring = false;
+
+    // The selection does nothing for the cell that is still current, and no report of a new cell comes: the view
+    // reloads now. Left on no cell with its emptied copy, a later Revert would write that copy into the cell.
+    // The reload sends nothing.
+    if (view.canReload())
+        view.reloadFromDevice();
+}
+
+} // namespace dori

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "common/base/FileURL.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace dori
+{
+
+class KivEditorManager;
+class KivRawPresetData;
+
+/** The patch commands of one editor view: the view's own clipboard with cut, copy, paste and clear, the text
+    listing copy puts on the system clipboard, import and export, the next and previous patch, moving and
+    renaming patches from the patch list, and backup and restore.
+
+    A patch written into the current cell is an edit like any other: it goes to the pedal through the edit
+    damper, and the view counts it as a change that Apply keeps and Revert takes back. The view owns its
+    commands and outlives them.
+*/
+class KivEditorPatchCommands
+{
+public:
+    explicit KivEditorPatchCommands (KivEditorManager& view);
+
+    bool hasCopiedPatch() const { return clipboardData != nullptr; }
+
+    /** Fills the clipboard from the current cell and puts its text listing on the system clipboard. False, and
+        the clipboard as it was, for a cell without bytes: a cut must not clear what was never copied.
+    */
+    bool copyCurrentPatch();
+
+    /** Each false without a valid current cell; paste also without a copied patch. */
+    bool copyPatch();
+    bool cutPatch();
+    bool pastePatch();
+    bool clearCurrentPatch();
+
+    /** The plain-text listing of a cell's patch, as copy puts it on the system clipboard. */
+    juce::String formatPatchAsText (int cell) const;
+
+    /** Writes the bytes and the description into the current cell and sends them through the edit damper;
+        false (nothing written) without an open device, a valid current cell or bytes.
+    */
+    bool writePatchDataToCurrentCell (const std::shared_ptr<KivRawPresetData>& bytes, const juce::String& description);
+
+    void importPatch();
+    void exportCurrentPatch();
+    void selectNextPatch();
+    void selectPreviousPatch();
+
+    void movePatch (int a, int b);
+    void renamePatch (const juce::String& name, int cell);
+    void selectPatchRow (int row);
+
+    void createDeviceBackup();
+    void handleRestoreBackup (const cmn::FileURL& location);
+
+private:
+    class RestoreBackupContext;
+
+    void selectNeighbour (bool next);
+    void refreshListButtons();
+
+    /** The end of a restore, however it ended: the view takes the cell that was current again. */
+    void finishRestore (int cell);
+
+    KivEditorManager& view;
+    juce::String clipboardName;
+    std::shared_ptr<KivRawPresetData> clipboardData;
+    juce::String clipboardDescription;
+
+    JUCE_DECLARE_NON_COPYABLE (KivEditorPatchCommands)
+};
+
+} // namespace dori

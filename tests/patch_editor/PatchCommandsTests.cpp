@@ -1,0 +1,559 @@
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/document/KivClock.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivRawPresetData.h"
+#include "editor/model/KivRestoreBackupThread.h"
+#include "editor/patch_editor/KivPresetListEditor.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/TempHome.h"
+
+#include <atomic>
+
+namespace
+{
+
+using Files = dori::KivFileManager;
+
+juce::MemoryBlock blockOf (const std::shared_ptr<dori::KivRawPresetData>& data)
+{
+    return data != nullptr ? juce::MemoryBlock (data->getRawDataPointer(), (size_t)data->size()) : juce::MemoryBlock();
+}
+
+/** How many messages of the family's command byte (the fifth of its SysEx) the pedal received. */
+template<typename Log>
+int countReceived (const Log& log, juce::uint8 command)
+{
+    int count = 0;
+
+    for (const auto& entry : log)
+        if ((int)entry.direction == 0 && entry.message.getRawDataSize() > 5 && entry.message.getRawData()[0] == 0xF0 &&
+            entry.message.getRawData()[4] == command)
+            ++count;
+
+    return count;
+}
+
+template<typename Log>
+int countProgramChanges (const Log& log)
+{
+    int count = 0;
+
+    for (const auto& entry : log)
+        if ((int)entry.direction == 0 && entry.message.isProgramChange())
+            ++count;
+
+    return count;
+}
+
+constexpr juce::uint8 loadCommand = 0x28;
+constexpr juce::uint8 storeCommand = 0x45; // the n/FOUR family's write of a cell
+
+/** Notes when the application's command manager tells its listeners that command states changed. */
+struct CommandStateWatcher : juce::ApplicationCommandManagerListener
+{
+    void applicationCommandInvoked (const juce::ApplicationCommandTarget::InvocationInfo&) override {}
+    void applicationCommandListChanged() override { ++changes; }
+
+    int changes = 0;
+};
+
+/** A device of four cells that counts as open and holds bytes only where a test puts them; sends are counted. */
+class FourCells : public dori::KivDevice
+{
+public:
+    FourCells()
+        : dori::KivDevice (nullptr, "Four cells", 0x58)
+    {
+    }
+
+    bool isDeviceOpen() const override { return true; }
+    int getCellCount() const override { return 4; }
+    void sendPatchData (bool, std::shared_ptr<dori::KivRawPresetData>) override { ++sends; }
+    void setCurrentCell (int cell) { currentCell = cell; }
+
+    int sends = 0;
+};
+
+/** The main window on a virtual pedal with its editor view shown; the save prompt is answered by the test. */
+class PatchCommands : public test::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        test::MainWindowFixture::SetUp();
+        adapter->setDontShowQuickStart (true);
+        adapter->setHaveAnyBackup (true);
+        dori::KivEditorManager::setSaveQuestionSeam (
+            [this] (dori::KivEditorManager::SaveQuestion& question)
+            {
+                questions.add (question.message);
+                return answer;
+            });
+    }
+
+    void TearDown() override
+    {
+        dori::KivClock::setSource ({});
+        dori::KivRestoreBackupThread::setMessageSeam ({});
+        view.reset();
+        device.reset();
+        test::MainWindowFixture::TearDown();
+    }
+
+    dori::VirtualZxNPedal* openZxN (const char* model = "V3i", const char* firmware = "2.20")
+    {
+        auto* pedal = layer->addZxNPedal (model, firmware);
+        return openEditorOn (pedal != nullptr, juce::String ("Vora ") + model, device, view) ? pedal : nullptr;
+    }
+
+    dori::VirtualPedal* openClassic (const char* model = "R1ad", const char* firmware = "1.30")
+    {
+        auto* pedal = layer->addPedal (model, firmware);
+        return openEditorOn (pedal != nullptr, juce::String ("Vora ") + model, device, view) ? pedal : nullptr;
+    }
+
+    /** The pedal's footswitch selects the cell; true once the view shows it. */
+    template<typename Pedal>
+    bool showCell (Pedal& pedal, int cell)
+    {
+        bool sent = false;
+
+        if constexpr (std::is_same_v<Pedal, dori::VirtualZxNPedal>)
+            sent = pedal.sendFootswitchSelection (cell);
+        else
+            sent = pedal.sendFootswitchProgramChange (cell);
+
+        return sent &&
+               test::pumpMessagesUntil (
+                   [this, cell] { return device->getCurrentCell() == cell && view->getShownCell() == cell; }, 10000);
+    }
+
+    bool perform (int command)
+    {
+        return client->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
+    }
+
+    /** Stops the devices' clock, so that the edit damper holds what it was given until the clock goes on. */
+    void stopClock()
+    {
+        clockNow = dori::KivClock::getMillisecondCounter();
+        dori::KivClock::setSource ([this] { return clockNow.load(); });
+    }
+
+    /** Closes the window and takes the pedals away, for a second pedal in the same test. */
+    void closePedal()
+    {
+        view.reset();
+        device.reset();
+        window.reset();
+        closeBoxes();
+
+        for (const auto& name : layer->getInputNames())
+            layer->removePortPair (name);
+
+        test::pumpMessages (100);
+    }
+
+    test::TempHome home;
+    std::shared_ptr<dori::KivDevice> device;
+    std::shared_ptr<dori::KivEditorManager> view;
+    juce::StringArray questions;
+    int answer = dori::KivEditorManager::saveAnswerCancel;
+    std::atomic<juce::uint32> clockNow{ 0 };
+};
+
+} // namespace
+
+//==============================================================================
+TEST_F (PatchCommands, TheFirstCopyTellsTheCommandManagerAtOnceAndLightsThePatchListsPasteButton)
+{
+    ASSERT_NE (openClassic(), nullptr);
+    auto* commands = adapter->getCommandManager();
+    CommandStateWatcher watcher;
+    commands->addListener (&watcher);
+    auto* paste = view->getListEditor()->getPasteButton();
+
+    // Quiet before: nothing else tells of changed command states meanwhile.
+    test::pumpMessages (300);
+    watcher.changes = 0;
+    test::pumpMessages (300);
+    ASSERT_EQ (watcher.changes, 0);
+    ASSERT_FALSE (paste->isEnabled());
+
+    // Called on the view itself, not through the client window's command.
+    EXPECT_TRUE (view->copyPatch());
+    EXPECT_TRUE (view->hasCopiedPatch());
+    EXPECT_TRUE (paste->isEnabled());
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return watcher.changes > 0; }, 3000));
+
+    commands->removeListener (&watcher);
+}
+
+TEST_F (PatchCommands, PasteIntoAnotherCellLeavesThroughTheEditDamperAndRevertSendsTheFormerBytesBack)
+{
+    auto* pedal = openZxN();
+    ASSERT_NE (pedal, nullptr);
+    const auto from = device->getCurrentCell();
+    const auto to = from + 1;
+    device->setCellDescription (from, "Bright chords");
+    const auto copiedName = device->getCellName (from);
+    const auto copied = blockOf (device->getCellRawData (from));
+    EXPECT_TRUE (view->copyPatch());
+
+    ASSERT_TRUE (showCell (*pedal, to));
+    const auto former = pedal->getCellPatch (to);
+    const auto formerDescription = device->getCellDescription (to);
+    ASSERT_NE (former, copied);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
+
+    // With the devices' clock standing still, a load that waits for the damper cannot leave.
+    stopClock();
+    EXPECT_TRUE (view->pastePatch());
+    test::pumpMessages (400);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (countReceived (pedal->getLog(), loadCommand), 0) << "sent at once, not through the damper";
+
+    EXPECT_TRUE (view->isModified());
+    EXPECT_EQ (blockOf (device->getCellRawData (to)), copied);
+    EXPECT_EQ (device->getCellName (to), copiedName);
+    EXPECT_EQ (device->getCellDescription (to), "Bright chords");
+
+    // The damper's wait over: one load, carrying the copied bytes; the cell itself is not stored yet.
+    clockNow += 250;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countReceived (pedal->getLog(), loadCommand) > 0; }, 5000));
+    dori::KivClock::setSource ({});
+    test::pumpMessages (300);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (countReceived (pedal->getLog(), loadCommand), 1);
+    EXPECT_EQ (pedal->getEditBuffer(), copied);
+    EXPECT_EQ (pedal->getCellPatch (to), former);
+
+    // Revert: the cell's own bytes go back to the pedal, which keeps them, and nothing is left modified.
+    EXPECT_TRUE (perform (10027));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+    EXPECT_EQ (pedal->getEditBuffer(), former);
+    EXPECT_EQ (pedal->getCellPatch (to), former);
+    EXPECT_EQ (device->getCellDescription (to), formerDescription);
+    EXPECT_FALSE (view->isModified());
+
+    // The pasted patch stays on the clipboard for another paste.
+    EXPECT_TRUE (view->hasCopiedPatch());
+}
+
+TEST_F (PatchCommands, CutLeavesTheFamilysEmptyPatchWithAnEmptyDescriptionAndAPasteBringsTheCutPatchBack)
+{
+    auto* pedal = openZxN();
+    ASSERT_NE (pedal, nullptr);
+    const auto cell = device->getCurrentCell();
+    device->setCellDescription (cell, "Solo boost");
+    const auto original = blockOf (device->getCellRawData (cell));
+    const auto empty = device->getEffectFactory()->createDefaultPatch (device->getDeviceId());
+    ASSERT_NE (empty, nullptr);
+    ASSERT_NE (blockOf (empty), original);
+
+    EXPECT_TRUE (view->cutPatch());
+    EXPECT_TRUE (view->hasCopiedPatch());
+    EXPECT_TRUE (view->isModified());
+    EXPECT_EQ (blockOf (device->getCellRawData (cell)), blockOf (empty));
+    EXPECT_EQ (device->getCellDescription (cell), "");
+    EXPECT_TRUE (view->getListEditor()->getPasteButton()->isEnabled());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getEditBuffer() == blockOf (empty); }, 5000));
+
+    EXPECT_TRUE (view->pastePatch());
+    EXPECT_EQ (blockOf (device->getCellRawData (cell)), original);
+    EXPECT_EQ (device->getCellDescription (cell), "Solo boost");
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getEditBuffer() == original; }, 5000));
+    EXPECT_TRUE (view->isModified());
+}
+
+TEST_F (PatchCommands, NextOnTheLastCellAndPrevOnTheFirstAskAboutAModifiedPatchAndSelectNothing)
+{
+    auto* pedal = openClassic();
+    ASSERT_NE (pedal, nullptr);
+    const auto last = device->getCellCount() - 1;
+
+    struct Case
+    {
+        int cell;
+        int command;
+    };
+
+    for (const auto& c : { Case{ last, 10029 }, Case{ 0, 10030 } })
+    {
+        SCOPED_TRACE (c.command);
+        ASSERT_TRUE (showCell (*pedal, c.cell));
+        view->getInfoEditor()->setName ("Edited", true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        pedal->clearLog();
+
+        // Cancel: still asked, and the edit stays.
+        questions.clear();
+        answer = dori::KivEditorManager::saveAnswerCancel;
+        EXPECT_TRUE (perform (c.command));
+        EXPECT_EQ (questions.size(), 1);
+        EXPECT_TRUE (view->isModified());
+
+        // Discard: asked, the edit goes, and no cell is selected (there is no wrap-around).
+        questions.clear();
+        answer = dori::KivEditorManager::saveAnswerDiscard;
+        EXPECT_TRUE (perform (c.command));
+        EXPECT_EQ (questions.size(), 1);
+        test::pumpMessages (500);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (countProgramChanges (pedal->getLog()), 0);
+        EXPECT_EQ (pedal->getCurrentCell(), c.cell);
+        EXPECT_EQ (view->getShownCell(), c.cell);
+    }
+}
+
+TEST_F (PatchCommands, CopyCutAndPasteReturnFalseAndChangeNothingWithoutAValidCurrentCellOrACopiedPatch)
+{
+    FourCells pedal;
+    const auto bytes = std::make_shared<dori::KivRawPresetData> ((const juce::uint8*)"\xF0\x01\xF7", 3);
+    pedal.setCellRawData (1, bytes);
+    dori::KivEditorManager shown (nullptr, std::shared_ptr<dori::KivDevice> (&pedal, [] (auto*) {}));
+
+    {
+        SCOPED_TRACE ("no cell selected yet, nothing copied");
+        EXPECT_FALSE (shown.copyPatch());
+        EXPECT_FALSE (shown.cutPatch());
+        EXPECT_FALSE (shown.pastePatch());
+        EXPECT_FALSE (shown.hasCopiedPatch());
+    }
+
+    {
+        SCOPED_TRACE ("a valid cell, nothing copied");
+        pedal.setCurrentCell (1);
+        EXPECT_FALSE (shown.pastePatch());
+        EXPECT_EQ (pedal.sends, 0);
+        EXPECT_TRUE (shown.copyPatch());
+    }
+
+    {
+        SCOPED_TRACE ("a patch copied, then no cell");
+        pedal.setCurrentCell (-1);
+        EXPECT_FALSE (shown.pastePatch());
+        EXPECT_FALSE (shown.cutPatch());
+        EXPECT_FALSE (shown.copyPatch());
+    }
+
+    {
+        SCOPED_TRACE ("a cell without bytes: nothing to copy, so nothing is cut");
+        pedal.setCurrentCell (2);
+        EXPECT_FALSE (shown.copyPatch());
+        EXPECT_FALSE (shown.cutPatch());
+        EXPECT_EQ (pedal.getCellRawData (2), nullptr);
+        EXPECT_FALSE (shown.isModified());
+    }
+
+    EXPECT_EQ (pedal.sends, 0);
+    EXPECT_EQ (blockOf (pedal.getCellRawData (1)), blockOf (bytes));
+
+    // The clipboard kept cell 1's patch through all that.
+    EXPECT_TRUE (shown.pastePatch());
+    EXPECT_EQ (blockOf (pedal.getCellRawData (2)), blockOf (bytes));
+    EXPECT_EQ (pedal.sends, 1);
+}
+
+//==============================================================================
+TEST_F (PatchCommands, RenamingTheCurrentCellSendsOneLoadAndRenamingAnotherCellSendsNothing)
+{
+    auto* pedal = openZxN();
+    ASSERT_NE (pedal, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto other = cell + 2;
+    const auto otherBefore = pedal->getCellPatch (other);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
+
+    view->renamePatch ("Far away", other);
+    test::pumpMessages (600);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (device->getCellName (other).trimEnd(), "Far away");
+    EXPECT_EQ (countReceived (pedal->getLog(), loadCommand), 0);
+    EXPECT_EQ (countReceived (pedal->getLog(), storeCommand), 0);
+    EXPECT_EQ (pedal->getCellPatch (other), otherBefore);
+    EXPECT_FALSE (view->isModified());
+
+    // The current cell: the edit road, one load, marked modified; the name kept the field's rules.
+    view->renamePatch ("  Lead*Tone  ", cell);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countReceived (pedal->getLog(), loadCommand) > 0; }, 5000));
+    test::pumpMessages (400);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (countReceived (pedal->getLog(), loadCommand), 1);
+    EXPECT_EQ (view->getInfoEditor()->getName(), "LeadTone");
+    EXPECT_EQ (device->getCellName (cell).trimEnd(), "LeadTone");
+    EXPECT_TRUE (view->isModified());
+
+    // The same name again sends nothing.
+    view->renamePatch ("LeadTone", cell);
+    test::pumpMessages (600);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (countReceived (pedal->getLog(), loadCommand), 1);
+}
+
+TEST_F (PatchCommands, ARenamedPatchTakesTheNameFieldsRules)
+{
+    ASSERT_NE (openZxN(), nullptr);
+    const auto cell = device->getCurrentCell() + 1;
+    ASSERT_EQ (device->getPatchNameLength(), 10);
+    const auto formerName = device->getCellName (cell).trimEnd();
+
+    struct Case
+    {
+        const char* typed;
+        const char* kept;
+    };
+
+    // Applied in turn to the same cell; an empty kept name means the cell keeps the one it had.
+    const Case cases[] = {
+        { "  Spaced  ", "Spaced" },
+        { "Much too long a name", "Much too l" },
+        { "Tab\tand*star?", "Tabandstar" },
+        { "  abc   def   ghi", "abc   def" },
+        { "Gr\xc3\xbc\xc3\x9f"
+          "e",
+          "Gre" },
+        { "***", "Gre" },
+    };
+
+    ASSERT_NE (formerName, "Gre");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        view->renamePatch (juce::String::fromUTF8 (c.typed), cell);
+        EXPECT_EQ (device->getCellName (cell).trimEnd(), juce::String (c.kept));
+    }
+}
+
+TEST_F (PatchCommands, MovingTheCurrentPatchOntoAnotherRowRearrangesThePedalsOwnMemory)
+{
+    struct Case
+    {
+        bool zxn;
+        const char* model;
+        const char* firmware;
+    };
+
+    for (const auto& c : { Case{ false, "R1ad", "1.30" }, Case{ true, "V3i", "2.20" } })
+    {
+        SCOPED_TRACE (c.model);
+        dori::VirtualPedal* classic = nullptr;
+        dori::VirtualZxNPedal* zxn = nullptr;
+
+        if (c.zxn)
+            zxn = openZxN (c.model, c.firmware);
+        else
+            classic = openClassic (c.model, c.firmware);
+
+        ASSERT_TRUE (zxn != nullptr || classic != nullptr);
+
+        const auto cellPatch = [&] (int cell)
+        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
+        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, 2) : showCell (*classic, 2));
+
+        std::vector<juce::MemoryBlock> before;
+
+        for (int cell = 0; cell < 7; ++cell)
+            before.push_back (cellPatch (cell));
+
+        // Onto itself, or from a row that is not the current cell: nothing moves.
+        view->movePatch (2, 2);
+        view->movePatch (3, 5);
+        test::pumpMessages (500);
+
+        for (int cell = 0; cell < 7; ++cell)
+            EXPECT_EQ (cellPatch (cell), before[(size_t)cell]) << cell;
+
+        view->movePatch (2, 5);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return cellPatch (5) == before[2]; }, 20000));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == 5; }, 10000));
+        test::pumpMessages (300);
+
+        // The classic families exchange the two patches; the n/FOUR family shifts the cells between.
+        const auto expected = c.zxn ? std::vector<int>{ 0, 1, 3, 4, 5, 2, 6 } : std::vector<int>{ 0, 1, 5, 3, 4, 2, 6 };
+
+        for (int cell = 0; cell < 7; ++cell)
+            EXPECT_EQ (cellPatch (cell), before[(size_t)expected[(size_t)cell]]) << cell;
+
+        closePedal();
+    }
+}
+
+//==============================================================================
+TEST_F (PatchCommands, ARestoreStartedOnCellSevenEndsThereWithAFreshSavedCopyAndALaterRevertKeepsTheCell)
+{
+    auto* pedal = openClassic();
+    ASSERT_NE (pedal, nullptr);
+    const auto backupFile = home.getChildFile ("all patches.R1ad_Backup");
+    juce::StringArray messages;
+    Files::setChooserSeam ([&] (const Files::ChooserRequest&)
+                           { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
+    Files::setMessageSeam ([&] (bool isError, const juce::String& text)
+                           { messages.add ((isError ? "error: " : "") + text); });
+    dori::KivRestoreBackupThread::setMessageSeam ([&] (bool isError, const juce::String& text)
+                                                  { messages.add ((isError ? "error: " : "") + text); });
+    view->createDeviceBackup();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 60000));
+    ASSERT_TRUE (backupFile.existsAsFile()) << messages.joinIntoString ("\n");
+    const auto backedUp = pedal->getCellPatch (7);
+
+    // Cell 7 changed and stored after the backup, so that the restore has something to put back.
+    ASSERT_TRUE (showCell (*pedal, 7));
+    view->getInfoEditor()->setName ("Renamed", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+    EXPECT_TRUE (perform (10028));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (200);
+    const auto renamed = pedal->getCellPatch (7);
+    ASSERT_NE (renamed, backedUp);
+
+    struct Case
+    {
+        const char* name;
+        int answer;
+        const juce::MemoryBlock& kept;
+    };
+
+    for (const auto& c : { Case{ "refused", 0, renamed }, Case{ "restored", 1, backedUp } })
+    {
+        SCOPED_TRACE (c.name);
+        messages.clear();
+        Files::setQuestionSeam ([&] (const juce::String&) { return c.answer; });
+        view->handleRestoreBackup (cmn::FileURL (backupFile.getFullPathName()));
+
+        if (c.answer == 1)
+        {
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 180000));
+        }
+
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return view->getShownCell() == 7; }, 5000))
+            << view->getShownCell() << " " << messages.joinIntoString ("\n");
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (200);
+
+        // Cell 7 shown again, its saved copy taken afresh from what the cell now holds.
+        EXPECT_EQ (device->getCurrentCell(), 7);
+        EXPECT_EQ (pedal->getCurrentCell(), 7);
+        EXPECT_EQ (pedal->getCellPatch (7), c.kept);
+        EXPECT_EQ (view->getSavedCell(), 7);
+        EXPECT_EQ (view->getSavedName(), device->getCellName (7));
+        EXPECT_TRUE (view->getSavedName().trim().isNotEmpty());
+        EXPECT_EQ (view->getInfoEditor()->getName(), device->getCellName (7).trim());
+        EXPECT_FALSE (view->isModified());
+
+        // A Revert now writes the cell as it is: an emptied copy written back would corrupt it.
+        EXPECT_TRUE (perform (10027));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (200);
+        EXPECT_EQ (pedal->getCellPatch (7), c.kept);
+        EXPECT_EQ (pedal->getEditBuffer(), c.kept);
+    }
+}
