@@ -122,8 +122,10 @@ juce::MemoryBlock storedCells()
 void dropFile (FuzzedDataProvider& input)
 {
     auto& files = *device->getFileManager();
-    const auto name = fuzz::textOf (input.ConsumeRandomLengthString (300)) + suffixFor (input.ConsumeIntInRange (0, 6));
-    const int cellChoice = input.ConsumeIntInRange (0, 4);
+    // One statement each: the order in which the bytes are taken is the seeds' layout.
+    const auto stem = fuzz::textOf (input.ConsumeRandomLengthString (300));
+    const auto name = stem + suffixFor (input.ConsumeIntegralInRange (0, 6));
+    const int cellChoice = input.ConsumeIntegralInRange (0, 4);
     const int cells = device->getCellCount();
     const int cell = cellChoice == 0   ? -1
                      : cellChoice == 1 ? 0
