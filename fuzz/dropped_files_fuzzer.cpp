@@ -134,10 +134,18 @@ void dropFile (FuzzedDataProvider& input)
                                        : 1000;
     const auto contents = input.ConsumeRemainingBytes<uint8_t>();
 
-    // The name may hold slashes: the file goes into folders made for it, but never outside the scratch folder.
+    // The name may hold slashes: the file goes into folders made for it, but never outside the scratch folder. A
+    // name the framework takes for an absolute one ("/...", "~...") or with a "." or ".." step is not used (the
+    // framework's own child test recurses without end on some of those).
+    const auto steps = juce::StringArray::fromTokens (name, "/", {});
+
+    if (juce::File::isAbsolutePath (name) || steps.contains (".") || steps.contains (".."))
+        return;
+
     const auto file = scratch.getChildFile (name);
 
-    if (! file.isAChildOf (scratch) || ! file.getParentDirectory().createDirectory().wasOk())
+    if (! file.getFullPathName().startsWith (scratch.getFullPathName() + "/") ||
+        ! file.getParentDirectory().createDirectory().wasOk())
         return;
 
     if (! file.replaceWithData (contents.data(), contents.size()))
