@@ -7,19 +7,31 @@
 // included), at the given reply latencies (2 ms unless told). The pedal answers each request after the latency,
 // so the move costs at least its replies times the latency; what it costs beyond that, per written cell, is the
 // program's own (the pedal's own handling and its thread's wake-ups included, which the pedal's log measures
-// apart). Each run then checks the pedal's own memory: the patch of cell 10 in cell 110, cells 11 to 110 one
+// apart). Beside the whole, the stretch of the patch writes alone (the first write's arrival to the last one's
+// reply), per write beyond the latency: the whole also holds the move's start, its closing selection and the
+// view's reload. Each run then checks the pedal's own memory: the patch of cell 10 in cell 110, cells 11 to 110 one
 // place down in 10 to 109, every other cell as it was.
 //
-//   corvane-bench-patch-move [-r runs] [latency-ms ...]   (default: 5 runs, latency 2 ms)
+//   corvane-bench-patch-move [-r runs] [-v] [latency-ms ...]   (default: 5 runs, latency 2 ms; -v prints the
+//                                                              pedal's log of each run)
 //
 // It opens windows: run it under Xvfb (tests/support/with-xvfb.sh does). Measure a Release build.
 
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
+#include "editor/devices/core/KivHrdwDeviceManager.h"
+#include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/patch_editor/KivEditorManager.h"
+#include "editor/shell/KivClientWnd.h"
+#include "editor/shell/KivFrameWindow.h"
 #include "editor/wiring/KivWiring.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// The X headers that the bench support brings define names the framework uses: every framework header first.
 #include "bench/support/PedalWindowProgram.h"
 #include "bench/support/WindowBench.h"
 
@@ -46,19 +58,45 @@ struct Run
     int replies = 0;
     double programMilliseconds = 0;   // a reply left the pedal -> the next request arrived, summed
     double pedalLateMilliseconds = 0; // a request arrived + the latency -> its reply left, summed
+    int writes = 0;                   // patch writes (45 ...) the pedal received
+    double writingMilliseconds = 0;   // the first write's arrival -> the last write's reply leaving
 };
 
-/** The program's share and the pedal's lateness from the pedal's log, as the file transfer bench takes them. */
+/** The command byte of one of the family's own messages, -1 for any other. */
+int commandOf (const juce::MidiMessage& message)
+{
+    const auto* bytes = message.getRawData();
+    return message.getRawDataSize() > 5 && bytes[0] == 0xF0 && bytes[1] == 0x52 ? bytes[4] : -1;
+}
+
+bool printLog = false;
+
+/** The program's share and the pedal's lateness from the pedal's log, as the file transfer bench takes them (the
+    program's share counted once per reply: requests sent in a row count from the reply before the first), and
+    the stretch of the patch writes.
+*/
 void readLog (const dori::VirtualZxNPedal& pedal, int latency, Run& run)
 {
-    double lastSent = -1, lastReceived = -1;
+    double lastSent = -1, lastReceived = -1, firstWrite = -1, lastWriteReply = -1;
+    bool lastWasWrite = false;
+    const auto log = pedal.getLog();
 
-    for (const auto& entry : pedal.getLog())
+    for (const auto& entry : log)
     {
+        if (printLog)
+            std::printf (
+                "%9.3f %s %s\n", entry.realTime - log.front().realTime,
+                entry.direction == dori::VirtualZxNPedal::Direction::sent ? "out" : "in ",
+                juce::String::toHexString (entry.message.getRawData(), juce::jmin (8, entry.message.getRawDataSize()))
+                    .toRawUTF8());
+
         if (entry.direction == dori::VirtualZxNPedal::Direction::sent)
         {
             if (lastReceived >= 0)
             {
+                if (lastWasWrite)
+                    lastWriteReply = entry.realTime;
+
                 ++run.replies;
                 run.pedalLateMilliseconds += entry.realTime - lastReceived - latency;
             }
@@ -70,10 +108,19 @@ void readLog (const dori::VirtualZxNPedal& pedal, int latency, Run& run)
 
         ++run.requests;
         lastReceived = entry.realTime;
+        lastWasWrite = commandOf (entry.message) == 0x45;
+
+        if (lastWasWrite && run.writes++ == 0)
+            firstWrite = entry.realTime;
 
         if (lastSent >= 0)
             run.programMilliseconds += entry.realTime - lastSent;
+
+        lastSent = -1;
     }
+
+    if (firstWrite >= 0 && lastWriteReply >= firstWrite)
+        run.writingMilliseconds = lastWriteReply - firstWrite;
 }
 
 /** What the pedal must hold after the move, from what it held before. */
@@ -177,11 +224,13 @@ int main (int argc, char* argv[])
 
         if (arg == "-r" && i + 1 < argc)
             runs = juce::jmax (1, juce::String (argv[++i]).getIntValue());
+        else if (arg == "-v")
+            printLog = true;
         else if (arg.containsOnly ("0123456789"))
             latencies.push_back (arg.getIntValue());
         else
         {
-            std::fprintf (stderr, "usage: %s [-r runs] [latency-ms ...]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [-r runs] [-v] [latency-ms ...]\n", argv[0]);
             return 2;
         }
     }
@@ -208,12 +257,13 @@ int main (int argc, char* argv[])
         std::printf ("Moving cell %d to cell %d on a virtual V5i (%d cells written), median of %d runs\n\n", fromCell,
                      toCell, writtenCells, runs);
         std::printf ("latency | total ms | requests | replies | ms/cell | beyond latency ms/cell | "
-                     "program ms/cell | pedal late ms/cell | pedal's memory\n");
+                     "program ms/cell | pedal late ms/cell | writes | writes: beyond latency ms/write | "
+                     "pedal's memory\n");
 
         for (const auto latency : latencies)
         {
-            std::vector<double> totals, beyond, programs, lateness;
-            int requests = 0, replies = 0;
+            std::vector<double> totals, beyond, programs, lateness, writing;
+            int requests = 0, replies = 0, writes = 0;
             juce::String memory = "as expected";
 
             for (int i = 0; i < runs; ++i)
@@ -237,16 +287,18 @@ int main (int argc, char* argv[])
                 beyond.push_back ((run.milliseconds - run.replies * (double)latency) / writtenCells);
                 programs.push_back (run.programMilliseconds / writtenCells);
                 lateness.push_back (run.pedalLateMilliseconds / writtenCells);
+                writing.push_back (run.writes > 0 ? run.writingMilliseconds / run.writes - latency : 0);
                 requests = run.requests;
                 replies = run.replies;
+                writes = run.writes;
             }
 
             if (totals.empty())
                 break;
 
-            std::printf ("%4d ms | %8.1f | %8d | %7d | %7.3f | %22.3f | %15.3f | %18.3f | %s\n", latency,
+            std::printf ("%4d ms | %8.1f | %8d | %7d | %7.3f | %22.3f | %15.3f | %18.3f | %6d | %32.3f | %s\n", latency,
                          median (totals), requests, replies, median (totals) / writtenCells, median (beyond),
-                         median (programs), median (lateness), memory.toRawUTF8());
+                         median (programs), median (lateness), writes, median (writing), memory.toRawUTF8());
             std::fflush (stdout);
         }
     }
