@@ -222,6 +222,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
                                   .getChildFile ("corvane-drop-fuzz-" + juce::String (getpid()));
     ownTemporary.createDirectory();
     setenv ("TMPDIR", ownTemporary.getFullPathName().toRawUTF8(), 1);
+    static const auto folderToRemove = ownTemporary;
+    std::atexit ([] { folderToRemove.deleteRecursively(); });
 
     temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     scratch = temporaryFolder.getChildFile ("dropped");
