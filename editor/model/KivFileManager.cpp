@@ -382,6 +382,20 @@ juce::String KivFileManager::makeLegalFileName (const juce::String& name)
     return name.replaceCharacters ("./\\:%&*?", "--------");
 }
 
+juce::File KivFileManager::makeTemporaryPatchFile (const juce::String& patchName, const juce::String& modelCode)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto name =
+        juce::File::createLegalFileName (patchName.trim()) + "." + juce::File::createLegalFileName (modelCode);
+
+    // The legal name has no separators left, but "." and ".." would still be the folder itself or its parent.
+    if (name == "." || name == "..")
+        return {};
+
+    const auto file = folder.getChildFile (name);
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
 juce::String KivFileManager::getBackupFileExtension() const
 {
     return (device != nullptr ? device->getModelCode() : juce::String()) + "_Backup";
@@ -597,10 +611,10 @@ void KivFileManager::exportCurrentPatchToFileWithGrantedPermissions()
                         });
 }
 
-void KivFileManager::exportCurrentPatch (const cmn::FileURL& chosen, bool temporary)
+bool KivFileManager::exportCurrentPatch (const cmn::FileURL& chosen, bool temporary)
 {
     if (chosen.isEmpty() || device == nullptr)
-        return;
+        return false;
 
     auto location = chosen;
 
@@ -617,21 +631,31 @@ void KivFileManager::exportCurrentPatch (const cmn::FileURL& chosen, bool tempor
     const auto result = writePresetsToFile (location, { record });
 
     if (result.failed())
+    {
         showError (result);
-    else if (! temporary)
+        return false;
+    }
+
+    if (! temporary)
         addRecent ("preset", location);
+
+    return true;
 }
 
 juce::File KivFileManager::exportCurrentPatchToTempFile()
 {
-    const auto name = makeLegalFileName (currentCellName()) + "." + device->getModelCode();
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    if (device == nullptr)
+        return {};
+
+    const auto file = makeTemporaryPatchFile (currentCellName(), device->getModelCode());
+
+    if (file == juce::File())
+        return {};
 
     if (file.existsAsFile())
         file.deleteFile();
 
-    exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true);
-    return file;
+    return exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true) ? file : juce::File();
 }
 
 void KivFileManager::importCurrentPatchFromFile()

@@ -98,6 +98,12 @@ public:
     /** Every ".", "/", "\", ":", "%", "&", "*" and "?" replaced by "-". */
     static juce::String makeLegalFileName (const juce::String& name);
 
+    /** Where a patch of this name goes in the temporary folder: the framework's legal file name of the trimmed
+        name, "." and the model code. Always a file directly inside the temporary folder; an empty file when the
+        name and code leave nothing that could be one (no model code and a name of dots only, say).
+    */
+    static juce::File makeTemporaryPatchFile (const juce::String& patchName, const juce::String& modelCode);
+
     /** The model code followed by "_Backup". */
     juce::String getBackupFileExtension() const;
 
@@ -131,10 +137,14 @@ public:
     /** Reads and checks a backup, then starts the restore worker. */
     void restoreBackupFromFile (const cmn::FileURL& location);
 
-    /** Writes the current cell's patch; a location without extension gets "." and the model code. */
-    void exportCurrentPatch (const cmn::FileURL& location, bool temporary);
+    /** Writes the current cell's patch; a location without extension gets "." and the model code. True when the
+        file was written.
+    */
+    bool exportCurrentPatch (const cmn::FileURL& location, bool temporary);
 
-    /** Writes the current cell's patch to the temporary folder under its name, and returns the file. */
+    /** Writes the current cell's patch to the temporary folder under its name, and returns the file; an empty
+        file when it could not be written, so that nothing left there by someone else is offered instead.
+    */
     juce::File exportCurrentPatchToTempFile();
 
     /** Sends the first patch of a file to the edit buffer of a cell (-1: the current one); nothing is stored. */

@@ -804,6 +804,81 @@ TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheTemporary
     temp.deleteFile();
 }
 
+TEST_F (FileManager, NamesTheTemporaryPatchFileWithTheLegalFileNameOfTheTrimmedPatchNameAndReplacesAnOlderOne)
+{
+    openFilledR1ad();
+    const int cell = 7;
+    r1ad->selectCell (cell, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return r1ad->getCurrentCell() == cell; }, 3000));
+    storeCell (*r1ad, cell, makePatch (*r1ad, " Lo.Fi:Ld?", { { grit, 1, { 12, 7 } } }));
+
+    // The dot of the name stays (a receiver sees the name the pedal shows); only what the framework calls
+    // illegal goes.
+    const auto expected = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Lo.FiLd.R1ad");
+    ASSERT_TRUE (expected.replaceWithText ("an older file"));
+
+    const auto temp = files().exportCurrentPatchToTempFile();
+    EXPECT_EQ (temp.getFullPathName(), expected.getFullPathName());
+
+    PresetList read;
+    EXPECT_TRUE (files().readPresetsFromFile (cmn::FileURL (expected.getFullPathName()), read, false).wasOk());
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_EQ (bytesOf (read.front()->getRawData()), cellBytes (*r1ad, cell));
+    expected.deleteFile();
+}
+
+TEST_F (FileManager, OffersNoTemporaryPatchFileWhenItCannotBeWritten)
+{
+    openFilledR1ad();
+    const int cell = 7;
+    r1ad->selectCell (cell, true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return r1ad->getCurrentCell() == cell; }, 3000));
+    storeCell (*r1ad, cell, makePatch (*r1ad, "Blocked", { { grit, 1, { 12, 7 } } }));
+
+    // Something not ours stands where the file would go: what is there must not be handed on as the patch.
+    const auto blocker = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Blocked.R1ad");
+    ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
+
+    const auto temp = files().exportCurrentPatchToTempFile();
+    EXPECT_FALSE (temp.exists());
+    EXPECT_FALSE (messages.empty());
+    blocker.deleteRecursively();
+}
+
+TEST_F (FileManager, KeepsTheTemporaryPatchFileDirectlyInsideTheTemporaryFolderWhateverTheName)
+{
+    const auto folderOfTemp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    struct Case
+    {
+        juce::String patchName;
+        juce::String modelCode;
+        juce::String expected; // empty: no file at all
+    };
+
+    const juce::String longName = juce::String::repeatedString ("x", 300);
+
+    for (const auto& c :
+         { Case{ "  Clean  ", "V5i", "Clean.V5i" }, Case{ "..", "V5i", "...V5i" },
+           Case{ "../../etc/passwd", "V5i", "....etcpasswd.V5i" }, Case{ "/", "V5i", ".V5i" },
+           Case{ "", "V5i", ".V5i" }, Case{ "....", "V5i", ".....V5i" }, Case{ "a\\b\x01\n", "V5i", "ab\x01.V5i" },
+           Case{ "tab\tin", "V5i", "tab\tin.V5i" }, Case{ longName, "V5i", longName.substring (0, 128) + ".V5i" },
+           Case{ "Name", "../x", "Name...x" }, Case{ ".", "", "" }, Case{ "", "", "" } })
+    {
+        const auto file = dori::KivFileManager::makeTemporaryPatchFile (c.patchName, c.modelCode);
+        const auto shown = c.patchName.substring (0, 20).quoted() + " " + c.modelCode;
+
+        if (c.expected.isEmpty())
+        {
+            EXPECT_EQ (file, juce::File()) << shown;
+            continue;
+        }
+
+        EXPECT_EQ (file.getParentDirectory(), folderOfTemp) << shown;
+        EXPECT_EQ (file.getFileName(), c.expected) << shown;
+    }
+}
+
 TEST_F (FileManager, OpensTheRealChooserWhenNoTestAnswersIt)
 {
     openFilledR1ad();
