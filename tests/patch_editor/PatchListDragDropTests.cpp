@@ -24,6 +24,10 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getChildFile ("patch-list-drops-" + juce::String::toHexString (juce::Random().nextInt64()));
         ASSERT_TRUE (folder.createDirectory());
+
+        // The display's own pointer rests away from the windows: where they appear under it, the window system
+        // reports it, buttons up, in the middle of the mouse events a test sends.
+        test::RealPointer().moveToScreen ({ 1900, 1070 });
     }
 
     void TearDown() override
@@ -77,22 +81,31 @@ protected:
         if (! test::PeerInput::press (box, from))
             return false;
 
-        for (int step = 1; step <= 4; ++step)
+        test::pumpMessages (20);
+
+        for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
         {
             test::PeerInput::drag (box, from + juce::Point<float> (0.0f, 3.0f * (float)step));
-            test::pumpMessages (20);
+            test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 100);
         }
 
         return list->isDragAndDropActive();
     }
 
-    /** A patch file of the pedal's current cell, copied to a file of the test's own. */
+    /** What decides whether a row drag may start, for the message of a failed check. */
+    juce::String dragState() const
+    {
+        return "selected row " + juce::String (list->getListBox()->getSelectedRow()) + ", current cell " +
+               juce::String (device->getCurrentCell()) + ", modal components " +
+               juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+    }
+
+    /** A patch file of the pedal's current cell, written straight into the test's own folder. */
     juce::File makePatchFile (const juce::String& fileName)
     {
-        const auto written = device->getFileManager()->exportCurrentPatchToTempFile();
         const auto file = folder.getChildFile (fileName);
-        EXPECT_TRUE (written.copyFileTo (file)) << written.getFullPathName();
-        written.deleteFile();
+        device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true);
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
         return file;
     }
 
@@ -134,7 +147,7 @@ TEST_F (PatchListDragDrop, DraggingTheCurrentRowOntoAnotherRowMovesItsPatchThere
     auto& box = *list->getListBox();
 
     // Onto itself: the drop mark shows nowhere else and the pedal's memory stays as it was.
-    ASSERT_TRUE (startRowDrag (12));
+    ASSERT_TRUE (startRowDrag (12)) << dragState();
     ASSERT_TRUE (test::PeerInput::drag (box, rowCentre (12)));
     test::pumpMessages (50);
     EXPECT_EQ (list->getDropTargetRow(), 12);
@@ -150,7 +163,7 @@ TEST_F (PatchListDragDrop, DraggingTheCurrentRowOntoAnotherRowMovesItsPatchThere
     EXPECT_EQ (list->getDragSourceRow(), -1);
 
     // Onto row 10: the patch of cell 12 goes there and the cells between move up by one.
-    ASSERT_TRUE (startRowDrag (12));
+    ASSERT_TRUE (startRowDrag (12)) << dragState();
     EXPECT_EQ (list->getDragSourceRow(), 12);
     ASSERT_TRUE (test::PeerInput::drag (box, rowCentre (10)));
     test::pumpMessages (50);
@@ -173,7 +186,7 @@ TEST_F (PatchListDragDrop, ARowDragOffersThePatchAsANamedFileInTheTemporaryFolde
     ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
     const auto cell = device->getCurrentCell();
 
-    ASSERT_TRUE (startRowDrag (cell));
+    ASSERT_TRUE (startRowDrag (cell)) << dragState();
     const auto file = list->getDragFile();
     const auto expectedName =
         dori::KivFileManager::makeLegalFileName (device->getCellName (cell).trim()) + "." + device->getModelCode();
@@ -202,7 +215,7 @@ TEST_F (PatchListDragDrop, TheDragFileDroppedBackOntoARowIsAMoveNotAnImport)
     ASSERT_NE (own, other);
 
     // Dragged out of the program: the drag ends there, and its file comes back later as a file drop.
-    ASSERT_TRUE (startRowDrag (cell));
+    ASSERT_TRUE (startRowDrag (cell)) << dragState();
     const auto file = list->getDragFile();
     ASSERT_TRUE (test::PeerInput::release (*view->getToolbar(), { 5.0f, 5.0f }));
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
@@ -227,7 +240,7 @@ TEST_F (PatchListDragDrop, AFileFromOutsideAfterARowDragEndedElsewhereIsImported
     const auto own = pedal->getCellPatch (cell), other = pedal->getCellPatch (target);
 
     // A row drag that ends on no target at all (the view's toolbar takes no drops) leaves no mark behind.
-    ASSERT_TRUE (startRowDrag (cell));
+    ASSERT_TRUE (startRowDrag (cell)) << dragState();
     ASSERT_TRUE (test::PeerInput::release (*view->getToolbar(), { 5.0f, 5.0f }));
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
     EXPECT_EQ (list->getDragSourceRow(), -1);
@@ -238,7 +251,7 @@ TEST_F (PatchListDragDrop, AFileFromOutsideAfterARowDragEndedElsewhereIsImported
     // Imported: the pedal goes to the cell and takes the file's patch into its edit buffer, which this family
     // keeps in the cell; the cell the drag started from keeps its own patch (a move would have exchanged them).
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCurrentCell() == target; }, 10000));
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countPatchLoads (*pedal) == 1; }, 10000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countPatchLoads (*pedal) >= 1; }, 10000));
     test::pumpMessages (500);
     ASSERT_TRUE (pedal->waitUntilIdle (2000));
     EXPECT_EQ (countPatchLoads (*pedal), 1);
@@ -343,7 +356,7 @@ TEST_F (PatchListDragDrop, ARowDragStartsOnlyOnceThePedalIsOnTheSelectedRowsCell
     pedal->setReplyLatency (0);
     ASSERT_TRUE (pedal->waitUntilIdle (5000));
     EXPECT_EQ (list->getDragSourceDescription (rowSet (next)).toString(), juce::String (next));
-    ASSERT_TRUE (startRowDrag (next));
+    ASSERT_TRUE (startRowDrag (next)) << dragState();
     ASSERT_TRUE (test::PeerInput::release (*list->getListBox(), rowCentre (next)));
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
 
@@ -369,17 +382,17 @@ TEST_F (PatchListDragDrop, ADragRestingNearTheBottomEdgeScrollsTheListOverTimeBy
 
     // A hand on the mouse: onto the row, button down, a few pixels down until the drag is under way.
     ASSERT_TRUE (pointer.moveTo (box, from));
-    test::pumpMessages (50);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseOver (true); }, 5000));
     ASSERT_TRUE (pointer.setButton (true));
-    test::pumpMessages (50);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseButtonDown (true); }, 5000));
 
-    for (int step = 1; step <= 4 && ! list->isDragAndDropActive(); ++step)
+    for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
     {
         pointer.moveTo (box, from + juce::Point<int> (0, 3 * step));
-        test::pumpMessages (40);
+        test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
     }
 
-    ASSERT_TRUE (list->isDragAndDropActive());
+    ASSERT_TRUE (list->isDragAndDropActive()) << dragState();
 
     // Then it rests 10 pixels above the list's bottom edge; only the repeated drag events can scroll now.
     pointer.moveTo (box, { box.getWidth() / 2, box.getHeight() - 10 });
@@ -409,8 +422,6 @@ TEST_F (PatchListDragDrop, ADragRestingNearTheBottomEdgeScrollsTheListOverTimeBy
     test::pumpMessages (40);
     pointer.setButton (false);
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
-    // Out of the way of the windows of later tests.
-    pointer.moveTo (*frame, { frame->getWidth() + 200, frame->getHeight() + 200 });
 
     EXPECT_GE (steps, 3) << "the list scrolled " << last - start << " pixels";
     EXPECT_GT (last, start);

@@ -30,8 +30,15 @@ bool RealPointer::moveTo (juce::Component& target, juce::Point<int> at)
     if (display == nullptr || ! target.isShowing())
         return false;
 
-    const auto onScreen = target.localPointToGlobal (at);
-    XTestFakeMotionEvent (display, -1, onScreen.x, onScreen.y, CurrentTime);
+    return moveToScreen (target.localPointToGlobal (at));
+}
+
+bool RealPointer::moveToScreen (juce::Point<int> at)
+{
+    if (display == nullptr)
+        return false;
+
+    XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
     XSync (display, False);
     return true;
 }

@@ -23,6 +23,9 @@ public:
     /** Moves the pointer to a point of the component (its own coordinates), on the screen. */
     bool moveTo (juce::Component& target, juce::Point<int> at);
 
+    /** Moves the pointer to a point of the screen. */
+    bool moveToScreen (juce::Point<int> at);
+
     /** Presses or releases the left button where the pointer is. */
     bool setButton (bool down);
 
