@@ -300,7 +300,9 @@ void KivPresetListEditor::listBoxItemDoubleClicked (int row, const juce::MouseEv
 
 void KivPresetListEditor::renameRow (int row)
 {
-    if (! isCellRow (row))
+    // One name editor at a time: while one is open, every other input only ends it.
+    if (! isCellRow (row) ||
+        dynamic_cast<RenameItemCallback::RenameEditor*> (juce::Component::getCurrentlyModalComponent()) != nullptr)
         return;
 
     const auto r = listBox->getRowPosition (row, true);
@@ -322,11 +324,17 @@ void KivPresetListEditor::renamePreset (int row, const juce::String& newName)
     if (view == nullptr)
         return;
 
+    // Another cell's name changes only in the device's model, which tells nobody: the row is painted anew here.
+    juce::Component::SafePointer<KivPresetListEditor> panel (this);
+
     juce::MessageManager::callAsync (
-        [view, newName, row]
+        [view, panel, newName, row]
         {
             if (auto* target = view.get())
                 target->renamePatch (newName, row);
+
+            if (panel != nullptr)
+                panel->listBox->repaintRow (row);
         });
 }
 

@@ -18,7 +18,8 @@ class KivEditorManager;
 
 /** "Device patches": one row per cell of the pedal under a strip of patch commands. The panel never changes
     the pedal: a selected row reaches the editor view as a change message, and the toolbar's buttons and the
-    row menu post the application's patch commands, which act on the pedal's current patch.
+    row menu post the application's patch commands, which act on the pedal's current patch. A name typed over
+    a row, a row dragged onto another and a patch file dropped onto a row are handed to the editor view too.
 */
 class KivPresetListEditor
     : public KivBaseEditor

@@ -144,6 +144,11 @@ TEST_F (PatchListRename, ADoubleClickOpensTheEditorOverTheRowAndReturnSendsTheNa
     EXPECT_EQ (editor->getFont().getHeight(), list->getListFont().getHeight());
     EXPECT_TRUE (test::pumpMessagesUntil ([editor] { return editor->hasKeyboardFocus (true); }, 5000));
 
+    // At most one editor: asking for another while it is open changes nothing.
+    list->renameRow (cell + 1);
+    EXPECT_EQ (findRenameEditor(), editor);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
     const auto picture = test::snapshotOf (*list);
     test::writeSnapshot (picture, "patch-list-rename-editor");
 
