@@ -373,6 +373,10 @@ void KivPresetListEditor::dragOperationEnded (const juce::DragAndDropTarget::Sou
 bool KivPresetListEditor::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&,
                                                                 juce::StringArray& files, bool& canMoveFiles)
 {
+    // Without a written file (the pedal's patch could not be exported) there is nothing to hand over.
+    if (! dragFile.existsAsFile())
+        return false;
+
     files.add (dragFile.getFullPathName());
     canMoveFiles = true;
     return true;
