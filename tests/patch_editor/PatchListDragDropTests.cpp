@@ -48,7 +48,7 @@ protected:
         test::pumpMessages (300);
     }
 
-    bool waitUntilListIsOn (int cell)
+    bool waitUntilListIsOn (int cell, int timeoutMs = 10000)
     {
         return test::pumpMessagesUntil (
             [this, cell]
@@ -56,7 +56,7 @@ protected:
                 return device->getCurrentCell() == cell && view->getShownCell() == cell &&
                        list->getListBox()->getSelectedRow() == cell;
             },
-            10000);
+            timeoutMs);
     }
 
     /** The centre of a row in the list box, scrolled into view first. */
@@ -72,21 +72,33 @@ protected:
         return list->getLocalPoint (list->getListBox(), rowCentre (row)).toInt();
     }
 
-    /** Presses on the row and moves the mouse with the button held until a drag is under way. */
-    bool startRowDrag (int row)
+    /** Presses on the row and moves the mouse with the button held until a drag is under way. Now and then
+        (about one run in fifteen, under load) a press starts no drag although the row may be dragged; the
+        hand then lets go and tries again (three attempts unless told otherwise).
+    */
+    bool startRowDrag (int row, int attempts = 3)
     {
         auto& box = *list->getListBox();
         const auto from = rowCentre (row);
 
-        if (! test::PeerInput::press (box, from))
-            return false;
-
-        test::pumpMessages (20);
-
-        for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
+        for (int attempt = 0; attempt < attempts && ! list->isDragAndDropActive(); ++attempt)
         {
-            test::PeerInput::drag (box, from + juce::Point<float> (0.0f, 3.0f * (float)step));
-            test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 100);
+            if (attempt > 0)
+            {
+                test::PeerInput::release (box, from);
+                test::pumpMessages (600);
+            }
+
+            if (! test::PeerInput::press (box, from))
+                return false;
+
+            test::pumpMessages (20);
+
+            for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
+            {
+                test::PeerInput::drag (box, from + juce::Point<float> (0.0f, 3.0f * (float)step));
+                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 100);
+            }
         }
 
         return list->isDragAndDropActive();
@@ -346,7 +358,8 @@ TEST_F (PatchListDragDrop, ARowDragStartsOnlyOnceThePedalIsOnTheSelectedRowsCell
     ASSERT_EQ (device->getCurrentCell(), cell);
 
     EXPECT_TRUE (list->getDragSourceDescription (rowSet (next)).isVoid());
-    EXPECT_FALSE (startRowDrag (next)) << "a drag would carry the patch of cell " << cell;
+    // One attempt: the pedal's report must not arrive while the hand tries again.
+    EXPECT_FALSE (startRowDrag (next, 1)) << "a drag would carry the patch of cell " << cell;
     EXPECT_EQ (list->getDragSourceRow(), -1);
     ASSERT_TRUE (test::PeerInput::release (*list->getListBox(), rowCentre (next)));
     test::pumpMessages (100);
