@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/controls/AppToolbar.h"
 #include "editor/document/KivDevice.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/patch_editor/KivEditorManager.h"
 
 namespace dori
@@ -24,6 +25,8 @@ enum PatchCommands
 constexpr int spaceLimit = 4;
 constexpr float imageMargin = 0.15f;
 constexpr int gapBelowToolbar = 4;
+constexpr int dragRepeatMilliseconds = 100;
+constexpr int autoScrollBorder = 20;
 } // namespace
 
 //==============================================================================
@@ -84,6 +87,54 @@ void KivPresetListEditor::PatchListBox::colourChanged()
         listViewport->setOpaque (false);
 
     repaint();
+}
+
+//==============================================================================
+KivPresetListEditor::RenameItemCallback::RenameItemCallback (KivPresetListEditor& panel, int renamedRow,
+                                                             juce::Component& listBox, juce::Rectangle<int> area)
+    : owner (&panel)
+    , row (renamedRow)
+{
+    editor.setMultiLine (false, false);
+    editor.setPopupMenuEnabled (true);
+    editor.setSelectAllWhenFocused (true);
+    editor.setFont (panel.getListFont());
+    editor.setText (panel.getDevice()->getCellName (renamedRow), false);
+    editor.setBounds (area);
+    listBox.addAndMakeVisible (editor);
+}
+
+void KivPresetListEditor::RenameItemCallback::modalStateFinished (int result)
+{
+    if (result != 0 && owner != nullptr)
+        owner->renamePreset (row, editor.getText());
+}
+
+void KivPresetListEditor::RenameItemCallback::RenameEditor::finish (int result)
+{
+    if (isCurrentlyModal (false))
+        exitModalState (result);
+}
+
+void KivPresetListEditor::RenameItemCallback::RenameEditor::returnPressed()
+{
+    finish (1);
+}
+
+void KivPresetListEditor::RenameItemCallback::RenameEditor::escapePressed()
+{
+    finish (0);
+}
+
+void KivPresetListEditor::RenameItemCallback::RenameEditor::inputAttemptWhenModal()
+{
+    finish (0);
+}
+
+void KivPresetListEditor::RenameItemCallback::RenameEditor::focusLost (FocusChangeType cause)
+{
+    juce::TextEditor::focusLost (cause);
+    finish (0);
 }
 
 //==============================================================================
@@ -239,6 +290,212 @@ void KivPresetListEditor::buttonClicked (juce::Button* button)
     for (const auto& [commandButton, commandId] : commandButtons)
         if (commandButton == button)
             cmn::AppBase::postCommand (commandId, true);
+}
+
+//==============================================================================
+void KivPresetListEditor::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    renameRow (row);
+}
+
+void KivPresetListEditor::renameRow (int row)
+{
+    // One name editor at a time: while one is open, every other input only ends it.
+    if (! isCellRow (row) ||
+        dynamic_cast<RenameItemCallback::RenameEditor*> (juce::Component::getCurrentlyModalComponent()) != nullptr)
+        return;
+
+    const auto r = listBox->getRowPosition (row, true);
+    const juce::Rectangle<int> area (r.getX() + 1, r.getY() + 1, juce::jmax (0, r.getWidth() - 2),
+                                     juce::jmax (0, r.getHeight() - 2));
+
+    auto* callback = new RenameItemCallback (*this, row, *listBox, area);
+    callback->getEditor().enterModalState (true, callback);
+}
+
+void KivPresetListEditor::renamePreset (int row, const juce::String& newName)
+{
+    if (! isCellRow (row) || device->getCellName (row) == newName)
+        return;
+
+    // The view may be gone by the time the message arrives (its pedal unplugged, the window closed).
+    juce::WeakReference<KivEditorManager> view (findParentComponentOfClass<KivEditorManager>());
+
+    if (view == nullptr)
+        return;
+
+    // Another cell's name changes only in the device's model, which tells nobody: the row is painted anew here.
+    juce::Component::SafePointer<KivPresetListEditor> panel (this);
+
+    juce::MessageManager::callAsync (
+        [view, panel, newName, row]
+        {
+            if (auto* target = view.get())
+                target->renamePatch (newName, row);
+
+            if (panel != nullptr)
+                panel->listBox->repaintRow (row);
+        });
+}
+
+//==============================================================================
+juce::var KivPresetListEditor::getDragSourceDescription (const juce::SparseSet<int>& rows)
+{
+    // The dragged file and the move both carry the pedal's current patch: until the pedal has switched to the
+    // selected row's cell, that is still the patch of the row left, so no drag starts.
+    const auto selected = listBox->getSelectedRow();
+
+    if (rows.isEmpty() || ! isCellRow (selected) || selected != device->getCurrentCell())
+        return {};
+
+    juce::StringArray numbers;
+
+    for (int i = 0; i < rows.size(); ++i)
+        numbers.add (juce::String (rows[i]));
+
+    return numbers.joinIntoString (", ");
+}
+
+void KivPresetListEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+{
+    if (auto* files = device != nullptr ? device->getFileManager() : nullptr)
+        dragFile = files->exportCurrentPatchToTempFile();
+
+    dragSourceRow = listBox->getSelectedRow();
+}
+
+void KivPresetListEditor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+{
+    // Wherever the drag ended, it is over: a file dropped later from outside is an import, not this move.
+    dragSourceRow = -1;
+}
+
+bool KivPresetListEditor::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&,
+                                                                juce::StringArray& files, bool& canMoveFiles)
+{
+    // Without a written file (the pedal's patch could not be exported) there is nothing to hand over.
+    if (! dragFile.existsAsFile())
+        return false;
+
+    files.add (dragFile.getFullPathName());
+    canMoveFiles = true;
+    return true;
+}
+
+bool KivPresetListEditor::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* source = details.sourceComponent.get();
+    return source != nullptr && isParentOf (source);
+}
+
+void KivPresetListEditor::itemDragEnter (const SourceDetails& details)
+{
+    updateDropTarget ({}, details);
+}
+
+void KivPresetListEditor::itemDragMove (const SourceDetails& details)
+{
+    updateDropTarget ({}, details);
+}
+
+void KivPresetListEditor::itemDragExit (const SourceDetails&)
+{
+    setDropTargetRow (-1);
+}
+
+void KivPresetListEditor::itemDropped (const SourceDetails& details)
+{
+    handleDrop ({}, details);
+}
+
+bool KivPresetListEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    auto* fileManager = device != nullptr ? device->getFileManager() : nullptr;
+    return ! files.isEmpty() && fileManager != nullptr && fileManager->isPresetFile (files[0]);
+}
+
+void KivPresetListEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    updateDropTarget (files, SourceDetails ({}, nullptr, { x, y }));
+}
+
+void KivPresetListEditor::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    updateDropTarget (files, SourceDetails ({}, nullptr, { x, y }));
+}
+
+void KivPresetListEditor::fileDragExit (const juce::StringArray&)
+{
+    setDropTargetRow (-1);
+}
+
+void KivPresetListEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    handleDrop (files, SourceDetails ({}, nullptr, { x, y }));
+}
+
+int KivPresetListEditor::rowAt (juce::Point<int> panelPosition) const
+{
+    const auto inList = listBox->getLocalPoint (this, panelPosition);
+
+    if (! listBox->getLocalBounds().contains (inList))
+        return -1;
+
+    const auto row = listBox->getRowContainingPosition (inList.x, inList.y);
+    return isCellRow (row) ? row : -1;
+}
+
+void KivPresetListEditor::updateDropTarget (const juce::StringArray& files, const SourceDetails& details)
+{
+    // Repeated drag events keep the list scrolling while the mouse rests near an edge.
+    beginDragAutoRepeat (dragRepeatMilliseconds);
+
+    if (auto* listViewport = listBox->getViewport())
+    {
+        const auto inViewport = listViewport->getLocalPoint (this, details.localPosition);
+        listViewport->autoScroll (inViewport.x, inViewport.y, autoScrollBorder, listBox->getRowHeight());
+    }
+
+    const auto row = rowAt (details.localPosition);
+    const auto acceptable = files.isEmpty() ? isInterestedInDragSource (details) : isInterestedInFileDrag (files);
+    setDropTargetRow (acceptable ? row : -1);
+}
+
+void KivPresetListEditor::setDropTargetRow (int row)
+{
+    if (row != dropTargetRow)
+    {
+        dropTargetRow = row;
+        listBox->repaint();
+    }
+}
+
+void KivPresetListEditor::handleDrop (const juce::StringArray& files, const SourceDetails& details)
+{
+    setDropTargetRow (-1);
+
+    const auto target = rowAt (details.localPosition);
+    const auto source = dragSourceRow;
+    dragSourceRow = -1;
+
+    if (target < 0 || editorView == nullptr)
+        return;
+
+    // The own drag file is recognised by its path: the drag that wrote it has ended before it comes back.
+    const auto ownFileBack = ! files.isEmpty() && dragFile != juce::File() && juce::File::isAbsolutePath (files[0]) &&
+                             juce::File (files[0]) == dragFile;
+
+    if (! files.isEmpty() && ! ownFileBack && source < 0)
+    {
+        editorView->importFileToCell (files[0], target);
+        return;
+    }
+
+    // The move carries the pedal's current patch, which is the selected row's only once the pedal is there.
+    const auto selected = listBox->getSelectedRow();
+
+    if (isCellRow (selected) && target != selected && selected == device->getCurrentCell())
+        editorView->movePatch (selected, target);
 }
 
 //==============================================================================

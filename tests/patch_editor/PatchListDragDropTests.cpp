@@ -1,0 +1,443 @@
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/patch_editor/KivPresetListEditor.h"
+#include "tests/patch_editor/RealPointer.h"
+#include "tests/support/MainWindowFixture.h"
+#include "tests/support/PeerInput.h"
+#include "tests/support/Snapshot.h"
+
+namespace
+{
+
+/** The editor view of a virtual pedal in the main window, with rows of its patch list dragged and files
+    dropped onto them.
+*/
+class PatchListDragDrop : public test::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        test::MainWindowFixture::SetUp();
+        adapter->setDontShowQuickStart (true);
+        adapter->setHaveAnyBackup (true);
+        app->applyTheme (false);
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("patch-list-drops-" + juce::String::toHexString (juce::Random().nextInt64()));
+        ASSERT_TRUE (folder.createDirectory());
+
+        // The display's own pointer rests away from the windows: where they appear under it, the window system
+        // reports it, buttons up, in the middle of the mouse events a test sends.
+        test::RealPointer().moveToScreen ({ 1900, 1070 });
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        device.reset();
+        test::MainWindowFixture::TearDown();
+        folder.deleteRecursively();
+    }
+
+    /** Opens the editor on the pedal added, with its current cell settled and shown in the list. */
+    void openOn (bool added, const juce::String& name)
+    {
+        ASSERT_TRUE (openEditorOn (added, name, device, view));
+        list = view->getListEditor();
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (waitUntilListIsOn (device->getCurrentCell()));
+        test::pumpMessages (300);
+    }
+
+    bool waitUntilListIsOn (int cell, int timeoutMs = 10000)
+    {
+        return test::pumpMessagesUntil (
+            [this, cell]
+            {
+                return device->getCurrentCell() == cell && view->getShownCell() == cell &&
+                       list->getListBox()->getSelectedRow() == cell;
+            },
+            timeoutMs);
+    }
+
+    /** The centre of a row in the list box, scrolled into view first. */
+    juce::Point<float> rowCentre (int row)
+    {
+        list->getListBox()->scrollToEnsureRowIsOnscreen (row);
+        return list->getListBox()->getRowPosition (row, true).getCentre().toFloat();
+    }
+
+    /** The same point in the panel's coordinates, as the file drop handlers get it. */
+    juce::Point<int> panelPointOf (int row)
+    {
+        return list->getLocalPoint (list->getListBox(), rowCentre (row)).toInt();
+    }
+
+    /** Presses on the row and moves the mouse with the button held until a drag is under way. Now and then
+        (about one run in fifteen, under load) a press starts no drag although the row may be dragged; the
+        hand then lets go and tries again (three attempts unless told otherwise).
+    */
+    bool startRowDrag (int row, int attempts = 3)
+    {
+        auto& box = *list->getListBox();
+        const auto from = rowCentre (row);
+
+        for (int attempt = 0; attempt < attempts && ! list->isDragAndDropActive(); ++attempt)
+        {
+            if (attempt > 0)
+            {
+                test::PeerInput::release (box, from);
+                test::pumpMessages (600);
+            }
+
+            if (! test::PeerInput::press (box, from))
+                return false;
+
+            test::pumpMessages (20);
+
+            for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
+            {
+                test::PeerInput::drag (box, from + juce::Point<float> (0.0f, 3.0f * (float)step));
+                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 100);
+            }
+        }
+
+        return list->isDragAndDropActive();
+    }
+
+    /** What decides whether a row drag may start, for the message of a failed check. */
+    juce::String dragState() const
+    {
+        return "selected row " + juce::String (list->getListBox()->getSelectedRow()) + ", current cell " +
+               juce::String (device->getCurrentCell()) + ", modal components " +
+               juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+    }
+
+    /** A patch file of the pedal's current cell, written straight into the test's own folder. */
+    juce::File makePatchFile (const juce::String& fileName)
+    {
+        const auto file = folder.getChildFile (fileName);
+        device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true);
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        return file;
+    }
+
+    juce::File folder;
+    dori::KivPresetListEditor* list = nullptr;
+    std::shared_ptr<dori::KivDevice> device;
+    std::shared_ptr<dori::KivEditorManager> view;
+};
+
+juce::SparseSet<int> rowSet (int row)
+{
+    juce::SparseSet<int> rows;
+    rows.addRange ({ row, row + 1 });
+    return rows;
+}
+
+int countPatchLoads (dori::VirtualPedal& pedal)
+{
+    int loads = 0;
+
+    for (const auto& m : pedal.getReceivedMessages())
+        loads += m.isSysEx() && m.getRawDataSize() == pedal.getModel().patchLength && m.getRawData()[4] == 0x28;
+
+    return loads;
+}
+
+} // namespace
+
+TEST_F (PatchListDragDrop, DraggingTheCurrentRowOntoAnotherRowMovesItsPatchThereOnThePedalAndOntoItselfNothing)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
+    ASSERT_TRUE (pedal->sendFootswitchSelection (12));
+    ASSERT_TRUE (waitUntilListIsOn (12));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (300);
+
+    const auto ten = pedal->getCellPatch (10), eleven = pedal->getCellPatch (11), twelve = pedal->getCellPatch (12);
+    auto& box = *list->getListBox();
+
+    // Onto itself: the drop mark shows nowhere else and the pedal's memory stays as it was.
+    ASSERT_TRUE (startRowDrag (12)) << dragState();
+    ASSERT_TRUE (test::PeerInput::drag (box, rowCentre (12)));
+    test::pumpMessages (50);
+    EXPECT_EQ (list->getDropTargetRow(), 12);
+    ASSERT_TRUE (test::PeerInput::release (box, rowCentre (12)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+    test::pumpMessages (500);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getCurrentCell(), 12);
+    EXPECT_EQ (pedal->getCellPatch (10), ten);
+    EXPECT_EQ (pedal->getCellPatch (11), eleven);
+    EXPECT_EQ (pedal->getCellPatch (12), twelve);
+    EXPECT_EQ (list->getDropTargetRow(), -1);
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+
+    // Onto row 10: the patch of cell 12 goes there and the cells between move up by one.
+    ASSERT_TRUE (startRowDrag (12)) << dragState();
+    EXPECT_EQ (list->getDragSourceRow(), 12);
+    ASSERT_TRUE (test::PeerInput::drag (box, rowCentre (10)));
+    test::pumpMessages (50);
+    EXPECT_EQ (list->getDropTargetRow(), 10);
+    test::writeSnapshot (test::snapshotOf (*list), "patch-list-drop-target");
+    ASSERT_TRUE (test::PeerInput::release (box, rowCentre (10)));
+    EXPECT_EQ (list->getDropTargetRow(), -1);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCurrentCell() == 10; }, 15000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCellPatch (10) == twelve; }, 15000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getCellPatch (11), ten);
+    EXPECT_EQ (pedal->getCellPatch (12), eleven);
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+}
+
+TEST_F (PatchListDragDrop, ARowDragOffersThePatchAsANamedFileInTheTemporaryFolderThatMayBeMoved)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
+    const auto cell = device->getCurrentCell();
+
+    ASSERT_TRUE (startRowDrag (cell)) << dragState();
+    const auto file = list->getDragFile();
+    const auto expectedName =
+        dori::KivFileManager::makeLegalFileName (device->getCellName (cell).trim()) + "." + device->getModelCode();
+    EXPECT_EQ (file.getFileName(), expectedName);
+    EXPECT_EQ (file.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (device->getFileManager()->isPresetFile (file.getFullPathName()));
+
+    juce::StringArray offered;
+    auto canMove = false;
+    EXPECT_TRUE (list->shouldDropFilesWhenDraggedExternally ({ {}, nullptr, {} }, offered, canMove));
+    EXPECT_EQ (offered, juce::StringArray (file.getFullPathName()));
+    EXPECT_TRUE (canMove);
+
+    ASSERT_TRUE (test::PeerInput::release (*list->getListBox(), rowCentre (cell)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+}
+
+TEST_F (PatchListDragDrop, TheDragFileDroppedBackOntoARowIsAMoveNotAnImport)
+{
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora R1ad"));
+    const auto cell = device->getCurrentCell();
+    const auto target = cell + 3;
+    const auto own = pedal->getCellPatch (cell), other = pedal->getCellPatch (target);
+    ASSERT_NE (own, other);
+
+    // Dragged out of the program: the drag ends there, and its file comes back later as a file drop.
+    ASSERT_TRUE (startRowDrag (cell)) << dragState();
+    const auto file = list->getDragFile();
+    ASSERT_TRUE (test::PeerInput::release (*view->getToolbar(), { 5.0f, 5.0f }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+    ASSERT_TRUE (file.existsAsFile());
+
+    ASSERT_TRUE (list->isInterestedInFileDrag ({ file.getFullPathName() }));
+    list->filesDropped ({ file.getFullPathName() }, panelPointOf (target).x, panelPointOf (target).y);
+
+    // The classic families exchange the two patches, both stored.
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCellPatch (target) == own; }, 10000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getCellPatch (cell), other);
+}
+
+TEST_F (PatchListDragDrop, AFileFromOutsideAfterARowDragEndedElsewhereIsImportedNotMoved)
+{
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora R1ad"));
+    const auto cell = device->getCurrentCell();
+    const auto target = cell + 2;
+    const auto outside = makePatchFile ("From elsewhere.R1ad");
+    const auto own = pedal->getCellPatch (cell), other = pedal->getCellPatch (target);
+
+    // A row drag that ends on no target at all (the view's toolbar takes no drops) leaves no mark behind.
+    ASSERT_TRUE (startRowDrag (cell)) << dragState();
+    ASSERT_TRUE (test::PeerInput::release (*view->getToolbar(), { 5.0f, 5.0f }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+
+    pedal->clearLog();
+    list->filesDropped ({ outside.getFullPathName() }, panelPointOf (target).x, panelPointOf (target).y);
+
+    // Imported: the pedal goes to the cell and takes the file's patch into its edit buffer, which this family
+    // keeps in the cell; the cell the drag started from keeps its own patch (a move would have exchanged them).
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCurrentCell() == target; }, 10000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countPatchLoads (*pedal) >= 1; }, 10000));
+    test::pumpMessages (500);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (countPatchLoads (*pedal), 1);
+    EXPECT_EQ (pedal->getEditBuffer(), own);
+    EXPECT_EQ (pedal->getCellPatch (cell), own);
+    EXPECT_NE (pedal->getCellPatch (target), other);
+    EXPECT_TRUE (view->isModified());
+}
+
+TEST_F (PatchListDragDrop, OfSeveralPatchFilesDroppedOnARowOnlyTheFirstIsImportedOnceThePedalIsOnThatCell)
+{
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora R1ad"));
+    const auto cell = device->getCurrentCell();
+    const auto first = makePatchFile ("First.R1ad");
+    const auto own = pedal->getCellPatch (cell);
+
+    // The second file holds another patch: the one of the cell after.
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (cell + 1));
+    ASSERT_TRUE (waitUntilListIsOn (cell + 1));
+    const auto second = makePatchFile ("Second.R1ad");
+    const auto target = cell + 4;
+    const auto before = pedal->getCellPatch (target);
+
+    pedal->setReplyLatency (400);
+    pedal->clearLog();
+    list->filesDropped ({ first.getFullPathName(), second.getFullPathName() }, panelPointOf (target).x,
+                        panelPointOf (target).y);
+
+    // Nothing goes into the edit buffer before the pedal reports the cell it was asked for.
+    test::pumpMessages (150);
+    EXPECT_NE (device->getCurrentCell(), target);
+    EXPECT_EQ (countPatchLoads (*pedal), 0);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countPatchLoads (*pedal) >= 1; }, 10000));
+    test::pumpMessages (800);
+    ASSERT_TRUE (pedal->waitUntilIdle (3000));
+    EXPECT_EQ (pedal->getCurrentCell(), target);
+    EXPECT_EQ (countPatchLoads (*pedal), 1);
+    EXPECT_EQ (pedal->getEditBuffer(), own);
+    EXPECT_NE (pedal->getEditBuffer(), before);
+}
+
+TEST_F (PatchListDragDrop, OnlyAnExistingPatchFileOfThisPedalIsOfInterest)
+{
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora R1ad"));
+    const auto patch = makePatchFile ("Patch.R1ad");
+    const auto text = folder.getChildFile ("Notes.R1ad");
+    ASSERT_TRUE (text.replaceWithText ("not a patch"));
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray files;
+        bool interesting;
+    } cases[] = {
+        { "a patch file", { patch.getFullPathName() }, true },
+        { "a patch file first", { patch.getFullPathName(), text.getFullPathName() }, true },
+        { "a text file first", { text.getFullPathName(), patch.getFullPathName() }, false },
+        { "no file", {}, false },
+        { "a missing file", { folder.getChildFile ("Gone.R1ad").getFullPathName() }, false },
+        { "a name without a folder", { "Patch.R1ad" }, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (list->isInterestedInFileDrag (c.files), c.interesting) << c.what;
+
+    // A file of no interest marks no row.
+    const auto at = panelPointOf (3);
+    list->fileDragEnter ({ text.getFullPathName() }, at.x, at.y);
+    EXPECT_EQ (list->getDropTargetRow(), -1);
+    list->fileDragMove ({ patch.getFullPathName() }, at.x, at.y);
+    EXPECT_EQ (list->getDropTargetRow(), 3);
+    list->fileDragExit ({ patch.getFullPathName() });
+    EXPECT_EQ (list->getDropTargetRow(), -1);
+}
+
+TEST_F (PatchListDragDrop, ARowDragStartsOnlyOnceThePedalIsOnTheSelectedRowsCell)
+{
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora R1ad"));
+    const auto cell = device->getCurrentCell();
+    const auto next = cell + 2;
+    const auto own = pedal->getCellPatch (cell), nextOwn = pedal->getCellPatch (next);
+
+    // The pedal is slow to report the cell it was asked for: the row is selected, the pedal still on the old one.
+    pedal->setReplyLatency (3000);
+    ASSERT_TRUE (test::PeerInput::clickAt (*list->getListBox(), rowCentre (next).toInt(),
+                                           juce::ModifierKeys::leftButtonModifier));
+    ASSERT_EQ (list->getListBox()->getSelectedRow(), next);
+    ASSERT_EQ (device->getCurrentCell(), cell);
+
+    EXPECT_TRUE (list->getDragSourceDescription (rowSet (next)).isVoid());
+    // One attempt: the pedal's report must not arrive while the hand tries again.
+    EXPECT_FALSE (startRowDrag (next, 1)) << "a drag would carry the patch of cell " << cell;
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+    ASSERT_TRUE (test::PeerInput::release (*list->getListBox(), rowCentre (next)));
+    test::pumpMessages (100);
+
+    // Once the pedal is there, the row drags.
+    ASSERT_TRUE (waitUntilListIsOn (next));
+    pedal->setReplyLatency (0);
+    ASSERT_TRUE (pedal->waitUntilIdle (5000));
+    EXPECT_EQ (list->getDragSourceDescription (rowSet (next)).toString(), juce::String (next));
+    ASSERT_TRUE (startRowDrag (next)) << dragState();
+    ASSERT_TRUE (test::PeerInput::release (*list->getListBox(), rowCentre (next)));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+
+    test::pumpMessages (300);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getCellPatch (cell), own);
+    EXPECT_EQ (pedal->getCellPatch (next), nextOwn);
+}
+
+TEST_F (PatchListDragDrop, ADragRestingNearTheBottomEdgeScrollsTheListOverTimeByAtMostARowAtATime)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
+    test::RealPointer pointer;
+    ASSERT_TRUE (pointer.isOpen()) << "no X test extension";
+
+    auto& box = *list->getListBox();
+    auto* listViewport = box.getViewport();
+    ASSERT_NE (listViewport, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto from = rowCentre (cell).toInt();
+    const auto rowHeight = box.getRowHeight();
+
+    // A hand on the mouse: onto the row, button down, a few pixels down until the drag is under way.
+    ASSERT_TRUE (pointer.moveTo (box, from));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseOver (true); }, 5000));
+    ASSERT_TRUE (pointer.setButton (true));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseButtonDown (true); }, 5000));
+
+    for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
+    {
+        pointer.moveTo (box, from + juce::Point<int> (0, 3 * step));
+        test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
+    }
+
+    ASSERT_TRUE (list->isDragAndDropActive()) << dragState();
+
+    // Then it rests 10 pixels above the list's bottom edge; only the repeated drag events can scroll now.
+    pointer.moveTo (box, { box.getWidth() / 2, box.getHeight() - 10 });
+    test::pumpMessages (40);
+    const auto start = listViewport->getViewPositionY();
+    auto last = start;
+    auto steps = 0, largest = 0;
+    const auto until = juce::Time::getMillisecondCounter() + 1200;
+
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        test::pumpMessages (5);
+        const auto now = listViewport->getViewPositionY();
+
+        if (now != last)
+        {
+            ++steps;
+            largest = juce::jmax (largest, now - last);
+            last = now;
+        }
+    }
+
+    test::writeSnapshot (test::snapshotOf (*list), "patch-list-drag-near-bottom");
+
+    // Let go away from the list, so that nothing is moved.
+    pointer.moveTo (*view->getToolbar(), { 5, 5 });
+    test::pumpMessages (40);
+    pointer.setButton (false);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+
+    EXPECT_GE (steps, 3) << "the list scrolled " << last - start << " pixels";
+    EXPECT_GT (last, start);
+    EXPECT_LE (largest, rowHeight);
+    EXPECT_EQ (pedal->getCurrentCell(), cell);
+}
