@@ -9,5 +9,5 @@ $SUDO apt-get install -y --no-install-recommends \
     build-essential cmake ninja-build ccache patch pkg-config python3 \
     juce-modules-source libgtest-dev libgmock-dev \
     libcurl4 zlib1g-dev \
-    xvfb xauth x11-utils clang-format \
+    xvfb xauth x11-utils libxtst-dev clang-format \
     desktop-file-utils appstream
