@@ -362,6 +362,7 @@ void KivPresetListEditor::dragOperationStarted (const juce::DragAndDropTarget::S
         dragFile = files->exportCurrentPatchToTempFile();
 
     dragSourceRow = listBox->getSelectedRow();
+    dragFileRow = dragSourceRow;
 }
 
 void KivPresetListEditor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
@@ -481,9 +482,10 @@ void KivPresetListEditor::handleDrop (const juce::StringArray& files, const Sour
     if (target < 0 || editorView == nullptr)
         return;
 
-    // The own drag file is recognised by its path: the drag that wrote it has ended before it comes back.
+    // The own drag file is recognised by its path: the drag that wrote it has ended before it comes back. Once
+    // another row is selected the file is a patch like any other, and dropping it imports what it holds.
     const auto ownFileBack = ! files.isEmpty() && dragFile != juce::File() && juce::File::isAbsolutePath (files[0]) &&
-                             juce::File (files[0]) == dragFile;
+                             juce::File (files[0]) == dragFile && dragFileRow == listBox->getSelectedRow();
 
     if (! files.isEmpty() && ! ownFileBack && source < 0)
     {

@@ -127,6 +127,8 @@ private:
     int dragSourceRow = -1;
     int dropTargetRow = -1;
     juce::File dragFile;
+    // The row whose patch the drag file holds: the file comes back as a move only while that row is selected.
+    int dragFileRow = -1;
     std::unique_ptr<cmn::AppToolbar> toolbar;
     std::unique_ptr<PatchListBox> listBox;
     int selectedCell = -1;

@@ -242,6 +242,35 @@ TEST_F (PatchListDragDrop, TheDragFileDroppedBackOntoARowIsAMoveNotAnImport)
     EXPECT_EQ (pedal->getCellPatch (cell), other);
 }
 
+TEST_F (PatchListDragDrop, TheDragFileDroppedBackOnceAnotherRowIsSelectedIsImportedNotTakenForAMoveOfThatRow)
+{
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora R1ad"));
+    const auto cell = device->getCurrentCell();
+    const auto selected = cell + 1, target = cell + 3;
+    const auto own = pedal->getCellPatch (cell);
+    const auto selectedPatch = pedal->getCellPatch (selected), other = pedal->getCellPatch (target);
+    ASSERT_NE (selectedPatch, other);
+
+    ASSERT_TRUE (startRowDrag (cell)) << dragState();
+    const auto file = list->getDragFile();
+    ASSERT_TRUE (test::PeerInput::release (*view->getToolbar(), { 5.0f, 5.0f }));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+
+    // The user goes on to another row; the file still holds the first row's patch.
+    view->selectPatchRow (selected);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == selected; }, 10000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    list->filesDropped ({ file.getFullPathName() }, panelPointOf (target).x, panelPointOf (target).y);
+
+    // Imported into the target: the file's patch arrives there, and the selected row keeps its own patch.
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCurrentCell() == target; }, 10000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getEditBuffer() == own; }, 10000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getCellPatch (selected), selectedPatch);
+}
+
 TEST_F (PatchListDragDrop, AFileFromOutsideAfterARowDragEndedElsewhereIsImportedNotMoved)
 {
     auto* pedal = layer->addPedal ("R1ad", "1.30");
