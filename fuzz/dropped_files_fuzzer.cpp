@@ -21,6 +21,8 @@
 
 #include "fuzz/FuzzedText.h"
 
+#include "fuzz/QuietFileManager.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -206,11 +208,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     dori::KivWiring::install();
 
-    // The seams keep dialogs and message boxes out of the run.
-    dori::KivFileManager::setMessageSeam ([] (bool, const juce::String&) {});
-    dori::KivFileManager::setQuestionSeam ([] (const juce::String&) { return 0; });
-    dori::KivFileManager::setChooserSeam ([] (const dori::KivFileManager::ChooserRequest&)
-                                          { return juce::Array<juce::URL>(); });
+    fuzz::keepFileManagerQuiet();
 
     device = new UnconnectedR1ad();
     counter = new ImportCounter();

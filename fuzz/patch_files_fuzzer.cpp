@@ -9,6 +9,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/wiring/KivWiring.h"
+#include "fuzz/QuietFileManager.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -104,11 +105,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     dori::KivWiring::install();
 
-    // The seams keep dialogs, message boxes and the restore worker out of the run.
-    dori::KivFileManager::setMessageSeam ([] (bool, const juce::String&) {});
-    dori::KivFileManager::setQuestionSeam ([] (const juce::String&) { return 0; });
-    dori::KivFileManager::setChooserSeam ([] (const dori::KivFileManager::ChooserRequest&)
-                                          { return juce::Array<juce::URL>(); });
+    fuzz::keepFileManagerQuiet();
+    // The restore worker stays out of the run as well.
     dori::KivFileManager::setRestoreSeam ([] (dori::KivFileManager&, const PresetList&, const cmn::FileURL&) {});
 
     device = new UnconnectedR1ad();
