@@ -72,11 +72,11 @@ protected:
         return list->getLocalPoint (list->getListBox(), rowCentre (row)).toInt();
     }
 
-    /** Presses on the row and moves the mouse with the button held until a drag is under way. Now and then
-        (about one run in fifteen, under load) a press starts no drag although the row may be dragged; the
-        hand then lets go and tries again (three attempts unless told otherwise).
+    /** Presses on the row and moves the mouse with the button held until a drag is under way. Now and then,
+        and more often on a loaded machine, a press starts no drag although the row may be dragged; the hand
+        then lets go, waits and tries again (six attempts unless told otherwise).
     */
-    bool startRowDrag (int row, int attempts = 3)
+    bool startRowDrag (int row, int attempts = 6)
     {
         auto& box = *list->getListBox();
         const auto from = rowCentre (row);
@@ -86,7 +86,7 @@ protected:
             if (attempt > 0)
             {
                 test::PeerInput::release (box, from);
-                test::pumpMessages (600);
+                test::pumpMessages (1000);
             }
 
             if (! test::PeerInput::press (box, from))
@@ -97,7 +97,7 @@ protected:
             for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
             {
                 test::PeerInput::drag (box, from + juce::Point<float> (0.0f, 3.0f * (float)step));
-                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 100);
+                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
             }
         }
 
