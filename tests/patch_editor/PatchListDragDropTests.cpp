@@ -365,8 +365,16 @@ TEST_F (PatchListDragDrop, OnlyAnExistingPatchFileOfThisPedalIsOfInterest)
     const auto at = panelPointOf (3);
     list->fileDragEnter ({ text.getFullPathName() }, at.x, at.y);
     EXPECT_EQ (list->getDropTargetRow(), -1);
-    list->fileDragMove ({ patch.getFullPathName() }, at.x, at.y);
-    EXPECT_EQ (list->getDropTargetRow(), 3);
+    // A drag over the window keeps sending moves; on a loaded machine the first may come before the list has
+    // settled, as the sanitized run showed once.
+    EXPECT_TRUE (test::pumpMessagesUntil (
+        [&]
+        {
+            list->fileDragMove ({ patch.getFullPathName() }, at.x, at.y);
+            return list->getDropTargetRow() == 3;
+        },
+        3000))
+        << "drop target row " << list->getDropTargetRow();
     list->fileDragExit ({ patch.getFullPathName() });
     EXPECT_EQ (list->getDropTargetRow(), -1);
 }
