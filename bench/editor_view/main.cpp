@@ -29,6 +29,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "bench/support/PedalWindowProgram.h"
 #include "bench/support/WindowBench.h"
 
 #include <algorithm>
@@ -111,24 +112,8 @@ Run measureOnce (int clicks, juce::Random& random)
 {
     Run run;
 
-    juce::File ("~/.config/Corvane Vora").deleteRecursively();
-    auto* app = dori::KivMain::getInstance();
+    auto* layer = bench::startProgramOnVirtualPorts();
     auto* adapter = dori::KivMain::getAppAdapter();
-    app->getSettings();
-    adapter->setDontShowQuickStart (true);
-    adapter->setHaveAnyBackup (true);
-
-    auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-    auto* layer = owned.get();
-    dori::MidiPortLayer::setInstance (std::move (owned));
-    dori::KivClientWnd::setWizardLauncher (
-        [] (dori::KivClientWnd&, int, std::function<void()> onClose)
-        {
-            if (onClose)
-                onClose();
-        });
-    dori::KivEditorManager::setSaveQuestionSeam ([] (dori::KivEditorManager::SaveQuestion&)
-                                                 { return (int)dori::KivEditorManager::saveAnswerDiscard; });
 
     auto* pedal = layer->addZxNPedal ("V5i", "3.00");
     std::unique_ptr<juce::ResizableWindow> window (adapter->createMainWindow());
@@ -151,14 +136,7 @@ Run measureOnce (int clicks, juce::Random& random)
 
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         window.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        dori::KivClientWnd::setWizardLauncher ({});
-        dori::KivEditorManager::setSaveQuestionSeam ({});
-        dori::MidiPortLayer::setInstance (nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        dori::KivMain::deleteInstance();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
+        bench::endProgram();
     };
 
     if (run.error.isNotEmpty())

@@ -27,6 +27,45 @@ inline bool isLoading()
     return false;
 }
 
+/** The program on in-process virtual ports with a first start's settings, the quick start and backup questions
+    answered, and the wizard and the save question answered at once; the ports' layer, to add pedals to.
+*/
+inline dori::VirtualMidiPortLayer* startProgramOnVirtualPorts()
+{
+    juce::File ("~/.config/Corvane Vora").deleteRecursively();
+    auto* app = dori::KivMain::getInstance();
+    auto* adapter = dori::KivMain::getAppAdapter();
+    app->getSettings();
+    adapter->setDontShowQuickStart (true);
+    adapter->setHaveAnyBackup (true);
+
+    auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+    auto* layer = owned.get();
+    dori::MidiPortLayer::setInstance (std::move (owned));
+    dori::KivClientWnd::setWizardLauncher (
+        [] (dori::KivClientWnd&, int, std::function<void()> onClose)
+        {
+            if (onClose)
+                onClose();
+        });
+    dori::KivEditorManager::setSaveQuestionSeam ([] (dori::KivEditorManager::SaveQuestion&)
+                                                 { return (int)dori::KivEditorManager::saveAnswerDiscard; });
+    return layer;
+}
+
+/** Ends what startProgramOnVirtualPorts began, once the main window is gone. */
+inline void endProgram()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    dori::KivClientWnd::setWizardLauncher ({});
+    dori::KivEditorManager::setSaveQuestionSeam ({});
+    dori::MidiPortLayer::setInstance (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    dori::KivMain::deleteInstance();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::File ("~/.config/Corvane Vora").deleteRecursively();
+}
+
 class PedalWindowProgram
 {
 public:
@@ -39,24 +78,8 @@ public:
     PedalWindowProgram (const char* model, const char* firmware, Preparation prepare = {},
                         std::function<bool (dori::KivClientWnd&)> ready = {})
     {
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
-        auto* app = dori::KivMain::getInstance();
+        auto* layer = startProgramOnVirtualPorts();
         adapter = dori::KivMain::getAppAdapter();
-        app->getSettings();
-        adapter->setDontShowQuickStart (true);
-        adapter->setHaveAnyBackup (true);
-
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        auto* layer = owned.get();
-        dori::MidiPortLayer::setInstance (std::move (owned));
-        dori::KivClientWnd::setWizardLauncher (
-            [] (dori::KivClientWnd&, int, std::function<void()> onClose)
-            {
-                if (onClose)
-                    onClose();
-            });
-        dori::KivEditorManager::setSaveQuestionSeam ([] (dori::KivEditorManager::SaveQuestion&)
-                                                     { return (int)dori::KivEditorManager::saveAnswerDiscard; });
 
         pedal = layer->addZxNPedal (model, firmware);
 
@@ -115,14 +138,7 @@ public:
         device.reset();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         window.reset();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        dori::KivClientWnd::setWizardLauncher ({});
-        dori::KivEditorManager::setSaveQuestionSeam ({});
-        dori::MidiPortLayer::setInstance (nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        dori::KivMain::deleteInstance();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        juce::File ("~/.config/Corvane Vora").deleteRecursively();
+        endProgram();
     }
 
     juce::String error;
