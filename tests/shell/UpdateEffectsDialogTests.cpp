@@ -103,17 +103,58 @@ protected:
         return nullptr;
     }
 
-    /** Two clicks close together on the row beside its tick box, as a user's double click. */
+    /** Clicks until the condition holds, a few times at most: a window just shown may still get the display's
+        own pointer report between press and release, which makes a press elsewhere come up outside the target.
+    */
+    static bool clickUntil (juce::Component& target, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 6 && ! done(); ++attempt)
+            if (! test::PeerInput::click (target) || test::pumpMessagesUntil (done, 1000 * (attempt + 1)))
+                break;
+
+        return done();
+    }
+
+    /** Two clicks close together on the row beside its tick box, as a user's double click, until the tick
+        flipped; each try waits out the double-click time first, so that it never counts as a third click.
+    */
     static bool doubleClickBesideTheTick (KivUpdateEffectsComp::ItemComponent& row)
     {
         const auto at = row.getTextArea().getCentre().toFloat();
+        const auto before = row.getCheckBox().getToggleState();
 
-        for (int click = 0; click < 2; ++click)
-            if (! test::PeerInput::press (row, at) || ! test::PeerInput::release (row, at))
-                return false;
+        for (int attempt = 0; attempt < 6 && row.getCheckBox().getToggleState() == before; ++attempt)
+        {
+            test::pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 100);
 
-        test::pumpMessages (30);
-        return true;
+            for (int click = 0; click < 2; ++click)
+                if (! test::PeerInput::press (row, at) || ! test::PeerInput::release (row, at))
+                    return false;
+
+            test::pumpMessages (30);
+        }
+
+        return row.getCheckBox().getToggleState() != before;
+    }
+
+    /** Clicks the row's tick box until it flipped. */
+    static bool clickTick (KivUpdateEffectsComp::ItemComponent& row)
+    {
+        const auto before = row.getCheckBox().getToggleState();
+        return clickUntil (row.getCheckBox(), [&row, before] { return row.getCheckBox().getToggleState() != before; });
+    }
+
+    /** Clicks a button of the dialog until the dialog has left its modal state, which it does at once on a
+        click that counted, so that no second click ever reaches it.
+    */
+    bool clickAway (juce::Button& button)
+    {
+        return clickUntil (button,
+                           [this]
+                           {
+                               auto* dialog = findDialog();
+                               return dialog == nullptr || ! dialog->isCurrentlyModal();
+                           });
     }
 
     /** How the pedal's own list holds a module: whether installed, and at which version. */
@@ -132,6 +173,18 @@ protected:
             return "absent";
 
         return (installed ? "installed " : "removed ") + version;
+    }
+
+    /** What the pedal heard from the program besides identity requests, which a keepalive may send any time. */
+    int requestsHeard() const
+    {
+        int count = 0;
+
+        for (const auto& message : pedal->getReceivedMessages())
+            if (! message.isSysEx() || message.getSysExDataSize() < 1 || message.getSysExData()[0] != 0x7E)
+                ++count;
+
+        return count;
     }
 
     static juce::Component* findProgressWindow()
@@ -267,7 +320,7 @@ TEST_F (UpdateDialog, ADoubleClickTogglesATickAndACategoryClosedAndOpenedAgainKe
     EXPECT_TRUE (updatedOne->isSelectedForUpdate());
 
     // A click on the tick box itself unticks; the category's rows go when it closes and come back unticked.
-    ASSERT_TRUE (test::PeerInput::click (row->getCheckBox()));
+    ASSERT_TRUE (clickTick (*row));
     EXPECT_FALSE (updatedOne->isSelectedForUpdate());
     categoryOf (*dialog, 1)->setOpen (false);
     test::pumpMessages (50);
@@ -297,8 +350,8 @@ TEST_F (UpdateDialog, UpdatePutsOnlyTheTickedModulesOnThePedal)
 
     auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
-    ASSERT_TRUE (test::PeerInput::click (rowOf (*dialog, 1, 0)->getCheckBox()));
-    ASSERT_TRUE (test::PeerInput::click (dialog->getUpdateButton()));
+    ASSERT_TRUE (clickTick (*rowOf (*dialog, 1, 0)));
+    ASSERT_TRUE (clickAway (dialog->getUpdateButton()));
 
     // The dialog goes at once; the install runs under its own progress window.
     EXPECT_TRUE (test::pumpMessagesUntil ([this] { return findDialog() == nullptr; }, 5000));
@@ -320,7 +373,7 @@ TEST_F (UpdateDialog, UpdateWithEverythingTickedPutsBothModulesOnThePedal)
     const auto updatedOne = catalogue->getUpdatedEffects().at (0);
     auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
-    ASSERT_TRUE (test::PeerInput::click (dialog->getUpdateButton()));
+    ASSERT_TRUE (clickAway (dialog->getUpdateButton()));
 
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! catalogue->hasEffectUpdates(); }, 60000));
     waitForNoProgressWindow();
@@ -338,20 +391,19 @@ TEST_F (UpdateDialog, CloseTheTitleBarEscapeAndUpdateWithNothingTickedInstallNot
     };
 
     const Way ways[] = {
-        { "Close",
-          [] (KivUpdateEffectsComp& d, juce::DialogWindow&) { return test::PeerInput::click (d.getCloseButton()); } },
-        { "the title bar's close button", [] (KivUpdateEffectsComp&, juce::DialogWindow& w)
-          { return w.getCloseButton() != nullptr && test::PeerInput::click (*w.getCloseButton()); } },
+        { "Close", [this] (KivUpdateEffectsComp& d, juce::DialogWindow&) { return clickAway (d.getCloseButton()); } },
+        { "the title bar's close button", [this] (KivUpdateEffectsComp&, juce::DialogWindow& w)
+          { return w.getCloseButton() != nullptr && clickAway (*w.getCloseButton()); } },
         { "Escape", [] (KivUpdateEffectsComp&, juce::DialogWindow& w)
           { return test::PeerInput::pressKey (w, juce::KeyPress (juce::KeyPress::escapeKey)); } },
         { "Update with nothing ticked",
           [this] (KivUpdateEffectsComp& d, juce::DialogWindow&)
           {
               for (int category = 0; category < 2; ++category)
-                  if (! test::PeerInput::click (rowOf (d, category, 0)->getCheckBox()))
+                  if (! clickTick (*rowOf (d, category, 0)))
                       return false;
 
-              return test::PeerInput::click (d.getUpdateButton());
+              return clickAway (d.getUpdateButton());
           } },
     };
 
@@ -374,7 +426,7 @@ TEST_F (UpdateDialog, CloseTheTitleBarEscapeAndUpdateWithNothingTickedInstallNot
         // Time enough for a batch to have started: the pedal hears nothing and no progress shows.
         test::pumpMessages (500);
         EXPECT_EQ (findProgressWindow(), nullptr);
-        EXPECT_EQ (pedal->getNumReceived(), 0);
+        EXPECT_EQ (requestsHeard(), 0);
         EXPECT_TRUE (catalogue->hasEffectUpdates());
     }
 
@@ -422,6 +474,6 @@ TEST_F (UpdateDialog, AnUpdateWhoseDeviceIsGoneDoesNothing)
     dialog->updateSelectedEffects();
     test::pumpMessages (300);
     EXPECT_EQ (findProgressWindow(), nullptr);
-    EXPECT_EQ (pedal->getNumReceived(), 0);
+    EXPECT_EQ (requestsHeard(), 0);
     EXPECT_FALSE (newOne->isLoaded());
 }
