@@ -434,7 +434,7 @@ TEST_F (UpdateDialog, CloseTheTitleBarEscapeAndUpdateWithNothingTickedInstallNot
     EXPECT_EQ (onPedal (updatedOne), "installed 1.00");
 }
 
-TEST_F (UpdateDialog, ClosesWhenItsPedalClosesAndUpdateAfterwardsReachesNothing)
+TEST_F (UpdateDialog, ClosesWhenItsPedalCloses)
 {
     readPedal();
     auto* dialog = openDialog();
