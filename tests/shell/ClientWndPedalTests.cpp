@@ -5,6 +5,7 @@
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/lobby/KivLobbyPageBackup.h"
 #include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/online/KivForumManager.h"
@@ -318,8 +319,22 @@ TEST_F (ClientWndPedal, APedalWithEffectUpdatesGetsTheUpdateDialogInsteadOfTheOt
     auto* offer = dynamic_cast<dori::KivUpdateEffectsComp*> (findDialog (title)->getContentComponent());
     ASSERT_NE (offer, nullptr);
     // What the virtual V3i lacks, and the module it holds in an older version.
-    EXPECT_EQ (offer->getListText(), "New effects:\n  PedalPtch\nUpdated effects:\n  AutoWah");
-    EXPECT_EQ (offer->getEffectsToInstall().size(), 2u);
+    auto* root = offer->getTree().getRootItem();
+    ASSERT_NE (root, nullptr);
+    ASSERT_EQ (root->getNumSubItems(), 2);
+    const juce::StringArray categories{ "New effects", "Updated effects - 1" }, effects{ "PedalPtch", "AutoWah" };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* category = dynamic_cast<dori::KivUpdateEffectsComp::CategoryItem*> (root->getSubItem (i));
+        ASSERT_NE (category, nullptr);
+        EXPECT_EQ (category->getTitle(), categories[i]);
+        ASSERT_EQ (category->getNumSubItems(), 1);
+        auto* effect = dynamic_cast<dori::KivUpdateEffectsComp::EffectItem*> (category->getSubItem (0));
+        ASSERT_NE (effect, nullptr);
+        EXPECT_EQ (effect->getEffect()->getName(), effects[i]);
+    }
+
     EXPECT_EQ (offers, juce::StringArray());
     EXPECT_EQ (test::findAlert (dori::KivClientWnd::backupQuestionTitle), nullptr);
 
@@ -341,6 +356,21 @@ TEST_F (ClientWndPedal, APedalWithEffectUpdatesGetsTheUpdateDialogInsteadOfTheOt
 
     findDialog (title)->exitModalState (0);
     test::pumpMessages (50);
+}
+
+TEST_F (ClientWndPedal, TheUpdateDialogClosesWhenItsPedalIsUnplugged)
+{
+    adapter->setDontShowQuickStart (true);
+    layer->addZxNPedal ("V3i", "2.20");
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora V3i", 60000));
+    const auto title = dori::KivUpdateEffectsComp::makeTitle (*client->getShownDevice());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findDialog (title) != nullptr; }, 5000));
+
+    // Unplugged, the pedal goes silent and the program closes it; its offer goes with it.
+    ASSERT_TRUE (layer->removePortPair (layer->getInputNames()[0]));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return findDialog (title) == nullptr; }, 30000))
+        << "the offer stays open for a pedal that is gone";
 }
 
 TEST_F (ClientWndPedal, OnAV3iTheUpdateDialogShowsItsWholeTitleAndTheSelectorItsWholeLineUnderThePointer)
