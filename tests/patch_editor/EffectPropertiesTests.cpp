@@ -19,6 +19,7 @@
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
 
+#include <malloc.h>
 #include <vector>
 
 namespace
@@ -476,9 +477,14 @@ TEST_F (EffectProperties, APanelWhoseViewOrPedalIsGoneDoesNothingAndStillCloses)
         juce::WeakReference<dori::KivEditorManager> seenView (view.get());
         auto keptDevice = device;
 
-        // The pedal goes away with the panel still open; without the test's hold the view goes with it.
+        // The pedal goes away with the panel still open; without the test's hold the view goes with it. Freed
+        // memory is scribbled over meanwhile, so that a late call into the gone view fails here, not only
+        // under the address sanitizer.
         if (c.viewGoes)
+        {
+            mallopt (M_PERTURB, 0xa5);
             view.reset();
+        }
 
         ASSERT_TRUE (layer->removePortPair (layer->getInputNames()[0]));
         zxnPedal = nullptr;
@@ -502,6 +508,7 @@ TEST_F (EffectProperties, APanelWhoseViewOrPedalIsGoneDoesNothingAndStillCloses)
         EXPECT_EQ (keptDevice->getEffectFactory()->getRank (id), 0);
         EXPECT_FALSE (keptDevice->getEffectFactory()->getEffectInfo (id)->isLoaded());
 
+        mallopt (M_PERTURB, 0);
         closeBoxes();
         view.reset();
         device.reset();
