@@ -870,6 +870,7 @@ TEST_F (EffectCommands, PropertiesOpenInACallOutNamedAfterTheEffectWithARowPerTe
         if (c.zxn)
             expected.addArray ({ "Installed:", "Yes" });
 
+        expected.add ("Favorite:");
         expected.add ("Used in " + juce::String ((int)record->uses.size()) + " patches:");
         EXPECT_EQ (labelTexts (*panel), expected);
 
