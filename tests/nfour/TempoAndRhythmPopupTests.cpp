@@ -1,5 +1,6 @@
 #include "common/app/AppBase.h"
 #include "common/controls/CallOutDialog.h"
+#include "editor/app/KivMain.h"
 #include "editor/device_popups/ZxNRhythmPopup.h"
 #include "editor/device_popups/ZxNTapTempoPopup.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
@@ -462,8 +463,9 @@ TEST_F (TempoPopups, ARhythmEffectWithTwoParametersGetsOnlyTheFirstRowAndTheTopR
 //==============================================================================
 TEST_F (TempoPopups, BothPopupsPaintForPeopleToLookAtInBothThemes)
 {
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    ASSERT_NE (app, nullptr);
+    // The program's own look-and-feel, in each of its themes.
+    auto* app = dori::KivMain::getInstance();
+    app->getSettings();
 
     for (const bool dark : { false, true })
     {
@@ -495,6 +497,7 @@ TEST_F (TempoPopups, BothPopupsPaintForPeopleToLookAtInBothThemes)
     }
 
     app->applyTheme (false);
+    dori::KivMain::deleteInstance();
 }
 
 } // namespace
