@@ -232,6 +232,7 @@ bool measureSilentPedal()
     sendMouse (*grip.peer, grip.centre, true, ++time);
     bench::runUntil ([] { return false; }, 50);
 
+    juce::Component::SafePointer<juce::Component> shown (popup);
     s.pedal->setSilent (true);
     const auto start = now();
     sendMouse (*grip.peer, grip.centre + juce::Point<float> (5.0f, 0.0f), true, ++time);
@@ -239,7 +240,12 @@ bool measureSilentPedal()
     const auto longest = longestMessageUntil (
         [&] { return s.device->getPopup() == nullptr && cmn::CallOutDialog::getOpenCount() == 0; }, 30000, closed);
     const auto end = now();
-    sendMouse (*grip.peer, grip.centre, false, ++time);
+
+    // The call-out and its window went with the popup: the button is let go only where it still is.
+    if (shown != nullptr)
+        sendMouse (*grip.peer, grip.centre, false, ++time);
+    else
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
 
     std::printf ("silent pedal: the message thread blocked %.1f ms by the one tempo change (the device's reply wait "
                  "is %d ms); the popup %s %.1f ms after the step; connection loss reported %.1f ms after it\n",
