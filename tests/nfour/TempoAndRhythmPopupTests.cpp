@@ -250,7 +250,18 @@ TEST_F (TempoPopups, TapsSixHundredMillisecondsApartAfterAPauseSendOneHundredFro
         target.open (*device);
         auto* popup = device->getPopup();
         ASSERT_NE (popup, nullptr);
-        auto& tap = target.button (*popup);
+        auto& button = target.button (*popup);
+
+        // A click arrives as a posted message: each tap waits until the popup has had it, whatever the machine's
+        // pace, before the clock moves on.
+        int clicks = 0;
+        button.onClick = [&] { ++clicks; };
+        const auto tap = [&]
+        {
+            const auto before = clicks;
+            button.triggerClick();
+            return test::pumpMessagesUntil ([&] { return clicks > before; }, 5000);
+        };
         pedal->clearLog();
 
         // A pause of 3 s, then taps 600 ms apart: the first three keep the pedal's tempo.
@@ -258,8 +269,7 @@ TEST_F (TempoPopups, TapsSixHundredMillisecondsApartAfterAPauseSendOneHundredFro
 
         for (int i = 0; i < 3; ++i)
         {
-            tap.triggerClick();
-            test::pumpMessages (10);
+            ASSERT_TRUE (tap());
             EXPECT_EQ (target.shown (*popup), pedalTempo) << "tap " << i + 1;
             clock.advance (600);
         }
@@ -267,7 +277,7 @@ TEST_F (TempoPopups, TapsSixHundredMillisecondsApartAfterAPauseSendOneHundredFro
         EXPECT_EQ (pedal->getTempo(), pedalTempo);
         EXPECT_EQ (sent().joinIntoString ("|"), "");
 
-        tap.triggerClick();
+        ASSERT_TRUE (tap());
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getTempo() == 100; }, 3000));
         EXPECT_EQ (target.shown (*popup), 100);
         EXPECT_EQ (sent().joinIntoString ("|"), tempoMessage (100));
@@ -278,8 +288,7 @@ TEST_F (TempoPopups, TapsSixHundredMillisecondsApartAfterAPauseSendOneHundredFro
         for (int i = 0; i < 5; ++i)
         {
             clock.advance (4000);
-            tap.triggerClick();
-            test::pumpMessages (10);
+            ASSERT_TRUE (tap());
         }
 
         EXPECT_EQ (target.shown (*popup), 100);
@@ -289,14 +298,14 @@ TEST_F (TempoPopups, TapsSixHundredMillisecondsApartAfterAPauseSendOneHundredFro
         for (int i = 0; i < 5; ++i)
         {
             clock.advance (200);
-            tap.triggerClick();
-            test::pumpMessages (10);
+            ASSERT_TRUE (tap());
         }
 
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getTempo() == 250; }, 3000));
         EXPECT_EQ (target.shown (*popup), 250);
         EXPECT_EQ (sent().joinIntoString ("|"), tempoMessage (250));
 
+        button.onClick = nullptr;
         closeOpenPopup();
 
         // The next round starts from the pedal's first tempo.
