@@ -188,8 +188,11 @@ void ZxNTunerPopup::paint (juce::Graphics& g)
     if (isNoteShown())
     {
         g.setFont (lf.boldFont.withHeight (h2 - q));
-        g.drawFittedText (ZxNDevice::getTunerNoteNames()[note], noteBox.toNearestInt(), juce::Justification::centred, 1,
-                          0.5f);
+        g.drawFittedText (ZxNDevice::getTunerNoteNames()[note],
+                          juce::Rectangle<int>::leftTopRightBottom (
+                              juce::roundToInt (noteBox.getX()), juce::roundToInt (noteBox.getY()),
+                              juce::roundToInt (noteBox.getRight()), juce::roundToInt (noteBox.getBottom())),
+                          juce::Justification::centred, 1, 0.5f);
     }
     else
     {

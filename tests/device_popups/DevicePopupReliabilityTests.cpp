@@ -18,7 +18,9 @@ protected:
         return p != nullptr && p->getKind() == dori::ZxNPopup::Kind::tuner;
     }
 
-    /** Until the pedal has answered everything and the posted work is done. */
+    /** Until the pedal has answered everything, the posted work is done and the popups on the desktop are the
+        device's (a loaded machine gets time; a popup that stays unknown fails the step).
+    */
     void settle()
     {
         for (int i = 0; i < 3; ++i)
@@ -26,6 +28,19 @@ protected:
             pedal->waitUntilIdle (5000);
             test::pumpMessages (15);
         }
+
+        test::pumpMessagesUntil ([this] { return openPopupWindows() == (device->getPopup() != nullptr ? 1 : 0); },
+                                 2000);
+    }
+
+    juce::String receivedText() const
+    {
+        juce::String text;
+
+        for (auto& m : pedal->getReceivedMessages())
+            text << "\n  " << juce::String::toHexString (m.getRawData(), m.getRawDataSize());
+
+        return text;
     }
 
     /** Popups on the desktop, whoever holds them. */
@@ -59,15 +74,20 @@ TEST_F (PopupsUnderReports, NoCrashNoPopupLeftAfterTheDeviceClosesAndTheTunerSwi
     dori::KivClock::setSource ([&] { return now.load(); });
 
     const int steps = 400;
-    int expectedOffs = 0;
+    int expectedOffs = 0, offsSent = 0;
+
+    // The steps so far, for the message of a failure: action, then "t" when a tuner was open before it.
+    juce::String history;
 
     for (int step = 0; step < steps; ++step)
     {
         SCOPED_TRACE ("step " + juce::String (step));
+        // The pedal's log holds each step's messages alone.
         const bool tunerBefore = tunerOpen();
-        const auto offsBefore = tunerOffRequests();
+        pedal->clearLog();
         bool pedalSwitchedOff = false;
         const auto action = random.nextInt (16);
+        history << " " << action << (tunerBefore ? "t" : "");
 
         switch (action)
         {
@@ -125,18 +145,21 @@ TEST_F (PopupsUnderReports, NoCrashNoPopupLeftAfterTheDeviceClosesAndTheTunerSwi
         // A tuner that went switched the pedal's tuner off once, unless the pedal had switched it off itself.
         const bool tunerWent = tunerBefore && ! tunerOpen();
 
-        if (tunerWent && ! pedalSwitchedOff)
-            ++expectedOffs;
+        const auto expected = tunerWent && ! pedalSwitchedOff ? 1 : 0;
 
-        ASSERT_EQ (tunerOffRequests() - offsBefore, tunerWent && ! pedalSwitchedOff ? 1 : 0)
-            << "action " << action << (tunerBefore ? ", the tuner was open" : "");
+        if (expected > 0)
+            test::pumpMessagesUntil ([&] { return tunerOffRequests() >= expected; }, 3000);
+
+        ASSERT_EQ (tunerOffRequests(), expected) << "steps:" << history << "\nthe pedal received:" << receivedText();
+        offsSent += tunerOffRequests();
+        expectedOffs += expected;
 
         // One popup at a time, and it is the one the device knows.
-        ASSERT_LE (openPopupWindows(), 1) << "action " << action;
-        ASSERT_EQ (openPopupWindows(), device->getPopup() != nullptr ? 1 : 0) << "action " << action;
+        ASSERT_LE (openPopupWindows(), 1) << "steps:" << history;
+        ASSERT_EQ (openPopupWindows(), device->getPopup() != nullptr ? 1 : 0) << "steps:" << history;
     }
 
-    EXPECT_EQ (tunerOffRequests(), expectedOffs);
+    EXPECT_EQ (offsSent, expectedOffs);
 
     device->closeDevice();
     ASSERT_TRUE (test::pumpMessagesUntil ([] { return openPopupWindows() == 0; }, 5000));

@@ -95,7 +95,7 @@ TEST_F (BasePopup, InACallOutItDismissesTheCallOutAndInADialogWindowEndsItsModal
         juce::DialogWindow::LaunchOptions options;
         options.content.setOwned (popup);
         options.dialogTitle = "Popup";
-        auto* window = options.launchAsync();
+        auto* window = options.create();
         ASSERT_NE (window, nullptr);
         window->enterModalState (true, juce::ModalCallbackFunction::create ([&] (int r) { result = r; }), true);
 

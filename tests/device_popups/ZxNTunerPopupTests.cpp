@@ -39,10 +39,14 @@ protected:
             << "controller " << controller << " value " << value;
     }
 
+    /** Opened by the pedal's own switch, which leaves the pedal's tuner as it is: its reports would come
+        between the test's.
+    */
     void openTuner()
     {
         openFully();
-        device->toggleTuner (nullptr);
+        sendSystemReport (0x0B);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return tuner() != nullptr; }, 5000));
         ASSERT_NE (tuner(), nullptr);
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
     }
@@ -184,7 +188,10 @@ TEST_F (TunerPopup, AChangeRepaintsOnceFromTheMessageLoopAndARepeatedValueNotAtA
 
 TEST_F (TunerPopup, ClosingSwitchesThePedalsTunerOffUnlessThePedalReportedItOff)
 {
-    openTuner();
+    openFully();
+    device->toggleTuner (nullptr);
+    ASSERT_NE (tuner(), nullptr);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
     EXPECT_TRUE (pedal->isTunerOn());
 
     // Dismissed by the user: the pedal's tuner goes off.

@@ -28,8 +28,11 @@ void ZxNPopupHost::setPopup (ZxNPopup* newPopup)
 
 void ZxNPopupHost::forgetPopup (ZxNPopup::Kind kind)
 {
-    // A popup closed to make room for another goes later, from the message loop: the one now open stays known.
-    if (auto* open = popup.getComponent(); open == nullptr || open->getKind() == kind)
+    // A popup closed to make room for another (of any kind) goes later, from the message loop, and then tells
+    // of its going: the one open by then stays known. The one going has already left its dialog.
+    auto* open = popup.getComponent();
+
+    if (open == nullptr || (open->getKind() == kind && open->getParentComponent() == nullptr))
         setPopup (nullptr);
 }
 
