@@ -1,6 +1,9 @@
 #include "editor/device_popups/KivBasePopup.h"
 
+#include "common/app/AppBase.h"
 #include "common/controls/CallOutDialog.h"
+#include "editor/app/KivAppAdapter.h"
+#include "editor/app/KivMain.h"
 #include "editor/device_popups/ZxNRhythmPopup.h"
 #include "editor/device_popups/ZxNTapTempoPopup.h"
 #include "editor/device_popups/ZxNTunerPopup.h"
@@ -9,8 +12,20 @@
 namespace dori
 {
 
-KivBasePopup::KivBasePopup (ZxNDevice& d)
-    : device (&d)
+KivBasePopup::KivBasePopup (KivDevice* d, int commandId)
+    : device (d)
+{
+    if (commandId > 0)
+        if (auto* adapter = KivMain::getAppAdapter())
+            if (auto* commands = adapter->getCommandManager())
+                if (auto* mappings = commands->getKeyMappings())
+                    commandKeys = mappings->getKeyPressesAssignedToCommand (commandId);
+
+    setOpaque (true);
+}
+
+KivBasePopup::KivBasePopup (ZxNDevice& d, int commandId)
+    : KivBasePopup (static_cast<KivDevice*> (&d), commandId)
 {
 }
 
@@ -24,10 +39,35 @@ void KivBasePopup::closePopup (juce::Component* popup)
     if (popup == nullptr)
         return;
 
-    if (auto* dialog = popup->findParentComponentOfClass<cmn::CallOutDialog>())
-        cmn::CallOutDialog::dismiss (dialog);
-    else
-        delete popup;
+    if (auto* callOut = popup->findParentComponentOfClass<cmn::CallOutDialog>())
+        cmn::CallOutDialog::dismiss (callOut);
+    else if (auto* window = popup->findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (0);
+}
+
+void KivBasePopup::closePopupAsync()
+{
+    juce::MessageManager::callAsync (
+        [weak = juce::Component::SafePointer<KivBasePopup> (this)]
+        {
+            if (auto* popup = weak.getComponent())
+                popup->closePopup();
+        });
+}
+
+void KivBasePopup::paint (juce::Graphics& g)
+{
+    g.fillAll (cmn::AppBase::getLookAndFeel().windowBackgroundColour);
+}
+
+bool KivBasePopup::keyPressed (const juce::KeyPress& key)
+{
+    if (! commandKeys.contains (key))
+        return false;
+
+    // The dialog is in the middle of handling this key: it closes once that is over.
+    closePopupAsync();
+    return true;
 }
 
 void KivBasePopup::install()

@@ -1,5 +1,7 @@
 #include "editor/devices/nfour/ZxNPopup.h"
 
+#include "editor/document/KivClock.h"
+
 #include <atomic>
 
 namespace dori
@@ -13,7 +15,8 @@ ZxNPopup::Maker& maker()
     return instance;
 }
 
-std::atomic<juce::int64> tunerClosedTime{ 0 };
+// Before the first closing there is nothing to wait for.
+std::atomic<juce::int64> tunerClosedTime{ -1 };
 } // namespace
 
 void ZxNPopup::setMaker (Maker newMaker)
@@ -27,14 +30,17 @@ ZxNPopup* ZxNPopup::make (Kind kind, ZxNDevice& device, const std::shared_ptr<Ki
     return maker() ? maker() (kind, device, rhythm, rhythmUnit, sendState, area) : nullptr;
 }
 
-juce::int64 ZxNPopup::getTunerClosedTime()
+void ZxNPopup::setTunerClosedTime (juce::uint32 time)
 {
-    return tunerClosedTime.load();
+    tunerClosedTime = (juce::int64)time;
 }
 
-void ZxNPopup::setTunerClosedTime (juce::int64 time)
+bool ZxNPopup::wasTunerClosedWithin (int milliseconds)
 {
-    tunerClosedTime = time;
+    const auto closed = tunerClosedTime.load();
+
+    // Unsigned: the counter's wrap after 49 days does not open the guard for good.
+    return closed >= 0 && KivClock::getMillisecondCounter() - (juce::uint32)closed < (juce::uint32)milliseconds;
 }
 
 } // namespace dori

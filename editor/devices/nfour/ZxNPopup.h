@@ -57,9 +57,13 @@ public:
     virtual void getRhythmValues (int& first, int& second) const { first = second = 0; }
     virtual void setSendStateOnClose (bool) {}
 
-    /** The wall-clock milliseconds at which a tuner popup last closed (0 before): it cannot reopen within 500. */
-    static juce::int64 getTunerClosedTime();
-    static void setTunerClosedTime (juce::int64 time);
+    /** When a tuner popup last closed, on the devices' clock (KivClock): it cannot reopen within 500 ms. A
+        steady counter, so that a wall clock set back cannot keep the tuner shut.
+    */
+    static void setTunerClosedTime (juce::uint32 time);
+
+    /** Whether a tuner popup closed less than the given milliseconds ago; false before any closed. */
+    static bool wasTunerClosedWithin (int milliseconds);
 };
 
 } // namespace dori

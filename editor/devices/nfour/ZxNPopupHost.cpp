@@ -2,6 +2,7 @@
 
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/document/KivClock.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 
@@ -25,6 +26,16 @@ void ZxNPopupHost::setPopup (ZxNPopup* newPopup)
     openPopupKind = newPopup != nullptr ? (int)newPopup->getKind() : -1;
 }
 
+void ZxNPopupHost::forgetPopup (ZxNPopup::Kind kind)
+{
+    // A popup closed to make room for another (of any kind) goes later, from the message loop, and then tells
+    // of its going: the one open by then stays known. The one going has already left its dialog.
+    auto* open = popup.getComponent();
+
+    if (open == nullptr || (open->getKind() == kind && open->getParentComponent() == nullptr))
+        setPopup (nullptr);
+}
+
 void ZxNPopupHost::closePopup()
 {
     if (auto* open = popup.getComponent())
@@ -40,13 +51,14 @@ juce::Rectangle<int> areaOf (juce::Component* parent)
 
 bool tunerRecentlyClosed()
 {
-    const auto closed = ZxNPopup::getTunerClosedTime();
-    return closed != 0 && juce::Time::currentTimeMillis() - closed < ZxNDevice::tunerReopenGuardMs;
+    return ZxNPopup::wasTunerClosedWithin (ZxNDevice::tunerReopenGuardMs);
 }
 } // namespace
 
 void ZxNPopupHost::openTuner (bool switchPedalTuner, juce::Component* parent)
 {
+    // One popup at a time, as for the others: one left open would no longer be known, nor closed with the device.
+    closePopup();
     setPopup (ZxNPopup::make (ZxNPopup::Kind::tuner, device, nullptr, 0, false, areaOf (parent)));
     tunerShown = true;
 
@@ -60,13 +72,15 @@ void ZxNPopupHost::showTuner (bool show, bool switchPedalTuner, juce::Component*
 {
     if (show)
     {
-        if (! tunerRecentlyClosed())
+        auto* open = popup.getComponent();
+
+        if (! tunerRecentlyClosed() && (open == nullptr || open->getKind() != ZxNPopup::Kind::tuner))
             openTuner (switchPedalTuner, parent);
 
         return;
     }
 
-    setPopup (nullptr);
+    forgetPopup (ZxNPopup::Kind::tuner);
 
     if (switchPedalTuner)
         device.setPedalTuner (false);
@@ -84,7 +98,7 @@ void ZxNPopupHost::toggleTuner (juce::Component* parent)
             open->setSwitchPedalTunerOnClose (false);
 
         // The guard counts from now: the popup itself goes a moment later, on the message thread.
-        ZxNPopup::setTunerClosedTime (juce::Time::currentTimeMillis());
+        ZxNPopup::setTunerClosedTime (KivClock::getMillisecondCounter());
         closePopup();
         setPopup (nullptr);
         device.setPedalTuner (false);
@@ -102,7 +116,7 @@ void ZxNPopupHost::showTapTempo (bool show, juce::Component* parent)
     if (! show)
     {
         tempoShown = false;
-        setPopup (nullptr);
+        forgetPopup (ZxNPopup::Kind::tapTempo);
         device.notifyDeviceManagerAsync (KivDevice::tapTempoStateChanged);
         return;
     }
@@ -141,7 +155,7 @@ void ZxNPopupHost::showRhythm (bool show, juce::Component* parent, bool sendStat
         }
 
         rhythmShown = false;
-        setPopup (nullptr);
+        forgetPopup (ZxNPopup::Kind::rhythm);
         device.notifyDeviceManagerAsync (KivDevice::rhythmStateChanged);
         return;
     }

@@ -43,6 +43,9 @@ private:
     /** The popup now open (or none). */
     void setPopup (ZxNPopup* newPopup);
 
+    /** None open, when the open one is of this kind and has left its dialog (it is the one going). */
+    void forgetPopup (ZxNPopup::Kind kind);
+
     ZxNDevice& device;
 
     juce::Component::SafePointer<ZxNPopup> popup;
