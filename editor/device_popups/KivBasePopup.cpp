@@ -86,7 +86,7 @@ void KivBasePopup::install()
                     title = "Tuner";
                     break;
                 case Kind::tapTempo:
-                    popup = new ZxNTapTempoPopup (device);
+                    popup = new ZxNTapTempoPopup (&device);
                     title = "Tempo";
                     break;
                 case Kind::rhythm:

@@ -38,8 +38,8 @@ int ZxNTapTempoPopup::rawValueOf (double bpm)
     return limited < minTempo ? 0 : limited - minTempo;
 }
 
-ZxNTapTempoPopup::ZxNTapTempoPopup (ZxNDevice& pedal)
-    : KivBasePopup (pedal)
+ZxNTapTempoPopup::ZxNTapTempoPopup (ZxNDevice* pedal)
+    : KivBasePopup (static_cast<KivDevice*> (pedal), -1)
     , counter (tapIntervals, 0.0, &ZxNTapTempoPopup::tapClock)
 {
     setOpaque (true);

@@ -25,7 +25,7 @@ public:
     static constexpr int maxTempo = 250;
     static constexpr int tempoWithoutPedal = 120;
 
-    explicit ZxNTapTempoPopup (ZxNDevice& device);
+    explicit ZxNTapTempoPopup (ZxNDevice* device);
     ~ZxNTapTempoPopup() override;
 
     Kind getKind() const override { return Kind::tapTempo; }

@@ -194,6 +194,21 @@ TEST_F (TempoPopups, TheTapTempoPopupIsTitledTempoAndShowsThePedalsTempoOnABpmKn
     EXPECT_FALSE (device->isTapTempoOn());
 }
 
+TEST_F (TempoPopups, WithoutAPedalTheTapTempoPopupShowsOneHundredTwentyAndTapsSendNothing)
+{
+    const auto heardBefore = sent();
+    dori::ZxNTapTempoPopup popup (nullptr);
+
+    EXPECT_EQ (popup.getShownTempo(), dori::ZxNTapTempoPopup::tempoWithoutPedal);
+    EXPECT_EQ (popup.getBpmRow().getValueText(), "120");
+
+    for (int tap = 0; tap < 6; ++tap)
+        popup.getTapButton().triggerClick();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (sent(), heardBefore);
+}
+
 TEST_F (TempoPopups, TheBpmKnobSendsItsTempoAndATempoThePedalReportsOnlyMovesTheKnobWithinFortyToTwoHundredFifty)
 {
     device->toggleTapTempo (nullptr);
@@ -481,7 +496,7 @@ TEST_F (TempoPopups, BothPopupsPaintForPeopleToLookAtInBothThemes)
         app->applyTheme (dark);
         const auto theme = juce::String (dark ? "dark" : "light");
 
-        dori::ZxNTapTempoPopup tempo (*device);
+        dori::ZxNTapTempoPopup tempo (device.get());
         dori::ZxNRhythmPopup drums (*device, rhythm->clone(), 0, false);
         drums.setSendStateOnClose (false);
 
