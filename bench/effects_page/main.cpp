@@ -275,7 +275,7 @@ void measureKnobTurns (int turns, int realClockTurns)
     const auto centre = program.frame->getLocalPoint (&knob, knob.getLocalBounds().getCentre()).toFloat();
 
     FrameProbe frames;
-    program.frame->addAndMakeVisible (frames);
+    static_cast<juce::Component&> (*program.frame).addAndMakeVisible (frames);
     frames.setBounds (program.frame->getLocalBounds());
     frames.toFront (false);
 
@@ -506,7 +506,7 @@ void measureChainAnimationAndSetPreset (int setPresetCalls)
     auto& frame = *program.frame;
     auto& peer = *frame.getPeer();
     FrameProbe probe;
-    frame.addAndMakeVisible (probe);
+    static_cast<juce::Component&> (frame).addAndMakeVisible (probe);
     probe.setBounds (frame.getLocalBounds());
     probe.toFront (false);
 

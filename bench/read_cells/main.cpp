@@ -11,6 +11,7 @@
 //
 // The progress window needs a display: run it under Xvfb (tests/support/with-xvfb.sh does).
 
+#include "bench/support/QuietDeviceManager.h"
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/ZxNDevice.h"
@@ -53,18 +54,9 @@ public:
 };
 
 /** Notes when and how the reading ended. */
-class BenchManager : public dori::KivDeviceManager
+class BenchManager : public bench::QuietDeviceManager
 {
 public:
-    bool refreshDeviceList() override { return false; }
-    juce::StringArray getDeviceNames() override { return {}; }
-    const juce::String& getDeviceFirmwareVersion (const juce::String&) override { return none; }
-    void openDevice (int) override {}
-    void startScanning() override {}
-    void stopScanning() override {}
-    juce::String getDiagnosticText() override { return {}; }
-    void scanHook() override {}
-
     void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>&, const juce::Result& r) override
     {
         completedAt = juce::Time::getMillisecondCounterHiRes();
@@ -75,9 +67,6 @@ public:
     bool done = false;
     double completedAt = 0;
     juce::Result result = juce::Result::ok();
-
-private:
-    const juce::String none;
 };
 
 struct Measurement

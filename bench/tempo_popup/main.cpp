@@ -19,6 +19,7 @@
 #include "editor/param_controls/KivParamEditorNum.h"
 #include "editor/wiring/KivWiring.h"
 
+#include "bench/support/OpeningDeviceManager.h"
 #include "bench/support/WindowBench.h"
 
 #include <cstdio>
@@ -33,31 +34,9 @@ using bench::percentile;
 using bench::sendMouse;
 
 /** Makes the opened device current, as the program's manager does; a lost pedal is closed, as there. */
-class BenchManager : public dori::KivDeviceManager
+class BenchManager : public bench::OpeningDeviceManager
 {
 public:
-    bool refreshDeviceList() override { return false; }
-    juce::StringArray getDeviceNames() override { return {}; }
-    const juce::String& getDeviceFirmwareVersion (const juce::String&) override { return none; }
-    void openDevice (int) override {}
-    void startScanning() override {}
-    void stopScanning() override {}
-    juce::String getDiagnosticText() override { return {}; }
-    void scanHook() override {}
-    void notifyMemoryUsageChanged() override {}
-
-    void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>& opened, const juce::Result& result) override
-    {
-        openResult = result;
-        done = true;
-
-        if (result.wasOk())
-        {
-            currentDevice = opened;
-            opened->handleDeviceDataLoaded();
-        }
-    }
-
     void handleConnectionLost() override
     {
         lostAt = now();
@@ -66,12 +45,7 @@ public:
             currentDevice->closeDevice();
     }
 
-    juce::Result openResult = juce::Result::ok();
-    bool done = false;
     double lostAt = 0.0;
-
-private:
-    const juce::String none;
 };
 
 struct Setup

@@ -17,6 +17,7 @@
 #include "editor/document/KivDeviceManager.h"
 #include "editor/wiring/KivWiring.h"
 
+#include "bench/support/OpeningDeviceManager.h"
 #include "bench/support/WindowBench.h"
 
 #include <cstdio>
@@ -29,38 +30,7 @@ namespace
 using bench::now;
 using bench::percentile;
 
-class BenchManager : public dori::KivDeviceManager
-{
-public:
-    bool refreshDeviceList() override { return false; }
-    juce::StringArray getDeviceNames() override { return {}; }
-    const juce::String& getDeviceFirmwareVersion (const juce::String&) override { return none; }
-    void openDevice (int) override {}
-    void startScanning() override {}
-    void stopScanning() override {}
-    juce::String getDiagnosticText() override { return {}; }
-    void scanHook() override {}
-    void notifyMemoryUsageChanged() override {}
-    void handleConnectionLost() override {}
-
-    void handleDeviceOpened (const std::shared_ptr<dori::KivDevice>& opened, const juce::Result& result) override
-    {
-        openResult = result;
-        done = true;
-
-        if (result.wasOk())
-        {
-            currentDevice = opened;
-            opened->handleDeviceDataLoaded();
-        }
-    }
-
-    juce::Result openResult = juce::Result::ok();
-    bool done = false;
-
-private:
-    const juce::String none;
-};
+using BenchManager = bench::OpeningDeviceManager;
 
 /** The program's tuner, noting when each of its paints has ended. */
 class TimedTuner : public dori::ZxNTunerPopup

@@ -46,23 +46,7 @@ protected:
         pedal = owned->addZxNPedal (config);
         dori::MidiPortLayer::setInstance (std::move (owned));
 
-        manager = std::make_shared<OpeningManager>();
-        device = std::dynamic_pointer_cast<dori::ZxNDevice> (
-            dori::ZxNModelFactory::createDevice (manager.get(), config.subType, "Vora " + model));
-        ASSERT_NE (device, nullptr);
-
-        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-            if (auto* settings = app->getSettings())
-                settings->removeValue (device->getModelCode());
-
-        const auto result = device->openDevice (0, 0, false);
-        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->done; }, 60000));
-        ASSERT_TRUE (manager->openResult.wasOk()) << manager->openResult.getErrorMessage();
-
-        // Past the selection damper: the opening's own selection may still be on its way.
-        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        ASSERT_NO_FATAL_FAILURE (openAsTheProgramDoes (config, "Vora " + model, *pedal, manager, device));
         pedal->clearLog();
     }
 

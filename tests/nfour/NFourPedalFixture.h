@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/app/AppBase.h"
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour_models/ZxNModelFactory.h"
@@ -61,6 +62,33 @@ public:
     juce::Result openResult = juce::Result::ok();
     bool done = false;
 };
+
+/** Makes the family's device for the virtual pedal's ports and opens it as the program does (editor mode, its
+    patches and tempo read), current in the manager. No cell is remembered from an earlier test: the catalogue's
+    set-up makes the application object, whose settings live as long as the process. It returns past the
+    selection damper, which the opening's own selection may still be going through. Call it inside
+    ASSERT_NO_FATAL_FAILURE.
+*/
+inline void openAsTheProgramDoes (const dori::VirtualZxNPedal::Config& config, const juce::String& deviceName,
+                                  dori::VirtualZxNPedal& pedal, std::shared_ptr<OpeningManager>& manager,
+                                  std::shared_ptr<dori::ZxNDevice>& device)
+{
+    manager = std::make_shared<OpeningManager>();
+    device = std::dynamic_pointer_cast<dori::ZxNDevice> (
+        dori::ZxNModelFactory::createDevice (manager.get(), config.subType, deviceName));
+    ASSERT_NE (device, nullptr);
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        if (auto* settings = app->getSettings())
+            settings->removeValue (device->getModelCode());
+
+    const auto result = device->openDevice (0, 0, false);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&manager] { return manager->done; }, 60000));
+    ASSERT_TRUE (manager->openResult.wasOk()) << manager->openResult.getErrorMessage();
+    test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
+    ASSERT_TRUE (pedal.waitUntilIdle (2000));
+}
 
 /** A virtual n/FOUR pedal on its port pair and the family's device on those ports, identified (the ports
     stay open as after a probe), current in a manager of its own. The pedal's log starts empty.

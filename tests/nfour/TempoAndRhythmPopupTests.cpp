@@ -56,21 +56,7 @@ protected:
         pedal = owned->addZxNPedal (config);
         dori::MidiPortLayer::setInstance (std::move (owned));
 
-        manager = std::make_shared<OpeningManager>();
-        device = std::dynamic_pointer_cast<dori::ZxNDevice> (
-            dori::ZxNModelFactory::createDevice (manager.get(), config.subType, "Vora V3i"));
-        ASSERT_NE (device, nullptr);
-
-        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-            if (auto* settings = app->getSettings())
-                settings->removeValue (device->getModelCode());
-
-        const auto result = device->openDevice (0, 0, false);
-        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->done; }, 60000));
-        ASSERT_TRUE (manager->openResult.wasOk()) << manager->openResult.getErrorMessage();
-        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        ASSERT_NO_FATAL_FAILURE (openAsTheProgramDoes (config, "Vora V3i", *pedal, manager, device));
         ASSERT_EQ (device->getTempo(), pedalTempo);
 
         // The keepalive would take the stand-in clock's jumps for the pedal's silence.

@@ -24,6 +24,7 @@
 #include "editor/patch_editor/KivPresetEffectsEditor.h"
 #include "editor/patch_editor/KivRightSideBar.h"
 #include "editor/patch_panels/KivPedalAssignEditor.h"
+#include "tests/patch_editor/CallOutPanels.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
@@ -95,35 +96,8 @@ juce::StringArray shownMenuEntries()
     return titles;
 }
 
-cmn::CallOutDialog* findCallOut (const juce::String& title)
-{
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* dialog = dynamic_cast<cmn::CallOutDialog*> (juce::Desktop::getInstance().getComponent (i)))
-            if (dialog->getName() == title)
-                return dialog;
-
-    return nullptr;
-}
-
-/** The texts of the panel's labels, top to bottom and left to right. */
-juce::StringArray labelTexts (juce::Component& panel)
-{
-    std::vector<cmn::AppLabel*> labels;
-
-    for (auto* child : panel.getChildren())
-        if (auto* label = dynamic_cast<cmn::AppLabel*> (child))
-            labels.push_back (label);
-
-    std::stable_sort (labels.begin(), labels.end(),
-                      [] (auto* a, auto* b)
-                      { return a->getY() != b->getY() ? a->getY() < b->getY() : a->getX() < b->getX(); });
-    juce::StringArray texts;
-
-    for (auto* label : labels)
-        texts.add (label->getText());
-
-    return texts;
-}
+using test::findCallOut;
+using test::labelTexts;
 
 /** The main window on a virtual pedal with its editor view shown. The effect commands change what the effects
     page shows, and what they did is read back from the pedal's own edit buffer.

@@ -14,6 +14,7 @@
 #include "editor/patch_editor/KivEffectPropertiesComp.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "tests/patch_editor/CallOutPanels.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/Snapshot.h"
@@ -25,35 +26,8 @@
 namespace
 {
 
-cmn::CallOutDialog* findCallOut (const juce::String& title)
-{
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* dialog = dynamic_cast<cmn::CallOutDialog*> (juce::Desktop::getInstance().getComponent (i)))
-            if (dialog->getName() == title)
-                return dialog;
-
-    return nullptr;
-}
-
-/** The texts of the panel's labels, top to bottom and left to right. */
-juce::StringArray labelTexts (juce::Component& panel)
-{
-    std::vector<cmn::AppLabel*> labels;
-
-    for (auto* child : panel.getChildren())
-        if (auto* label = dynamic_cast<cmn::AppLabel*> (child))
-            labels.push_back (label);
-
-    std::stable_sort (labels.begin(), labels.end(),
-                      [] (auto* a, auto* b)
-                      { return a->getY() != b->getY() ? a->getY() < b->getY() : a->getX() < b->getX(); });
-    juce::StringArray texts;
-
-    for (auto* label : labels)
-        texts.add (label->getText());
-
-    return texts;
-}
+using test::findCallOut;
+using test::labelTexts;
 
 /** The main window on a virtual pedal with its editor view shown; the panel is opened as the effect menu opens
     it, and what its buttons did is read back from the pedal and the catalogue.
