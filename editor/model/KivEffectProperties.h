@@ -17,7 +17,7 @@ public:
     struct Use
     {
         int cell = 0;
-        juce::String cellLabel;
+        juce::String cellText;
         juce::String patchName;
     };
 
@@ -26,15 +26,15 @@ public:
     int effectId = 0;
     juce::String name;
     juce::String category;
-    juce::String dspRequired;
+    juce::String dspText;
     juce::String version;
     juce::String installed;
     /** "yes" or "no". */
-    juce::String favourite;
+    juce::String favorite;
     /** The names of the models that offer the effect. */
-    juce::StringArray availability;
+    juce::StringArray compatibleModels;
     /** One entry per patch that uses the effect. */
-    std::vector<Use> uses;
+    std::vector<Use> usedInPatches;
 };
 
 } // namespace dori

@@ -40,8 +40,8 @@ KivEffectPropertiesComp::KivEffectPropertiesComp (KivEditorManager* view, std::s
         if (properties->name.isNotEmpty())
             makeRow (categoryLabel, categoryValue, "Category:", properties->category);
 
-        if (properties->dspRequired.isNotEmpty())
-            makeRow (dspLabel, dspValue, "DSP required:", properties->dspRequired);
+        if (properties->dspText.isNotEmpty())
+            makeRow (dspLabel, dspValue, "DSP required:", properties->dspText);
 
         if (properties->version.isNotEmpty())
             makeRow (versionLabel, versionValue, "Version:", properties->version);
@@ -59,24 +59,24 @@ KivEffectPropertiesComp::KivEffectPropertiesComp (KivEditorManager* view, std::s
             }
         }
 
-        if (! properties->availability.isEmpty())
+        if (! properties->compatibleModels.isEmpty())
             makeRow (availabilityLabel, availabilityValue,
-                     "Availability:", properties->availability.joinIntoString (", "));
+                     "Availability:", properties->compatibleModels.joinIntoString (", "));
     }
 
-    const auto uses = properties != nullptr ? (int)properties->uses.size() : 0;
+    const auto uses = properties != nullptr ? (int)properties->usedInPatches.size() : 0;
     usedInLabel = std::make_unique<cmn::AppLabel> (
         juce::String(), juce::String ("Used in _NUM_ patches:").replace ("_NUM_", juce::String (uses)));
     addAndMakeVisible (*usedInLabel);
 
-    if (properties != nullptr && properties->favourite.isNotEmpty())
+    if (properties != nullptr && properties->favorite.isNotEmpty())
     {
         const juce::String tip ("Effect marked as favorites will show up on the top of the 'Effects' list");
         favoriteLabel = std::make_unique<cmn::AppLabel> (juce::String(), "Favorite:");
         favoriteLabel->setTooltip (tip);
         addAndMakeVisible (*favoriteLabel);
         favoriteSwitch = std::make_unique<cmn::SwitchButton>();
-        favoriteSwitch->setToggleState (properties->favourite.equalsIgnoreCase ("yes"), juce::dontSendNotification);
+        favoriteSwitch->setToggleState (properties->favorite.equalsIgnoreCase ("yes"), juce::dontSendNotification);
         favoriteSwitch->setTooltip (tip);
         favoriteSwitch->addListener (this);
         addAndMakeVisible (*favoriteSwitch);
@@ -195,7 +195,7 @@ void KivEffectPropertiesComp::paint (juce::Graphics& g)
 //==============================================================================
 int KivEffectPropertiesComp::getNumRows()
 {
-    return properties != nullptr ? (int)properties->uses.size() : 0;
+    return properties != nullptr ? (int)properties->usedInPatches.size() : 0;
 }
 
 void KivEffectPropertiesComp::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
@@ -212,10 +212,10 @@ void KivEffectPropertiesComp::paintListBoxItem (int row, juce::Graphics& g, int 
     auto& laf = cmn::AppBase::getLookAndFeel();
     laf.fillListRowBackground (g, 0, 0, width, height, selected, mouseOver, true);
 
-    const auto& use = properties->uses[(size_t)row];
+    const auto& use = properties->usedInPatches[(size_t)row];
     g.setFont (laf.defaultFont);
     g.setColour (laf.textColour);
-    g.drawFittedText (use.cellLabel + "  " + use.patchName, left, 0, width - 2 * left, height,
+    g.drawFittedText (use.cellText + "  " + use.patchName, left, 0, width - 2 * left, height,
                       juce::Justification::centredLeft, 1);
 }
 
@@ -297,7 +297,7 @@ void KivEffectPropertiesComp::buttonClicked (juce::Button* button)
         if (row >= 0 && row < getNumRows())
         {
             action = goToPatchAction;
-            value = properties->uses[(size_t)row].cell;
+            value = properties->usedInPatches[(size_t)row].cell;
         }
     }
     else if (button == favoriteSwitch.get())

@@ -214,12 +214,12 @@ TEST_F (NFourCatalogue, DescribesAnEffectInItsProperties)
     EXPECT_EQ (properties->effectId, chorus->getId());
     EXPECT_EQ (properties->name, "Chorus");
     EXPECT_EQ (properties->category, "Modulation");
-    EXPECT_EQ (properties->dspRequired, "12.05%");
+    EXPECT_EQ (properties->dspText, "12.05%");
     EXPECT_EQ (properties->version, "1.40");
     EXPECT_EQ (properties->installed, "Yes");
-    EXPECT_EQ (properties->availability,
+    EXPECT_EQ (properties->compatibleModels,
                juce::StringArray ({ "V5i", "V3Az", "V3e", "V3i", "Z1u", "R1Uv", "V1a", "R1Ov" }));
-    EXPECT_EQ (properties->favourite, "no");
+    EXPECT_EQ (properties->favorite, "no");
     EXPECT_EQ (factory->createEffectProperties (nullptr), nullptr);
 
     const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));

@@ -42,8 +42,8 @@ std::vector<std::tuple<int, juce::String, juce::String>> usesOf (const dori::Kiv
 {
     std::vector<std::tuple<int, juce::String, juce::String>> uses;
 
-    for (const auto& use : properties.uses)
-        uses.emplace_back (use.cell, use.cellLabel, use.patchName);
+    for (const auto& use : properties.usedInPatches)
+        uses.emplace_back (use.cell, use.cellText, use.patchName);
 
     return uses;
 }
@@ -113,17 +113,17 @@ TEST_F (ClassicEffectTile, DescribesAnEffectWithItsCategoryFavouriteAndModels)
     EXPECT_EQ (properties->effectId, comp);
     EXPECT_EQ (properties->name, "Comp");
     EXPECT_EQ (properties->category, "Dynamics");
-    EXPECT_TRUE (properties->dspRequired.isEmpty());
+    EXPECT_TRUE (properties->dspText.isEmpty());
     EXPECT_TRUE (properties->version.isEmpty());
     EXPECT_TRUE (properties->installed.isEmpty());
-    EXPECT_EQ (properties->favourite, "no");
-    EXPECT_EQ (properties->availability, juce::StringArray ({ "Z1ed", "Z1Are", "R1ad", "D1Uva" }));
+    EXPECT_EQ (properties->favorite, "no");
+    EXPECT_EQ (properties->compatibleModels, juce::StringArray ({ "Z1ed", "Z1Are", "R1ad", "D1Uva" }));
 
     ASSERT_TRUE (catalogue.setRank (comp, 1));
-    EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (comp)->clone())->favourite, "yes");
+    EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (comp)->clone())->favorite, "yes");
 
     const auto guitar = catalogue.createEffectProperties (catalogue.getEffectInfo (guitarGate));
-    EXPECT_EQ (guitar->availability, juce::StringArray ({ "Z1ed", "Z1Are" }));
+    EXPECT_EQ (guitar->compatibleModels, juce::StringArray ({ "Z1ed", "Z1Are" }));
 
     EXPECT_EQ (catalogue.createEffectProperties (nullptr), nullptr);
 }
@@ -133,9 +133,9 @@ TEST_F (ClassicEffectTile, NamesTheZivuvOzoruModelsOfAnEffect)
     Pedal<dori::DoriRa60z> ra60z ("2.10");
     auto& catalogue = *ra60z.getEffectFactory();
 
-    EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (fuzz))->availability,
+    EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (fuzz))->compatibleModels,
                juce::StringArray ({ "DU-50V", "RA-60Z", "RU-70ROZ" }));
-    EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (laterDrive))->availability,
+    EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (laterDrive))->compatibleModels,
                juce::StringArray ({ "DU-50V", "RA-60Z" }));
     EXPECT_EQ (catalogue.createEffectProperties (catalogue.getEffectInfo (stack))->category, "Amp");
 }
@@ -157,7 +157,7 @@ TEST_F (ClassicEffectTile, ListsEachPatchThatUsesTheEffectOnce)
                (std::vector<Entry>{ { 3, "A3", "First" }, { 17, "B7", "Second" } }));
     EXPECT_EQ (usesOf (*catalogue.createEffectProperties (catalogue.getEffectInfo (limiter))),
                (std::vector<Entry>{ { 3, "A3", "First" }, { 20, "C0", "Other" } }));
-    EXPECT_TRUE (catalogue.createEffectProperties (catalogue.getEffectInfo (chorus))->uses.empty());
+    EXPECT_TRUE (catalogue.createEffectProperties (catalogue.getEffectInfo (chorus))->usedInPatches.empty());
 }
 
 TEST_F (ClassicEffectTile, ListsNoUsesOnADeviceOutsideTheClassicFamilies)
@@ -167,8 +167,8 @@ TEST_F (ClassicEffectTile, ListsNoUsesOnADeviceOutsideTheClassicFamilies)
 
     const auto properties = catalogue.createEffectProperties (catalogue.getEffectInfo (comp));
     ASSERT_NE (properties, nullptr);
-    EXPECT_TRUE (properties->uses.empty());
-    EXPECT_EQ (properties->availability.size(), 4);
+    EXPECT_TRUE (properties->usedInPatches.empty());
+    EXPECT_EQ (properties->compatibleModels.size(), 4);
 }
 
 } // namespace

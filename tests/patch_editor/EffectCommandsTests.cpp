@@ -837,15 +837,15 @@ TEST_F (EffectCommands, PropertiesOpenInACallOutNamedAfterTheEffectWithARowPerTe
         juce::StringArray expected{ "Category:", record->category };
 
         if (c.zxn)
-            expected.addArray ({ "DSP required:", record->dspRequired, "Version:", record->version });
+            expected.addArray ({ "DSP required:", record->dspText, "Version:", record->version });
 
-        expected.addArray ({ "Availability:", record->availability.joinIntoString (", ") });
+        expected.addArray ({ "Availability:", record->compatibleModels.joinIntoString (", ") });
 
         if (c.zxn)
             expected.addArray ({ "Installed:", "Yes" });
 
         expected.add ("Favorite:");
-        expected.add ("Used in " + juce::String ((int)record->uses.size()) + " patches:");
+        expected.add ("Used in " + juce::String ((int)record->usedInPatches.size()) + " patches:");
         EXPECT_EQ (labelTexts (*panel), expected);
 
         for (const auto dark : { false, true })

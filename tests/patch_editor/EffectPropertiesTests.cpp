@@ -109,7 +109,7 @@ protected:
     {
         const auto record = findRecord (
             [this] (const auto& r) {
-                return r.uses.empty() && (r.effectId >> 24) < 0x1e &&
+                return r.usedInPatches.empty() && (r.effectId >> 24) < 0x1e &&
                        catalogue().getEffectInfo (r.effectId)->isLoaded();
             });
         return record != nullptr ? record->effectId : 0;
@@ -223,14 +223,14 @@ TEST_F (EffectProperties, AnInstalledModuleOffersUninstallAndANewOneInstallBesid
         const auto favourite = catalogue().getRank (c.id) > 0;
         const juce::StringArray expected{
             "Category:",     record->category,
-            "DSP required:", record->dspRequired,
+            "DSP required:", record->dspText,
             "Version:",      record->version,
-            "Availability:", record->availability.joinIntoString (", "),
+            "Availability:", record->compatibleModels.joinIntoString (", "),
             "Installed:",    c.installedText,
-            "Favorite:",     "Used in " + juce::String ((int)record->uses.size()) + " patches:"
+            "Favorite:",     "Used in " + juce::String ((int)record->usedInPatches.size()) + " patches:"
         };
         EXPECT_EQ (labelTexts (*panel), expected);
-        EXPECT_TRUE (record->dspRequired.endsWith ("%")) << record->dspRequired;
+        EXPECT_TRUE (record->dspText.endsWith ("%")) << record->dspText;
 
         // The button shares the installed row, at the right end of the value column.
         auto* button = panel->getInstallButton();
@@ -255,7 +255,7 @@ TEST_F (EffectProperties, AnInstalledModuleOffersUninstallAndANewOneInstallBesid
 TEST_F (EffectProperties, AClassicEffectShowsOnlyCategoryAvailabilityUsedInAndFavorite)
 {
     ASSERT_NE (openClassic ("R1ad", "1.30", "Vora R1ad"), nullptr);
-    const auto record = findRecord ([] (const auto& r) { return ! r.availability.isEmpty(); });
+    const auto record = findRecord ([] (const auto& r) { return ! r.compatibleModels.isEmpty(); });
     ASSERT_NE (record, nullptr);
 
     auto* panel = openProperties (record->effectId);
@@ -263,8 +263,8 @@ TEST_F (EffectProperties, AClassicEffectShowsOnlyCategoryAvailabilityUsedInAndFa
     EXPECT_EQ (panel->getWidth(), 380);
     const juce::StringArray expected{
         "Category:",     record->category,
-        "Availability:", record->availability.joinIntoString (", "),
-        "Favorite:",     "Used in " + juce::String ((int)record->uses.size()) + " patches:"
+        "Availability:", record->compatibleModels.joinIntoString (", "),
+        "Favorite:",     "Used in " + juce::String ((int)record->usedInPatches.size()) + " patches:"
     };
     EXPECT_EQ (labelTexts (*panel), expected);
     EXPECT_EQ (panel->getInstallButton(), nullptr);
@@ -280,9 +280,9 @@ TEST_F (EffectProperties, TheUsedInRowCountsThePatchesAndOnlyPatchesInUseBringTh
     ASSERT_TRUE (putIntoCells (often, { 1, 3, 4 }));
 
     for (const auto& [wanted, what] : { std::pair<std::function<bool (const dori::KivEffectProperties&)>, const char*>{
-                                            [] (const auto& r) { return r.uses.empty(); }, "unused" },
-                                        { [] (const auto& r) { return r.uses.size() == 1; }, "used once" },
-                                        { [] (const auto& r) { return r.uses.size() > 1; }, "used often" } })
+                                            [] (const auto& r) { return r.usedInPatches.empty(); }, "unused" },
+                                        { [] (const auto& r) { return r.usedInPatches.size() == 1; }, "used once" },
+                                        { [] (const auto& r) { return r.usedInPatches.size() > 1; }, "used often" } })
     {
         SCOPED_TRACE (what);
         const auto record = findRecord (wanted);
@@ -291,7 +291,7 @@ TEST_F (EffectProperties, TheUsedInRowCountsThePatchesAndOnlyPatchesInUseBringTh
 
         auto* panel = openProperties (record->effectId);
         ASSERT_NE (panel, nullptr);
-        const auto count = (int)record->uses.size();
+        const auto count = (int)record->usedInPatches.size();
         EXPECT_TRUE (labelTexts (*panel).contains ("Used in " + juce::String (count) + " patches:"));
 
         if (count == 0)
@@ -324,16 +324,18 @@ TEST_F (EffectProperties, GoToPatchWaitsForARowThenMovesTheListAndThePedalThereA
     const auto id = unusedEffect();
     ASSERT_TRUE (putIntoCells (id, { current, current + 3, current + 5 }));
     const auto record = findRecord (
-        [current] (const auto& r) {
-            return std::any_of (r.uses.begin(), r.uses.end(), [current] (const auto& u) { return u.cell != current; });
+        [current] (const auto& r)
+        {
+            return std::any_of (r.usedInPatches.begin(), r.usedInPatches.end(),
+                                [current] (const auto& u) { return u.cell != current; });
         });
     ASSERT_NE (record, nullptr);
     int row = 0;
 
-    while (record->uses[(size_t)row].cell == current)
+    while (record->usedInPatches[(size_t)row].cell == current)
         ++row;
 
-    const auto target = record->uses[(size_t)row].cell;
+    const auto target = record->usedInPatches[(size_t)row].cell;
 
     // An unsaved edit: leaving the patch asks first, as a click on the patch list would.
     view->getInfoEditor()->setName ("Edited", true);
@@ -504,7 +506,7 @@ TEST_F (EffectProperties, SnapshotsOfAnNFourAndAClassicEffectInBothThemes)
         if (zxn)
             ASSERT_TRUE (putIntoCells (unusedEffect(), { 1, 4, 7 }));
 
-        const auto record = findRecord ([zxn] (const auto& r) { return r.uses.size() > 1 || ! zxn; });
+        const auto record = findRecord ([zxn] (const auto& r) { return r.usedInPatches.size() > 1 || ! zxn; });
         ASSERT_NE (record, nullptr);
         catalogue().setRank (record->effectId, 1);
         auto* panel = openProperties (record->effectId);

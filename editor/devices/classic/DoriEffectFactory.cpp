@@ -355,13 +355,13 @@ DoriEffectFactory::makeEffectProperties (const std::shared_ptr<KivEffectInfo>& e
     properties->effectId = id;
     properties->name = effect->getName();
     properties->category = effect->getGroup() != nullptr ? effect->getGroup()->name : juce::String();
-    properties->favourite = getRank (id) > 0 ? "yes" : "no";
+    properties->favorite = getRank (id) > 0 ? "yes" : "no";
 
     const auto mask = (juce::uint32)effect->getVersion();
 
     for (int digit = 0; digit < modelNames.size(); ++digit)
         if (((mask >> (4 * digit)) & 0xF) != 0)
-            properties->availability.add (modelNames[digit]);
+            properties->compatibleModels.add (modelNames[digit]);
 
     if (auto* classic = dynamic_cast<BaseDoriDevice*> (device))
     {
@@ -379,7 +379,7 @@ DoriEffectFactory::makeEffectProperties (const std::shared_ptr<KivEffectInfo>& e
             {
                 if (patch->getEffectId (unit) == id)
                 {
-                    properties->uses.push_back ({ cell, classic->getCellNumberText (cell), patch->getName() });
+                    properties->usedInPatches.push_back ({ cell, classic->getCellNumberText (cell), patch->getName() });
                     break;
                 }
             }

@@ -487,12 +487,12 @@ ZxNEffectFactory::createEffectProperties (const std::shared_ptr<KivEffectInfo>& 
     properties->category = effect->getGroup() != nullptr ? effect->getGroup()->name : juce::String();
 
     if (effect->getDspLoad() >= 0)
-        properties->dspRequired = makeDspText (effect->getDspLoad());
+        properties->dspText = makeDspText (effect->getDspLoad());
 
     properties->version = effect->getFileVersion();
     properties->installed = effect->isLoaded() ? "Yes" : "No";
-    properties->availability = getAvailability (effect->getVersion());
-    properties->favourite = getRank (effect->getId()) > 0 ? "yes" : "no";
+    properties->compatibleModels = getAvailability (effect->getVersion());
+    properties->favorite = getRank (effect->getId()) > 0 ? "yes" : "no";
 
     if (device != nullptr)
     {
@@ -505,7 +505,7 @@ ZxNEffectFactory::createEffectProperties (const std::shared_ptr<KivEffectInfo>& 
             {
                 if (used != nullptr && used->getId() == effect->getId())
                 {
-                    properties->uses.push_back ({ cell, device->getCellNumberText (cell), device->getCellName (cell) });
+                    properties->usedInPatches.push_back ({ cell, device->getCellNumberText (cell), device->getCellName (cell) });
                     break;
                 }
             }
