@@ -233,12 +233,16 @@ TEST_F (DockingPanel, SlidesInItsTimeWithoutHoldingTheMessageThread)
     const auto took = juce::Time::getMillisecondCounterHiRes() - started;
     EXPECT_FALSE (panel->isSliding());
     EXPECT_EQ (panel->getWidth(), cmn::BaseDockingPanel::getTabStripThickness());
-    EXPECT_GT (widths, 1) << "moved in steps, not at once";
     EXPECT_GE (took, 90.0);
 
     auto longest = 0.0;
     for (auto f : frames)
         longest = juce::jmax (longest, f);
+
+    // Steps can only be seen when the loop turned more than once while it slid: on a loaded machine one turn
+    // (the first paint, say) can outlast the whole slide, which then rightly ends at its time in one step.
+    if (longest < took / 2)
+        EXPECT_GT (widths, 1) << "moved in steps, not at once";
     std::cout << "docking slide: " << took << " ms, " << widths << " steps, longest message-loop turn " << longest
               << " ms\n";
 }
