@@ -505,7 +505,8 @@ ZxNEffectFactory::createEffectProperties (const std::shared_ptr<KivEffectInfo>& 
             {
                 if (used != nullptr && used->getId() == effect->getId())
                 {
-                    properties->usedInPatches.push_back ({ cell, device->getCellNumberText (cell), device->getCellName (cell) });
+                    properties->usedInPatches.push_back (
+                        { cell, device->getCellNumberText (cell), device->getCellName (cell) });
                     break;
                 }
             }
