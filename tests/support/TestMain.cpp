@@ -29,6 +29,12 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    // Nor the machine's temporary folder: a patch dragged out of the list is offered as a file named after its
+    // cell there, and binaries running side by side drag the same cells of the same virtual pedals.
+    const auto temporary = home.getChildFile ("tmp");
+    temporary.createDirectory();
+    setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
+
     // The reachability probe's own sites are real public sites, which no test may reach: a test that probes
     // points CORVANE_PROBE_URLS at its own stand-in server, and any other probe (of this process or of a
     // program it starts) meets a port that nothing serves.
