@@ -445,12 +445,21 @@ TEST_F (ZxNDeviceOpened, TheTunerPopupShowsSwitchesThePedalAndCannotReopenWithin
     EXPECT_TRUE (device->isTunerOn());
     EXPECT_TRUE (pedal->isTunerOn());
 
-    // The pedal's reports reach the popup.
-    pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 98, 3));
-    pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 99, 20));
+    // The pedal's reports reach the popup. The pedal streams its own pair every 100 ms while its tuner is on,
+    // so on a slow machine one of its pairs can land between ours and the check: ours is sent until it shows.
     ASSERT_TRUE (test::pumpMessagesUntil (
-        [&] { return dynamic_cast<dori::ZxNTunerPopup*> (device->getPopup())->getNoteIndex() == 3; }, 2000));
-    EXPECT_EQ (dynamic_cast<dori::ZxNTunerPopup*> (device->getPopup())->getDeviation(), 15);
+        [&]
+        {
+            auto* tuner = dynamic_cast<dori::ZxNTunerPopup*> (device->getPopup());
+
+            if (tuner != nullptr && tuner->getNoteIndex() == 3 && tuner->getDeviation() == 15)
+                return true;
+
+            pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 98, 3));
+            pedal->sendMessage (juce::MidiMessage::controllerEvent (1, 99, 20));
+            return false;
+        },
+        5000));
 
     device->toggleTuner (nullptr);
     EXPECT_FALSE (device->isTunerOn());
