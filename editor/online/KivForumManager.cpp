@@ -140,6 +140,17 @@ bool readAtMost (juce::InputStream& in, int limit, juce::MemoryBlock& out)
     }
 
     collected.flush();
+
+    // A read that gives nothing also ends a connection that failed or stalled part way: a body cut short is
+    // no body, however much of it looks whole.
+    if (auto* web = dynamic_cast<juce::WebInputStream*> (&in))
+    {
+        const auto announced = web->getTotalLength();
+
+        if (web->isError() || (announced >= 0 && announced != (juce::int64)out.getSize()))
+            return false;
+    }
+
     return true;
 }
 
