@@ -95,8 +95,10 @@ protected:
         frame->toFront (true);
     }
 
-    /** Waits until the pedal of this name is open and its editor view is the shown page. */
-    bool waitForEditorOf (const juce::String& name, int timeoutMs = 30000)
+    /** Waits until the pedal of this name is open and its editor view is the shown page. An n/FOUR pedal
+        reads all its cells first, which under the sanitizers on a loaded machine has taken over 30 s.
+    */
+    bool waitForEditorOf (const juce::String& name, int timeoutMs = 90000)
     {
         const auto shown = test::pumpMessagesUntil (
             [this, name]
