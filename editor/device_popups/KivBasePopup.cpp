@@ -24,11 +24,6 @@ KivBasePopup::KivBasePopup (KivDevice* d, int commandId)
     setOpaque (true);
 }
 
-KivBasePopup::KivBasePopup (ZxNDevice& d, int commandId)
-    : KivBasePopup (static_cast<KivDevice*> (&d), commandId)
-{
-}
-
 ZxNDevice* KivBasePopup::getDevice() const
 {
     return dynamic_cast<ZxNDevice*> (device.get());

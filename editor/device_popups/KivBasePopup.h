@@ -35,7 +35,6 @@ public:
 protected:
     /** The command's keys are looked up when commandId > 0; the n/FOUR popups have none (-1). */
     KivBasePopup (KivDevice* device, int commandId);
-    explicit KivBasePopup (ZxNDevice& device, int commandId = -1);
 
     /** The device, or null once it has gone. */
     ZxNDevice* getDevice() const;

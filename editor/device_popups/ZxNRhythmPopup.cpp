@@ -59,7 +59,7 @@ juce::MidiMessage ZxNRhythmPopup::makeStartStopMessage (int unit)
 }
 
 ZxNRhythmPopup::ZxNRhythmPopup (ZxNDevice& pedal, std::shared_ptr<KivEffectInfo> rhythm, int unit, bool sendState)
-    : KivBasePopup (pedal)
+    : KivBasePopup (&pedal, -1)
     , rhythmEffect (std::move (rhythm))
     , unitPosition (unit)
     , counter (tapIntervals, 0.0, &ZxNTapTempoPopup::tapClock)

@@ -39,7 +39,7 @@ int ZxNTapTempoPopup::rawValueOf (double bpm)
 }
 
 ZxNTapTempoPopup::ZxNTapTempoPopup (ZxNDevice* pedal)
-    : KivBasePopup (static_cast<KivDevice*> (pedal), -1)
+    : KivBasePopup (pedal, -1)
     , counter (tapIntervals, 0.0, &ZxNTapTempoPopup::tapClock)
 {
     setOpaque (true);

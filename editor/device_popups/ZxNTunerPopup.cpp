@@ -28,7 +28,7 @@ juce::Path triangle (juce::Point<float> a, juce::Point<float> b, juce::Point<flo
 } // namespace
 
 ZxNTunerPopup::ZxNTunerPopup (ZxNDevice& pedal)
-    : KivBasePopup (pedal)
+    : KivBasePopup (&pedal, -1)
     , icon (cmn::BinResManager::getRecolouredDrawable (iconId, dialColour))
 {
     segmentLit[0] = true;

@@ -117,21 +117,10 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        test::pumpMessagesUntil ([] { return ! isShowingProgress(); }, 20000);
+        test::pumpMessagesUntil ([] { return ! test::isShowingProgress(); }, 20000);
         view.reset();
         device.reset();
         test::MainWindowFixture::TearDown();
-    }
-
-    /** A module job's progress window is on the screen (the catalogue keeps the last one, hidden). */
-    static bool isShowingProgress()
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->isVisible() && alert->getName().endsWith (" ..."))
-                    return true;
-
-        return false;
     }
 
     bool openWindowOn (bool added, const char* name) { return openEditorOn (added, name, device, view); }

@@ -52,21 +52,10 @@ protected:
     {
         closeBoxes();
         test::pumpMessagesUntil ([] { return ! cmn::CallOutDialog::isAnyOpen(); }, 5000);
-        test::pumpMessagesUntil ([] { return ! isShowingProgress(); }, 20000);
+        test::pumpMessagesUntil ([] { return ! test::isShowingProgress(); }, 20000);
         view.reset();
         device.reset();
         test::MainWindowFixture::TearDown();
-    }
-
-    /** A module job's progress window is on the screen (the catalogue keeps the last one, hidden). */
-    static bool isShowingProgress()
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->isVisible() && alert->getName().endsWith (" ..."))
-                    return true;
-
-        return false;
     }
 
     dori::VirtualZxNPedal* openZxN (const char* model, const char* firmware, const char* name)
@@ -391,7 +380,7 @@ TEST_F (EffectProperties, InstallPutsTheModuleOnThePedalAndUninstallTakesItOffEa
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pedal->hasFile (fileName) == install; }, 30000));
         EXPECT_TRUE (
             test::pumpMessagesUntil ([&] { return catalogue().getEffectInfo (id)->isLoaded() == install; }, 30000));
-        test::pumpMessagesUntil ([] { return ! isShowingProgress(); }, 20000);
+        test::pumpMessagesUntil ([] { return ! test::isShowingProgress(); }, 20000);
     }
 
     EXPECT_EQ (countErrorBoxes(), 0);
@@ -480,7 +469,7 @@ TEST_F (EffectProperties, APanelWhoseViewOrPedalIsGoneDoesNothingAndStillCloses)
         EXPECT_TRUE (callOutCloses());
         test::pumpMessages (500);
         EXPECT_EQ (countErrorBoxes(), errorBoxes);
-        EXPECT_FALSE (isShowingProgress());
+        EXPECT_FALSE (test::isShowingProgress());
         EXPECT_EQ (keptDevice->getEffectFactory()->getRank (id), 0);
         EXPECT_FALSE (keptDevice->getEffectFactory()->getEffectInfo (id)->isLoaded());
 

@@ -34,4 +34,15 @@ inline juce::String messageOf (juce::AlertWindow* alert)
     return alert->getDescription().fromFirstOccurrenceOf (alert->getName() + ". ", false, false);
 }
 
+/** A job's progress window is on the screen (the catalogue keeps the last one, hidden). */
+inline bool isShowingProgress()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (alert->isVisible() && alert->getName().endsWith (" ..."))
+                return true;
+
+    return false;
+}
+
 } // namespace test
