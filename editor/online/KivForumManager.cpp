@@ -362,6 +362,15 @@ juce::String KivForumManager::getForumPathWord()
     return "forums";
 }
 
+juce::StringArray KivForumManager::getForumHosts()
+{
+    const auto host = juce::URL (getWebHost()).getDomain().upToFirstOccurrenceOf (":", false, false);
+    juce::StringArray hosts ("corvane.example.net", "corvane.example.com");
+    hosts.addIfNotAlreadyThere (host);
+    hosts.removeEmptyStrings();
+    return hosts;
+}
+
 juce::String KivForumManager::getForumURL()
 {
     return getWebHost() + "/" + getForumPathWord() + "/";

@@ -70,6 +70,10 @@ public:
     static juce::String getWebHost();
     static juce::String getForumURL();
     static juce::String getForumPathWord();
+    /** The hosts whose pages the online browser takes for the forum's: the configured forum's own and the
+        service's two public names.
+    */
+    static juce::StringArray getForumHosts();
     static juce::String getApiURL();
     static juce::String getRegisterURL();
     static juce::String getLostPasswordURL();
