@@ -236,8 +236,8 @@ public:
             const auto side = text.getHeight() - 20;
             const auto left = text.getX() + (text.getWidth() - juce::jmin (captionWidth + 12, text.getWidth())) / 2 -
                               text.getHeight() + 10;
-            KivDrawUtils::drawDrawableFitted (g, *patchIcon,
-                                              juce::Rectangle<int> (left, 10, side, side).toFloat(), false, 1.0f);
+            KivDrawUtils::drawDrawableFitted (g, *patchIcon, juce::Rectangle<int> (left, 10, side, side).toFloat(),
+                                              false, 1.0f);
         }
 
         g.setFont (font);
@@ -437,7 +437,8 @@ void KivOnlineBrowser::onInstallButton (juce::Button* button)
         return;
 
     auto* d = device.get();
-    auto* selector = new KivCellSelector (d != nullptr ? d->getDeviceManager() : nullptr, installDownloadedPatchCommand);
+    auto* selector =
+        new KivCellSelector (d != nullptr ? d->getDeviceManager() : nullptr, installDownloadedPatchCommand);
     cellSelector = selector;
     selector->addListener (this);
     cmn::CallOutDialog::launch ("Select a device cell to install patch", selector, button->getScreenBounds());
@@ -471,47 +472,47 @@ void KivOnlineBrowser::setPanelState (int state)
 
     switch (state)
     {
-    case loadingState:
-        forumManager.setPendingPatch ({});
-        setPanelPatch ("Loading...", {});
-        break;
+        case loadingState:
+            forumManager.setPendingPatch ({});
+            setPanelPatch ("Loading...", {});
+            break;
 
-    case noPatchState:
-    {
-        forumManager.setPendingPatch ({});
-        juce::String caption ("No compatible patches were found on the current page");
-
-        if (webView != nullptr && webView->firstTopicHint)
+        case noPatchState:
         {
-            caption = "Please select the appropriate topic";
-            webView->firstTopicHint = false;
+            forumManager.setPendingPatch ({});
+            juce::String caption ("No compatible patches were found on the current page");
+
+            if (webView != nullptr && webView->firstTopicHint)
+            {
+                caption = "Please select the appropriate topic";
+                webView->firstTopicHint = false;
+            }
+
+            setPanelPatch (caption, {});
+            break;
         }
 
-        setPanelPatch (caption, {});
-        break;
-    }
+        case checkingState:
+            forumManager.setPendingPatch ({});
+            startDownload();
+            setPanelPatch ("Checking for a patch...", {});
+            break;
 
-    case checkingState:
-        forumManager.setPendingPatch ({});
-        startDownload();
-        setPanelPatch ("Checking for a patch...", {});
-        break;
+        case offeredState:
+            if (! downloadedPatches.empty())
+            {
+                const auto& first = downloadedPatches.front();
+                forumManager.setPendingPatch (first);
+                setPanelPatch (threadTitle.isNotEmpty() ? threadTitle : first->getName(), first);
+            }
+            else
+            {
+                setPanelPatch ({}, {});
+            }
+            break;
 
-    case offeredState:
-        if (! downloadedPatches.empty())
-        {
-            const auto& first = downloadedPatches.front();
-            forumManager.setPendingPatch (first);
-            setPanelPatch (threadTitle.isNotEmpty() ? threadTitle : first->getName(), first);
-        }
-        else
-        {
-            setPanelPatch ({}, {});
-        }
-        break;
-
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -760,8 +761,7 @@ bool KivOnlineBrowser::pageLoadHadNetworkError (const juce::String&)
 {
     const auto html = makeOfflinePage (webView->lastForumAddress);
     const auto bytes = html.toRawUTF8();
-    webView->errorPageAddress =
-        "data:text/html;base64," + juce::Base64::toBase64 (bytes, std::strlen (bytes));
+    webView->errorPageAddress = "data:text/html;base64," + juce::Base64::toBase64 (bytes, std::strlen (bytes));
     webView->goToURL (webView->errorPageAddress);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "common/app/AppBase.h"
 #include "common/base/UrlOpener.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/model/KivPresetInfo.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivLoginForm.h"
 #include "editor/online/KivOnlineBrowser.h"
@@ -42,8 +43,7 @@ TEST (OnlineBrowserAddresses, AThreadIdIsTheNumberAfterTheFirstDotOfTheThirdPart
                            Case{ "http://127.0.0.1:8080/forums/forums/pedal-patches.7/", "forums", 7 },
                            Case{ "http://127.0.0.1:8080/forum/threads/abc.15/", "threads", -1 },
                            Case{ "http://127.0.0.1:8080/forums/threads/", "threads", -1 },
-                           Case{ "file:///forums/threads/abc.15/", "threads", -1 },
-                           Case{ "", "threads", -1 } })
+                           Case{ "file:///forums/threads/abc.15/", "threads", -1 }, Case{ "", "threads", -1 } })
         EXPECT_EQ (KivOnlineBrowser::getIdFromURL (c.url, c.word), c.id) << c.url << " " << c.word;
 }
 
@@ -54,8 +54,8 @@ TEST (OnlineBrowserAddresses, OnlyTheForumsHostsAndTheirSubdomainsCountNotLookAl
     for (const auto* host : { "127.0.0.1", "corvane.example.net", "www.corvane.example.com" })
         EXPECT_TRUE (KivOnlineBrowser::isForumHost (host)) << host;
 
-    for (const auto* host : { "", "localhost", "evilcorvane.example.net", "corvane.example.net.evil.org", "0.0.1",
-                              "corvane.example.org" })
+    for (const auto* host :
+         { "", "localhost", "evilcorvane.example.net", "corvane.example.net.evil.org", "0.0.1", "corvane.example.org" })
         EXPECT_FALSE (KivOnlineBrowser::isForumHost (host)) << host;
 
     EXPECT_TRUE (KivOnlineBrowser::isForumPage ("http://127.0.0.1:8080/forums/threads/a.1/"));
@@ -109,8 +109,8 @@ juce::Image grabScreen (juce::Component& component)
             {
                 const auto pixel = XGetPixel (image, x, y);
                 result.setPixelAt (x, y,
-                                   juce::Colour ((juce::uint8)((pixel >> 16) & 0xFF), (juce::uint8)((pixel >> 8) & 0xFF),
-                                                 (juce::uint8)(pixel & 0xFF)));
+                                   juce::Colour ((juce::uint8) ((pixel >> 16) & 0xFF),
+                                                 (juce::uint8) ((pixel >> 8) & 0xFF), (juce::uint8) (pixel & 0xFF)));
             }
 
         XDestroyImage (image);
@@ -171,9 +171,9 @@ protected:
     bool selectOnPedal (int cell)
     {
         return pedal->sendFootswitchSelection (cell) &&
-               test::pumpMessagesUntil ([this, cell]
-                                        { return device->getCurrentCell() == cell && editor()->getShownCell() == cell; },
-                                        20000);
+               test::pumpMessagesUntil (
+                   [this, cell] { return device->getCurrentCell() == cell && editor()->getShownCell() == cell; },
+                   20000);
     }
 
     bool perform (int command)
@@ -206,8 +206,8 @@ protected:
 
         auto* shown = browser();
 
-        if (shown == nullptr || ! test::pumpMessagesUntil ([this] { return pageLoads ("/forums/browser.php") > 0; },
-                                                           30000))
+        if (shown == nullptr ||
+            ! test::pumpMessagesUntil ([this] { return pageLoads ("/forums/browser.php") > 0; }, 30000))
             return nullptr;
 
         // The page has come when the browser has put its wait cursor away.
@@ -242,8 +242,8 @@ protected:
         int count = 0;
 
         for (const auto& request : standIn.getLog())
-            if (request.parameters["action"] == action &&
-                (request.parameters["id"] == juce::String (id) || request.parameters["thread_id"] == juce::String (id)))
+            if (request.getParam ("action") == action &&
+                (request.getParam ("id") == juce::String (id) || request.getParam ("thread_id") == juce::String (id)))
                 ++count;
 
         return count;
@@ -278,8 +278,8 @@ protected:
     /** Opens the patch thread and waits until its patch is offered. */
     bool offerThePatch()
     {
-        return load (threadAddress (patchThread, "edge-of-breakup")) &&
-               waitForCaption ("Patch:  Edge of breakup") && browser()->hasOfferedPatch();
+        return load (threadAddress (patchThread, "edge-of-breakup")) && waitForCaption ("Patch:  Edge of breakup") &&
+               browser()->hasOfferedPatch();
     }
 
     void clickOnPanelButton (juce::Button& button)
@@ -331,7 +331,7 @@ TEST_F (OnlineBrowser, OpensOnTheModelsPatchListWithTheTopicHintAndReturnToEdito
 
     for (const auto& request : standIn.getLog())
         if (request.path == "/forums/browser.php")
-            listAsked = request.parameters["share_id"] == juce::String (device->getModelIndex());
+            listAsked = request.getParam ("share_id") == juce::String (device->getModelIndex());
 
     EXPECT_TRUE (listAsked);
 
@@ -343,7 +343,7 @@ TEST_F (OnlineBrowser, OpensOnTheModelsPatchListWithTheTopicHintAndReturnToEdito
     EXPECT_TRUE (waitForCaption ("No compatible patches were found on the current page"));
 
     // "Return to Editor" only posts the command; the view slides back and lets the browser go.
-    auto* toolbarButton = dynamic_cast<juce::Button*> (shown->getToolbar().getItemComponent (1));
+    auto* toolbarButton = shown->getToolbar().getReturnButton();
     ASSERT_NE (toolbarButton, nullptr);
     EXPECT_EQ (toolbarButton->getTooltip(), "Close online browser and return to the editor");
     toolbarButton->triggerClick();
@@ -405,8 +405,7 @@ TEST_F (OnlineBrowser, AThreadWithAPatchIsOfferedAndOtherPagesWithdrawOrKeepTheO
     {
         for (const auto dark : { false, true })
         {
-            auto* app = cmn::AppBase::getInstanceWithoutCreating();
-            app->applyTheme (dark);
+            cmn::AppBase::getInstanceWithoutCreating()->applyTheme (dark);
             ASSERT_TRUE (offerThePatch() || browser()->hasOfferedPatch());
             test::pumpMessages (800);
             test::writeSnapshot (grabScreen (*browser()), dark ? "online-browser-offer-dark" : "online-browser-offer");

@@ -22,8 +22,8 @@ struct Command
 };
 
 // The commands the toolbar posts or names, with the short names of the program's command table.
-const Command commands[] = { { 10000, "Editor" },     { 10001, "Online" },     { 10006, "Back" },
-                             { 10007, "Forward" },    { 10008, "Refresh" },    { 10009, "Patch list" },
+const Command commands[] = { { 10000, "Editor" },      { 10001, "Online" },  { 10006, "Back" },
+                             { 10007, "Forward" },     { 10008, "Refresh" }, { 10009, "Patch list" },
                              { 10010, "Eject Device" } };
 
 /** Stands in for the program's command table: it names the commands and records each one performed. */
@@ -131,8 +131,8 @@ juce::String describe (juce::Component* item)
                                       : "space of at most " + juce::String (spacer->limit);
 
     if (auto* button = dynamic_cast<cmn::SvgDrawableButton*> (item))
-        return "image button " + juce::String (button->getImageId()) + (button->isEnabled() ? "" : ", disabled")
-             + " \"" + button->getTooltip() + "\"";
+        return "image button " + juce::String (button->getImageId()) + (button->isEnabled() ? "" : ", disabled") +
+               " \"" + button->getTooltip() + "\"";
 
     if (auto* text = dynamic_cast<juce::TextButton*> (item))
         return "text button \"" + text->getButtonText() + "\" \"" + text->getTooltip() + "\"";
@@ -206,28 +206,17 @@ TEST_F (OnlineToolbar, HoldsItsItemsInOrderWithTheirKindsTooltipsAndImages)
     toolbar.setSize (1400, toolbar.getHeight());
 
     const Item expected[] = {
-        { Kind::space },
-        { Kind::text, 0, "Close online browser and return to the editor" },
-        { Kind::placeholder },
-        { Kind::image, 5, "Back" },
-        { Kind::space },
-        { Kind::image, 6, "Forward" },
-        { Kind::space },
-        { Kind::image, 15, "Patch list" },
-        { Kind::flexible },
-        { Kind::selector, 0, "The connected device" },
-        { Kind::space },
-        { Kind::image, 117, "Eject Device" },
-        { Kind::space },
-        { Kind::placeholder },
-        { Kind::flexible },
-        { Kind::placeholder },
-        { Kind::placeholder },
-        { Kind::space },
-        { Kind::placeholder },
-        { Kind::space },
-        { Kind::placeholder },
-        { Kind::placeholder },
+        { Kind::space },       { Kind::text, 0, "Close online browser and return to the editor" },
+        { Kind::placeholder }, { Kind::image, 5, "Back" },
+        { Kind::space },       { Kind::image, 6, "Forward" },
+        { Kind::space },       { Kind::image, 15, "Patch list" },
+        { Kind::flexible },    { Kind::selector, 0, "The connected device" },
+        { Kind::space },       { Kind::image, 117, "Eject Device" },
+        { Kind::space },       { Kind::placeholder },
+        { Kind::flexible },    { Kind::placeholder },
+        { Kind::placeholder }, { Kind::space },
+        { Kind::placeholder }, { Kind::space },
+        { Kind::placeholder }, { Kind::placeholder },
         { Kind::space },
     };
 
@@ -269,7 +258,7 @@ TEST_F (OnlineToolbar, EachButtonPostsOnlyItsCommandAndReturnToEditorPostsTheEdi
     toolbar.setSize (1400, toolbar.getHeight());
 
     const std::pair<juce::Button*, int> cases[] = {
-        { toolbar.getReturnButton(), 10000 },         { toolbar.getCommandButton (10006), 10006 },
+        { toolbar.getReturnButton(), 10000 },        { toolbar.getCommandButton (10006), 10006 },
         { toolbar.getCommandButton (10007), 10007 }, { toolbar.getCommandButton (10009), 10009 },
         { toolbar.getCommandButton (10010), 10010 },
     };
@@ -478,7 +467,8 @@ protected:
     bool waitUntilOpen (const juce::String& name)
     {
         return test::pumpMessagesUntil (
-            [this, name] { return manager->getCurrentDeviceName() == name && manager->isDeviceOpen() && ! isLoading(); },
+            [this, name]
+            { return manager->getCurrentDeviceName() == name && manager->isDeviceOpen() && ! isLoading(); },
             15000);
     }
 
@@ -527,10 +517,10 @@ TEST (OfflinePage, HoldsItsHeadingTextButtonAndTheAddressPlaceholder)
          { "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=11\">", "<h1>No internet connection</h1>",
            "<p>You appear to be offline. An internet connection is required to connect to the Corvane Online "
            "Service.</p>",
-           "<a class=\"button\" href=\"__URL_PLACEHOLDER__\">Try again</a>", "background: #f1f1f1;",
-           "color: #101010;", "font-family: Helvetica, Arial, sans-serif;", "display: flex;", "width: 200px;",
-           "padding: 15px 20px 16px;", "border: 1px solid #c8c9cb;", "border-radius: 6px;", "font-size: 20px;",
-           "cursor: pointer;", "color: inherit;", "text-decoration: none;", "margin: 30px auto 0 auto;" })
+           "<a class=\"button\" href=\"__URL_PLACEHOLDER__\">Try again</a>", "background: #f1f1f1;", "color: #101010;",
+           "font-family: Helvetica, Arial, sans-serif;", "display: flex;", "width: 200px;", "padding: 15px 20px 16px;",
+           "border: 1px solid #c8c9cb;", "border-radius: 6px;", "font-size: 20px;", "cursor: pointer;",
+           "color: inherit;", "text-decoration: none;", "margin: 30px auto 0 auto;" })
     {
         SCOPED_TRACE (part);
         EXPECT_TRUE (page.contains (part));
