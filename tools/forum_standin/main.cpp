@@ -90,17 +90,15 @@ int main (int argc, char** argv)
 
     standIn.addUser (user, password);
 
+    juce::StringArray demoProblems;
+
     if (demoPedals.isNotEmpty())
     {
         // Made before the address is printed, so that whoever waits for it finds the threads there. The patch
         // files come from the program's own device code, which runs with the program's seams only.
         dori::KivWiring::install();
         const juce::ScopedJuceInitialiser_GUI framework;
-        juce::StringArray problems;
-        test::DemoThreads::addThreads (standIn, demoPedals, problems);
-
-        for (const auto& problem : problems)
-            std::cerr << "corvane-forum-standin: --demo-pedals: " << problem << std::endl;
+        test::DemoThreads::addThreads (standIn, demoPedals, demoProblems);
     }
 
     std::mutex logLock;
@@ -112,6 +110,10 @@ int main (int argc, char** argv)
         });
 
     std::cout << standIn.getBaseUrl() << std::endl;
+
+    // After the address, which stays the first line even where both streams are read as one.
+    for (const auto& problem : demoProblems)
+        std::cerr << "corvane-forum-standin: --demo-pedals: " << problem << std::endl;
 
     int received = 0;
     sigwait (&stopSignals, &received);
