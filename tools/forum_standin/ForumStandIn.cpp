@@ -87,6 +87,11 @@ int numberIn (const juce::String& path, const juce::String& folder, const juce::
     return digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() < 9 ? digits.getIntValue() : 0;
 }
 
+ForumStandIn::Reply notFoundPage()
+{
+    return ForumStandIn::textReply (makePage ("Not found", "<p>Not found</p>\n"), htmlType, 404);
+}
+
 /** The id in "<folder><slug>.<id>/" (any slug, even none, as the forum takes it) or "<folder><id>/"; 0 when
     the path is of neither form.
 */
@@ -655,10 +660,9 @@ ForumStandIn::Reply ForumStandIn::answerPage (const Request& request)
         return forumPage();
 
     if (const auto threadId = idInPageAddress (request.path, threadFolder); threadId > 0)
-        if (auto page = threadPage (threadId); page.status == 200)
-            return page;
+        return threadPage (threadId);
 
-    return textReply ("<!DOCTYPE html>\n<html><body><p>Not found</p></body></html>\n", "text/html; charset=utf-8", 404);
+    return notFoundPage();
 }
 
 ForumStandIn::Reply ForumStandIn::browserPage (const Request& request) const
@@ -722,7 +726,7 @@ ForumStandIn::Reply ForumStandIn::threadPage (int threadId) const
         return textReply (makePage (thread.title, body), htmlType);
     }
 
-    return textReply ({}, htmlType, 404);
+    return notFoundPage();
 }
 
 juce::String ForumStandIn::threadLink (const SharedThread& thread) const
