@@ -153,9 +153,9 @@ protected:
         dori::KivUploadPatchData data;
         ASSERT_EQ (data.fillFromDevice (device.get()), "");
         sharedBytes = pedal->getCellPatch (test::SharedV3iPatch::cell);
-        patchThread = standIn.addThread ("Edge of breakup", data.patchFileName, data.patchFileData);
-        foreignThread = standIn.addThread ("A song", "song.wav", juce::MemoryBlock ("RIFF....WAVE", 12));
-        talkThread = standIn.addThread ("Just talk", "", {});
+        patchThread = standIn.addThread ("Edge of breakup", data.patchFileName, data.patchFileData, data.shareId);
+        foreignThread = standIn.addThread ("A song", "song.wav", juce::MemoryBlock ("RIFF....WAVE", 12), data.shareId);
+        talkThread = standIn.addThread ("Just talk", "", {}, data.shareId);
 
         ASSERT_TRUE (selectOnPedal (startCell));
         savedBytes = pedal->getCellPatch (startCell);
@@ -338,10 +338,6 @@ TEST_F (OnlineBrowser, OpensOnTheModelsPatchListWithTheTopicHintAndReturnToEdito
     // The online guide is offered once the page is up (the wizard is recorded by the fixture).
     EXPECT_TRUE (test::pumpMessagesUntil ([this] { return offers.contains ("wizard 1"); }, 5000));
 
-    // The next entry into "no patch" says there is none on the page.
-    ASSERT_TRUE (load (standIn.getBaseUrl() + "/forums/forums/pedal-patches.1/"));
-    EXPECT_TRUE (waitForCaption ("No compatible patches were found on the current page"));
-
     // "Return to Editor" only posts the command; the view slides back and lets the browser go.
     auto* toolbarButton = shown->getToolbar().getReturnButton();
     ASSERT_NE (toolbarButton, nullptr);
@@ -374,6 +370,13 @@ TEST_F (OnlineBrowser, AThreadWithAPatchIsOfferedAndOtherPagesWithdrawOrKeepTheO
     const auto asked = standIn.getActions();
     EXPECT_TRUE (asked.contains ("thread_info"));
     EXPECT_TRUE (asked.contains ("attachment_data"));
+
+    // A forum page after a thread: no patch there, and now it says so.
+    ASSERT_TRUE (load (standIn.getForumUrl()));
+    EXPECT_TRUE (waitForCaption ("No compatible patches were found on the current page"));
+    EXPECT_FALSE (shown->hasOfferedPatch());
+    EXPECT_EQ (shown->getPatchPanel().getHeight(), 0);
+    ASSERT_TRUE (offerThePatch());
 
     // A reload of the same thread withdraws the offer and downloads nothing again.
     const auto threadInfos = asked.size();
@@ -435,7 +438,7 @@ TEST_F (OnlineBrowser, SoundCheckPutsThePatchIntoTheSavedCellAndTakesItBack)
     // The next page start also takes it back at once.
     clickOnPanelButton (soundCheck);
     ASSERT_TRUE (pedalEditBufferIs (sharedBytes));
-    browser()->getWebView().goToURL (standIn.getBaseUrl() + "/forums/forums/pedal-patches.1/");
+    browser()->getWebView().goToURL (standIn.getForumUrl());
     EXPECT_TRUE (pedalEditBufferIs (savedBytes));
     EXPECT_FALSE (shown->isSoundCheckActive());
 
