@@ -30,6 +30,31 @@ constexpr int downloadStopWaitMilliseconds = 500;
 const juce::String threadsPath ("/forums/threads/");
 const juce::String forumsPath ("/forums/forums/");
 
+/** The host a web view loads the address from. The framework's domain ends at the first colon, so a user part
+    ("http://forum-host:x@other-host/...") would read as the forum's host; a web view also ends the authority at
+    a backslash, a query or an anchor.
+*/
+juce::String hostOf (const juce::String& url)
+{
+    int schemeEnd = 0;
+
+    while (juce::CharacterFunctions::isLetterOrDigit (url[schemeEnd]) || url[schemeEnd] == '+' ||
+           url[schemeEnd] == '-' || url[schemeEnd] == '.')
+        ++schemeEnd;
+
+    auto start = url.substring (schemeEnd).startsWith ("://") ? schemeEnd + 3 : 0;
+
+    while (url[start] == '/' || url[start] == '\\')
+        ++start;
+
+    const auto authority = url.substring (start);
+    const auto end = authority.indexOfAnyOf ("/\\?#");
+    const auto host = (end >= 0 ? authority.substring (0, end) : authority).fromLastOccurrenceOf ("@", false, false);
+
+    // The forum's hosts are names: a port is no part of one.
+    return host.upToFirstOccurrenceOf (":", false, false);
+}
+
 std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
 {
     return data != nullptr ? KivRawPresetData::clone (*data) : nullptr;
@@ -678,8 +703,7 @@ bool KivOnlineBrowser::isForumPage (const juce::String& url)
     if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url))
         return false;
 
-    // The framework's domain keeps a port; the forum's hosts are names.
-    return isForumHost (juce::URL (url).getDomain().upToFirstOccurrenceOf (":", false, false));
+    return isForumHost (hostOf (url));
 }
 
 int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String& word)
