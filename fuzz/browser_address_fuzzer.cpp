@@ -45,7 +45,9 @@ void check (bool condition, const char* what, const juce::String& address)
 */
 juce::String hostAsBrowserReadsIt (const juce::String& address)
 {
-    auto rest = address;
+    // Decoded and written again: the framework's one-argument substring copies bytes as they are, and an overlong
+    // UTF-8 sequence that the framework takes for valid makes them longer than their decoding.
+    auto rest = juce::String (address.toUTF32());
     int schemeEnd = 0;
 
     while (schemeEnd < rest.length() && (juce::CharacterFunctions::isLetterOrDigit (rest[schemeEnd]) ||
@@ -60,12 +62,8 @@ juce::String hostAsBrowserReadsIt (const juce::String& address)
 
     const auto authorityEnd = rest.indexOfAnyOf ("/\\?#");
     const auto authority = authorityEnd >= 0 ? rest.substring (0, authorityEnd) : rest;
-    const auto host = authority.fromLastOccurrenceOf ("@", false, false);
-
-    if (host.startsWithChar ('['))
-        return host.upToFirstOccurrenceOf ("]", true, false);
-
-    return host.upToFirstOccurrenceOf (":", false, false);
+    // The forum's hosts are names, never a bracketed address: whatever stands before a colon is the name.
+    return authority.fromLastOccurrenceOf ("@", false, false).upToFirstOccurrenceOf (":", false, false);
 }
 
 void checkAddress (const juce::String& address)
@@ -77,7 +75,7 @@ void checkAddress (const juce::String& address)
     check (! page || KivOnlineBrowser::isForumHost (hostAsBrowserReadsIt (address)),
            "a forum page whose host, as a browser reads it, is not the forum's", address);
 
-    const auto subPath = juce::URL (address).getSubPath (false);
+    const auto subPath = juce::URL (juce::String (address.toUTF32())).getSubPath (false);
     const auto forumWord = dori::KivForumManager::getForumPathWord();
 
     for (const auto* word : { "threads", "forums" })
@@ -140,7 +138,7 @@ void checkComposedAddress (FuzzedDataProvider& input)
         (scheme.startsWithIgnoreCase ("http://") || scheme.startsWithIgnoreCase ("https://")) &&
         scheme.endsWith ("://") && userPart.isEmpty() && KivOnlineBrowser::isForumHost (host) &&
         host.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789.-") &&
-        (port.isEmpty() || (port.length() > 1 && port.substring (1).containsOnly ("0123456789"))) &&
+        (port.isEmpty() || (port.length() > 1 && port.substring (1, port.length()).containsOnly ("0123456789"))) &&
         forumWord == "forums" && word == "threads" && *dot == '.' && ! title.containsAnyOf ("/\\?#.") &&
         (tail.isEmpty() || tail.startsWithChar ('/') || tail.startsWithChar ('?') || tail.startsWithChar ('#'));
 

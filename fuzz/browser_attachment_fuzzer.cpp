@@ -69,7 +69,9 @@ void check (bool condition, const char* what, const juce::String& name)
 /** The extension as the forum's attachment names carry it, read apart from the manager's own code. */
 juce::String extensionOf (const juce::String& name)
 {
-    const auto afterSlash = name.fromLastOccurrenceOf ("/", false, false);
+    // Decoded and written again: the framework's one-argument substring copies bytes as they are, and an overlong
+    // UTF-8 sequence that the framework takes for valid makes them longer than their decoding.
+    const auto afterSlash = juce::String (name.toUTF32()).fromLastOccurrenceOf ("/", false, false);
 
     if (! afterSlash.containsChar ('.'))
         return {};
