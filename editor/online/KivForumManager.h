@@ -104,6 +104,11 @@ public:
     juce::String downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
                                       KivAttachmentList& attachments);
 
+    /** Empty when the attachment's name ends in one of the model codes (any case), else the error text the
+        download answers; checked before any of the attachment's bytes are fetched.
+    */
+    static juce::String checkAttachmentExtension (const juce::String& fileName, const juce::StringArray& codes);
+
     /** Uploads one patch; a reply with a web permalink opens it in the user's browser. */
     juce::String sharePatch (juce::Thread* thread, const KivUploadPatchData& data);
 

@@ -15,6 +15,8 @@
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
 
+#include <string>
+
 namespace dori
 {
 
@@ -29,6 +31,42 @@ constexpr int downloadStopWaitMilliseconds = 500;
 
 const juce::String threadsPath ("/forums/threads/");
 const juce::String forumsPath ("/forums/forums/");
+
+/** The host a web view loads the address from. The framework's domain ends at the first colon, so a user part
+    ("http://forum-host:x@other-host/...") would read as the forum's host; a web view also ends the authority at
+    a backslash, a query or an anchor.
+
+    Read character by character rather than with the framework's one-argument substring: that copies a string's
+    bytes as they are into room sized by their decoding, and an overlong UTF-8 sequence, which the framework takes
+    for valid, makes the two differ.
+*/
+juce::String hostOf (const juce::String& url)
+{
+    std::wstring text;
+
+    for (auto p = url.getCharPointer(); const auto c = p.getAndAdvance();)
+        text.push_back ((wchar_t)c);
+
+    size_t schemeEnd = 0;
+
+    while (schemeEnd < text.size() && (juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar)text[schemeEnd]) ||
+                                       text[schemeEnd] == L'+' || text[schemeEnd] == L'-' || text[schemeEnd] == L'.'))
+        ++schemeEnd;
+
+    auto start = text.compare (schemeEnd, 3, L"://") == 0 ? schemeEnd + 3 : 0;
+
+    while (start < text.size() && (text[start] == L'/' || text[start] == L'\\'))
+        ++start;
+
+    const auto end = text.find_first_of (L"/\\?#", start);
+    auto host = text.substr (start, end == std::wstring::npos ? std::wstring::npos : end - start);
+
+    if (const auto at = host.rfind (L'@'); at != std::wstring::npos)
+        host.erase (0, at + 1);
+
+    // The forum's hosts are names: a port is no part of one.
+    return juce::String (host.substr (0, host.find (L':')).c_str());
+}
 
 std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
 {
@@ -678,8 +716,7 @@ bool KivOnlineBrowser::isForumPage (const juce::String& url)
     if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url))
         return false;
 
-    // The framework's domain keeps a port; the forum's hosts are names.
-    return isForumHost (juce::URL (url).getDomain().upToFirstOccurrenceOf (":", false, false));
+    return isForumHost (hostOf (url));
 }
 
 int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String& word)
@@ -687,7 +724,9 @@ int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String&
     if (! juce::URL::isProbablyAWebsiteURL (url))
         return -1;
 
-    const juce::URL address (url);
+    // Decoded and written again first: the framework's sub-path copies the text's bytes as they are, which an
+    // overlong UTF-8 sequence makes longer than the room sized by their decoding.
+    const juce::URL address (juce::String (url.toUTF32()));
 
     if (address.getDomain().isEmpty())
         return -1;

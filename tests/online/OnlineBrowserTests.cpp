@@ -63,6 +63,23 @@ TEST (OnlineBrowserAddresses, OnlyTheForumsHostsAndTheirSubdomainsCountNotLookAl
     EXPECT_FALSE (KivOnlineBrowser::isForumPage ("http://127.0.0.1:8080/forums/browser.php"));
 }
 
+TEST (OnlineBrowserAddresses, APageIsTheForumsOnlyWhenTheHostItLoadsFromIsNotAUserPartBeforeIt)
+{
+    const test::ScopedEnvironment forum ("CORVANE_FORUM_URL", "http://127.0.0.1:8080");
+
+    for (const auto* page :
+         { "http://127.0.0.1:8080/forums/threads/a.1/", "https://user@corvane.example.net/forums/threads/a.1/",
+           "https://evil.example.org:x@corvane.example.net/forums/threads/a.1/" })
+        EXPECT_TRUE (KivOnlineBrowser::isForumPage (page)) << page;
+
+    // A web view loads these from evil.example.org: what stands before the @ is a user name and password, and a
+    // backslash ends the host as a slash does.
+    for (const auto* page : { "http://corvane.example.net:x@evil.example.org/forums/threads/a.1/",
+                              "http://127.0.0.1:8080@evil.example.org/forums/threads/a.1/",
+                              "http://evil.example.org\\.corvane.example.net/forums/threads/a.1/" })
+        EXPECT_FALSE (KivOnlineBrowser::isForumPage (page)) << page;
+}
+
 TEST (OnlineBrowserAddresses, TheOfflinePageLinksOnlyAWebAddressAndEscapesIt)
 {
     const auto page = KivOnlineBrowser::makeOfflinePage ("http://127.0.0.1:8080/forums/threads/a.1/?x=1&y=2");
