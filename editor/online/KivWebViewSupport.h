@@ -13,7 +13,8 @@ class KivWebViewSupport
 {
 public:
     /** Both libraries open under the names the framework uses. Checked once per run, as the framework also
-        looks for them only once (the user is told to start the program again after installing them). */
+        looks for them only once (the user is told to start the program again after installing them). Once
+        found they stay loaded until the process ends: WebKit cannot be unloaded safely. */
     static bool isAvailable();
 
     /** A sentence for the user: the web view's libraries are missing, and which packages give them. */
