@@ -175,4 +175,28 @@ TEST_F (WebViewInWindow, EndsAProcessThatNoLongerAnswersWhenTheViewCloses)
     EXPECT_TRUE (test::ProcessTree::hasEnded (child)) << "the web view's process is still there";
 }
 
+TEST_F (WebViewInWindow, ClosesWhileItsProcessKeepsReportingLoads)
+{
+    // A page that loads itself again at once: the web view's process reports loads without pause, so when the
+    // view closes, its reader is almost surely waiting for the message thread, which waits for the reader.
+    const auto file = home.getHome().getChildFile ("again.html");
+    file.replaceWithText ("<!DOCTYPE html><html><head><meta http-equiv=\"refresh\" content=\"0\"></head>"
+                          "<body>Again</body></html>");
+    view->goToURL (juce::URL (file).toString (false));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return view->finishedUrls.size() > 5; }, loadTimeoutMs))
+        << "the page did not load itself again";
+
+    // Loads keep arriving and are left waiting; then the view closes without the message loop running.
+    juce::Thread::sleep (500);
+
+    const auto child = newChildren.front();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    view.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 30000.0);
+    EXPECT_TRUE (test::ProcessTree::hasEnded (child));
+
+    // What the reader posted before it stopped reaches a view that has gone, and does nothing.
+    test::pumpMessages (500);
+}
+
 } // namespace
