@@ -14,6 +14,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivWebViewSupport.h"
 
 #include <string>
 
@@ -311,6 +312,14 @@ KivOnlineBrowser::KivOnlineBrowser (KivForumManager& manager, KivDevice* deviceT
     animator.addChangeListener (this);
 
     saveCurrentCell();
+
+    // Without WebKit's libraries the framework's view stays white and says nothing: the user hears why, once.
+    // Asked before the view is made, which also keeps the libraries loaded for the framework.
+    static bool toldUnavailable = false;
+
+    if (! KivWebViewSupport::isAvailable() && ! std::exchange (toldUnavailable, true))
+        if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+            app->showMessage (KivWebViewSupport::getUnavailableText());
 
     webView = std::make_unique<RedirectWebBrowserComponent> (*this);
     webView->setSize (10, 10);
