@@ -396,7 +396,7 @@ TEST_F (OnlineBrowser, AThreadWithAPatchIsOfferedAndOtherPagesWithdrawOrKeepTheO
     ASSERT_TRUE (offerThePatch());
 
     // A reload of the same thread withdraws the offer and downloads nothing again.
-    const auto threadInfos = asked.size();
+    const auto threadInfos = standIn.getActions().size();
     shown->handleRefreshCmd();
     EXPECT_TRUE (waitForCaption ("Loading..."));
     EXPECT_TRUE (test::pumpMessagesUntil ([shown] { return ! shown->hasWaitCursor(); }, 30000));
@@ -426,7 +426,8 @@ TEST_F (OnlineBrowser, AThreadWithAPatchIsOfferedAndOtherPagesWithdrawOrKeepTheO
         for (const auto dark : { false, true })
         {
             cmn::AppBase::getInstanceWithoutCreating()->applyTheme (dark);
-            ASSERT_TRUE (offerThePatch() || browser()->hasOfferedPatch());
+            ASSERT_TRUE (load (standIn.getForumUrl()));
+            ASSERT_TRUE (offerThePatch());
             test::pumpMessages (800);
             test::writeSnapshot (grabScreen (*browser()), dark ? "online-browser-offer-dark" : "online-browser-offer");
         }
