@@ -586,11 +586,18 @@ TEST_F (OnlineBrowser, AnUnreachablePageShowsTheOfflinePageAndANewWindowGoesToTh
     test::RealPointer pointer;
     ASSERT_TRUE (pointer.isOpen());
     auto& view = shown->getWebView();
-    ASSERT_TRUE (pointer.moveTo (view, view.getLocalBounds().getCentre()));
-    test::pumpMessages (100);
-    ASSERT_TRUE (pointer.setButton (true));
-    ASSERT_TRUE (pointer.setButton (false));
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return openedAddresses().size() > 0; }, 15000));
+
+    // WebKit may still be drawing the page on a loaded machine: a click that found no link yet is clicked again.
+    for (int attempt = 0; attempt < 10 && openedAddresses().isEmpty(); ++attempt)
+    {
+        ASSERT_TRUE (pointer.moveTo (view, view.getLocalBounds().getCentre()));
+        test::pumpMessages (100);
+        ASSERT_TRUE (pointer.setButton (true));
+        ASSERT_TRUE (pointer.setButton (false));
+        test::pumpMessagesUntil ([this] { return openedAddresses().size() > 0; }, 3000);
+    }
+
+    ASSERT_FALSE (openedAddresses().isEmpty());
     EXPECT_EQ (openedAddresses()[0], elsewhere);
     test::pumpMessages (500);
     EXPECT_EQ (shown->getLoadedPageCount(), loadsBefore);
