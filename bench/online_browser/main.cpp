@@ -21,8 +21,26 @@
 //
 // It opens windows: run it under Xvfb (tests/support/with-xvfb.sh does). Measure a Release build.
 //
-// Figures (Release, Xvfb, 8-core machine shared with other builds; -n 40 -e 20):
-//   to be filled in by the run below.
+// Figures (Release, Xvfb, an 8-core machine shared with other builds at a load of about 5; -n 40 -e 20; three runs):
+//  (a) finished loading to the caption, less the stand-in's time: median 507 / 512 / 508 ms, 90th 510 / 526 /
+//      514 ms. Nearly all of it is five requests at 100 ms each: the download signs in again first
+//      (auth_refresh, user_info, the avatar), then asks thread_info and attachment_data, one after the other,
+//      and each waits the framework's 100 ms before its connect. Beyond those waits: median 12 / 8 ms, 90th
+//      22 / 14 ms (runs 2 and 3); from attachment_data's reply to the patch offered 3-4 ms; the pass that ran
+//      pageFinishedLoading 0.2-0.5 ms. The stand-in's own time subtracted: 1.1-1.4 ms. Now and then WebKit
+//      asks for the thread page again after it has finished (3 of 40 in run 2); that request's server time is
+//      subtracted too.
+//  (b) entry, command to the first page shown: median 850 / 872 / 848 ms, max 915 / 1041 / 1458 ms; of it the
+//      command's own call (the browser made, the web view's process forked) median 349 / 380 / 397 ms, and the
+//      slide finished at 766 / 805 / 797 ms. Exit, command to the browser released: median 423 / 425 / 425 ms
+//      (the 300 ms slide, then the framework's 100 ms sleeps while it waits for the web view's process to
+//      leave). VmRSS: before entry 1 156 MB, after entry 1 198 MB, after exit 1 208 MB, after exit 20 228 / 231
+//      / 237 MB: it rises over the first four or five exits, then stays between 225 and 239 MB. Descendants
+//      while online: 3 (the fork, WebKit's network and web processes); the moment each exit finished: 0 after
+//      all 20 exits of every run, and none of the processes seen while online was alive anywhere afterwards.
+//  Of 18 runs (these three and shorter ones), two ended with status 1 after printing every figure, with nothing
+//  on stderr (no crash report, no exit() before main returned), and one hung before its first figures; neither
+//  is explained yet.
 
 #include "common/app/SysErrorHandler.h"
 #include "common/base/UrlOpener.h"
@@ -63,6 +81,8 @@ constexpr const char* password = "demo";
 constexpr const char* firstTitle = "Edge of breakup";
 constexpr const char* secondTitle = "Edge of breakup, live";
 constexpr int startCell = 1;
+// The framework's web stream sleeps this long before its first connect (libcurl has no socket to wait on yet).
+constexpr double frameworkWaitMs = 100.0;
 
 void printRow (const char* label, const std::vector<double>& values)
 {
@@ -396,7 +416,7 @@ void measureEntries (Program& program, int entries)
             rssExit1 = residentMegabytes();
 
         rssLast = residentMegabytes();
-        rssPerExit.add (juce::String (rssLast, 0));
+        rssPerExit.add (juce::String (rssLast, 1));
     }
 
     const auto join = [] (const std::vector<int>& counts)
@@ -459,7 +479,14 @@ struct ServerSide
     void heard (const test::ForumStandIn::Request& request)
     {
         Seen entry;
-        entry.what = request.path == test::ForumStandIn::apiPath ? request.getParam ("action") : request.path;
+        if (request.path == test::ForumStandIn::apiPath)
+            entry.what = request.getParam ("action");
+        else if (request.path.startsWith ("/forums/threads/"))
+            entry.what = "the thread page"; // WebKit asks again now and then, after the page has finished
+        else if (request.path.contains ("/avatars/"))
+            entry.what = "the avatar";
+        else
+            entry.what = request.path;
         entry.received = request.receivedMs;
         const juce::ScopedLock sl (lock);
         seen.push_back (entry);
@@ -487,7 +514,7 @@ void measureThreadPages (Program& program, int pages)
     }
 
     auto* shown = program.browser();
-    std::vector<double> whole, serverTime, finishedPass, raw;
+    std::vector<double> whole, serverTime, finishedPass, raw, beyondWaits;
     // The stretches between: from the page finished (or a reply leaving) to the next request read whole at the
     // stand-in, and from the last reply to the caption, in the order first seen.
     juce::StringArray stretchNames;
@@ -582,6 +609,7 @@ void measureThreadPages (Program& program, int pages)
         note ("  " + lastName + " to the caption set (patch read, offered)", captionAt - last);
         raw.push_back (captionAt - finishedAt);
         whole.push_back (captionAt - finishedAt - serverMs);
+        beyondWaits.push_back (captionAt - finishedAt - serverMs - frameworkWaitMs * (double)inStretch.size());
         serverTime.push_back (serverMs);
         finishedPass.push_back (finishedEnd - finishedAt);
     }
@@ -590,6 +618,7 @@ void measureThreadPages (Program& program, int pages)
                  juce::String (program.patchFileSize) + " bytes)");
     printRow ("finished loading to the caption, less the stand-in's time", whole);
     printRow ("  the same with the stand-in's time", raw);
+    printRow ("  less 100 ms a request (the framework's wait before it connects)", beyondWaits);
     printRow ("  the pass that ran pageFinishedLoading (download started)", finishedPass);
 
     for (const auto& name : stretchNames)
@@ -616,6 +645,10 @@ void measureThreadPages (Program& program, int pages)
 
 } // namespace
 
+// Set when main returns: an exit() before it (Xlib ends the process with 1 when the connection to the display
+// breaks, after the framework's handler has said nothing) is reported with where it came from.
+bool mainReturned = false;
+
 int main (int argc, char* argv[])
 {
     // The web view's process is a fork of this one; its start is the framework's.
@@ -623,6 +656,14 @@ int main (int argc, char* argv[])
         return juce::JUCEApplicationBase::main (argc, (const char**)argv);
 
     cmn::SysErrorHandler::ignoreBrokenPipes();
+    static const auto benchPid = getpid();
+    std::atexit (
+        []
+        {
+            if (! mainReturned && getpid() == benchPid)
+                std::fprintf (stderr, "the process was ended by exit() before main returned:\n%s\n",
+                              juce::SystemStats::getStackBacktrace().toRawUTF8());
+        });
 
     int pages = 40, entries = 20;
 
@@ -679,6 +720,17 @@ int main (int argc, char* argv[])
             {
                 measureEntries (program, entries);
                 measureThreadPages (program, pages);
+
+                // The program's crash handler ends the process with 1 and says nothing once the program is gone;
+                // a crash in the teardown should be seen.
+                juce::SystemStats::setApplicationCrashHandler (
+                    [] (void*)
+                    {
+                        std::fprintf (stderr, "crashed in the teardown:\n%s\n",
+                                      juce::SystemStats::getStackBacktrace().toRawUTF8());
+                        std::fflush (stderr);
+                        _exit (3);
+                    });
             }
         }
 
@@ -686,5 +738,6 @@ int main (int argc, char* argv[])
     }
 
     home.deleteRecursively();
+    mainReturned = true;
     return result;
 }
