@@ -39,8 +39,9 @@
 //      while online: 3 (the fork, WebKit's network and web processes); the moment each exit finished: 0 after
 //      all 20 exits of every run, and none of the processes seen while online was alive anywhere afterwards.
 //  Of 18 runs (these three and shorter ones), two ended with status 1 after printing every figure, with nothing
-//  on stderr (no crash report, no exit() before main returned), and one hung before its first figures; neither
-//  is explained yet.
+//  on stderr, and one hung before its first figures; neither is explained yet. The teardown's crash report and
+//  the report of an exit() before main returns (Xlib's way out when the display's connection breaks) were added
+//  after the two, and have not met such an end since.
 
 #include "common/app/SysErrorHandler.h"
 #include "common/base/UrlOpener.h"
