@@ -10,6 +10,7 @@
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/patch_editor/RealPointer.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/RecordedUrlOpener.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
 #include "tools/forum_standin/ForumStandIn.h"
@@ -146,14 +147,6 @@ protected:
         ASSERT_TRUE (standIn.isListening());
         standIn.addUser ("demo", "demo");
 
-        previousOpener = cmn::UrlOpener::setFunction (
-            [this] (const juce::URL& url)
-            {
-                const juce::ScopedLock sl (openedLock);
-                opened.add (url.toString (true));
-                return true;
-            });
-
         pedal = layer->addZxNPedal (test::SharedV3iPatch::model, test::SharedV3iPatch::firmware);
         ASSERT_NE (pedal, nullptr);
         ASSERT_TRUE (test::SharedV3iPatch::putOnPedal (*pedal));
@@ -177,12 +170,6 @@ protected:
         ASSERT_TRUE (selectOnPedal (startCell));
         savedBytes = pedal->getCellPatch (startCell);
         ASSERT_NE (savedBytes, sharedBytes);
-    }
-
-    void TearDown() override
-    {
-        cmn::UrlOpener::setFunction (previousOpener);
-        MainWindowFixture::TearDown();
     }
 
     bool selectOnPedal (int cell)
@@ -310,11 +297,7 @@ protected:
         return test::pumpMessagesUntil ([&] { return pedal->getEditBuffer() == bytes; }, 10000);
     }
 
-    juce::StringArray openedAddresses() const
-    {
-        const juce::ScopedLock sl (openedLock);
-        return opened;
-    }
+    juce::StringArray openedAddresses() const { return opener.getOpened(); }
 
     static constexpr int startCell = 1;
 
@@ -326,9 +309,7 @@ protected:
     std::shared_ptr<dori::KivDevice> device;
     juce::MemoryBlock sharedBytes, savedBytes;
     int patchThread = 0, foreignThread = 0, talkThread = 0;
-    juce::CriticalSection openedLock;
-    juce::StringArray opened;
-    cmn::UrlOpener::Function previousOpener;
+    test::RecordedUrlOpener opener;
 };
 
 TEST_F (OnlineBrowser, OpensOnTheModelsPatchListWithTheTopicHintAndReturnToEditorReleasesIt)

@@ -6,6 +6,7 @@
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/online/KivOnlineToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
+#include "tests/support/CommandRecorder.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/StandInDeviceManager.h"
@@ -15,43 +16,10 @@
 namespace
 {
 
-struct Command
-{
-    int id;
-    const char* shortName;
-};
-
 // The commands the toolbar posts or names, with the short names of the program's command table.
-const Command commands[] = { { 10000, "Editor" },      { 10001, "Online" },  { 10006, "Back" },
-                             { 10007, "Forward" },     { 10008, "Refresh" }, { 10009, "Patch list" },
-                             { 10010, "Eject Device" } };
-
-/** Stands in for the program's command table: it names the commands and records each one performed. */
-class CommandRecorder : public juce::ApplicationCommandTarget
-{
-public:
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override
-    {
-        for (const auto& c : commands)
-            ids.add (c.id);
-    }
-
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
-    {
-        for (const auto& c : commands)
-            if (c.id == id)
-                info.setInfo (c.shortName, {}, "Test", 0);
-    }
-
-    bool perform (const InvocationInfo& info) override
-    {
-        performed.add (info.commandID);
-        return true;
-    }
-
-    juce::Array<int> performed;
+const std::initializer_list<test::CommandRecorder::Command> commands = {
+    { 10000, "Editor" },  { 10001, "Online" },     { 10006, "Back" },        { 10007, "Forward" },
+    { 10008, "Refresh" }, { 10009, "Patch list" }, { 10010, "Eject Device" }
 };
 
 /** A stand-in manager that can tell how many listeners it has. */
@@ -102,7 +70,7 @@ protected:
     }
 
     dori::KivMain* app = nullptr;
-    CommandRecorder recorder;
+    test::CommandRecorder recorder{ commands };
     std::shared_ptr<CountingManager> manager;
     std::shared_ptr<test::StandInDevice> device;
 };
