@@ -23,7 +23,9 @@ stop_standin() {
     rm -f "$standin_output"
 }
 trap stop_standin EXIT
-./build-release/tools/corvane-forum-standin --port 0 --user demo --password demo >"$standin_output" &
+# It starts with threads of patches for the virtual pedals, for the online browser to find.
+./build-release/tools/corvane-forum-standin --port 0 --user demo --password demo --demo-pedals "$CORVANE_VIRTUAL_PEDALS" \
+    >"$standin_output" &
 standin_pid=$!
 
 standin_url=""

@@ -76,6 +76,10 @@ bool SysErrorHandler::startProcess (const juce::File& program, const juce::Strin
             sigemptyset (&noSignals);
             ::sigprocmask (SIG_SETMASK, &noSignals, nullptr);
 
+            // An ignored signal stays ignored through exec: the new program would never get the SIGPIPE that
+            // it may count on.
+            ::signal (SIGPIPE, SIG_DFL);
+
             ::execv (argv[0], argv.data());
             ::_exit (127);
         }
@@ -90,6 +94,11 @@ bool SysErrorHandler::startProcess (const juce::File& program, const juce::Strin
             return false;
 
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+void SysErrorHandler::ignoreBrokenPipes()
+{
+    ::signal (SIGPIPE, SIG_IGN);
 }
 
 } // namespace cmn

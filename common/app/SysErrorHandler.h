@@ -22,6 +22,13 @@ public:
         word and are removed. Answers whether the process was started (not whether the program ran).
     */
     static bool startProcess (const juce::File& program, const juce::String& arguments);
+
+    /** A write to a pipe or socket whose reader has gone (the web view's process that died, a client that hung
+        up) fails with EPIPE from now on instead of ending the whole process with SIGPIPE. Called first thing
+        by the program's main and the test main; processes this one starts get the default back before they
+        run their program.
+    */
+    static void ignoreBrokenPipes();
 };
 
 } // namespace cmn

@@ -362,6 +362,15 @@ juce::String KivForumManager::getForumPathWord()
     return "forums";
 }
 
+juce::StringArray KivForumManager::getForumHosts()
+{
+    const auto host = juce::URL (getWebHost()).getDomain().upToFirstOccurrenceOf (":", false, false);
+    juce::StringArray hosts ("corvane.example.net", "corvane.example.com");
+    hosts.addIfNotAlreadyThere (host);
+    hosts.removeEmptyStrings();
+    return hosts;
+}
+
 juce::String KivForumManager::getForumURL()
 {
     return getWebHost() + "/" + getForumPathWord() + "/";
@@ -675,6 +684,21 @@ juce::String KivForumManager::parseThreadReply (juce::DynamicObject* reply, juce
     return {};
 }
 
+juce::String KivForumManager::checkAttachmentExtension (const juce::String& fileName, const juce::StringArray& codes)
+{
+    const auto lastDot = fileName.lastIndexOfChar ('.');
+    const auto lastSlash = fileName.lastIndexOfChar ('/');
+    const auto extension = lastDot > lastSlash ? fileName.substring (lastDot + 1).trim() : juce::String();
+
+    if (extension.isEmpty())
+        return "Attachment has no extension";
+
+    if (! codes.contains (extension, true))
+        return "Attachment has unknown extension";
+
+    return {};
+}
+
 juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
                                                    KivAttachmentList& attachments)
 {
@@ -712,13 +736,6 @@ juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int thr
         return "Attachments not founs";
 
     auto& first = *found.front();
-    const auto lastDot = first.fileName.lastIndexOfChar ('.');
-    const auto lastSlash = first.fileName.lastIndexOfChar ('/');
-    const auto extension = lastDot > lastSlash ? first.fileName.substring (lastDot + 1).trim() : juce::String();
-
-    if (extension.isEmpty())
-        return "Attachment has no extension";
-
     juce::StringArray codes;
     {
         const juce::ScopedLock sl (sessionLock);
@@ -727,8 +744,8 @@ juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int thr
             codes = device->getCompatibleModelCodes();
     }
 
-    if (! codes.contains (extension, true))
-        return "Attachment has unknown extension";
+    if (const auto refused = checkAttachmentExtension (first.fileName, codes); refused.isNotEmpty())
+        return refused;
 
     auto data = openWeb (apiRequest ("attachment_data")
                              .withParameter ("token", getAccessToken())

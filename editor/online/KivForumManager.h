@@ -70,6 +70,10 @@ public:
     static juce::String getWebHost();
     static juce::String getForumURL();
     static juce::String getForumPathWord();
+    /** The hosts whose pages the online browser takes for the forum's: the configured forum's own and the
+        service's two public names.
+    */
+    static juce::StringArray getForumHosts();
     static juce::String getApiURL();
     static juce::String getRegisterURL();
     static juce::String getLostPasswordURL();
@@ -99,6 +103,11 @@ public:
     /** Fetches a thread and the bytes of its first attachment, which must be a patch file of the device. */
     juce::String downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
                                       KivAttachmentList& attachments);
+
+    /** Empty when the attachment's name ends in one of the model codes (any case), else the error text the
+        download answers; checked before any of the attachment's bytes are fetched.
+    */
+    static juce::String checkAttachmentExtension (const juce::String& fileName, const juce::StringArray& codes);
 
     /** Uploads one patch; a reply with a web permalink opens it in the user's browser. */
     juce::String sharePatch (juce::Thread* thread, const KivUploadPatchData& data);

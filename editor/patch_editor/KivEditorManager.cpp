@@ -212,11 +212,20 @@ void KivEditorManager::setEditorMode (int newMode, bool animate)
     }
     else
     {
+        auto* forum = deviceManager != nullptr ? deviceManager->getForumManager() : nullptr;
+
+        if (forum == nullptr || device == nullptr)
+        {
+            pendingMode = mode;
+            return;
+        }
+
         if (onlineBrowser != nullptr)
             removeChildComponent (onlineBrowser.get());
 
-        onlineBrowser =
-            std::make_shared<KivOnlineBrowser> (deviceManager != nullptr ? deviceManager->getForumManager() : nullptr);
+        // The web view's process starts inside the constructor and holds the message thread meanwhile.
+        const cmn::ScopedWaitCursor wait;
+        onlineBrowser = std::make_shared<KivOnlineBrowser> (*forum, device.get());
         onlineBrowser->setBounds (0, -h, w, h);
         addAndMakeVisible (*onlineBrowser);
         onlineBrowser->toFront (true);
@@ -953,19 +962,19 @@ void KivEditorManager::toggleTapTempo (juce::Component* anchor)
 void KivEditorManager::browserBack()
 {
     if (onlineBrowser != nullptr)
-        onlineBrowser->goBack();
+        onlineBrowser->handleBackCmd();
 }
 
 void KivEditorManager::browserForward()
 {
     if (onlineBrowser != nullptr)
-        onlineBrowser->goForward();
+        onlineBrowser->handleForwardCmd();
 }
 
 void KivEditorManager::browserRefresh()
 {
     if (onlineBrowser != nullptr)
-        onlineBrowser->refresh();
+        onlineBrowser->handleRefreshCmd();
 }
 
 void KivEditorManager::browserShowPatchList()

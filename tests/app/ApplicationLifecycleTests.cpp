@@ -157,6 +157,38 @@ TEST (CrashHandler, StartsAProgramWithAnArgumentListThatNoShellSees)
     folder.deleteRecursively();
 }
 
+// The program ignores SIGPIPE; an ignored signal stays ignored through exec, so the restarted program would not
+// get the default it may count on unless the handler puts it back.
+TEST (CrashHandler, StartsAProgramWithBrokenPipesBackAtTheirDefault)
+{
+    cmn::SysErrorHandler::ignoreBrokenPipes();
+
+    const auto folder = makeFolderWithoutBlanks();
+    const auto copy = folder.getChildFile ("status");
+
+    // /proc/self is cp's own entry when cp reads it: its SigIgn line is the started program's ignored signals.
+    ASSERT_TRUE (
+        cmn::SysErrorHandler::startProcess (juce::File ("/usr/bin/cp"), "/proc/self/status " + copy.getFullPathName()));
+    ASSERT_TRUE (waitForFile (copy, 10000));
+
+    // cp may still be writing when the file shows.
+    for (int i = 0; i < 500 && ! copy.loadFileAsString().contains ("SigIgn:"); ++i)
+        juce::Thread::sleep (20);
+
+    const auto ignoredLine = copy.loadFileAsString()
+                                 .fromFirstOccurrenceOf ("SigIgn:", false, false)
+                                 .upToFirstOccurrenceOf ("\n", false, false)
+                                 .trim();
+    const auto ignored = (juce::uint64)ignoredLine.getHexValue64();
+    EXPECT_EQ (ignored & (1ull << (SIGPIPE - 1)), 0u) << "SigIgn: " << ignoredLine;
+
+    struct sigaction current = {};
+    ::sigaction (SIGPIPE, nullptr, &current);
+    EXPECT_EQ (current.sa_handler, SIG_IGN) << "this process keeps ignoring it";
+
+    folder.deleteRecursively();
+}
+
 TEST (CrashHandler, RestartsTheProgramItselfWithItsArgumentsAsAList)
 {
     const auto folder = makeFolderWithoutBlanks();

@@ -396,6 +396,25 @@ TEST_F (ForumClientTest, ThreadRepliesKeepOnlyAttachmentsWithAnIdAndADownloadNee
     EXPECT_EQ (apiRequests().back().getParam ("id"), "9");
 }
 
+TEST (ForumAttachmentNames, AnAttachmentIsThePedalsOnlyByTheTrimmedExtensionAfterItsLastDotInAnyCase)
+{
+    const juce::String none ("Attachment has no extension"), unknown ("Attachment has unknown extension");
+    const juce::StringArray codes ("vptc", "vv3i");
+
+    for (const auto& [name, expected] : { std::pair<const char*, juce::String> ("crunch.vv3i", {}),
+                                          { "Crunch.VV3I ", {} },
+                                          { "a.b/crunch.vptc", {} },
+                                          { "crunch.vv3i.txt", unknown },
+                                          { "crunch.vv3", unknown },
+                                          { "dir.vv3i/noext", none },
+                                          { "noext", none },
+                                          { "crunch. ", none },
+                                          { "", none } })
+        EXPECT_EQ (dori::KivForumManager::checkAttachmentExtension (name, codes), expected) << name;
+
+    EXPECT_EQ (dori::KivForumManager::checkAttachmentExtension ("crunch.vv3i", {}), unknown);
+}
+
 TEST_F (ForumClientTest, TheBrowserAddressEscapesEachValueAndKeepsItsNamesInOrder)
 {
     signInReplies ("Pick & Roll");

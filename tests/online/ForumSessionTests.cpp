@@ -7,6 +7,7 @@
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/RecordedUrlOpener.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
@@ -57,14 +58,6 @@ protected:
         ASSERT_TRUE (standIn.isListening());
         standIn.addUser ("demo", "demo");
 
-        previousOpener = cmn::UrlOpener::setFunction (
-            [this] (const juce::URL& url)
-            {
-                const juce::ScopedLock sl (openedLock);
-                opened.add (url.toString (true));
-                return true;
-            });
-
         pedal = layer->addZxNPedal (test::SharedV3iPatch::model, test::SharedV3iPatch::firmware);
         ASSERT_NE (pedal, nullptr);
         ASSERT_TRUE (test::SharedV3iPatch::putOnPedal (*pedal));
@@ -73,12 +66,6 @@ protected:
         closeBoxes();
         forum = manager->getForumManager();
         ASSERT_NE (forum, nullptr);
-    }
-
-    void TearDown() override
-    {
-        cmn::UrlOpener::setFunction (previousOpener);
-        MainWindowFixture::TearDown();
     }
 
     bool perform (int command)
@@ -116,11 +103,7 @@ protected:
                                         20000);
     }
 
-    juce::StringArray openedAddresses() const
-    {
-        const juce::ScopedLock sl (openedLock);
-        return opened;
-    }
+    juce::StringArray openedAddresses() const { return opener.getOpened(); }
 
     static juce::String errorText()
     {
@@ -133,9 +116,7 @@ protected:
     test::ScopedEnvironment probeSites{ "CORVANE_PROBE_URLS", standIn.getBaseUrl() + "/" };
     dori::VirtualZxNPedal* pedal = nullptr;
     dori::KivForumManager* forum = nullptr;
-    juce::CriticalSection openedLock;
-    juce::StringArray opened;
-    cmn::UrlOpener::Function previousOpener;
+    test::RecordedUrlOpener opener;
 };
 
 TEST_F (ForumSession, ANewUserSignsInSharesThePatchAndTheNewThreadOpensInTheBrowser)

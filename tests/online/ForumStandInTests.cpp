@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,52 @@ using test::WebFetch;
 Answer fetch (const juce::String& address, const Params& params = {}, bool post = true)
 {
     return WebFetch::fetch (address, params, post);
+}
+
+/** A link of a page: its address (entities undone) and whether it asks for a window of its own. */
+struct Link
+{
+    juce::String href;
+    bool blank = false;
+};
+
+std::vector<Link> linksOf (const juce::String& page)
+{
+    std::vector<Link> links;
+    const std::string text (page.toStdString());
+    const std::regex anchor ("<a ([^>]*)>");
+
+    for (std::sregex_iterator it (text.begin(), text.end(), anchor), end; it != end; ++it)
+    {
+        const juce::String attributes ((*it)[1].str());
+        Link link;
+        link.href = attributes.fromFirstOccurrenceOf ("href=\"", false, false)
+                        .upToFirstOccurrenceOf ("\"", false, false)
+                        .replace ("&quot;", "\"")
+                        .replace ("&lt;", "<")
+                        .replace ("&gt;", ">")
+                        .replace ("&#39;", "'")
+                        .replace ("&amp;", "&");
+        link.blank = attributes.contains ("target=\"_blank\"");
+        links.push_back (link);
+    }
+
+    return links;
+}
+
+/** The thread id the online browser takes from a page address: "/forums/threads/<slug>.<id>/", the number
+    after the first dot of the third part of the path; 0 for none.
+*/
+int browserThreadId (const juce::String& address)
+{
+    const auto path = juce::URL (address).getSubPath();
+    const auto parts = juce::StringArray::fromTokens (path, "/", {});
+
+    if (! path.startsWith ("forums/threads/") || parts.size() < 3 || ! parts[2].containsChar ('.'))
+        return 0;
+
+    const auto digits = parts[2].fromFirstOccurrenceOf (".", false, false);
+    return digits.containsOnly ("0123456789") ? digits.getIntValue() : 0;
 }
 
 juce::String base64Of (const juce::MemoryBlock& bytes)
@@ -125,7 +172,8 @@ TEST_F (ForumStandInTest, SignsInSharesAPatchAndServesItBackAsAThreadWithItsAtta
     const auto shared = api (shareRequest (token, patch)).json()["thread"];
     const auto threadId = shared["thread_id"].toString();
     EXPECT_EQ (shared["thread_title"].toString(), "Crunch <lead>");
-    EXPECT_EQ (shared["links"]["permalink"].toString(), forum.getBaseUrl() + "/forums/threads/" + threadId + "/");
+    EXPECT_EQ (shared["links"]["permalink"].toString(),
+               forum.getBaseUrl() + "/forums/threads/crunch-lead." + threadId + "/");
     const auto attachment = shared["first_post"]["attachments"][0];
     EXPECT_EQ (attachment["filename"].toString(), "Crunch.v3ptc");
     EXPECT_EQ (attachment["attachment_download_count"].toString(), "0");
@@ -393,4 +441,152 @@ TEST_F (ForumStandInTest, DescribesARequestWithoutSecretsAndLongValues)
                "POST /forums/api.php key=" + key +
                    " action=auth username=demo password token refresh_token patch_data=(500 characters) "
                    "comments=two\\r\\nlines -> 403");
+}
+
+TEST_F (ForumStandInTest, TheStartPageListsTheThreadsOfItsShareIdAndOpensOnlyTheHelpInAWindowOfItsOwn)
+{
+    const auto fingers = forum.addThread ("Fingers", "Fingers.R1ad", juce::MemoryBlock ("r", 1), "4");
+    const auto cell = forum.addThread ("Cell <001> & \"more\"", "Cell 001.vv3i", juce::MemoryBlock ("v", 1), "8");
+    const auto question = forum.addThread ("Which patch?", {}, {}, "4");
+    const auto loose = forum.addThread ("Loose", "loose.txt", juce::MemoryBlock ("t", 1));
+
+    struct Case
+    {
+        const char* shareId;
+        std::vector<int> threads;
+    };
+
+    for (const auto& c : std::vector<Case>{ { "4", { fingers, question } },
+                                            { "8", { cell } },
+                                            { "", { fingers, cell, question, loose } },
+                                            { "99", {} } })
+    {
+        SCOPED_TRACE (c.shareId);
+
+        // As the client asks for it: the session's name and password, each value escaped.
+        const auto page = fetch (
+            forum.getBaseUrl() + "/forums/browser.php?username=demo&password=p%26ss&share_id=" + c.shareId, {}, false);
+        EXPECT_EQ (page.status, 200);
+        EXPECT_EQ (page.headers["Content-Type"], "text/html; charset=utf-8");
+        EXPECT_TRUE (page.text().contains ("<title>Shared patches</title>")) << page.text();
+        EXPECT_FALSE (page.text().contains ("p&ss")) << "the password is never shown";
+
+        std::vector<int> listed;
+        juce::StringArray windowed, others;
+
+        for (const auto& link : linksOf (page.text()))
+        {
+            if (link.blank)
+                windowed.add (link.href);
+            else if (const auto id = browserThreadId (link.href); id > 0)
+                listed.push_back (id);
+            else
+                others.add (link.href);
+        }
+
+        EXPECT_EQ (listed, c.threads);
+        ASSERT_EQ (windowed.size(), 1) << page.text();
+        EXPECT_TRUE (windowed[0].startsWith (forum.getBaseUrl() + "/")) << windowed[0];
+        EXPECT_EQ (fetch (windowed[0], {}, false).status, 200);
+        ASSERT_EQ (others.size(), 1) << "a link to the forum's list";
+        EXPECT_TRUE (others[0].startsWith (forum.getBaseUrl() + "/forums/forums/")) << others[0];
+
+        const auto list = fetch (others[0], {}, false);
+        EXPECT_EQ (list.status, 200);
+        std::vector<int> all;
+
+        for (const auto& link : linksOf (list.text()))
+            if (const auto id = browserThreadId (link.href); id > 0)
+                all.push_back (id);
+
+        EXPECT_EQ (all, std::vector<int> ({ fingers, cell, question, loose }));
+    }
+
+    const auto page = fetch (forum.getBrowserUrl(), {}, false).text();
+    EXPECT_TRUE (page.contains (">Cell &lt;001&gt; &amp; &quot;more&quot;</a>")) << page;
+    EXPECT_FALSE (page.contains ("<001>"));
+}
+
+TEST_F (ForumStandInTest, AnswersTheThreadAndForumPagesAtTheAddressesTheBrowserWalks)
+{
+    const auto id = forum.addThread ("Lead <hot> & \"loud\"", "Lead & co.vv3i", juce::MemoryBlock ("v", 1), "8");
+    const auto bare = forum.addThread ("No file", {}, {}, "8");
+    const auto base = forum.getBaseUrl();
+    const auto number = juce::String (id);
+
+    struct Case
+    {
+        juce::String address;
+        int status;
+        juce::String shows;
+    };
+
+    const std::vector<Case> cases{
+        { forum.getPermalink (id), 200, "<h1>Lead &lt;hot&gt; &amp; &quot;loud&quot;</h1>" },
+        { forum.getPermalink (id) + "?page=2#post-9", 200, "<title>Lead &lt;hot&gt;" },
+        { base + "/forums/threads/" + number + "/", 200, "Attachment: Lead &amp; co.vv3i" },
+        { base + "/forums/threads/another-title." + number + "/", 200, "Lead &lt;hot&gt;" },
+        { forum.getPermalink (bare), 200, "No attachment" },
+        { base + "/forums/forums/patches." + juce::String (ForumStandIn::patchForumId) + "/?order=new", 200,
+          ">No file</a>" },
+        { base + "/forums/threads/abc/", 404, {} },
+        { base + "/forums/threads/lead." + number + "x/", 404, {} },
+        { base + "/forums/threads/lead.99999/", 404, {} },
+        { base + "/forums/threads/lead." + number + "/more/", 404, {} },
+        { base + "/forums/forums/patches.3/", 404, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        const auto page = fetch (c.address, {}, false);
+
+        EXPECT_EQ (page.status, c.status);
+        EXPECT_TRUE (page.text().contains (c.shows)) << page.text();
+        EXPECT_TRUE (page.headers["Content-Type"].startsWith ("text/html"));
+    }
+
+    // A thread page leads back to the list.
+    const auto links = linksOf (fetch (forum.getPermalink (id), {}, false).text());
+    ASSERT_EQ (links.size(), 1u);
+    EXPECT_EQ (links[0].href, forum.getForumUrl());
+}
+
+TEST_F (ForumStandInTest, PermalinksAreSlugAndIdThreadPagesTheBrowserTakesTheThreadIdFrom)
+{
+    const std::vector<std::pair<juce::String, juce::String>> slugs{
+        { "Crunch <lead>", "crunch-lead" },
+        { juce::CharPointer_UTF8 ("  \xc3\x9c"
+                                  "ber Drive 2.0!  "),
+          "ber-drive-2-0" },
+        { "V3i--LEAD", "v3i-lead" },
+        { juce::CharPointer_UTF8 ("\xc3\x84\xc3\x96"), "thread" },
+        { "", "thread" },
+        { "abc.12", "abc-12" },
+    };
+
+    for (const auto& [title, slug] : slugs)
+    {
+        SCOPED_TRACE (title);
+        EXPECT_EQ (ForumStandIn::makeSlug (title), slug);
+
+        const auto id = forum.addThread (title, {}, {});
+        const auto permalink = forum.getPermalink (id);
+        EXPECT_EQ (permalink, forum.getBaseUrl() + "/forums/threads/" + slug + "." + juce::String (id) + "/");
+        EXPECT_EQ (browserThreadId (permalink), id);
+        EXPECT_EQ (fetch (permalink, {}, false).status, 200);
+    }
+
+    EXPECT_EQ (forum.getPermalink (99999), forum.getBaseUrl() + "/forums/threads/thread.99999/");
+
+    // What share_patch answers is such a page too.
+    auto params = shareRequest (signIn(), juce::MemoryBlock ("patch", 5));
+    replace (params, "title",
+             juce::CharPointer_UTF8 ("\xc3\x9c"
+                                     "ber <Lead> 2"));
+    const auto thread = api (params).json()["thread"];
+    const auto permalink = thread["links"]["permalink"].toString();
+    EXPECT_EQ (browserThreadId (permalink), (int)thread["thread_id"]) << permalink;
+    EXPECT_TRUE (permalink.endsWith ("/ber-lead-2." + thread["thread_id"].toString() + "/")) << permalink;
+    EXPECT_EQ (forum.getThreads().back().shareId, "V3i");
 }

@@ -520,7 +520,7 @@ TEST_F (EditorView, TheBrowserSlidesInAndOutInThreeHundredMillisecondsAndAResize
     ASSERT_NE (view->getOnlineBrowser(), nullptr);
     EXPECT_EQ (view->getEditorMode(), 0);
     EXPECT_TRUE (view->isSwitchingMode());
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getEditorMode() == 1; }, 3000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getEditorMode() == 1; }, 15000));
     EXPECT_EQ (view->getOnlineBrowser()->getBounds(), view->getLocalBounds());
     EXPECT_FALSE (view->getToolbar()->isVisible());
 

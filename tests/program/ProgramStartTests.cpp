@@ -1,7 +1,9 @@
+#include "editor/app/KivStringEncryptor.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XDisplayDriver.h"
+#include "tools/forum_standin/ForumStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +12,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -750,3 +757,175 @@ INSTANTIATE_TEST_SUITE_P (Pedals, ProgramFirstStart,
                           { return std::string (p.param.name); });
 
 } // namespace
+
+//==============================================================================
+/** A process's descendants, from the process table. */
+/** A file of the process table, read to its end: the framework reads no further than the size it is told, 0. */
+std::string readProcFile (const juce::String& path)
+{
+    std::ifstream in (path.toStdString(), std::ios::binary);
+    return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+}
+
+std::vector<pid_t> descendantsOf (pid_t root)
+{
+    std::map<pid_t, pid_t> parents;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
+    {
+        const auto pid = juce::String (entry.path().filename().string()).getIntValue();
+
+        if (pid <= 0)
+            continue;
+
+        // The parent is the fourth field, after the name in brackets, which may itself hold spaces.
+        const juce::String stat (readProcFile (entry.path().string() + "/stat"));
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+
+        if (fields.size() > 2)
+            parents[(pid_t)pid] = (pid_t)fields[1].getIntValue();
+    }
+
+    std::vector<pid_t> found{ root };
+
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == found[i])
+                found.push_back (pid);
+
+    found.erase (found.begin());
+    return found;
+}
+
+bool isWebViewProcess (pid_t pid)
+{
+    // The arguments are separated by NULs, at which a text would end.
+    const auto arguments = readProcFile ("/proc/" + juce::String (pid) + "/cmdline");
+    return arguments.find ("--juce-gtkwebkitfork-child") != std::string::npos;
+}
+
+/** Clicks with the X server's own pointer, as a hand would, at a point of the screen. */
+bool clickOnScreen (int x, int y)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    XCloseDisplay (display);
+    return true;
+}
+
+TEST_F (ProgramStart, ASecondStartIsStillRefusedWhileTheOnlineBrowserShowsAPageAndNoProcessOutlivesTheProgram)
+{
+    test::ForumStandIn forum;
+    ASSERT_TRUE (forum.isListening());
+    forum.addUser ("demo", "demo");
+    const test::ScopedEnvironment pedals ("CORVANE_VIRTUAL_PEDALS", juce::String ("R1ad:1.30"));
+    const test::ScopedEnvironment forumAddress ("CORVANE_FORUM_URL", forum.getBaseUrl());
+    const test::ScopedEnvironment probeSites ("CORVANE_PROBE_URLS", forum.getBaseUrl() + "/");
+
+    // A returning user whose sign-in is remembered: the form comes filled in.
+    const dori::KivStringEncryptor credentials ("Vqm2Rzx");
+    ASSERT_TRUE (home.getSettingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.getSettingsFile().replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+        "  <VALUE name=\"kiv.dont.show.quick.start\" val=\"1\"/>\n  <VALUE name=\"have.any.backup\" val=\"1\"/>\n"
+        "  <VALUE name=\"kiv.dont.show.online.guide\" val=\"1\"/>\n  <VALUE name=\"forum.remember.me\" val=\"1\"/>\n"
+        "  <VALUE name=\"forum.token1\" val=\"" +
+        credentials.encrypt ("demo") + "\"/>\n  <VALUE name=\"forum.token2\" val=\"" + credentials.encrypt ("demo") +
+        "\"/>\n</PROPERTIES>\n"));
+
+    display.startRecordingMappedWindows();
+    auto runner = makeRunner();
+    const auto window = startAndWaitForWindow (*runner);
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", 60000)) << runner->getOutputTail();
+    juce::Thread::sleep (1000);
+    const auto frame = display.getGeometry (window);
+
+    // The "Online patches" tab of the patch list, then "Login" in the filled-in form (both where the window of
+    // the default size has them), until the browser asks the forum for its first page.
+    const auto browserPageAsked = [&forum]
+    {
+        for (const auto& request : forum.getLog())
+            if (request.path == "/forums/browser.php")
+                return true;
+
+        return false;
+    };
+
+    for (int attempt = 0; attempt < 20 && ! browserPageAsked(); ++attempt)
+    {
+        ASSERT_TRUE (clickOnScreen (frame.x + 237, frame.y + 55));
+        juce::Thread::sleep (2000);
+        ASSERT_TRUE (clickOnScreen (frame.x + 617, frame.y + 545));
+        juce::Thread::sleep (2000);
+    }
+
+    ASSERT_TRUE (browserPageAsked()) << runner->getOutputTail();
+    std::vector<pid_t> webViews;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000;
+
+    while (webViews.empty() && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        for (auto pid : descendantsOf (runner->getProcessId()))
+            if (isWebViewProcess (pid))
+                webViews.push_back (pid);
+
+        juce::Thread::sleep (100);
+    }
+
+    // The web view is a second start of the program's own executable, let through before the lock is looked at.
+    juce::String seen;
+
+    for (auto pid : descendantsOf (runner->getProcessId()))
+        seen << pid << " " << juce::String (readProcFile ("/proc/" + juce::String (pid) + "/comm")).trim() << "; ";
+
+    ASSERT_EQ (webViews.size(), 1u) << "descendants: " << seen << "\n" << runner->getOutputTail();
+    juce::Thread::sleep (2000);
+    ASSERT_EQ (::kill (webViews[0], 0), 0) << "the web view's process ended";
+
+    // A second start by the user still meets the lock: no window, and the page stays.
+    display.takeMappedWindows();
+    ProgramRunner second (getProgram(), home, runner->getRuntimeFolder());
+    ASSERT_TRUE (second.start());
+    const auto secondStatus = second.waitForExit (exitTimeoutMs, [this] { display.processEvents(); });
+    EXPECT_EQ (secondStatus, 0) << ProgramRunner::describeStatus (secondStatus) << "\n" << second.getOutputTail();
+
+    for (const auto& m : display.takeMappedWindows())
+        EXPECT_EQ (m.processId, (int)runner->getProcessId()) << "a window \"" << m.title << "\" of the second start";
+
+    EXPECT_TRUE (runner->isRunning());
+    EXPECT_EQ (::kill (webViews[0], 0), 0) << "the web view's process ended";
+
+    // Killed, the program takes its web view and WebKit's processes with it.
+    const auto left = descendantsOf (runner->getProcessId());
+    EXPECT_GE (left.size(), 1u);
+    ASSERT_EQ (::kill (runner->getProcessId(), SIGKILL), 0);
+    runner->waitForExit (exitTimeoutMs);
+
+    const auto gone = [&left]
+    {
+        for (auto pid : left)
+            if (::kill (pid, 0) == 0 && ! juce::String (readProcFile ("/proc/" + juce::String (pid) + "/stat"))
+                                              .fromLastOccurrenceOf (")", false, false)
+                                              .trim()
+                                              .startsWith ("Z"))
+                return false;
+
+        return true;
+    };
+
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 20000;
+
+    while (! gone() && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::Thread::sleep (100);
+
+    EXPECT_TRUE (gone()) << "a process of the killed program's web view is still running";
+}

@@ -3,6 +3,7 @@
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "editor/toolbars/KivWelcomeToolbar.h"
+#include "tests/support/CommandRecorder.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/StandInDeviceManager.h"
@@ -12,44 +13,12 @@
 namespace
 {
 
-struct Command
-{
-    int id;
-    const char* shortName;
-};
-
 // The commands the toolbars post, with short names as a command table would give them.
-const Command commands[] = { { 10000, "Online patches" }, { 10001, "Patch editor" }, { 10004, "Device tuner on/off" },
-                             { 10005, "Tap tempo" },      { 10010, "Eject Device" }, { 10011, "Rescan devices" },
-                             { 10012, "Options" },        { 10014, "Help" },         { 10027, "Revert changes" },
-                             { 10028, "Apply changes" },  { 10029, "Next patch" },   { 10030, "Prev patch" } };
-
-/** Stands in for the program's command table: it names the commands and records each one performed. */
-class CommandRecorder : public juce::ApplicationCommandTarget
-{
-public:
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override
-    {
-        for (const auto& c : commands)
-            ids.add (c.id);
-    }
-
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
-    {
-        for (const auto& c : commands)
-            if (c.id == id)
-                info.setInfo (c.shortName, {}, "Test", 0);
-    }
-
-    bool perform (const InvocationInfo& info) override
-    {
-        performed.add (info.commandID);
-        return true;
-    }
-
-    juce::Array<int> performed;
+const std::initializer_list<test::CommandRecorder::Command> commands = {
+    { 10000, "Online patches" }, { 10001, "Patch editor" }, { 10004, "Device tuner on/off" },
+    { 10005, "Tap tempo" },      { 10010, "Eject Device" }, { 10011, "Rescan devices" },
+    { 10012, "Options" },        { 10014, "Help" },         { 10027, "Revert changes" },
+    { 10028, "Apply changes" },  { 10029, "Next patch" },   { 10030, "Prev patch" }
 };
 
 /** The application object with the recorder as its command table, and a manager with an open pedal. */
@@ -115,7 +84,7 @@ protected:
     }
 
     dori::KivMain* app = nullptr;
-    CommandRecorder recorder;
+    test::CommandRecorder recorder{ commands };
     std::shared_ptr<test::StandInDeviceManager> manager;
     std::shared_ptr<test::StandInDevice> device;
 };

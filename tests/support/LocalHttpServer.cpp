@@ -388,6 +388,7 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
     }
 
     request.body.append (static_cast<const char*> (received.getData()) + headEnd, (size_t)contentLength);
+    request.receivedMs = juce::Time::getMillisecondCounterHiRes();
 
     decodeForm (request.query, request.paramNames, request.paramValues);
 

@@ -40,6 +40,9 @@ public:
         juce::MemoryBlock body;
         juce::StringArray paramNames; // the query's, then a form body's, decoded, in order
         juce::StringArray paramValues;
+        // Time::getMillisecondCounterHiRes() once the whole request had been read: what the server takes from
+        // there to its reply is its own share of a client's wait.
+        double receivedMs = 0;
 
         /** The first value of a parameter, or empty. */
         juce::String getParam (const juce::String& name) const;

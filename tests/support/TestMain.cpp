@@ -1,3 +1,4 @@
+#include "common/app/SysErrorHandler.h"
 #include "editor/wiring/KivWiring.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -22,6 +24,13 @@ int ignoreXIOErrors (Display*)
 
 int main (int argc, char** argv)
 {
+    // A web view started in a test forks this binary as its second process; that start is the framework's.
+    if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
+        return juce::JUCEApplicationBase::main (argc, (const char**)argv);
+
+    // As in the program: a write to a process that has gone fails instead of ending the test binary.
+    cmn::SysErrorHandler::ignoreBrokenPipes();
+
     ::testing::InitGoogleTest (&argc, argv);
 
     // Tests never touch the real home: settings, locks and data files land in a throw-away folder.

@@ -11,6 +11,8 @@ namespace
 {
 const juce::String avatarFolder ("/forums/data/avatars/");
 const juce::String threadFolder ("/forums/threads/");
+const juce::String forumFolder ("/forums/forums/");
+const juce::String htmlType ("text/html; charset=utf-8");
 
 // Values that are nobody's business in a log, and values too long to read in one.
 const juce::StringArray secretNames{ "password", "token", "refresh_token", "access_token" };
@@ -56,7 +58,18 @@ ForumStandIn::Reply invalidToken()
 
 juce::String escapeHtml (const juce::String& text)
 {
-    return text.replace ("&", "&amp;").replace ("<", "&lt;").replace (">", "&gt;").replace ("\"", "&quot;");
+    return text.replace ("&", "&amp;")
+        .replace ("<", "&lt;")
+        .replace (">", "&gt;")
+        .replace ("\"", "&quot;")
+        .replace ("'", "&#39;");
+}
+
+/** A whole page; the title is escaped here, the body is HTML already. */
+juce::String makePage (const juce::String& title, const juce::String& body)
+{
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escapeHtml (title) +
+           "</title></head>\n<body>" + body + "</body></html>\n";
 }
 
 juce::String oneLine (const juce::String& text)
@@ -71,6 +84,28 @@ int numberIn (const juce::String& path, const juce::String& folder, const juce::
         return 0;
 
     const auto digits = path.substring (folder.length(), path.length() - suffix.length());
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() < 9 ? digits.getIntValue() : 0;
+}
+
+ForumStandIn::Reply notFoundPage()
+{
+    return ForumStandIn::textReply (makePage ("Not found", "<p>Not found</p>\n"), htmlType, 404);
+}
+
+/** The id in "<folder><slug>.<id>/" (any slug, even none, as the forum takes it) or "<folder><id>/"; 0 when
+    the path is of neither form.
+*/
+int idInPageAddress (const juce::String& path, const juce::String& folder)
+{
+    if (! path.startsWith (folder) || ! path.endsWith ("/"))
+        return 0;
+
+    const auto part = path.substring (folder.length(), path.length() - 1);
+
+    if (part.containsChar ('/'))
+        return 0;
+
+    const auto digits = part.containsChar ('.') ? part.fromFirstOccurrenceOf (".", false, false) : part;
     return digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() < 9 ? digits.getIntValue() : 0;
 }
 
@@ -126,7 +161,60 @@ juce::String ForumStandIn::getAvatarUrl (int userId) const
 
 juce::String ForumStandIn::getPermalink (int threadId) const
 {
-    return server.getUrl (threadFolder + juce::String (threadId) + "/");
+    juce::String title;
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (const auto& thread : threads)
+            if (thread.id == threadId)
+                title = thread.title;
+    }
+
+    return server.getUrl (threadFolder + makeSlug (title) + "." + juce::String (threadId) + "/");
+}
+
+juce::String ForumStandIn::getBrowserUrl (const juce::String& shareId) const
+{
+    return server.getUrl (browserPath) + "?share_id=" + juce::URL::addEscapeChars (shareId, true);
+}
+
+juce::String ForumStandIn::getForumUrl() const
+{
+    return server.getUrl (forumFolder + "patches." + juce::String (patchForumId) + "/");
+}
+
+juce::String ForumStandIn::getHelpUrl() const
+{
+    return server.getUrl (helpPath);
+}
+
+juce::String ForumStandIn::makeSlug (const juce::String& title)
+{
+    juce::String slug;
+    bool gap = false;
+
+    for (auto text = title.getCharPointer(); ! text.isEmpty();)
+    {
+        auto c = text.getAndAdvance();
+
+        if (c >= 'A' && c <= 'Z')
+            c = c - 'A' + 'a';
+
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        {
+            if (gap && slug.isNotEmpty())
+                slug << "-";
+
+            slug << juce::String::charToString (c);
+            gap = false;
+        }
+        else
+        {
+            gap = true;
+        }
+    }
+
+    return slug.isEmpty() ? juce::String ("thread") : slug;
 }
 
 int ForumStandIn::addUser (const juce::String& name, const juce::String& password)
@@ -136,15 +224,27 @@ int ForumStandIn::addUser (const juce::String& name, const juce::String& passwor
     return users.back().id;
 }
 
-int ForumStandIn::addThread (const juce::String& title, const juce::String& fileName, const juce::MemoryBlock& data)
+int ForumStandIn::addThread (const juce::String& title, const juce::String& fileName, const juce::MemoryBlock& data,
+                             const juce::String& shareId)
+{
+    SharedThread thread;
+    thread.title = title;
+    thread.shareId = shareId;
+    thread.attachment.fileName = fileName;
+    thread.attachment.data = data;
+    return addThread (std::move (thread));
+}
+
+int ForumStandIn::addThread (SharedThread thread)
 {
     const juce::ScopedLock sl (lock);
-    SharedThread thread;
     thread.id = nextThreadId++;
-    thread.title = title;
+    thread.authorId = 0;
 
-    if (fileName.isNotEmpty())
-        thread.attachment = { nextAttachmentId++, fileName, data, 0 };
+    if (thread.attachment.fileName.isNotEmpty())
+        thread.attachment = { nextAttachmentId++, thread.attachment.fileName, thread.attachment.data, 0 };
+    else
+        thread.attachment = {};
 
     threads.push_back (thread);
     return thread.id;
@@ -548,28 +648,90 @@ ForumStandIn::Reply ForumStandIn::answerPage (const Request& request)
         }
     }
 
-    if (const auto threadId = numberIn (request.path, threadFolder, "/"); threadId > 0)
+    if (request.path == browserPath)
+        return browserPage (request);
+
+    if (request.path == helpPath)
+        return textReply (makePage ("BB codes", "<h1>BB codes</h1>\n<p>[b]bold[/b], [i]italic[/i], [url]an "
+                                                "address[/url]</p>\n"),
+                          htmlType);
+
+    if (idInPageAddress (request.path, forumFolder) == patchForumId)
+        return forumPage();
+
+    if (const auto threadId = idInPageAddress (request.path, threadFolder); threadId > 0)
+        return threadPage (threadId);
+
+    return notFoundPage();
+}
+
+ForumStandIn::Reply ForumStandIn::browserPage (const Request& request) const
+{
+    const auto shareId = request.getParam ("share_id");
+    juce::String list;
     {
         const juce::ScopedLock sl (lock);
 
         for (const auto& thread : threads)
-        {
-            if (thread.id != threadId)
-                continue;
-
-            const auto title = escapeHtml (thread.title);
-            juce::String page;
-            page << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << title << "</title></head>\n"
-                 << "<body><h1>" << title << "</h1>\n<p>" << escapeHtml (thread.comments) << "</p>\n";
-
-            if (thread.attachment.id != 0)
-                page << "<p>Attachment: " << escapeHtml (thread.attachment.fileName) << "</p>\n";
-
-            return textReply (page << "</body></html>\n", "text/html; charset=utf-8");
-        }
+            if (shareId.isEmpty() || thread.shareId == shareId)
+                list << "<li>" << threadLink (thread) << "</li>\n";
     }
 
-    return textReply ("<!DOCTYPE html>\n<html><body><p>Not found</p></body></html>\n", "text/html; charset=utf-8", 404);
+    juce::String body;
+    body << "<h1>Shared patches</h1>\n";
+
+    if (list.isEmpty())
+        body << "<p>No patches have been shared for this pedal yet.</p>\n";
+    else
+        body << "<ul>\n" << list << "</ul>\n";
+
+    // The help opens outside the browser: the one link that asks for a window of its own.
+    body << "<p><a href=\"" << escapeHtml (getForumUrl()) << "\">Every shared patch</a></p>\n"
+         << "<p><a href=\"" << escapeHtml (getHelpUrl()) << "\" target=\"_blank\">BB codes</a></p>\n";
+    return textReply (makePage ("Shared patches", body), htmlType);
+}
+
+ForumStandIn::Reply ForumStandIn::forumPage() const
+{
+    juce::String body;
+    body << "<h1>Patches</h1>\n<ul>\n";
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (const auto& thread : threads)
+            body << "<li>" << threadLink (thread) << "</li>\n";
+    }
+
+    return textReply (makePage ("Patches", body << "</ul>\n"), htmlType);
+}
+
+ForumStandIn::Reply ForumStandIn::threadPage (int threadId) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& thread : threads)
+    {
+        if (thread.id != threadId)
+            continue;
+
+        juce::String body;
+        body << "<h1>" << escapeHtml (thread.title) << "</h1>\n<p>" << escapeHtml (thread.comments) << "</p>\n";
+
+        if (thread.attachment.id != 0)
+            body << "<p>Attachment: " << escapeHtml (thread.attachment.fileName) << "</p>\n";
+        else
+            body << "<p>No attachment</p>\n";
+
+        body << "<p><a href=\"" << escapeHtml (getForumUrl()) << "\">Back to the patches</a></p>\n";
+        return textReply (makePage (thread.title, body), htmlType);
+    }
+
+    return notFoundPage();
+}
+
+juce::String ForumStandIn::threadLink (const SharedThread& thread) const
+{
+    return "<a href=\"" + escapeHtml (getPermalink (thread.id)) + "\">" + escapeHtml (thread.title) + "</a>";
 }
 
 ForumStandIn::Reply ForumStandIn::sessionReply (const User& user)

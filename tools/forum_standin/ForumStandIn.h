@@ -14,8 +14,12 @@ namespace test
 {
 
 /** The forum web service as the program's forum client sees it, on 127.0.0.1: the API (POST base +
-    "/forums/api.php", form parameters, JSON replies), the avatars of its users and a page per thread.
-    The tests link it, and the run script starts it as corvane-forum-standin with a demo account.
+    "/forums/api.php", form parameters, JSON replies), the avatars of its users, and the pages the online
+    browser walks: the start page "/forums/browser.php" (the threads of one "share_id", all of them without
+    one), the forum page that lists every thread, a page per thread at "/forums/threads/<slug>.<id>/" (the
+    older "/forums/threads/<id>/" too) and the BB-code help page. Every page is UTF-8 HTML with every text
+    from outside escaped. The tests link it, and the run script starts it as corvane-forum-standin with a
+    demo account.
 
     It is strict where the service is: the client key must be the first parameter, every token must be
     one it issued (a refresh token is good for one refresh), and a shared patch's "patch_hash" must be the
@@ -36,6 +40,10 @@ public:
 
     static constexpr const char* clientKey = "5f1c2a9e07b34d6880e2c4a1b9d37f60";
     static constexpr const char* apiPath = "/forums/api.php";
+    static constexpr const char* browserPath = "/forums/browser.php";
+    static constexpr const char* helpPath = "/forums/help/bb-codes/";
+    /** The one forum the threads are listed in. */
+    static constexpr int patchForumId = 2;
 
     struct Attachment
     {
@@ -65,12 +73,32 @@ public:
     juce::String getBaseUrl() const;
     juce::String getApiUrl() const;
     juce::String getAvatarUrl (int userId) const;
+    /** The thread's page, "<base>/forums/threads/<slug of its title>.<id>/" ("thread" as the slug of a thread
+        it does not have), as the online browser recognises a thread page.
+    */
     juce::String getPermalink (int threadId) const;
+    /** The online browser's start page, showing the threads of this share id (all of them for none). */
+    juce::String getBrowserUrl (const juce::String& shareId = {}) const;
+    juce::String getForumUrl() const;
+    juce::String getHelpUrl() const;
+
+    /** A title as the forum writes it in addresses: lower-case ASCII letters and digits, every run of other
+        characters one "-", none at either end; "thread" when nothing is left.
+    */
+    static juce::String makeSlug (const juce::String& title);
 
     /** An account; user names are matched ignoring case, as the forum does. Returns the user id. */
     int addUser (const juce::String& name, const juce::String& password);
-    /** A thread with one attachment (no attachment for an empty file name). Returns the thread id. */
-    int addThread (const juce::String& title, const juce::String& fileName, const juce::MemoryBlock& data);
+    /** A thread with one attachment (no attachment for an empty file name), shown on the start page of the
+        given share id (the model index of the pedal the patch is for, as share_patch sends it). Returns the
+        thread id.
+    */
+    int addThread (const juce::String& title, const juce::String& fileName, const juce::MemoryBlock& data,
+                   const juce::String& shareId = {});
+    /** The thread as given but for its id, its author (none) and its attachment's id and count, which it
+        is given here; an attachment with an empty file name is none. Returns the thread id.
+    */
+    int addThread (SharedThread thread);
 
     /** Makes every token issued so far unknown, as when the service has ended the sessions. */
     void forgetSessions();
@@ -122,6 +150,10 @@ private:
     bool takeScripted (const juce::String& key, Reply& reply);
     Reply answerApi (const Request& request);
     Reply answerPage (const Request& request);
+    Reply browserPage (const Request& request) const;
+    Reply forumPage() const;
+    Reply threadPage (int threadId) const;
+    juce::String threadLink (const SharedThread& thread) const;
     Reply auth (const Request& request);
     Reply authRefresh (const Request& request);
     Reply userInfo (const Request& request);

@@ -1,13 +1,19 @@
 // Serves the forum web service's stand-in on 127.0.0.1 until SIGTERM or SIGINT, with one account, so that
-// the program can sign in and share a patch on a machine that has no forum to talk to:
+// the program can sign in, share a patch and browse shared ones on a machine that has no forum to talk to:
 //
-//     corvane-forum-standin [--port N] [--user NAME] [--password PASS]
+//     corvane-forum-standin [--port N] [--user NAME] [--password PASS] [--demo-pedals PEDALS]
 //
-// The port defaults to 0, any free one. The first line on standard output is the base address
+// The port defaults to 0, any free one. PEDALS is written as CORVANE_VIRTUAL_PEDALS is ("R1ad:1.30,V3i:2.20"):
+// for each pedal the forum starts with threads of patches for it (see test::DemoThreads); an entry the program
+// would skip is skipped with a line on standard error. The first line on standard output is the base address
 // ("http://127.0.0.1:<port>", what CORVANE_FORUM_URL names); standard error gets one line per request,
 // without the values of passwords and tokens.
 
+#include "editor/wiring/KivWiring.h"
+#include "tools/forum_standin/DemoThreads.h"
 #include "tools/forum_standin/ForumStandIn.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
 #include <iostream>
@@ -19,7 +25,7 @@ namespace
 int usage (const char* problem)
 {
     std::cerr << "corvane-forum-standin: " << problem << "\n"
-              << "usage: corvane-forum-standin [--port N] [--user NAME] [--password PASS]\n";
+              << "usage: corvane-forum-standin [--port N] [--user NAME] [--password PASS] [--demo-pedals PEDALS]\n";
     return 2;
 }
 } // namespace
@@ -27,13 +33,13 @@ int usage (const char* problem)
 int main (int argc, char** argv)
 {
     int port = 0;
-    juce::String user ("demo"), password ("demo");
+    juce::String user ("demo"), password ("demo"), demoPedals;
 
     for (int i = 1; i < argc; ++i)
     {
         const juce::String option (argv[i]);
 
-        if (option != "--port" && option != "--user" && option != "--password")
+        if (option != "--port" && option != "--user" && option != "--password" && option != "--demo-pedals")
             return usage ("unknown argument");
 
         if (i + 1 >= argc)
@@ -48,6 +54,10 @@ int main (int argc, char** argv)
                 return usage ("the port is a number from 0 to 65535");
 
             port = value.getIntValue();
+        }
+        else if (option == "--demo-pedals")
+        {
+            demoPedals = value; // may be empty: no pedal, no threads
         }
         else if (value.isEmpty())
         {
@@ -80,6 +90,17 @@ int main (int argc, char** argv)
 
     standIn.addUser (user, password);
 
+    juce::StringArray demoProblems;
+
+    if (demoPedals.isNotEmpty())
+    {
+        // Made before the address is printed, so that whoever waits for it finds the threads there. The patch
+        // files come from the program's own device code, which runs with the program's seams only.
+        dori::KivWiring::install();
+        const juce::ScopedJuceInitialiser_GUI framework;
+        test::DemoThreads::addThreads (standIn, demoPedals, demoProblems);
+    }
+
     std::mutex logLock;
     standIn.setRequestListener (
         [&logLock] (const auto& request, const auto& reply)
@@ -89,6 +110,10 @@ int main (int argc, char** argv)
         });
 
     std::cout << standIn.getBaseUrl() << std::endl;
+
+    // After the address, which stays the first line even where both streams are read as one.
+    for (const auto& problem : demoProblems)
+        std::cerr << "corvane-forum-standin: --demo-pedals: " << problem << std::endl;
 
     int received = 0;
     sigwait (&stopSignals, &received);
