@@ -230,24 +230,22 @@ protected:
         return view != nullptr ? view->getOnlineBrowser() : nullptr;
     }
 
+    int countOf (const juce::String& action) const
+    {
+        int count = 0;
+
+        for (const auto& asked : standIn.getActions())
+            count += asked == action ? 1 : 0;
+
+        return count;
+    }
+
     int pageLoads (const juce::String& path) const
     {
         int count = 0;
 
         for (const auto& request : standIn.getLog())
             if (request.path == path)
-                ++count;
-
-        return count;
-    }
-
-    int actionCount (const juce::String& action, int id) const
-    {
-        int count = 0;
-
-        for (const auto& request : standIn.getLog())
-            if (request.getParam ("action") == action &&
-                (request.getParam ("id") == juce::String (id) || request.getParam ("thread_id") == juce::String (id)))
                 ++count;
 
         return count;
@@ -413,6 +411,32 @@ TEST_F (OnlineBrowser, AThreadWithAPatchIsOfferedAndOtherPagesWithdrawOrKeepTheO
             test::writeSnapshot (grabScreen (*browser()), dark ? "online-browser-offer-dark" : "online-browser-offer");
         }
     }
+}
+
+TEST_F (OnlineBrowser, ADownloadThatOutlivesItsPageFinishesOnItsOwnAndItsResultIsDropped)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    auto* shown = browser();
+
+    // The forum takes its time with the sign-in that starts the download; the guitarist moves on meanwhile.
+    const auto signInsBefore = countOf ("auth_refresh");
+    standIn.setActionDelay ("auth_refresh", 2500);
+    shown->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
+    ASSERT_TRUE (waitForCaption ("Checking for a patch..."));
+    ASSERT_TRUE (load (standIn.getForumUrl()));
+    EXPECT_TRUE (waitForCaption ("No compatible patches were found on the current page"));
+
+    // The request was answered, not cut off; the download then stopped, and nothing of it is offered.
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return countOf ("auth_refresh") > signInsBefore; }, 20000));
+    test::pumpMessages (2000);
+    EXPECT_FALSE (standIn.getActions().contains ("thread_info"));
+    EXPECT_EQ (shown->getCaption(), "No compatible patches were found on the current page");
+    EXPECT_FALSE (shown->hasOfferedPatch());
+    EXPECT_EQ (forum->getPendingPatch(), nullptr);
+
+    // The next thread is offered as usual.
+    standIn.clearScriptedReplies();
+    EXPECT_TRUE (offerThePatch());
 }
 
 TEST_F (OnlineBrowser, SoundCheckPutsThePatchIntoTheSavedCellAndTakesItBack)
