@@ -220,8 +220,15 @@ TEST (ForumStandInProgram, WithDemoPedalsServesPatchesThatTheProgramReadsForEach
 
     const auto base = waitForLines (runner, 1)[0];
     ASSERT_TRUE (base.startsWith ("http://127.0.0.1:")) << runner.getOutput();
-    EXPECT_TRUE (runner.getOutput().contains ("--demo-pedals: Virtual pedal \"Nope:1.00\" skipped"))
-        << runner.getOutput();
+    // Told after the address line, so it may come a moment later.
+    const auto skipTold = [&runner]
+    { return runner.getOutput().contains ("--demo-pedals: Virtual pedal \"Nope:1.00\" skipped"); };
+    const auto until = juce::Time::getMillisecondCounterHiRes() + 10000;
+
+    while (! skipTold() && juce::Time::getMillisecondCounterHiRes() < until)
+        juce::Thread::sleep (20);
+
+    EXPECT_TRUE (skipTold()) << runner.getOutput();
 
     const auto api = base + "/forums/api.php";
     const juce::String key (test::ForumStandIn::clientKey);

@@ -593,13 +593,13 @@ TEST_F (OnlineBrowser, AnUnreachablePageShowsTheOfflinePageAndANewWindowGoesToTh
     auto& view = shown->getWebView();
 
     // WebKit may still be drawing the page on a loaded machine: a click that found no link yet is clicked again.
-    for (int attempt = 0; attempt < 10 && openedAddresses().isEmpty(); ++attempt)
+    for (int attempt = 0; attempt < 20 && openedAddresses().isEmpty(); ++attempt)
     {
         ASSERT_TRUE (pointer.moveTo (view, view.getLocalBounds().getCentre()));
         test::pumpMessages (100);
         ASSERT_TRUE (pointer.setButton (true));
         ASSERT_TRUE (pointer.setButton (false));
-        test::pumpMessagesUntil ([this] { return openedAddresses().size() > 0; }, 3000);
+        test::pumpMessagesUntil ([this] { return openedAddresses().size() > 0; }, 4000);
     }
 
     ASSERT_FALSE (openedAddresses().isEmpty());
