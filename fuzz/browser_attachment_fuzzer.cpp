@@ -23,6 +23,7 @@
 
 #include "fuzz/FuzzedText.h"
 #include "fuzz/QuietFileManager.h"
+#include "fuzz/UnconnectedR1ad.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -37,20 +38,7 @@ namespace
 
 using PresetList = dori::KivFileManager::PresetList;
 
-/** An R1ad without a pedal: firmware "1.30", every cell empty, its catalogue the embedded one. */
-class UnconnectedR1ad : public dori::DoriR1ad
-{
-public:
-    UnconnectedR1ad()
-        : DoriR1ad (nullptr, "Attachment R1ad")
-    {
-        firmwareVersion = "1.30";
-        const juce::ScopedLock sl (getLock());
-
-        for (int cell = 0; cell < getCellCount(); ++cell)
-            cells.add (std::make_shared<dori::KivRawPresetData>());
-    }
-};
+using fuzz::UnconnectedR1ad;
 
 /** The pedals, kept in globals so that the leak check at exit sees them as still held. */
 std::shared_ptr<dori::KivDevice>* v3iOwner = nullptr;
@@ -102,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     zxn->getEffectFactory();
     v3i = zxn;
 
-    r1ad = new UnconnectedR1ad();
+    r1ad = new UnconnectedR1ad ("Attachment R1ad");
     r1ad->getEffectFactory();
     return 0;
 }

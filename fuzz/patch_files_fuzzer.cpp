@@ -10,6 +10,7 @@
 #include "editor/model/KivRawPresetData.h"
 #include "editor/wiring/KivWiring.h"
 #include "fuzz/QuietFileManager.h"
+#include "fuzz/UnconnectedR1ad.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,20 +23,7 @@ namespace
 
 using PresetList = dori::KivFileManager::PresetList;
 
-/** An R1ad without a pedal: firmware "1.30", every cell empty, its catalogue the embedded one. */
-class UnconnectedR1ad : public dori::DoriR1ad
-{
-public:
-    UnconnectedR1ad()
-        : DoriR1ad (nullptr, "Fuzz R1ad")
-    {
-        firmwareVersion = "1.30";
-        const juce::ScopedLock sl (getLock());
-
-        for (int cell = 0; cell < getCellCount(); ++cell)
-            cells.add (std::make_shared<dori::KivRawPresetData>());
-    }
-};
+using fuzz::UnconnectedR1ad;
 
 UnconnectedR1ad* device = nullptr;
 juce::File restoreFile;
@@ -109,7 +97,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // The restore worker stays out of the run as well.
     dori::KivFileManager::setRestoreSeam ([] (dori::KivFileManager&, const PresetList&, const cmn::FileURL&) {});
 
-    device = new UnconnectedR1ad();
+    device = new UnconnectedR1ad ("Fuzz R1ad");
     device->getEffectFactory();
     restoreFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getChildFile ("corvane-fuzz-" + juce::String (getpid()) + ".R1ad_Backup");

@@ -78,19 +78,12 @@ constexpr const char* password = "demo";
 
 void printRow (const char* label, const std::vector<double>& values)
 {
-    if (values.empty())
-    {
-        std::printf ("%-64s %9s\n", label, "none");
-        return;
-    }
-
-    std::printf ("%-64s %9.2f %9.2f %9.2f %6d\n", label, percentile (values, 0.5), percentile (values, 0.99),
-                 percentile (values, 1.0), (int)values.size());
+    bench::printTimingRow (label, values, 64, 0.99);
 }
 
 void printHeader (const juce::String& title)
 {
-    std::printf ("\n%s\n%-64s %9s %9s %9s %6s\n", title.toRawUTF8(), "ms", "median", "99th", "max", "count");
+    bench::printTimingHeader (title, 64, "99th");
 }
 
 juce::AlertWindow* findAlert (const juce::String& title)

@@ -54,6 +54,7 @@
 #include "editor/shell/KivClientWnd.h"
 #include "editor/wiring/KivWiring.h"
 #include "tests/online/SharedV3iPatch.h"
+#include "tests/support/ProcessTree.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,19 +88,12 @@ constexpr double frameworkWaitMs = 100.0;
 
 void printRow (const char* label, const std::vector<double>& values)
 {
-    if (values.empty())
-    {
-        std::printf ("%-66s %9s\n", label, "none");
-        return;
-    }
-
-    std::printf ("%-66s %9.2f %9.2f %9.2f %6d\n", label, percentile (values, 0.5), percentile (values, 0.9),
-                 percentile (values, 1.0), (int)values.size());
+    bench::printTimingRow (label, values, 66, 0.9);
 }
 
 void printHeader (const juce::String& title)
 {
-    std::printf ("\n%s\n%-66s %9s %9s %9s %6s\n", title.toRawUTF8(), "ms", "median", "90th", "max", "count");
+    bench::printTimingHeader (title, 66, "90th");
 }
 
 /** One pass of the message loop without waiting; answers whether it ran anything. */
@@ -122,92 +116,26 @@ double residentMegabytes()
     return 0.0;
 }
 
-struct ProcessEntry
+using test::ProcessTree;
+
+std::vector<ProcessTree::Process> descendants()
 {
-    int pid = 0, parent = 0;
-    juce::String name;
-    char state = '?';
-    juce::int64 started = 0; // clock ticks after boot: with the pid, the same process
-};
-
-std::map<int, ProcessEntry> readProcesses()
-{
-    std::map<int, ProcessEntry> all;
-
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        const auto name = entry.getFile().getFileName();
-
-        if (! name.containsOnly ("0123456789"))
-            continue;
-
-        // "pid (comm) state ppid ... starttime": the name may hold spaces and parentheses, so read from its end.
-        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
-        const auto close = stat.lastIndexOfChar (')');
-
-        if (close < 0)
-            continue;
-
-        ProcessEntry process;
-        process.pid = name.getIntValue();
-        process.name = stat.substring (stat.indexOfChar ('(') + 1, close);
-        const auto fields = juce::StringArray::fromTokens (stat.substring (close + 1).trim(), " ", "");
-
-        if (fields.size() < 20)
-            continue;
-
-        process.state = (char)fields[0][0];
-        process.parent = fields[1].getIntValue();
-        process.started = fields[19].getLargeIntValue();
-        all[process.pid] = process;
-    }
-
-    return all;
-}
-
-std::vector<ProcessEntry> descendants()
-{
-    const auto all = readProcesses();
-    std::multimap<int, int> children;
-
-    for (const auto& [pid, process] : all)
-        children.emplace (process.parent, pid);
-
-    std::vector<ProcessEntry> found;
-    std::vector<int> toVisit{ (int)getpid() };
-
-    while (! toVisit.empty())
-    {
-        const auto parent = toVisit.back();
-        toVisit.pop_back();
-        const auto range = children.equal_range (parent);
-
-        for (auto it = range.first; it != range.second; ++it)
-        {
-            found.push_back (all.at (it->second));
-            toVisit.push_back (it->second);
-        }
-    }
-
-    return found;
+    return ProcessTree::descendantsOf (getpid());
 }
 
 /** Of these processes, those still alive (the same pid and start), wherever their parent is now. */
-std::vector<ProcessEntry> stillAlive (const std::vector<ProcessEntry>& processes)
+std::vector<ProcessTree::Process> stillAlive (const std::vector<ProcessTree::Process>& processes)
 {
-    const auto all = readProcesses();
-    std::vector<ProcessEntry> alive;
+    std::vector<ProcessTree::Process> alive;
 
     for (const auto& process : processes)
-        if (const auto found = all.find (process.pid);
-            found != all.end() && found->second.started == process.started && found->second.state != 'Z')
-            alive.push_back (found->second);
+        if (! ProcessTree::hasEnded (process))
+            alive.push_back (process);
 
     return alive;
 }
 
-juce::String describe (const std::vector<ProcessEntry>& processes)
+juce::String describe (const std::vector<ProcessTree::Process>& processes)
 {
     juce::StringArray names;
 

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -82,6 +83,28 @@ inline double percentile (std::vector<double> values, double fraction)
     std::sort (values.begin(), values.end());
     const auto index = (size_t)juce::jlimit (0.0, (double)values.size() - 1.0, fraction * (double)(values.size() - 1));
     return values[index];
+}
+
+/** The head of a table of timings in milliseconds: median, an upper percentile (named), maximum and count per row,
+    after a label column this wide.
+*/
+inline void printTimingHeader (const juce::String& title, int labelWidth, const char* upperName)
+{
+    std::printf ("\n%s\n%-*s %9s %9s %9s %6s\n", title.toRawUTF8(), labelWidth, "ms", "median", upperName, "max",
+                 "count");
+}
+
+/** A row of that table; "none" when there are no values. */
+inline void printTimingRow (const char* label, const std::vector<double>& values, int labelWidth, double upper)
+{
+    if (values.empty())
+    {
+        std::printf ("%-*s %9s\n", labelWidth, label, "none");
+        return;
+    }
+
+    std::printf ("%-*s %9.2f %9.2f %9.2f %6d\n", labelWidth, label, percentile (values, 0.5),
+                 percentile (values, upper), percentile (values, 1.0), (int)values.size());
 }
 
 /** A pointer event at a point of the peer's window, as the window system hands it over, with the left button

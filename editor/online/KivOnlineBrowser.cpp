@@ -143,7 +143,6 @@ public:
         , collapseButton (collapseIconResource, juce::DrawableButton::ImageFitted, false, 0.25f, 1.0f)
         , patchIcon (cmn::BinResManager::getSvgDrawable (patchIconResource, 1.0f))
     {
-        installButton.setTooltip ("Load the patch to the device cell");
         expandButton.setIconAlpha (0.75f);
         collapseButton.setIconAlpha (0.75f);
 
@@ -777,9 +776,9 @@ bool KivOnlineBrowser::pageAboutToLoad (const juce::String& url)
     if (waitCursor == nullptr)
         waitCursor = std::make_unique<cmn::ScopedWaitCursor>();
 
+    // The panel's state change also ends a sound check.
     if (isForumPath (url))
     {
-        stopSoundCheck();
         setPanelState (loadingState);
         webView->lastForumAddress = url;
     }

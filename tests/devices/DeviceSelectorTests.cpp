@@ -13,15 +13,7 @@
 namespace
 {
 
-bool isLoading()
-{
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            if (alert->getName().startsWith ("Loading "))
-                return true;
-
-    return false;
-}
+using test::isLoading;
 
 /** Virtual pedals, the application object, a manager whose scans the test runs itself, and a selector. */
 class DeviceSelector : public ::testing::Test

@@ -172,15 +172,7 @@ protected:
         return test::pumpMessagesUntil ([this] { return ! manager->outcomes.empty(); }, timeoutMs);
     }
 
-    juce::AlertWindow* findLoadingWindow() const
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->getName().startsWith ("Loading "))
-                    return alert;
-
-        return nullptr;
-    }
+    juce::AlertWindow* findLoadingWindow() const { return test::findLoadingWindow(); }
 
     /** The cell numbers of the cell-data requests the pedal received, in order. */
     std::vector<int> requestedCells() const

@@ -4,10 +4,9 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivLoginForm.h"
 #include "editor/online/KivUploadPatchForm.h"
+#include "tests/online/ForumWindowFixture.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/MainWindowFixture.h"
-#include "tests/support/RecordedUrlOpener.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
@@ -48,31 +47,10 @@ private:
     bool ran = false;
 };
 
-/** A V3i in the main window, a forum stand-in with the demo account, and the browser opener recorded. */
-class ForumSession : public test::MainWindowFixture
+/** The forum session in the main window, through the forms a guitarist fills in. */
+class ForumSession : public test::ForumWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE (standIn.isListening());
-        standIn.addUser ("demo", "demo");
-
-        pedal = layer->addZxNPedal (test::SharedV3iPatch::model, test::SharedV3iPatch::firmware);
-        ASSERT_NE (pedal, nullptr);
-        ASSERT_TRUE (test::SharedV3iPatch::putOnPedal (*pedal));
-        openWindow();
-        ASSERT_TRUE (waitForEditorOf ("Vora V3i", 60000));
-        closeBoxes();
-        forum = manager->getForumManager();
-        ASSERT_NE (forum, nullptr);
-    }
-
-    bool perform (int command)
-    {
-        return client->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
-    }
-
     template<typename Form>
     Form* waitForForm (int timeoutMs = 20000)
     {
@@ -103,20 +81,11 @@ protected:
                                         20000);
     }
 
-    juce::StringArray openedAddresses() const { return opener.getOpened(); }
-
     static juce::String errorText()
     {
         auto* alert = test::findAlert ("Error");
         return alert != nullptr ? test::messageOf (alert) : juce::String();
     }
-
-    test::ForumStandIn standIn;
-    test::ScopedEnvironment forumAddress{ "CORVANE_FORUM_URL", standIn.getBaseUrl() };
-    test::ScopedEnvironment probeSites{ "CORVANE_PROBE_URLS", standIn.getBaseUrl() + "/" };
-    dori::VirtualZxNPedal* pedal = nullptr;
-    dori::KivForumManager* forum = nullptr;
-    test::RecordedUrlOpener opener;
 };
 
 TEST_F (ForumSession, ANewUserSignsInSharesThePatchAndTheNewThreadOpensInTheBrowser)

@@ -7,10 +7,9 @@
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/toolbars/KivCellSelector.h"
+#include "tests/online/ForumWindowFixture.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/patch_editor/RealPointer.h"
-#include "tests/support/MainWindowFixture.h"
-#include "tests/support/RecordedUrlOpener.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
 #include "tools/forum_standin/ForumStandIn.h"
@@ -138,23 +137,16 @@ juce::Image grabScreen (juce::Component& component)
     return result;
 }
 
-class OnlineBrowser : public test::MainWindowFixture
+class OnlineBrowser : public test::ForumWindowFixture
 {
 protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE (standIn.isListening());
-        standIn.addUser ("demo", "demo");
+        ForumWindowFixture::SetUp();
 
-        pedal = layer->addZxNPedal (test::SharedV3iPatch::model, test::SharedV3iPatch::firmware);
-        ASSERT_NE (pedal, nullptr);
-        ASSERT_TRUE (test::SharedV3iPatch::putOnPedal (*pedal));
-        openWindow();
-        ASSERT_TRUE (waitForEditorOf ("Vora V3i", 90000));
-        closeBoxes();
-        forum = manager->getForumManager();
-        ASSERT_NE (forum, nullptr);
+        if (HasFatalFailure())
+            return;
+
         device = client->getShownDevice();
         ASSERT_NE (device, nullptr);
 
@@ -178,11 +170,6 @@ protected:
                test::pumpMessagesUntil (
                    [this, cell] { return device->getCurrentCell() == cell && editor()->getShownCell() == cell; },
                    20000);
-    }
-
-    bool perform (int command)
-    {
-        return client->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
     }
 
     /** Online as a guitarist goes there: "Online", the sign-in form, then the slide. Returns the browser once its
@@ -295,19 +282,11 @@ protected:
         return test::pumpMessagesUntil ([&] { return pedal->getEditBuffer() == bytes; }, 10000);
     }
 
-    juce::StringArray openedAddresses() const { return opener.getOpened(); }
-
     static constexpr int startCell = 1;
 
-    test::ForumStandIn standIn;
-    test::ScopedEnvironment forumAddress{ "CORVANE_FORUM_URL", standIn.getBaseUrl() };
-    test::ScopedEnvironment probeSites{ "CORVANE_PROBE_URLS", standIn.getBaseUrl() + "/" };
-    dori::VirtualZxNPedal* pedal = nullptr;
-    dori::KivForumManager* forum = nullptr;
     std::shared_ptr<dori::KivDevice> device;
     juce::MemoryBlock sharedBytes, savedBytes;
     int patchThread = 0, foreignThread = 0, talkThread = 0;
-    test::RecordedUrlOpener opener;
 };
 
 TEST_F (OnlineBrowser, OpensOnTheModelsPatchListWithTheTopicHintAndReturnToEditorReleasesIt)

@@ -6,6 +6,7 @@
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/online/KivOnlineToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
+#include "tests/support/AlertWindows.h"
 #include "tests/support/CommandRecorder.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Snapshot.h"
@@ -37,9 +38,7 @@ protected:
     {
         app = dori::KivMain::getInstance();
         ASSERT_NE (app, nullptr);
-        auto* commandManager = app->getCommandManager();
-        commandManager->registerAllCommandsForTarget (&recorder);
-        commandManager->setFirstCommandTarget (&recorder);
+        recorder.install (*app->getCommandManager());
 
         manager = std::make_shared<CountingManager>();
         manager->addFound ("Vora V3i", "2.20");
@@ -50,8 +49,7 @@ protected:
     {
         juce::PopupMenu::dismissAllActiveMenus();
         test::pumpMessages (20);
-        app->getCommandManager()->setFirstCommandTarget (nullptr);
-        app->getCommandManager()->clearCommands();
+        test::CommandRecorder::uninstall (*app->getCommandManager());
         app->applyTheme (false);
         device.reset();
         manager.reset();
@@ -59,15 +57,7 @@ protected:
         test::pumpMessages (20);
     }
 
-    /** Clicks the button as the user would and returns the commands performed because of it. */
-    juce::Array<int> commandsOfClick (juce::Button& button)
-    {
-        recorder.performed.clear();
-        button.triggerClick();
-        test::pumpMessagesUntil ([this] { return ! recorder.performed.isEmpty(); }, 2000);
-        test::pumpMessages (30);
-        return recorder.performed;
-    }
+    juce::Array<int> commandsOfClick (juce::Button& button) { return recorder.commandsOfClick (button); }
 
     dori::KivMain* app = nullptr;
     test::CommandRecorder recorder{ commands };
@@ -416,15 +406,7 @@ protected:
         test::pumpMessages (20);
     }
 
-    static bool isLoading()
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->getName().startsWith ("Loading "))
-                    return true;
-
-        return false;
-    }
+    static bool isLoading() { return test::isLoading(); }
 
     void scan()
     {

@@ -1,4 +1,5 @@
 #include "editor/app/KivStringEncryptor.h"
+#include "tests/support/ProcessTree.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempHome.h"
@@ -12,8 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -27,6 +26,7 @@
 namespace
 {
 
+using test::ProcessTree;
 using test::ProgramRunner;
 using test::TempHome;
 using test::XDisplayDriver;
@@ -760,49 +760,9 @@ INSTANTIATE_TEST_SUITE_P (Pedals, ProgramFirstStart,
 
 //==============================================================================
 /** A process's descendants, from the process table. */
-/** A file of the process table, read to its end: the framework reads no further than the size it is told, 0. */
-std::string readProcFile (const juce::String& path)
+bool isWebViewProcess (const ProcessTree::Process& process)
 {
-    std::ifstream in (path.toStdString(), std::ios::binary);
-    return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
-}
-
-std::vector<pid_t> descendantsOf (pid_t root)
-{
-    std::map<pid_t, pid_t> parents;
-
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc"))
-    {
-        const auto pid = juce::String (entry.path().filename().string()).getIntValue();
-
-        if (pid <= 0)
-            continue;
-
-        // The parent is the fourth field, after the name in brackets, which may itself hold spaces.
-        const juce::String stat (readProcFile (entry.path().string() + "/stat"));
-        const auto fields =
-            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
-
-        if (fields.size() > 2)
-            parents[(pid_t)pid] = (pid_t)fields[1].getIntValue();
-    }
-
-    std::vector<pid_t> found{ root };
-
-    for (size_t i = 0; i < found.size(); ++i)
-        for (const auto& [pid, parent] : parents)
-            if (parent == found[i])
-                found.push_back (pid);
-
-    found.erase (found.begin());
-    return found;
-}
-
-bool isWebViewProcess (pid_t pid)
-{
-    // The arguments are separated by NULs, at which a text would end.
-    const auto arguments = readProcFile ("/proc/" + juce::String (pid) + "/cmdline");
-    return arguments.find ("--juce-gtkwebkitfork-child") != std::string::npos;
+    return ProcessTree::commandLine (process.pid).contains ("--juce-gtkwebkitfork-child");
 }
 
 /** Clicks with the X server's own pointer, as a hand would, at a point of the screen. */
@@ -869,27 +829,25 @@ TEST_F (ProgramStart, ASecondStartIsStillRefusedWhileTheOnlineBrowserShowsAPageA
     }
 
     ASSERT_TRUE (browserPageAsked()) << runner->getOutputTail();
-    std::vector<pid_t> webViews;
+    std::vector<ProcessTree::Process> webViews;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + 30000;
 
     while (webViews.empty() && juce::Time::getMillisecondCounterHiRes() < deadline)
     {
-        for (auto pid : descendantsOf (runner->getProcessId()))
-            if (isWebViewProcess (pid))
-                webViews.push_back (pid);
+        for (const auto& process : ProcessTree::descendantsOf (runner->getProcessId()))
+            if (isWebViewProcess (process))
+                webViews.push_back (process);
 
         juce::Thread::sleep (100);
     }
 
     // The web view is a second start of the program's own executable, let through before the lock is looked at.
-    juce::String seen;
-
-    for (auto pid : descendantsOf (runner->getProcessId()))
-        seen << pid << " " << juce::String (readProcFile ("/proc/" + juce::String (pid) + "/comm")).trim() << "; ";
-
-    ASSERT_EQ (webViews.size(), 1u) << "descendants: " << seen << "\n" << runner->getOutputTail();
+    ASSERT_EQ (webViews.size(), 1u) << "descendants: "
+                                    << ProcessTree::describe (ProcessTree::descendantsOf (runner->getProcessId()))
+                                    << "\n"
+                                    << runner->getOutputTail();
     juce::Thread::sleep (2000);
-    ASSERT_EQ (::kill (webViews[0], 0), 0) << "the web view's process ended";
+    ASSERT_EQ (::kill (webViews[0].pid, 0), 0) << "the web view's process ended";
 
     // A second start by the user still meets the lock: no window, and the page stays.
     display.takeMappedWindows();
@@ -902,21 +860,18 @@ TEST_F (ProgramStart, ASecondStartIsStillRefusedWhileTheOnlineBrowserShowsAPageA
         EXPECT_EQ (m.processId, (int)runner->getProcessId()) << "a window \"" << m.title << "\" of the second start";
 
     EXPECT_TRUE (runner->isRunning());
-    EXPECT_EQ (::kill (webViews[0], 0), 0) << "the web view's process ended";
+    EXPECT_EQ (::kill (webViews[0].pid, 0), 0) << "the web view's process ended";
 
     // Killed, the program takes its web view and WebKit's processes with it.
-    const auto left = descendantsOf (runner->getProcessId());
+    const auto left = ProcessTree::descendantsOf (runner->getProcessId());
     EXPECT_GE (left.size(), 1u);
     ASSERT_EQ (::kill (runner->getProcessId(), SIGKILL), 0);
     runner->waitForExit (exitTimeoutMs);
 
     const auto gone = [&left]
     {
-        for (auto pid : left)
-            if (::kill (pid, 0) == 0 && ! juce::String (readProcFile ("/proc/" + juce::String (pid) + "/stat"))
-                                              .fromLastOccurrenceOf (")", false, false)
-                                              .trim()
-                                              .startsWith ("Z"))
+        for (const auto& process : left)
+            if (! ProcessTree::hasEnded (process))
                 return false;
 
         return true;

@@ -7,6 +7,7 @@
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "editor/toolbars/KivWelcomeToolbar.h"
+#include "tests/support/AlertWindows.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
@@ -393,15 +394,7 @@ TEST_F (SelectorsOfOneWindow, ReopenThePedalTheyShowedOrElseTheFirstListed)
 namespace
 {
 
-bool isLoading()
-{
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            if (alert->getName().startsWith ("Loading "))
-                return true;
-
-    return false;
-}
+using test::isLoading;
 
 /** The virtual pedals R1ad (firmware 1.30) and V3i (2.20), found by a real scan, and a selector on screen. */
 class DeviceSelectorOnPedals : public ::testing::Test

@@ -29,9 +29,7 @@ protected:
     {
         app = dori::KivMain::getInstance();
         ASSERT_NE (app, nullptr);
-        auto* commandManager = app->getCommandManager();
-        commandManager->registerAllCommandsForTarget (&recorder);
-        commandManager->setFirstCommandTarget (&recorder);
+        recorder.install (*app->getCommandManager());
 
         manager = std::make_shared<test::StandInDeviceManager>();
         manager->addFound ("Vora V3i", "2.20");
@@ -43,8 +41,7 @@ protected:
     void TearDown() override
     {
         test::pumpMessages (20);
-        app->getCommandManager()->setFirstCommandTarget (nullptr);
-        app->getCommandManager()->clearCommands();
+        test::CommandRecorder::uninstall (*app->getCommandManager());
         app->applyTheme (false);
         device.reset();
         manager.reset();
@@ -52,15 +49,7 @@ protected:
         test::pumpMessages (20);
     }
 
-    /** Clicks the button as the user would and returns the commands performed because of it. */
-    juce::Array<int> commandsOfClick (juce::Button& button)
-    {
-        recorder.performed.clear();
-        button.triggerClick();
-        test::pumpMessagesUntil ([this] { return ! recorder.performed.isEmpty(); }, 2000);
-        test::pumpMessages (30);
-        return recorder.performed;
-    }
+    juce::Array<int> commandsOfClick (juce::Button& button) { return recorder.commandsOfClick (button); }
 
     static int imageOf (juce::Component* item)
     {

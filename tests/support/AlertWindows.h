@@ -45,4 +45,20 @@ inline bool isShowingProgress()
     return false;
 }
 
+/** The window that shows while a pedal is read ("Loading ..."), or null. */
+inline juce::AlertWindow* findLoadingWindow()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (alert->getName().startsWith ("Loading "))
+                return alert;
+
+    return nullptr;
+}
+
+inline bool isLoading()
+{
+    return findLoadingWindow() != nullptr;
+}
+
 } // namespace test

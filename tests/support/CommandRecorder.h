@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <initializer_list>
@@ -21,6 +23,30 @@ public:
     explicit CommandRecorder (std::initializer_list<Command> table)
         : commands (table)
     {
+    }
+
+    /** Becomes the command manager's table and first target. */
+    void install (juce::ApplicationCommandManager& manager)
+    {
+        manager.registerAllCommandsForTarget (this);
+        manager.setFirstCommandTarget (this);
+    }
+
+    /** Leaves the command manager without a target and without commands. */
+    static void uninstall (juce::ApplicationCommandManager& manager)
+    {
+        manager.setFirstCommandTarget (nullptr);
+        manager.clearCommands();
+    }
+
+    /** Clicks the button as the user would and returns the commands performed because of it. */
+    juce::Array<int> commandsOfClick (juce::Button& button)
+    {
+        performed.clear();
+        button.triggerClick();
+        pumpMessagesUntil ([this] { return ! performed.isEmpty(); }, 2000);
+        pumpMessages (30);
+        return performed;
     }
 
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }

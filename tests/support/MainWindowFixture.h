@@ -70,15 +70,7 @@ protected:
         test::pumpMessages (30);
     }
 
-    static bool isLoading()
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (alert->getName().startsWith ("Loading "))
-                    return true;
-
-        return false;
-    }
+    static bool isLoading() { return test::isLoading(); }
 
     /** Makes the main window as the program does and puts it on the display. */
     void openWindow()

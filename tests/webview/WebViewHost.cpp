@@ -1,6 +1,8 @@
 // A small program with a window that shows one page in a web view, for the tests that kill a program which shows
 // one. It prints "child <pid>" for the web view's process and "loaded <url>" once the page is shown.
 
+#include "tests/support/ProcessTree.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstdio>
@@ -29,36 +31,11 @@ public:
     }
 
 private:
-    // /proc files give their size as 0, which juce::File::loadFileAsString takes for an empty file.
-    static juce::String readWhole (const juce::File& file)
-    {
-        juce::FileInputStream in (file);
-        juce::MemoryOutputStream text;
-        char buffer[4096];
-
-        for (int count = 1; in.openedOk() && count > 0;)
-        {
-            count = in.read (buffer, sizeof (buffer));
-
-            if (count > 0)
-                text.write (buffer, (size_t)count);
-        }
-
-        return text.toString();
-    }
-
     static void announceChildren()
     {
         // The web view's process is the only child this program has.
-        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
-        {
-            const auto stat = readWhole (entry.getChildFile ("stat"));
-            const auto fields =
-                juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
-
-            if (fields.size() > 1 && fields[1].getIntValue() == (int)::getpid())
-                std::printf ("child %s\n", entry.getFileName().toRawUTF8());
-        }
+        for (const auto& child : test::ProcessTree::childrenOf (::getpid()))
+            std::printf ("child %d\n", (int)child.pid);
     }
 
     juce::String page;

@@ -1,5 +1,5 @@
+#include "tests/support/ProcessTree.h"
 #include "tests/support/ProgramRunner.h"
-#include "tests/webview/ProcessTree.h"
 #include "tests/webview/WebViewFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "editor/online/KivWebViewSupport.h"
 #include "tests/support/MessagePump.h"
-#include "tests/webview/ProcessTree.h"
+#include "tests/support/ProcessTree.h"
 #include "tests/webview/WebViewFixture.h"
 
 #include <gtest/gtest.h>

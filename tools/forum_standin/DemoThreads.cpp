@@ -64,6 +64,28 @@ juce::MemoryBlock writeFile (dori::KivDevice& device, const dori::KivPresetInfo&
     return error.isEmpty() ? bytes : juce::MemoryBlock();
 }
 
+/** The record as a demo thread's attachment: its file as the share form names it and the export writes it. */
+bool addPatchFile (dori::KivDevice& device, const dori::KivPresetInfo& record, const juce::String& modelName,
+                   const juce::String& portName, const juce::String& firmware, int cell,
+                   std::vector<DemoThreads::PatchFile>& files, juce::String& error)
+{
+    DemoThreads::PatchFile file;
+    file.patchName = record.getName().trim();
+    file.fileName = dori::KivFileManager::makeTemporaryPatchFile (file.patchName, device.getModelCode()).getFileName();
+    file.bytes = writeFile (device, record, file.fileName, error);
+    file.shareId = juce::String (device.getModelIndex());
+    file.modelName = modelName;
+    file.portName = portName;
+    file.firmware = firmware;
+    file.cell = cell;
+
+    if (file.bytes.isEmpty())
+        return false;
+
+    files.push_back (file);
+    return true;
+}
+
 /** The pedal's cells as records of its model, read the way an opened device holds them. */
 bool exportClassic (const dori::VirtualPedal& pedal, int cellsEach, std::vector<DemoThreads::PatchFile>& files,
                     juce::String& error)
@@ -93,21 +115,9 @@ bool exportClassic (const dori::VirtualPedal& pedal, int cellsEach, std::vector<
         dori::KivPresetInfo record;
         record.assign (device.get(), cell, codec.getName(), factory[(size_t)cell].description, rawOf (bytes));
 
-        DemoThreads::PatchFile file;
-        file.patchName = record.getName().trim();
-        file.fileName =
-            dori::KivFileManager::makeTemporaryPatchFile (file.patchName, device->getModelCode()).getFileName();
-        file.bytes = writeFile (*device, record, file.fileName, error);
-        file.shareId = juce::String (device->getModelIndex());
-        file.modelName = model.name;
-        file.portName = pedal.getPortName();
-        file.firmware = pedal.getFirmwareVersion();
-        file.cell = cell;
-
-        if (file.bytes.isEmpty())
+        if (! addPatchFile (*device, record, model.name, pedal.getPortName(), pedal.getFirmwareVersion(), cell, files,
+                            error))
             return false;
-
-        files.push_back (file);
     }
 
     return true;
@@ -143,21 +153,9 @@ bool exportZxN (const dori::VirtualZxNPedal& pedal, int cellsEach, std::vector<D
             return false;
         }
 
-        DemoThreads::PatchFile file;
-        file.patchName = record.getName().trim();
-        file.fileName =
-            dori::KivFileManager::makeTemporaryPatchFile (file.patchName, device->getModelCode()).getFileName();
-        file.bytes = writeFile (*device, record, file.fileName, error);
-        file.shareId = juce::String (device->getModelIndex());
-        file.modelName = config.modelName;
-        file.portName = pedal.getPortName();
-        file.firmware = config.firmware;
-        file.cell = cell;
-
-        if (file.bytes.isEmpty())
+        if (! addPatchFile (*device, record, config.modelName, pedal.getPortName(), config.firmware, cell, files,
+                            error))
             return false;
-
-        files.push_back (file);
     }
 
     return true;

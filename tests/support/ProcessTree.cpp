@@ -1,4 +1,4 @@
-#include "tests/webview/ProcessTree.h"
+#include "tests/support/ProcessTree.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,29 +6,27 @@
 namespace test
 {
 
-juce::String ProcessTree::readProcFile (const juce::String& path)
+juce::MemoryBlock ProcessTree::readProcBytes (const juce::String& path)
 {
     // /proc files give their size as 0, which juce::File::loadFileAsString takes for an empty file.
+    juce::MemoryBlock bytes;
     const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
-        return {};
+        return bytes;
 
-    juce::MemoryOutputStream text;
     char buffer[4096];
 
-    for (;;)
-    {
-        const auto count = ::read (fd, buffer, sizeof (buffer));
-
-        if (count <= 0)
-            break;
-
-        text.write (buffer, (size_t)count);
-    }
+    for (auto count = ::read (fd, buffer, sizeof (buffer)); count > 0; count = ::read (fd, buffer, sizeof (buffer)))
+        bytes.append (buffer, (size_t)count);
 
     ::close (fd);
-    return text.toString();
+    return bytes;
+}
+
+juce::String ProcessTree::readProcFile (const juce::String& path)
+{
+    return readProcBytes (path).toString();
 }
 
 ProcessTree::Status ProcessTree::readStatus (pid_t pid)
@@ -59,9 +57,9 @@ ProcessTree::Status ProcessTree::readStatus (pid_t pid)
     return status;
 }
 
-std::vector<ProcessTree::Process> ProcessTree::childrenOf (pid_t parent)
+std::vector<std::pair<ProcessTree::Process, pid_t>> ProcessTree::readAll()
 {
-    std::vector<Process> children;
+    std::vector<std::pair<Process, pid_t>> all;
 
     for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
@@ -72,15 +70,28 @@ std::vector<ProcessTree::Process> ProcessTree::childrenOf (pid_t parent)
 
         const auto status = readStatus (pid);
 
-        if (status.found && status.parent == parent)
-            children.push_back ({ pid, status.startTime, status.name });
+        if (status.found)
+            all.push_back ({ { pid, status.startTime, status.name, status.state }, status.parent });
     }
+
+    return all;
+}
+
+std::vector<ProcessTree::Process> ProcessTree::childrenOf (pid_t parent)
+{
+    std::vector<Process> children;
+
+    for (const auto& [process, itsParent] : readAll())
+        if (itsParent == parent)
+            children.push_back (process);
 
     return children;
 }
 
 std::vector<ProcessTree::Process> ProcessTree::descendantsOf (pid_t ancestor)
 {
+    // One reading of the table for the whole walk.
+    const auto all = readAll();
     std::vector<Process> found;
     std::vector<pid_t> toVisit{ ancestor };
 
@@ -89,14 +100,29 @@ std::vector<ProcessTree::Process> ProcessTree::descendantsOf (pid_t ancestor)
         const auto parent = toVisit.back();
         toVisit.pop_back();
 
-        for (const auto& child : childrenOf (parent))
+        for (const auto& [process, itsParent] : all)
         {
-            found.push_back (child);
-            toVisit.push_back (child.pid);
+            if (itsParent == parent)
+            {
+                found.push_back (process);
+                toVisit.push_back (process.pid);
+            }
         }
     }
 
     return found;
+}
+
+juce::String ProcessTree::commandLine (pid_t pid)
+{
+    // The arguments are separated by NULs, at which a text would end.
+    auto bytes = readProcBytes ("/proc/" + juce::String (pid) + "/cmdline");
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        if (bytes[i] == 0)
+            bytes[i] = ' ';
+
+    return bytes.toString().trim();
 }
 
 bool ProcessTree::hasEnded (const Process& process)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace test
@@ -19,6 +20,7 @@ public:
         pid_t pid = 0;
         unsigned long long startTime = 0;
         juce::String name;
+        char state = '?';
     };
 
     /** The processes whose parent is the given one, as they are now. */
@@ -36,6 +38,9 @@ public:
     /** A file of /proc, read whole. */
     static juce::String readProcFile (const juce::String& path);
 
+    /** The process's arguments, separated by blanks (empty when it has gone). */
+    static juce::String commandLine (pid_t pid);
+
     /** "name (pid)" for each, for a failure message. */
     static juce::String describe (const std::vector<Process>& processes);
 
@@ -51,6 +56,10 @@ private:
     };
 
     static Status readStatus (pid_t pid);
+    static juce::MemoryBlock readProcBytes (const juce::String& path);
+
+    /** Every process now, with its parent. */
+    static std::vector<std::pair<Process, pid_t>> readAll();
 };
 
 } // namespace test
