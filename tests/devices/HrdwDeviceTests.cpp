@@ -853,6 +853,38 @@ TEST_F (HrdwDevice, TakesTheCurrentPatchWhenItChangedOnThePedal)
     EXPECT_EQ (listener.documentChanges, 2);
 }
 
+TEST_F (HrdwDevice, AReadBackAnsweredWhileAnEditWaitsToBeSentLeavesTheEditInTheCell)
+{
+    openIdentified();
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (1));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 1; }, 2000));
+
+    // The poll asks for the edit buffer; the guitarist's edit comes before the answer does.
+    tickAt (200);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    auto edited = patchOf (1);
+    edited[10] ^= 0x01;
+    device->setCellRawData (1, std::make_shared<dori::KivRawPresetData> (makeMessage (edited)));
+    device->sendPatchData (false, nullptr);
+
+    // The answer holds the buffer as it was before the edit: the cell keeps the edit, which is then sent.
+    test::pumpMessages (100);
+    EXPECT_EQ (bytesOf (*device->getCellRawData (1)), edited);
+
+    pedal->clearLog();
+    tickAt (300);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    ASSERT_EQ (received().size(), 1u);
+    EXPECT_EQ (received()[0].first, edited);
+    EXPECT_EQ (bytesOf (pedal->getEditBuffer()), edited);
+
+    // A read-back asked once the edit has gone out is taken again.
+    tickAt (500);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+    EXPECT_EQ (bytesOf (*device->getCellRawData (1)), edited);
+}
+
 TEST_F (HrdwDevice, StoresACellDataReplyAsTheCellsPatch)
 {
     openIdentified();

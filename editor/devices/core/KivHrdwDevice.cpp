@@ -562,6 +562,12 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
         if (readBackGeneration.load() != editBufferGeneration.load())
             return;
 
+        // Nor while a selection or a patch write waits to be sent: the program's copy is newer than the pedal's
+        // buffer, and taking the answer would drop an edit the pedal is about to get.
+        for (const auto& queued : sendQueue)
+            if (queued.kind == selectCellKind || queued.kind == patchDataKind)
+                return;
+
         // An edit buffer of another length than the model's is no patch: the cell keeps the one it has.
         if (isCellInList (cell) && (length <= 0 || message.getRawDataSize() == length))
         {
