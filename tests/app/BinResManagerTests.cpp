@@ -622,3 +622,86 @@ TEST (BinResManager, ButtonImagesOfAResourceThatIsNoIconLeaveEveryOutputAlone)
             EXPECT_EQ (output, previous);
     }
 }
+
+//==============================================================================
+TEST (BinResManager, ShowsADrawingOfItsOwnWhereverTheProgramShowsAResource)
+{
+    const auto sources = readSourceTable();
+
+    if (sources.size() != (size_t)lastId)
+        GTEST_SKIP() << "the resource sources are not beside the tests";
+
+    // make_resources.py names what nothing shows "NNN-icon.svg" (one of six stock shapes) or "NNN-unused-...".
+    const auto isPlaceholderName = [] (const juce::File& file)
+    {
+        const auto name = file.getFileName().fromFirstOccurrenceOf ("-", false, false);
+        return name == "icon.svg" || name.startsWith ("unused-");
+    };
+
+    std::vector<std::pair<int, juce::MemoryBlock>> placeholders;
+
+    for (const auto& [id, file] : sources)
+    {
+        if (isPlaceholderName (file))
+        {
+            juce::MemoryBlock content;
+            ASSERT_TRUE (BinResManager::getResource (id, content));
+            placeholders.emplace_back (id, content);
+        }
+    }
+
+    struct Place
+    {
+        const char* where;
+        std::vector<int> ids;
+    };
+
+    // Every id a class of the program hands to the resources to show, by the place that shows it. The toolbars'
+    // empty slot (9) is left out: it is meant to draw nothing, which the placeholder button test holds.
+    const Place places[] = {
+        { "the editor toolbar", { 20, 2, 3, 143, 145, 141, 117, 39, 35, 13 } },
+        { "the welcome toolbar", { 20, 141, 13 } },
+        { "the online toolbar", { 5, 6, 15, 117 } },
+        { "the patch list's toolbar", { 119, 118, 155, 107, 105, 136, 104 } },
+        { "the ribbon", { 111, 113, 106, 125, 142, 129, 39, 131, 151, 141, 117, 25, 13, 1 } },
+        { "the lobby", { 4, 12, 28, 140, 68 } },
+        { "dialogs, menu buttons and docking panels", { 8, 21, 31, 32, 33, 34 } },
+        { "the online browser and the forum", { 22, 23, 116, 61, 101, 103 } },
+        { "the effects chain and its tiles", { 10, 28, 101, 103, 21, 121, 156, 55, 56, 24 } },
+        { "parameter controls and the tuner", { 54, 57, 58, 59, 39 } },
+        { "panel titles and the update dialog", { 16 } },
+        { "the main window and the welcome view",
+          { 68, 62, 63, 64, 67, 65, 66, 69, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86 } },
+        { "the quick-start guide", { 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98 } },
+    };
+
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.where);
+
+        for (int id : place.ids)
+        {
+            SCOPED_TRACE (id);
+            const auto& file = sources.at (id);
+            EXPECT_FALSE (isPlaceholderName (file)) << file.getFileName();
+
+            juce::MemoryBlock content;
+            ASSERT_TRUE (BinResManager::getResource (id, content));
+
+            // A meaningful name over a stock shape would still be a placeholder.
+            for (const auto& [placeholderId, placeholderContent] : placeholders)
+                EXPECT_FALSE (content == placeholderContent) << "drawn like placeholder " << placeholderId;
+
+            if (isSvgIcon (id))
+            {
+                std::unique_ptr<juce::Drawable> icon (BinResManager::getSvgDrawable (id, 1.0f));
+                ASSERT_NE (icon, nullptr);
+                EXPECT_FALSE (icon->getDrawableBounds().isEmpty());
+            }
+            else
+            {
+                EXPECT_TRUE (BinResManager::getImage (id).isValid());
+            }
+        }
+    }
+}
