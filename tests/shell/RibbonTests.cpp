@@ -256,10 +256,10 @@ TEST_F (Ribbon, TwinsRescanAndTheBrowserButtonsFollowTheClientWindowsPageAndMode
     {
         SCOPED_TRACE (e.state);
         settle();
-        EXPECT_EQ (buttonsOrTwins(), e.buttonsOrTwins);
+        EXPECT_EQ (buttonsOrTwins(), juce::String (e.buttonsOrTwins));
         EXPECT_EQ (isShown (ribbon->getCommandButton (10011)), e.rescan);
         EXPECT_EQ (isShown (ribbon->getCommandButton (10010)), e.eject);
-        EXPECT_EQ (browserEnabled(), e.browser);
+        EXPECT_EQ (browserEnabled(), juce::String (e.browser));
     };
 
     // The pedal's editor comes through the client window's page change alone.
@@ -345,7 +345,7 @@ TEST_P (RibbonOnPedal, ShowsTunerAndTapTempoOnlyForAPedalThatHasThem)
     ASSERT_TRUE (waitForEditorOf (juce::String ("Vora ") + c.model));
     closeBoxes();
     makeRibbon();
-    EXPECT_EQ (buttonsOrTwins(), c.buttonsOrTwins);
+    EXPECT_EQ (buttonsOrTwins(), juce::String (c.buttonsOrTwins));
 }
 
 INSTANTIATE_TEST_SUITE_P (Pedals, RibbonOnPedal, ::testing::ValuesIn (pedalFeatures),
@@ -421,7 +421,6 @@ TEST_F (Ribbon, LooksRightOnThePedalsEditorAndWithoutAPedal)
 {
     openQuietly();
     makeRibbon();
-    ribbon->setSize (1500, ribbon->getHeight());
     const auto withoutPedal = test::snapshotOf (*ribbon);
     test::writeSnapshot (withoutPedal, "ribbon-no-pedal");
 
