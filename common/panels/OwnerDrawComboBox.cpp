@@ -24,9 +24,28 @@ void OwnerDrawComboBox::ComboMenuItem::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+OwnerDrawComboBox::ComboLabel::ComboLabel (OwnerDrawComboBox& b)
+    : box (&b)
+{
+}
+
+void OwnerDrawComboBox::ComboLabel::paint (juce::Graphics& g)
+{
+    box->drawComboItem (g, box->getSelectedId(), getLocalBounds(), false, box->isEnabled(), false);
+}
+
+//==============================================================================
 OwnerDrawComboBox::OwnerDrawComboBox()
     : AppComboBox (juce::String())
+    , ComboTextBoxSource (static_cast<juce::ComboBox&> (*this))
 {
+    // The framework gave the plain label while only the combo box existed; now the look-and-feel finds this.
+    lookAndFeelChanged();
+}
+
+juce::Label* OwnerDrawComboBox::createComboTextBox()
+{
+    return new ComboLabel (*this);
 }
 
 juce::PopupMenu OwnerDrawComboBox::createPopupMenu()

@@ -1,15 +1,20 @@
 #pragma once
 
 #include "common/controls/AppComboBox.h"
+#include "common/controls/AppLabel.h"
+#include "common/ui/ComboTextBoxSource.h"
 
 namespace cmn
 {
 
-/** A combo box whose popup items its subclass draws. */
-class OwnerDrawComboBox : public AppComboBox
+/** A combo box whose popup items its subclass draws, and whose face shows the selected item drawn the same way. */
+class OwnerDrawComboBox
+    : public AppComboBox
+    , private ComboTextBoxSource
 {
 public:
     class ComboMenuItem;
+    class ComboLabel;
 
     OwnerDrawComboBox();
 
@@ -22,7 +27,23 @@ public:
                                 bool isEnabled, bool isTicked) = 0;
 
 private:
+    juce::Label* createComboTextBox() override;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (OwnerDrawComboBox)
+};
+
+/** The text box of an owner-drawn combo box: it draws the selected item with the combo box's item painter
+    instead of writing the item's text.
+*/
+class OwnerDrawComboBox::ComboLabel : public AppLabel
+{
+public:
+    explicit ComboLabel (OwnerDrawComboBox& box);
+
+    void paint (juce::Graphics&) override;
+
+private:
+    OwnerDrawComboBox* box;
 };
 
 /** One drawn item of the popup, as large as the combo box. */

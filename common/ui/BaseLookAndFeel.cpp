@@ -4,6 +4,7 @@
 #include "common/ui/BarPainter.h"
 #include "common/ui/ButtonPainter.h"
 #include "common/ui/ColourLookup.h"
+#include "common/ui/ComboTextBoxSource.h"
 #include "common/ui/FileIcons.h"
 #include "common/ui/GlyphPainter.h"
 #include "common/ui/MenuPainter.h"
@@ -477,8 +478,11 @@ juce::Font BaseLookAndFeel::getComboBoxFont (juce::ComboBox& box)
     return TextPainter::getComboBoxFont (*this, box);
 }
 
-juce::Label* BaseLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
+juce::Label* BaseLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
 {
+    if (auto* source = ComboTextBoxSource::findFor (box))
+        return source->createComboTextBox();
+
     return TextPainter::createComboBoxTextBox (*this);
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "tests/devices/MidiRecorder.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,76 @@ TEST (ZxNCodecs, TheChecksumIsTheComplementOfTheStandardCrc32)
     EXPECT_EQ (ZxNUtils::crc32 (zeros.get(), 512), 0x4D558A87u);
 }
 
+TEST (ZxNCodecs, ABlockPassesItsCrcCheckAndOneFlippedBitFailsIt)
+{
+    std::mt19937 random (11);
+
+    for (int length = 2; length <= 40; ++length)
+    {
+        const auto data = randomBytes (random, length);
+        const auto crc = ZxNUtils::crc32 (data.getRawDataPointer(), (juce::uint32)length);
+        const auto crc5 = ZxNUtils::encodeBitStream32 (crc);
+        const auto encoded = ZxNUtils::encodeBitStream (data.getRawDataPointer(), length);
+
+        ASSERT_TRUE (ZxNUtils::checkCrc (encoded, encoded.size(), crc5)) << length;
+
+        // Every wire bit that carries data (wire bit 7i+b is data bit 7i+b; the rest of the last byte is fill).
+        for (int bit = 0; bit < 8 * length; ++bit)
+        {
+            auto damaged = encoded;
+            damaged.getReference (bit / 7) ^= (juce::uint8) (1 << (bit % 7));
+            ASSERT_FALSE (ZxNUtils::checkCrc (damaged, damaged.size(), crc5)) << length << " data bit " << bit;
+        }
+
+        for (int bit = 0; bit < 32; ++bit)
+        {
+            auto damaged = crc5;
+            damaged.getReference (bit / 7) ^= (juce::uint8) (1 << (bit % 7));
+            ASSERT_FALSE (ZxNUtils::checkCrc (encoded, encoded.size(), damaged)) << length << " crc bit " << bit;
+        }
+    }
+}
+
+TEST (ZxNCodecs, TheCrcCheckReadsOnlyTheGivenLengthAndFailsOnShortInput)
+{
+    // 14 bytes travel as 16; the first 8 wire bytes carry exactly the first 7.
+    const auto data = bytesOf ("01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E");
+    const auto encoded = ZxNUtils::encodeBitStream (data.getRawDataPointer(), data.size());
+    const auto crcOf = [] (const Bytes& bytes, int count)
+    { return ZxNUtils::encodeBitStream32 (ZxNUtils::crc32 (bytes.getRawDataPointer(), (juce::uint32)count)); };
+    const auto whole = crcOf (data, 14);
+    const auto firstSeven = crcOf (data, 7);
+    const auto nothing = crcOf (data, 0);
+    auto fourCrcBytes = whole;
+    fourCrcBytes.removeLast();
+
+    struct Case
+    {
+        const char* what;
+        Bytes block;
+        int length;
+        Bytes crc5;
+        bool passes;
+    };
+
+    const Case cases[] = {
+        { "the whole block", encoded, 16, whole, true },
+        { "its first 8 bytes against the crc of the first 7", encoded, 8, firstSeven, true },
+        { "its first 8 bytes against the whole crc", encoded, 8, whole, false },
+        { "no bytes against the crc of nothing", encoded, 0, nothing, true },
+        { "an empty block against the crc of nothing", Bytes(), 0, nothing, true },
+        { "a length beyond the block", encoded, 17, whole, false },
+        { "a length far beyond the block", encoded, 1 << 30, whole, false },
+        { "an empty block with a length", Bytes(), 5, nothing, false },
+        { "a negative length", encoded, -1, nothing, false },
+        { "four crc bytes", encoded, 16, fourCrcBytes, false },
+        { "no crc bytes", encoded, 16, Bytes(), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ZxNUtils::checkCrc (c.block, c.length, c.crc5), c.passes) << c.what;
+}
+
 //==============================================================================
 TEST (ZxNBitFields, ReadAndWriteTheirPartsAndSkipBytesBeyondTheBuffer)
 {
@@ -238,4 +309,120 @@ TEST (ZxNTexts, NamesFillTheirFieldsAndComeBackWithoutPadding)
     // Bytes that are not UTF-8 still give a text, one character each.
     const auto latin = bytesOf ("41 E9 42");
     EXPECT_EQ (ZxNUtils::stringFromBytes (latin.getRawDataPointer(), latin.size()).length(), 3);
+}
+
+TEST (ZxNTexts, HexadecimalIsLowerCaseAndPaddedWithZerosToTheDigitsAsked)
+{
+    struct Case
+    {
+        int value;
+        int digits;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { 0, 0, "0" },
+        { 0, 4, "0000" },
+        { 10, 1, "a" },
+        { 255, 2, "ff" },
+        { 255, 4, "00ff" },
+        { 0xABC, 2, "abc" },
+        { 0x1234ABCD, 4, "1234abcd" },
+        { 0x7F, 10, "000000007f" },
+        { -1, 2, "ffffffff" },
+        { 10, -3, "a" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ZxNUtils::toPaddedHex (c.value, c.digits), juce::String (c.text)) << c.value << ", " << c.digits;
+}
+
+//==============================================================================
+namespace
+{
+class ZxNDownload : public ::testing::Test
+{
+protected:
+    ZxNDownload()
+    {
+        binary.append ("\x00\x01\xFE\xFF module", 11);
+        server.setReply ("/module.bin", okWith (binary));
+        server.setReply ("/broken", 500, "no");
+        previous.append ("kept", 4);
+        target = previous;
+    }
+
+    static test::LocalHttpServer::Reply okWith (const juce::MemoryBlock& bytes)
+    {
+        test::LocalHttpServer::Reply reply;
+        reply.bytes = bytes;
+        reply.contentType = "application/octet-stream";
+        return reply;
+    }
+
+    /** "/hop1" redirects to "/hop2" and so on; "/hop<count>" redirects to "/module.bin". */
+    void addRedirectChain (int count)
+    {
+        for (int hop = 1; hop <= count; ++hop)
+        {
+            test::LocalHttpServer::Reply moved;
+            moved.status = 302;
+            moved.contentType = {};
+            moved.extraHeaders =
+                "Location: " + server.getUrl (hop < count ? "/hop" + juce::String (hop + 1) : "/module.bin") + "\r\n";
+            server.setReply ("/hop" + juce::String (hop), moved);
+        }
+    }
+
+    juce::String download (const juce::String& url) { return ZxNUtils::downloadToMemory (juce::URL (url), target); }
+
+    test::LocalHttpServer server;
+    juce::MemoryBlock binary, previous, target;
+};
+} // namespace
+
+TEST_F (ZxNDownload, AnOkReplyReplacesTheBlocksContentWithTheWholeReply)
+{
+    ASSERT_TRUE (server.isListening());
+
+    EXPECT_EQ (download (server.getUrl ("/module.bin")), juce::String());
+    EXPECT_TRUE (target == binary) << juce::String::toHexString (target.getData(), (int)target.getSize());
+    EXPECT_EQ (server.getRequestLines(), juce::StringArray ({ "GET /module.bin HTTP/1.1" }));
+
+    server.setReply ("/empty", okWith ({}));
+    EXPECT_EQ (download (server.getUrl ("/empty")), juce::String());
+    EXPECT_EQ (target.getSize(), 0u);
+}
+
+TEST_F (ZxNDownload, AnyOtherAnswerLeavesTheBlockAsItWasAndNamesTheAddress)
+{
+    ASSERT_TRUE (server.isListening());
+    const auto closed = "http://127.0.0.1:" + juce::String (test::LocalHttpServer::findClosedPort()) + "/module.bin";
+
+    for (const auto& url : { server.getUrl ("/missing"), server.getUrl ("/broken"), closed })
+    {
+        EXPECT_EQ (download (url), "Unable to download from url: " + url);
+        EXPECT_TRUE (target == previous) << url;
+    }
+}
+
+TEST_F (ZxNDownload, RedirectsAreFollowedUpToFive)
+{
+    ASSERT_TRUE (server.isListening());
+    addRedirectChain (5);
+
+    EXPECT_EQ (download (server.getUrl ("/hop1")), juce::String());
+    EXPECT_TRUE (target == binary);
+    EXPECT_EQ (server.getNumRequests(), 6);
+}
+
+TEST_F (ZxNDownload, ASixthRedirectIsNotFollowedAndLeavesTheBlockAsItWas)
+{
+    ASSERT_TRUE (server.isListening());
+    addRedirectChain (6);
+    const auto url = server.getUrl ("/hop1");
+
+    EXPECT_EQ (download (url), "Unable to download from url: " + url);
+    EXPECT_TRUE (target == previous);
+    EXPECT_FALSE (server.getRequestLines().contains ("GET /module.bin HTTP/1.1"));
 }

@@ -210,6 +210,18 @@ juce::uint32 ZxNUtils::crc32 (const void* data, juce::uint32 length)
     return crc;
 }
 
+bool ZxNUtils::checkCrc (const Bytes& encoded, int length, const Bytes& crc5)
+{
+    if (length < 0 || length > encoded.size() || crc5.size() < 5)
+        return false;
+
+    const auto decoded = decodeBitStream (encoded.begin(), length);
+    const auto expected = (juce::uint32)crc5[0] | (juce::uint32)crc5[1] << 7 | (juce::uint32)crc5[2] << 14 |
+                          (juce::uint32)crc5[3] << 21 | (juce::uint32)crc5[4] << 28;
+
+    return crc32 (decoded.begin(), (juce::uint32)decoded.size()) == expected;
+}
+
 //==============================================================================
 juce::int64 ZxNUtils::getBitField (const juce::uint8* data, int length, const BitField& field)
 {
@@ -316,6 +328,35 @@ void ZxNUtils::copyStringToBuffer (const juce::String& text, juce::uint8* buffer
     const auto count = juce::jmin (size, text.length(), bytes);
 
     memcpy (buffer, utf8.getAddress(), (size_t)juce::jmax (0, count));
+}
+
+juce::String ZxNUtils::toPaddedHex (int value, int digits)
+{
+    auto text = juce::String::toHexString (value).toLowerCase();
+
+    while (text.length() < digits)
+        text = "0" + text;
+
+    return text;
+}
+
+//==============================================================================
+juce::String ZxNUtils::downloadToMemory (const juce::URL& url, juce::MemoryBlock& target)
+{
+    int status = 0;
+    const auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                   .withConnectionTimeoutMs (10000)
+                                                   .withNumRedirectsToFollow (5)
+                                                   .withStatusCode (&status));
+
+    if (stream == nullptr || status != 200)
+        return "Unable to download from url: " + url.toString (true);
+
+    // Read aside first: a reply cut short must not leave half of it in place of what the caller had.
+    juce::MemoryBlock content;
+    stream->readIntoMemoryBlock (content);
+    target = std::move (content);
+    return {};
 }
 
 } // namespace dori

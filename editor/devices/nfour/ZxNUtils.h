@@ -65,6 +65,12 @@ public:
     */
     static juce::uint32 crc32 (const void* data, juce::uint32 length);
 
+    /** Whether the crc of what the first length bytes of a bit-stream block decode to is the number in crc5,
+        five 7-bit groups, least significant first. A length beyond the block, or fewer than five crc bytes,
+        fails instead of reading past them.
+    */
+    static bool checkCrc (const Bytes& encoded, int length, const Bytes& crc5);
+
     //==============================================================================
     /** Reads a field; parts whose byte lies outside the buffer contribute nothing. */
     static juce::int64 getBitField (const juce::uint8* data, int length, const BitField& field);
@@ -90,6 +96,15 @@ public:
         name fields. Bytes of the buffer beyond them are left as they are.
     */
     static void copyStringToBuffer (const juce::String& text, juce::uint8* buffer, int size);
+
+    /** Lower-case hexadecimal, led by "0" characters up to at least digits characters. */
+    static juce::String toPaddedHex (int value, int digits);
+
+    //==============================================================================
+    /** Fetches the address (10 s to connect, up to 5 redirects). Only a 200 replaces the block's content, with
+        the whole reply; anything else leaves the block as it was. Returns an empty text, or the error.
+    */
+    static juce::String downloadToMemory (const juce::URL& url, juce::MemoryBlock& target);
 };
 
 } // namespace dori
