@@ -64,10 +64,16 @@ juce::PopupMenu OwnerDrawComboBox::createPopupMenu()
             else if (item.isSectionHeader)
                 menu.addSectionHeader (item.text);
             else if (item.itemID != 0)
-                menu.addCustomItem (
-                    item.itemID,
-                    std::make_unique<ComboMenuItem> (*this, item.itemID, item.isEnabled, item.itemID == selectedId),
-                    nullptr, item.text);
+            {
+                // Built as a whole item: the framework's custom-item shortcut makes every item pickable, and a
+                // choice the combo box disabled must stay out of reach.
+                juce::PopupMenu::Item entry (item.text);
+                entry.itemID = item.itemID;
+                entry.isEnabled = item.isEnabled;
+                entry.customComponent =
+                    new ComboMenuItem (*this, item.itemID, item.isEnabled, item.itemID == selectedId);
+                menu.addItem (std::move (entry));
+            }
         }
     };
 

@@ -189,6 +189,9 @@ TEST_F (OwnerDrawComboBoxTest, ItsPopupDrawsEveryItemAndTicksOnlyTheSelectedOne)
         ASSERT_NE (drawnItem, nullptr) << item.text;
         shape.add (juce::String (item.itemID));
 
+        // A disabled choice of the combo box cannot be picked from its popup either.
+        EXPECT_EQ (item.isEnabled, item.itemID != 3) << item.itemID;
+
         int width = 0, height = 0;
         drawnItem->getIdealSize (width, height);
         EXPECT_EQ (juce::Rectangle<int> (width, height), box.getLocalBounds());
