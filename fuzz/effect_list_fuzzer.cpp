@@ -68,10 +68,18 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    dori::ZxNVdl::Categories categories;
+    dori::ZxNVdl::Categories categories, streamed;
+    const auto parsed = dori::ZxNVdl::parse (data, size, categories);
+
+    // The stream reader reads and refuses as the buffer reader does (an empty stream has a text of its own).
+    juce::MemoryInputStream stream (data, size, false);
+    const auto fromStream = dori::ZxNVdl::parseStream (stream, streamed);
+
+    if (fromStream.wasOk() != parsed.wasOk() || (size > 0 && fromStream != parsed))
+        std::abort();
 
     // A list whose structure cannot be followed is refused whole; the given categories stay as they were.
-    if (dori::ZxNVdl::parse (data, size, categories).failed())
+    if (parsed.failed())
     {
         if (! categories.empty())
             std::abort();

@@ -4,6 +4,7 @@
 #include "NFourPedalFixture.h"
 
 #include "editor/devices/nfour/ZxNEffectFactory.h"
+#include "editor/devices/nfour/ZxNModuleInstaller.h"
 #include "editor/devices/nfour/ZxNVdl.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/model/KivEffectInfo.h"
@@ -412,4 +413,130 @@ TEST_F (NFourCatalogue, APedalListWhoseLatestReadFailedIsNeverWrittenOverUntilAR
     EXPECT_FALSE (installed);
     ASSERT_TRUE (onPedal.findEffect (leftOut->getId(), installed, version, rank));
     EXPECT_TRUE (installed);
+}
+
+TEST_F (NFourCatalogue, WritesItsModulesAsAnEffectListWithTheirRanksAndLoadedFlagsAsLongAsThePedalsList)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (leftOut, nullptr);
+    leftOut->setRank (7);
+
+    // The pedal's list one record and a bit longer than the usual file: the catalogue's list is as long.
+    auto longer = pedal->getFile (dori::kVdlFileName);
+    longer.setSize (longer.getSize() + 40, true);
+    pedal->setFile (dori::kVdlFileName, longer);
+    ASSERT_TRUE (factory->refreshEffectLists().wasOk());
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (factory->serializeCatalogueVdl (written).wasOk());
+    EXPECT_EQ (written.getSize(), longer.getSize());
+
+    dori::ZxNVdl::Categories categories;
+    ASSERT_TRUE (dori::ZxNVdl::parse (written.getData(), written.getSize(), categories).wasOk());
+
+    // One category per catalogue group below the rhythm group, in catalogue order.
+    std::vector<int> expectedIds, ids;
+    juce::Array<int> groupIds;
+    factory->getGroupIds (groupIds);
+
+    if (factory->getGroup (0) != nullptr)
+        expectedIds.push_back (0);
+
+    for (auto id : groupIds)
+        if (id < ZxNEffectFactory::rhythmGroupId)
+            expectedIds.push_back (id);
+
+    for (const auto& category : categories)
+        ids.push_back (category->id);
+
+    EXPECT_EQ (ids, expectedIds);
+
+    dori::ZxNVdl list (nullptr);
+    list.setCategories (categories);
+    juce::Array<int> effectIds;
+    factory->getVisibleEffectIds (effectIds);
+    int listed = 0;
+
+    for (auto id : effectIds)
+    {
+        const auto& effect = factory->getEffectInfo (id);
+        bool installed = false;
+        juce::String version;
+        int rank = -1;
+        const auto found = list.findEffect (id, installed, version, rank);
+
+        if (effect->getGroup()->id >= ZxNEffectFactory::rhythmGroupId)
+        {
+            EXPECT_FALSE (found) << effect->getName();
+            continue;
+        }
+
+        ASSERT_TRUE (found) << effect->getName();
+        EXPECT_EQ (installed, effect->isLoaded()) << effect->getName();
+        EXPECT_EQ (version, effect->getFileVersion()) << effect->getName();
+        EXPECT_EQ (rank, effect->getRank()) << effect->getName();
+        ++listed;
+    }
+
+    EXPECT_GT (listed, 10);
+
+    // The rank itself, not a flag; the module left out of the pedal is listed as not installed.
+    bool installed = true;
+    juce::String version;
+    int rank = 0;
+    ASSERT_TRUE (list.findEffect (leftOut->getId(), installed, version, rank));
+    EXPECT_EQ (rank, 7);
+    EXPECT_FALSE (installed);
+}
+
+TEST_F (NFourCatalogue, KnowsWhichEffectsHaveAModuleFileAndReadsOneById)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto module = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+    ASSERT_NE (module, nullptr);
+    const auto other = byFile (*factory, "AUTOWAH.VD2");
+    ASSERT_NE (other, nullptr);
+
+    // The module as the archive holds it, found by its own name.
+    juce::MemoryBlock shipped;
+    juce::String shippedName;
+    ASSERT_TRUE (dori::ZxNModuleInstaller::readEffectModuleFile (*module, shipped, shippedName).wasOk());
+    ASSERT_FALSE (shipped.isEmpty());
+
+    EXPECT_TRUE (factory->hasModuleFile (module->getId()));
+    juce::MemoryBlock data;
+    juce::String fileName;
+    ASSERT_TRUE (factory->readEffectModuleFileById (module->getId(), data, fileName).wasOk());
+    EXPECT_EQ (data, shipped);
+    EXPECT_EQ (fileName, module->getFileName());
+
+    // Letter case does not count in the archive's names; a name the archive lacks is no module.
+    other->setFileName (module->getFileName().toLowerCase());
+    EXPECT_TRUE (factory->hasModuleFile (other->getId()));
+    ASSERT_TRUE (factory->readEffectModuleFileById (other->getId(), data, fileName).wasOk());
+    EXPECT_EQ (data, shipped);
+
+    other->setFileName ("NOSUCH.VD2");
+    EXPECT_FALSE (factory->hasModuleFile (other->getId()));
+    EXPECT_EQ (factory->readEffectModuleFileById (other->getId(), data, fileName).getErrorMessage(),
+               "Unable to find the effect file: NOSUCH.VD2");
+
+    // Built in: no module at all.
+    EXPECT_FALSE (factory->hasModuleFile (ZxNEffectFactory::rhythmId));
+    EXPECT_FALSE (factory->hasModuleFile (0));
+
+    // An id the catalogue lacks: nothing, and the id named in lower-case hexadecimal.
+    for (const auto& [id, text] : { std::pair<int, const char*> (0x7F0000AB, "Unknown effect id: 7f0000ab"),
+                                    std::pair<int, const char*> ((int)0xDEAD0010u, "Unknown effect id: dead0010") })
+    {
+        EXPECT_FALSE (factory->hasModuleFile (id)) << text;
+        data = shipped;
+        fileName = "left over";
+        EXPECT_EQ (factory->readEffectModuleFileById (id, data, fileName).getErrorMessage(), juce::String (text));
+        EXPECT_TRUE (data.isEmpty()) << text;
+        EXPECT_TRUE (fileName.isEmpty()) << text;
+    }
 }

@@ -323,6 +323,211 @@ TEST (ZxNVdl, AListWhoseStructureCannotBeFollowedDoesNotParse)
     }
 }
 
+namespace
+{
+/** A stream over bytes that can announce a length other than what it gives, give them a few at a time, fail its
+    reads, and count what was taken from it.
+*/
+class TestStream : public juce::InputStream
+{
+public:
+    explicit TestStream (juce::MemoryBlock content, juce::int64 announced = -2, int chunk = 7, bool failing = false)
+        : bytes (std::move (content))
+        , length (announced == -2 ? (juce::int64)bytes.getSize() : announced)
+        , chunkSize (chunk)
+        , fails (failing)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= bytes.getSize(); }
+    juce::int64 getPosition() override { return (juce::int64)position; }
+    bool setPosition (juce::int64) override { return false; }
+
+    int read (void* dest, int wanted) override
+    {
+        if (fails)
+            return -1;
+
+        const auto n = (size_t)juce::jmin (wanted, chunkSize, (int)(bytes.getSize() - position));
+        memcpy (dest, static_cast<const char*> (bytes.getData()) + position, n);
+        position += n;
+        return (int)n;
+    }
+
+    size_t taken() const { return position; }
+
+private:
+    juce::MemoryBlock bytes;
+    juce::int64 length;
+    int chunkSize;
+    bool fails;
+    size_t position = 0;
+};
+
+juce::MemoryBlock bytesOf (const ZxNVdl::Categories& categories)
+{
+    ZxNVdl list (nullptr);
+    list.setCategories (categories);
+    return bytesOf (list);
+}
+} // namespace
+
+TEST (ZxNVdl, TheStreamReaderReadsAGoodListAsTheBufferReaderDoes)
+{
+    auto withUnknown = typicalList();
+    withUnknown.unknownRecord (0x5A).category (7, { { "CHORUS.VD2", "1.00", 0, 1, 0x07000010 } });
+    auto longerThanThePedals = typicalList().records();
+    longerThanThePedals.setSize ((size_t)ZxNVdl::maxFileSize, true);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "the pedal's file", typicalList().file() },
+        { "records without the fill", typicalList().records() },
+        { "a record it does not understand", withUnknown.file() },
+        { "no category at all", juce::MemoryBlock (ZxNVdl::defaultFileSize, true) },
+        { "the longest list taken", longerThanThePedals },
+    };
+
+    for (const auto& [what, data] : cases)
+    {
+        ZxNVdl::Categories fromBuffer, fromStream, fromUnsizedStream;
+        ASSERT_TRUE (ZxNVdl::parse (data.getData(), data.getSize(), fromBuffer).wasOk()) << what;
+
+        TestStream sized (data);
+        ASSERT_TRUE (ZxNVdl::parseStream (sized, fromStream).wasOk()) << what;
+        EXPECT_EQ (bytesOf (fromStream), bytesOf (fromBuffer)) << what;
+
+        // A stream that cannot tell its length is read to its end, a few bytes at a time.
+        TestStream unsized (data, -1, 3);
+        ASSERT_TRUE (ZxNVdl::parseStream (unsized, fromUnsizedStream).wasOk()) << what;
+        EXPECT_EQ (bytesOf (fromUnsizedStream), bytesOf (fromBuffer)) << what;
+    }
+
+    // Read through the stream, the list still answers for its entries.
+    ZxNVdl::Categories categories;
+    TestStream stream (typicalList().file());
+    ASSERT_TRUE (ZxNVdl::parseStream (stream, categories).wasOk());
+    ZxNVdl list (nullptr);
+    list.setCategories (categories);
+    const auto found = find (list, 0x03000010);
+    EXPECT_TRUE (found.present && found.installed);
+    EXPECT_EQ (found.version, "1.30");
+}
+
+TEST (ZxNVdl, TheStreamReaderRefusesWhatTheBufferReaderRefusesWithTheSameText)
+{
+    const auto records = typicalList().records();
+    const auto* bytes = static_cast<const char*> (records.getData());
+
+    juce::MemoryBlock startInside (bytes, 3 * recordSize);
+    startInside.append (bytes + 4 * recordSize, records.getSize() - 4 * recordSize);
+
+    juce::MemoryBlock endMissing (bytes, 2 * recordSize);
+    endMissing.setSize ((size_t)ZxNVdl::defaultFileSize, true);
+
+    // A good list whose fill runs one byte past the longest list either reader takes.
+    auto overlong = typicalList().records();
+    overlong.setSize ((size_t)ZxNVdl::maxFileSize + 1, true);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "cut in the middle of an entry", juce::MemoryBlock (bytes, 2 * recordSize + 10) },
+        { "a category whose end is missing", endMissing },
+        { "a category start inside a category", startInside },
+        { "a category start cut short", juce::MemoryBlock (bytes, recordSize - 1) },
+        { "longer than any list", overlong },
+    };
+
+    for (const auto& [what, data] : cases)
+    {
+        ZxNVdl::Categories fromBuffer (1);
+        const auto bufferResult = ZxNVdl::parse (data.getData(), data.getSize(), fromBuffer);
+        EXPECT_EQ (bufferResult.getErrorMessage(), "Unable to parse VDL") << what;
+        EXPECT_EQ (fromBuffer.size(), 1u) << what;
+
+        for (const auto announced : { (juce::int64)data.getSize(), (juce::int64)-1 })
+        {
+            ZxNVdl::Categories fromStream (1);
+            TestStream stream (data, announced);
+            EXPECT_EQ (ZxNVdl::parseStream (stream, fromStream).getErrorMessage(), bufferResult.getErrorMessage())
+                << what << ", length announced " << announced;
+            EXPECT_EQ (fromStream.size(), 1u) << what;
+
+            // Bounded: an overlong stream is never read much past the longest list.
+            EXPECT_LE (stream.taken(), (size_t)ZxNVdl::maxFileSize + 1) << what;
+        }
+    }
+}
+
+TEST (ZxNVdl, AStreamThatIsEmptyFailsOrLiesAboutItsLengthIsRefusedAndChangesNothing)
+{
+    const auto file = typicalList().file();
+    const auto size = (juce::int64)file.getSize();
+
+    struct
+    {
+        const char* what;
+        TestStream stream;
+        const char* error;
+    } cases[] = {
+        { "empty", TestStream ({}), "Unable to read KivDevice KivEffectComp List" },
+        { "empty, length unknown", TestStream ({}, -1), "Unable to read KivDevice KivEffectComp List" },
+        { "empty, announcing a list", TestStream ({}, size), "Unable to read VDL" },
+        { "ending before the length it announced", TestStream (file, size + recordSize), "Unable to read VDL" },
+        { "going on past the length it announced", TestStream (file, size - recordSize), "Unable to read VDL" },
+        { "whose reads fail", TestStream (file, size, 7, true), "Unable to read VDL" },
+        { "announcing more than any list", TestStream (file, ZxNVdl::maxFileSize + 1), "Unable to parse VDL" },
+    };
+
+    for (auto& c : cases)
+    {
+        ZxNVdl::Categories untouched (1);
+        EXPECT_EQ (ZxNVdl::parseStream (c.stream, untouched).getErrorMessage(), juce::String (c.error)) << c.what;
+        EXPECT_EQ (untouched.size(), 1u) << c.what;
+    }
+
+    // A length beyond any list is refused before a byte is read.
+    TestStream huge (file, (juce::int64)1 << 40);
+    ZxNVdl::Categories categories;
+    EXPECT_TRUE (ZxNVdl::parseStream (huge, categories).failed());
+    EXPECT_EQ (huge.taken(), 0u);
+}
+
+TEST (ZxNVdl, FillsAnEntryFromItsRecordAndLeavesItsCategory)
+{
+    // A 13-byte name without NUL, the id with its top bit set, and bytes 23-25 the program does not use.
+    juce::uint8 record[recordSize] = {};
+    memcpy (record, "ABCDEFGHI.VD2", 13);
+    memcpy (record + 13, "1.20", 4);
+    record[17] = 7;
+    record[18] = 1;
+    const juce::uint8 tail[] = { 0x10, 0x00, 0x00, 0x8A, 0x34, 0x12, 0x56 };
+    memcpy (record + 19, tail, sizeof (tail));
+
+    ZxNVdl::VDLCategory category;
+    ZxNVdl::VDLEffect entry;
+    entry.category = &category;
+    ZxNVdl::fillEntry (entry, record);
+
+    EXPECT_EQ (entry.fileName, "ABCDEFGHI.VD2");
+    EXPECT_EQ (entry.version, "1.20");
+    EXPECT_EQ (entry.rankFlag, 7);
+    EXPECT_EQ (entry.installedFlag, 1);
+    EXPECT_EQ ((juce::uint32)entry.effectId, 0x8A000010u);
+    EXPECT_EQ (entry.extraWord, 0x1234);
+    EXPECT_EQ (entry.extraByte, 0x56);
+    EXPECT_EQ (entry.category, &category);
+
+    // Texts end at their first NUL; the fields keep the bytes after it, which a write gives back.
+    memcpy (record, "SHORT.VD2\0XY", 12);
+    memcpy (record + 13, "1\0.5", 4);
+    ZxNVdl::fillEntry (entry, record);
+
+    EXPECT_EQ (entry.fileName, "SHORT.VD2");
+    EXPECT_EQ (entry.version, "1");
+    EXPECT_EQ (juce::MemoryBlock (entry.nameField.data(), 13), juce::MemoryBlock (record, 13));
+    EXPECT_EQ (juce::MemoryBlock (entry.versionField.data(), 4), juce::MemoryBlock (record + 13, 4));
+}
+
 TEST (ZxNVdl, CutsAModuleNameAfterThirteenBytes)
 {
     const std::pair<const char*, const char*> names[] = {

@@ -466,6 +466,63 @@ void ZxNEffectFactory::setEffectList (std::shared_ptr<ZxNVdl> list)
     effectList = std::move (list);
 }
 
+juce::Result ZxNEffectFactory::serializeCatalogueVdl (juce::MemoryBlock& out) const
+{
+    ZxNVdl::Categories categories;
+
+    for (const auto& group : groups)
+    {
+        if (group == nullptr || group->id < 0 || group->id >= rhythmGroupId)
+            continue;
+
+        auto category = std::make_shared<ZxNVdl::VDLCategory>();
+        category->id = (juce::uint8)group->id;
+
+        for (const auto& effect : group->effects.effects)
+        {
+            if (effect == nullptr)
+                continue;
+
+            auto entry = std::make_shared<ZxNVdl::VDLEffect>();
+            entry->category = category.get();
+            entry->fileName = effect->getFileName();
+            entry->version = effect->getFileVersion();
+            entry->rankFlag = (juce::uint8)juce::jlimit (0, 255, effect->getRank());
+            entry->installedFlag = effect->isLoaded() ? 1 : 0;
+            entry->effectId = effect->getId();
+            category->effects.push_back (std::move (entry));
+        }
+
+        categories.push_back (std::move (category));
+    }
+
+    // A copy of the current list, so that the result is as long as the pedal's file.
+    const auto current = getEffectList();
+    auto list = current != nullptr ? current->clone() : std::make_shared<ZxNVdl> (device);
+    list->setCategories (categories);
+    return list->serialize (out);
+}
+
+bool ZxNEffectFactory::hasModuleFile (int id) const
+{
+    const auto& effect = getEffectInfo (id);
+    return effect != nullptr && ZxNModuleInstaller::hasModuleFile (*effect);
+}
+
+juce::Result ZxNEffectFactory::readEffectModuleFileById (int id, juce::MemoryBlock& data, juce::String& fileName) const
+{
+    const auto& effect = getEffectInfo (id);
+
+    if (effect == nullptr)
+    {
+        data.reset();
+        fileName.clear();
+        return juce::Result::fail ("Unknown effect id: " + juce::String::toHexString (id));
+    }
+
+    return ZxNModuleInstaller::readEffectModuleFile (*effect, data, fileName);
+}
+
 //==============================================================================
 KivEffectComp* ZxNEffectFactory::createEffectComp (const std::shared_ptr<KivEffectInfo>& effect)
 {

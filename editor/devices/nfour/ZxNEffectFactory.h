@@ -118,6 +118,25 @@ public:
     /** The pedal's list as last read or written; null until read. */
     std::shared_ptr<ZxNVdl> getEffectList() const;
 
+    /** The catalogue's modules as an effect list in the pedal's format, as ZxNVdl writes it: a category per
+        catalogue group below the rhythm group, in catalogue order, and an entry per effect with its module file
+        name and version, its rank (byte 17, the rank itself, not a flag) and its loaded flag (byte 18); as long
+        as the current list's file, 8502 bytes without one. Nothing writes it to the pedal: the pedal's own list
+        is the one that counts.
+    */
+    juce::Result serializeCatalogueVdl (juce::MemoryBlock& out) const;
+
+    /** Whether resource 52 holds the module file of the catalogue's effect with that id; false for an effect
+        without a module and for an id the catalogue lacks.
+    */
+    bool hasModuleFile (int id) const;
+
+    /** The module file of the catalogue's effect with that id, as ZxNModuleInstaller::readEffectModuleFile reads
+        it; "Unknown effect id: " and the id in lower-case hexadecimal for an id the catalogue lacks, with the
+        data and the file name emptied.
+    */
+    juce::Result readEffectModuleFileById (int id, juce::MemoryBlock& data, juce::String& fileName) const;
+
     /** Starts the install or removal of one module behind a progress window; false, with nothing started, for a
         built-in effect or an id the catalogue lacks. The handler is told on the message thread when it ends;
         without one a failure is shown.

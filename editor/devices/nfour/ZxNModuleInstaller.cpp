@@ -30,7 +30,22 @@ struct JobGuards
     KivHrdwDevice::ScopedBusyState busy;
     KivDevice::ScopedEditorMode editor;
 };
+
+/** Opens the module archive into archive; the index of the entry named by the file name, letter case ignored,
+    or -1 when there is no archive, no name or no such entry.
+*/
+int findModule (const juce::String& fileName, std::unique_ptr<juce::ZipFile>& archive)
+{
+    archive.reset (cmn::BinResManager::getZipFile (modulesResourceId));
+    return archive != nullptr && fileName.isNotEmpty() ? archive->getIndexOfFileName (fileName, true) : -1;
+}
 } // namespace
+
+bool ZxNModuleInstaller::hasModuleFile (const KivEffectInfo& effect)
+{
+    std::unique_ptr<juce::ZipFile> archive;
+    return findModule (effect.getFileName(), archive) >= 0;
+}
 
 juce::Result ZxNModuleInstaller::readEffectModuleFile (const KivEffectInfo& effect, juce::MemoryBlock& data,
                                                        juce::String& fileName)
@@ -38,8 +53,8 @@ juce::Result ZxNModuleInstaller::readEffectModuleFile (const KivEffectInfo& effe
     data.reset();
     fileName = effect.getFileName();
 
-    std::unique_ptr<juce::ZipFile> archive (cmn::BinResManager::getZipFile (modulesResourceId));
-    const auto index = archive != nullptr && fileName.isNotEmpty() ? archive->getIndexOfFileName (fileName, true) : -1;
+    std::unique_ptr<juce::ZipFile> archive;
+    const auto index = findModule (fileName, archive);
 
     if (index < 0)
         return juce::Result::fail ("Unable to find the effect file: " + fileName);

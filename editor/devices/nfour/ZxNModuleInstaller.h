@@ -62,6 +62,11 @@ public:
     static juce::Result readEffectModuleFile (const KivEffectInfo& effect, juce::MemoryBlock& data,
                                               juce::String& fileName);
 
+    /** Whether resource 52 has an entry named by the effect's file name (letter case ignored); false for an
+        effect without one.
+    */
+    static bool hasModuleFile (const KivEffectInfo& effect);
+
     /** The refusal of the memory rule for one module: the text naming the bytes required and available. */
     static juce::String makeMemoryText (const KivEffectInfo& effect, juce::int64 required, juce::int64 available);
 

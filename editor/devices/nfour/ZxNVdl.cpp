@@ -104,15 +104,7 @@ std::shared_ptr<ZxNVdl::VDLEffect> readEntryRecord (const juce::uint8* record, Z
 {
     auto entry = std::make_shared<ZxNVdl::VDLEffect>();
     entry->category = category;
-    memcpy (entry->nameField.data(), record, nameBytes);
-    memcpy (entry->versionField.data(), record + versionOffset, versionBytes);
-    entry->fileName = ZxNUtils::stringFromBytes (record, nameBytes);
-    entry->version = ZxNUtils::stringFromBytes (record + versionOffset, versionBytes);
-    entry->rankFlag = record[rankOffset];
-    entry->installedFlag = record[installedOffset];
-    entry->effectId = (juce::int32)juce::ByteOrder::littleEndianInt (record + idOffset);
-    entry->extraWord = juce::ByteOrder::littleEndianShort (record + wordOffset);
-    entry->extraByte = record[byteOffset];
+    ZxNVdl::fillEntry (*entry, record);
     return entry;
 }
 } // namespace
@@ -369,7 +361,7 @@ juce::Result ZxNVdl::serialize (juce::MemoryBlock& out) const
 
 juce::Result ZxNVdl::parse (const void* data, size_t size, Categories& result)
 {
-    if (data == nullptr || size < 1)
+    if (data == nullptr || size < 1 || size > (size_t)maxFileSize)
         return juce::Result::fail (unparsedText);
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
@@ -419,6 +411,53 @@ juce::Result ZxNVdl::parse (const void* data, size_t size, Categories& result)
     dropTrailingFill (parsed);
     result = std::move (parsed);
     return juce::Result::ok();
+}
+
+juce::Result ZxNVdl::parseStream (juce::InputStream& stream, Categories& result)
+{
+    // -1 when the stream cannot tell; a length it tells is held against what it gives.
+    const auto announced = stream.getNumBytesRemaining();
+
+    if (announced > (juce::int64)maxFileSize)
+        return juce::Result::fail (unparsedText);
+
+    // One byte past the longest list, so that a longer stream shows itself without being read whole.
+    juce::MemoryBlock bytes ((size_t)maxFileSize + 1);
+    size_t got = 0;
+
+    while (got < bytes.getSize())
+    {
+        const auto n = stream.read (static_cast<char*> (bytes.getData()) + got, (int)(bytes.getSize() - got));
+
+        if (n < 0)
+            return juce::Result::fail ("Unable to read VDL");
+
+        if (n == 0)
+            break;
+
+        got += (size_t)n;
+    }
+
+    if (announced >= 0 && (juce::int64)got != announced)
+        return juce::Result::fail ("Unable to read VDL");
+
+    if (got == 0)
+        return juce::Result::fail ("Unable to read KivDevice KivEffectComp List");
+
+    return parse (bytes.getData(), got, result);
+}
+
+void ZxNVdl::fillEntry (VDLEffect& entry, const juce::uint8* record)
+{
+    memcpy (entry.nameField.data(), record, nameBytes);
+    memcpy (entry.versionField.data(), record + versionOffset, versionBytes);
+    entry.fileName = ZxNUtils::stringFromBytes (record, nameBytes);
+    entry.version = ZxNUtils::stringFromBytes (record + versionOffset, versionBytes);
+    entry.rankFlag = record[rankOffset];
+    entry.installedFlag = record[installedOffset];
+    entry.effectId = (juce::int32)juce::ByteOrder::littleEndianInt (record + idOffset);
+    entry.extraWord = juce::ByteOrder::littleEndianShort (record + wordOffset);
+    entry.extraByte = record[byteOffset];
 }
 
 ZxNVdl::Categories ZxNVdl::copyCategories (const Categories& source)

@@ -39,6 +39,12 @@ public:
     static constexpr int recordSize = 26;
     static constexpr int defaultFileSize = 8502;
 
+    /** The longest list either reader takes: eight times the pedal's file, room for far more entries than
+        there are modules. Anything longer is no list the pedal wrote, and is refused before it is read into
+        memory.
+    */
+    static constexpr int maxFileSize = 8 * defaultFileSize;
+
     struct VDLCategory;
 
     /** One entry of the list. */
@@ -143,11 +149,26 @@ public:
 
     /** Reads the file's bytes into categories, and the records between them that are no category start into
         unknown ones; zeros at the end are the fill, and bytes after the last whole record count as one more
-        unknown record. "Unable to parse VDL" for no bytes at all, for a category start whose end does not follow
-        before the data ends, and for a category start inside a category; the categories given are then left as
-        they were.
+        unknown record. "Unable to parse VDL" for no bytes at all, for more than maxFileSize bytes, for a category
+        start whose end does not follow before the data ends, and for a category start inside a category; the
+        categories given are then left as they were.
     */
     static juce::Result parse (const void* data, size_t size, Categories& categories);
+
+    /** Reads the list's bytes from the stream, at most maxFileSize of them, and hands them to parse: whatever
+        the stream holds reads, and fails, as the same bytes in memory would (more than maxFileSize of them
+        included, refused without reading on when the stream announces so many). Besides: "Unable to read
+        KivDevice KivEffectComp List" for a stream without bytes, and "Unable to read VDL" for one that gives
+        fewer or more bytes than its length announces or whose read fails. The categories given are left as
+        they were on any failure.
+    */
+    static juce::Result parseStream (juce::InputStream& stream, Categories& categories);
+
+    /** Fills the entry from one entry record of the file (recordSize bytes): the name and version texts up to
+        their first NUL and their fields as read, the two flags, the id and bytes 23-25. The entry's category
+        is left as it was.
+    */
+    static void fillEntry (VDLEffect& entry, const juce::uint8* record);
 
     /** Deep copies whose entries point at their new categories. */
     static Categories copyCategories (const Categories& source);
