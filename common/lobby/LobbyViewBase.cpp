@@ -4,13 +4,32 @@
 #include "common/app/FloatingWindow.h"
 #include "common/lobby/LobbyBackButton.h"
 #include "common/lobby/LobbyPageBase.h"
+#include "common/lobby/LobbySheetBase.h"
 
 namespace cmn
 {
 
 namespace
 {
-/** The "Quit" row: a page without content, only its row counts. */
+// The action rows are pages without content: only their rows count.
+class NewDocPage : public LobbyPageBase
+{
+public:
+    explicit NewDocPage (LobbyViewBase* owner)
+        : LobbyPageBase (LobbyViewBase::newPageId, owner, "New")
+    {
+    }
+};
+
+class SavePage : public LobbyPageBase
+{
+public:
+    explicit SavePage (LobbyViewBase* owner)
+        : LobbyPageBase (LobbyViewBase::savePageId, owner, "Save")
+    {
+    }
+};
+
 class ExitPage : public LobbyPageBase
 {
 public:
@@ -99,6 +118,7 @@ void LobbyViewBase::setupLobby (int pageId, int sheetId, ClientWndBase* owner)
     }
 
     createPages (pageId, owner);
+    giveSheetPagesOneListWidth();
 
     pageList->updateContent();
     selectPage (pageId, sheetId);
@@ -121,7 +141,31 @@ void LobbyViewBase::selectPage (int pageId, int sheetId)
     if (row >= pages.size())
         return;
 
+    auto* sheetPage = dynamic_cast<LobbySheetBase*> (pages[row]);
+    const auto sheetRow = sheetPage != nullptr && sheetId >= 1 ? sheetPage->getSheetRow (sheetId) : -1;
+
     pageList->selectRow (row);
+
+    // The first sheet is already the one a sheet page shows.
+    if (sheetRow > 0)
+        sheetPage->selectSheet (sheetRow);
+}
+
+void LobbyViewBase::giveSheetPagesOneListWidth()
+{
+    // Moving from one sheet page to another then leaves the sheets where they were.
+    int widest = 0;
+
+    for (auto* page : pages)
+        if (auto* sheetPage = dynamic_cast<LobbySheetBase*> (page))
+            widest = juce::jmax (widest, sheetPage->getSheetListWidth());
+
+    if (widest == 0)
+        return;
+
+    for (auto* page : pages)
+        if (auto* sheetPage = dynamic_cast<LobbySheetBase*> (page))
+            sheetPage->setSheetListWidth (widest);
 }
 
 juce::ListBox& LobbyViewBase::getPageList() const
@@ -135,6 +179,16 @@ int LobbyViewBase::getCurrentPageId() const
         return page->getPageId();
 
     return 0;
+}
+
+void LobbyViewBase::addNewPage()
+{
+    pages.add (new NewDocPage (this));
+}
+
+void LobbyViewBase::addSavePage()
+{
+    pages.add (new SavePage (this));
 }
 
 void LobbyViewBase::addExitPage()
@@ -166,6 +220,12 @@ void LobbyViewBase::paintListBoxItem (int row, juce::Graphics& g, int width, int
     if (page == nullptr)
         return;
 
+    paintRow (g, page->getName(), rowFont (AppBase::getLookAndFeel()), width, height, selected, mouseOver);
+}
+
+void LobbyViewBase::paintRow (juce::Graphics& g, const juce::String& text, const juce::Font& font, int width,
+                              int height, bool selected, bool mouseOver, int markerLimit)
+{
     auto& lf = AppBase::getLookAndFeel();
     const auto b = juce::roundToInt (0.6 * AppBase::getFontHeightUnit());
 
@@ -174,12 +234,12 @@ void LobbyViewBase::paintListBoxItem (int row, juce::Graphics& g, int width, int
     if (selected)
     {
         g.setColour (lf.accentColour.withAlpha (0.75f));
-        g.fillRect (0, 0, b, height);
+        g.fillRect (0, 0, juce::jmin (b, markerLimit), height);
     }
 
     g.setColour (lf.textColour);
-    g.setFont (rowFont (lf));
-    g.drawText (page->getName(), 2 * b, 0, width - 4 * b, height, juce::Justification::centredLeft, true);
+    g.setFont (font);
+    g.drawText (text, 2 * b, 0, width - 4 * b, height, juce::Justification::centredLeft, true);
 }
 
 void LobbyViewBase::selectedRowsChanged (int row)
@@ -191,11 +251,23 @@ void LobbyViewBase::selectedRowsChanged (int row)
 
     auto* page = dynamic_cast<LobbyPageBase*> (component);
 
-    if (page != nullptr && page->getPageId() == exitPageId)
+    if (page != nullptr &&
+        (page->getPageId() == exitPageId || page->getPageId() == newPageId || page->getPageId() == savePageId))
     {
-        // Leaving destroys the lobby, so it never happens inside the list's own callback.
-        juce::WeakReference<LobbyViewBase> self (this);
+        runActionRow (page->getPageId());
+        return;
+    }
 
+    showRowPage (row);
+}
+
+void LobbyViewBase::runActionRow (int pageId)
+{
+    // Leaving destroys the lobby, so it never happens inside the list's own callback.
+    juce::WeakReference<LobbyViewBase> self (this);
+
+    if (pageId == exitPageId)
+    {
         juce::MessageManager::callAsync (
             [self]
             {
@@ -211,7 +283,35 @@ void LobbyViewBase::selectedRowsChanged (int row)
         return;
     }
 
-    showRowPage (row);
+    juce::MessageManager::callAsync (
+        [self, pageId]
+        {
+            if (self == nullptr)
+                return;
+
+            auto* client = self->findParentComponentOfClass<ClientWndBase>();
+
+            if (client == nullptr)
+                return;
+
+            self->backButtonPressed();
+
+            // The command comes after the lobby has begun to leave, from the client window, which may
+            // itself be gone by then.
+            juce::Component::SafePointer<ClientWndBase> safeClient (client);
+
+            juce::MessageManager::callAsync (
+                [safeClient, pageId]
+                {
+                    if (safeClient == nullptr)
+                        return;
+
+                    if (pageId == newPageId)
+                        safeClient->handleLobbyNewCmd();
+                    else
+                        safeClient->handleLobbySaveCmd();
+                });
+        });
 }
 
 void LobbyViewBase::showRowPage (int row)

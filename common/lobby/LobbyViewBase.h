@@ -2,6 +2,7 @@
 
 #include "common/app/ILobbyView.h"
 
+#include <limits>
 #include <memory>
 
 namespace cmn
@@ -23,7 +24,9 @@ class LobbyViewBase
     , public juce::ListBoxModel
 {
 public:
-    /** The page id of the "Quit" row. */
+    /** The page ids of the action rows "New", "Save" and "Quit". */
+    static constexpr int newPageId = -1;
+    static constexpr int savePageId = -2;
     static constexpr int exitPageId = -3;
 
     LobbyViewBase();
@@ -35,7 +38,9 @@ public:
     */
     void setupLobby (int pageId, int sheetId, ClientWndBase* owner) override;
 
-    /** Selects the first page with the id, or the first row when no page has it. */
+    /** Selects the first page with the id, or the first row when no page has it. A sheet id of 1 or more
+        also selects that sheet when the page is a sheet page that has it.
+    */
     void selectPage (int pageId, int sheetId) override;
 
     //==============================================================================
@@ -52,7 +57,7 @@ public:
     /** The subclass's way out of the lobby (back button, Escape, Backspace, the "Quit" row). */
     virtual void backButtonPressed() {}
 
-    /** A sheet page's browse button; no page of this library has one yet. */
+    /** A click of a sheet page's browse button that has no handler of its own, with the button's two flags. */
     virtual bool browseButtonClicked (bool, bool, juce::Button*) { return false; }
 
     virtual void paintPageListBackground (juce::Graphics&, juce::Rectangle<int> area);
@@ -67,8 +72,17 @@ public:
     void resized() override;
 
     //==============================================================================
-    /** Appends the "Quit" row. */
+    /** Append the action rows "New", "Save" and "Quit". */
+    void addNewPage();
+    void addSavePage();
     void addExitPage();
+
+    /** Paints a list row the lobby's way: the hover fill, the selection's marker bar (never wider than
+        markerLimit) and the text. The page list and the sheet lists of sheet pages share it, so the two
+        kinds of list look alike.
+    */
+    static void paintRow (juce::Graphics&, const juce::String& text, const juce::Font& font, int width, int height,
+                          bool selected, bool mouseOver, int markerLimit = std::numeric_limits<int>::max());
 
     juce::Component* getCurrentPage() const { return currentPage; }
     int getCurrentPageId() const;
@@ -93,6 +107,8 @@ private:
     class HiddenFloatingWindows;
 
     void showRowPage (int row);
+    void runActionRow (int pageId);
+    void giveSheetPagesOneListWidth();
 
     std::unique_ptr<SheetListBox> pageList;
     juce::Component* currentPage = nullptr;

@@ -26,6 +26,8 @@ class KivBackupNameTemplate
 {
 public:
     static constexpr const char* title = "Back-up presets file name template";
+    /** The title for a patch numbering format; no page has a control for one yet. */
+    static constexpr const char* numberingFormatTitle = "Preset numbering format";
     static constexpr int helpIconId = 140;
 
     KivBackupNameTemplate();

@@ -235,4 +235,18 @@ void KivLobbyPageBackup::resized()
     restoreButton->setBounds (x + (columnWidth - bw) / 2, restoreBand + bh / 2, bw, bh);
 }
 
+void KivLobbyPageBackup::layoutRow (juce::Component& label, juce::Component& field, juce::Component* extra,
+                                    juce::Rectangle<int>& area, int width, int rowHeight, int indent)
+{
+    area.removeFromTop (2);
+    auto row = area.removeFromTop (rowHeight).withWidth (width);
+    row.removeFromLeft (indent);
+
+    if (extra != nullptr)
+        extra->setBounds (row.removeFromRight (rowHeight));
+
+    label.setBounds (row.removeFromLeft (280));
+    field.setBounds (row);
+}
+
 } // namespace dori

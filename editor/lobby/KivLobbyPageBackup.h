@@ -40,6 +40,13 @@ public:
     KivLobbyPageBackup (int pageId, cmn::LobbyViewBase* view, RestoreFunction restoreFromFile);
     ~KivLobbyPageBackup() override;
 
+    /** Takes a gap of 2 pixels and then one row of rowHeight from the top of the area and lays a labelled
+        field out in it: after the indent, the label takes 280 pixels, the field the rest, and the extra
+        component, when given, a square at the row's right end.
+    */
+    static void layoutRow (juce::Component& label, juce::Component& field, juce::Component* extra,
+                           juce::Rectangle<int>& area, int width, int rowHeight, int indent);
+
     void resized() override;
     void buttonClicked (juce::Button*) override;
 

@@ -100,4 +100,22 @@ void KivLobbyPagePrefs::resized()
     place (changeOnRelease.get(), rowWidth);
 }
 
+void KivLobbyPagePrefs::layoutRow (juce::Component& label, juce::Component& field, juce::Component* extra,
+                                   juce::Rectangle<int>& area, int width, int rowHeight, int indent)
+{
+    area.removeFromTop (juce::roundToInt (0.1f * (float)cmn::AppBase::getFontHeightUnit()));
+    const auto labelWidth = area.getWidth() / 2;
+    auto row = area.removeFromTop (rowHeight).withWidth (width);
+    row.removeFromLeft (indent);
+
+    if (extra != nullptr)
+    {
+        extra->setBounds (row.removeFromRight (rowHeight));
+        row.removeFromRight (juce::roundToInt (1.4f * (float)cmn::AppBase::getCharWidthUnit()));
+    }
+
+    label.setBounds (row.removeFromLeft (labelWidth));
+    field.setBounds (row);
+}
+
 } // namespace dori

@@ -28,6 +28,13 @@ public:
     KivLobbyPagePrefs (int pageId, cmn::LobbyViewBase* view);
     ~KivLobbyPagePrefs() override;
 
+    /** Takes a gap of rnd(0.1 U) and then one row of rowHeight from the top of the area and lays a labelled
+        field out in it: after the indent, the label takes half the area's width, the field the rest, and the
+        extra component, when given, a square at the row's right end, set off by rnd(1.4 W).
+    */
+    static void layoutRow (juce::Component& label, juce::Component& field, juce::Component* extra,
+                           juce::Rectangle<int>& area, int width, int rowHeight, int indent);
+
     void resized() override;
     void buttonClicked (juce::Button*) override {}
 

@@ -1,3 +1,4 @@
+#include "common/app/AppBase.h"
 #include "common/app/ClientWndBase.h"
 #include "common/controls/AppLabel.h"
 #include "common/controls/AppListBox.h"
@@ -658,5 +659,70 @@ TEST (HelpPageNotice, AProductNamesNoticeFarWiderThanItsAreaLosesItsLineBreakAnd
         auto text = notice;
         EXPECT_EQ (dori::KivLobbyPageHelp::fitProductNamesNotice (text, font, c.areaWidth), c.lines);
         EXPECT_EQ (text, c.shown);
+    }
+}
+
+TEST (LobbyRowLayout, EachPageLaysALabelledRowOutFromTheTopOfTheRemainingArea)
+{
+    const auto U = (float)cmn::AppBase::getFontHeightUnit();
+    const auto W = (float)cmn::AppBase::getCharWidthUnit();
+    const auto prefsGap = juce::roundToInt (0.1f * U);
+    const auto prefsExtraGap = juce::roundToInt (1.4f * W);
+
+    using Layout =
+        void (*) (juce::Component&, juce::Component&, juce::Component*, juce::Rectangle<int>&, int, int, int);
+
+    struct Case
+    {
+        const char* name;
+        Layout layout;
+        bool withExtra;
+        juce::Rectangle<int> label, field, extra, areaLeft;
+    };
+
+    // The area is (10, 20, 600, 200); the row is 500 wide and 30 high, indented by 12.
+    const Case cases[] = {
+        { "backup, with a third component",
+          &dori::KivLobbyPageBackup::layoutRow,
+          true,
+          { 22, 22, 280, 30 },
+          { 302, 22, 178, 30 },
+          { 480, 22, 30, 30 },
+          { 10, 52, 600, 168 } },
+        { "backup, label and field",
+          &dori::KivLobbyPageBackup::layoutRow,
+          false,
+          { 22, 22, 280, 30 },
+          { 302, 22, 208, 30 },
+          {},
+          { 10, 52, 600, 168 } },
+        { "preferences, with a third component",
+          &dori::KivLobbyPagePrefs::layoutRow,
+          true,
+          { 22, 20 + prefsGap, 300, 30 },
+          { 322, 20 + prefsGap, 158 - prefsExtraGap, 30 },
+          { 480, 20 + prefsGap, 30, 30 },
+          { 10, 50 + prefsGap, 600, 170 - prefsGap } },
+        { "preferences, label and field",
+          &dori::KivLobbyPagePrefs::layoutRow,
+          false,
+          { 22, 20 + prefsGap, 300, 30 },
+          { 322, 20 + prefsGap, 188, 30 },
+          {},
+          { 10, 50 + prefsGap, 600, 170 - prefsGap } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component label, field, extra;
+        juce::Rectangle<int> area (10, 20, 600, 200);
+
+        c.layout (label, field, c.withExtra ? &extra : nullptr, area, 500, 30, 12);
+
+        EXPECT_EQ (label.getBounds(), c.label);
+        EXPECT_EQ (field.getBounds(), c.field);
+        EXPECT_EQ (extra.getBounds(), c.extra);
+        EXPECT_EQ (area, c.areaLeft);
     }
 }

@@ -86,12 +86,26 @@ public:
             client->closeLobby();
     }
 
+    /** A browse click that reached the lobby, with the button's two flags. */
+    struct BrowseCall
+    {
+        bool first, second;
+        juce::Button* button;
+    };
+
+    bool browseButtonClicked (bool first, bool second, juce::Button* button) override
+    {
+        browseCalls.push_back ({ first, second, button });
+        return true;
+    }
+
     void addPage (juce::Component* page) { pages.add (page); }
 
     std::function<void (LobbyTestView&)> makePages;
     int createdWith = -100;
     cmn::ClientWndBase* createdBy = nullptr;
     int backPresses = 0;
+    std::vector<BrowseCall> browseCalls;
 };
 
 /** A client window whose lobby is a LobbyTestView. */
@@ -116,10 +130,28 @@ public:
     void currentDocumentChanged (std::shared_ptr<cmn::DocBase>) override {}
     void currentViewChanged (std::shared_ptr<cmn::ViewBase>) override {}
 
+    /** The "New" and "Save" rows' commands, in the order they came, with the lobby's back presses by then. */
+    void handleLobbyNewCmd() override { lobbyCommands.push_back ({ "new", backPressesSoFar() }); }
+    void handleLobbySaveCmd() override { lobbyCommands.push_back ({ "save", backPressesSoFar() }); }
+
     LobbyTestView* getLobby() const { return dynamic_cast<LobbyTestView*> (getLobbyView().get()); }
+
+    struct LobbyCommand
+    {
+        juce::String name;
+        int backPresses;
+    };
 
     std::function<void (LobbyTestView&)> makePages;
     std::weak_ptr<LobbyTestView> lastLobby;
+    std::vector<LobbyCommand> lobbyCommands;
+
+private:
+    int backPressesSoFar() const
+    {
+        const auto lobby = lastLobby.lock();
+        return lobby != nullptr ? lobby->backPresses : -1;
+    }
 };
 
 /** A client window in a window on the screen, registered as the application's client, showing its welcome
