@@ -196,6 +196,15 @@ SvgDrawableButton* AppToolbar::addImageButton (const juce::String& tooltip, int 
     return append (button, tooltip);
 }
 
+SvgDrawableButton* AppToolbar::addCommandImageButton (int commandId, int imageId)
+{
+    auto* app = AppBase::getInstanceWithoutCreating();
+    auto* button =
+        addImageButton (app != nullptr ? app->getCommandName (commandId) : juce::String(), imageId, false, 0.15f);
+    button->addListener (this);
+    return button;
+}
+
 SvgDrawableButton* AppToolbar::addOnOffImageButton (const juce::String& tooltip, int imageId, bool whiteWhenOn)
 {
     auto* button = new SvgDrawableButton (imageId, juce::DrawableButton::ImageFitted, whiteWhenOn, 0.15f, 0.9f);

@@ -43,6 +43,10 @@ public:
     Spacer* addFixedSpace (int size, int limit);
     SvgDrawableButton* addImageButton (const juce::String& tooltip, int imageId, bool onButtonBackground,
                                        float imageMargin);
+    /** An image button for an application command: the command's short name is its tooltip, and this toolbar
+        hears its clicks.
+    */
+    SvgDrawableButton* addCommandImageButton (int commandId, int imageId);
     SvgDrawableButton* addOnOffImageButton (const juce::String& tooltip, int imageId, bool whiteWhenOn);
     SvgDrawableButton* addWideImageButton (const juce::String& tooltip, int imageId, int connectedEdges,
                                            float widthFactor);

@@ -1,8 +1,6 @@
 #include "editor/online/KivOnlineToolbar.h"
 
 #include "common/app/AppBase.h"
-#include "editor/app/KivAppAdapter.h"
-#include "editor/app/KivMain.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 
 namespace dori
@@ -10,15 +8,7 @@ namespace dori
 
 namespace
 {
-constexpr float imageMargin = 0.15f;
 constexpr int spaceLimit = 4;
-
-juce::String shortNameOf (int commandId)
-{
-    // Never makes the application: a toolbar made without one (a test's) just has no tooltips.
-    auto* adapter = KivMain::findAppAdapter();
-    return adapter != nullptr ? adapter->getCommandName (commandId) : juce::String();
-}
 } // namespace
 
 KivOnlineToolbar::KivOnlineToolbar (KivDeviceManager* manager)
@@ -79,9 +69,7 @@ KivOnlineToolbar::~KivOnlineToolbar()
 
 juce::Button* KivOnlineToolbar::addCommandButton (int commandId, int imageId)
 {
-    auto* button = addImageButton (shortNameOf (commandId), imageId, false, imageMargin);
-    button->addListener (this);
-    return button;
+    return addCommandImageButton (commandId, imageId);
 }
 
 juce::Button* KivOnlineToolbar::getCommandButton (int commandId) const

@@ -15,12 +15,6 @@ constexpr int spaceLimit = 4;
 constexpr int disabledImage = 1;
 constexpr int placeholderCount = 6;
 constexpr int selectorThicknesses = 8;
-
-juce::String shortNameOf (int commandId)
-{
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    return app != nullptr ? app->getCommandName (commandId) : juce::String();
-}
 } // namespace
 
 KivRibbonBase::KivRibbonBase (KivClientWnd& clientWindow)
@@ -87,8 +81,7 @@ KivRibbonBase::~KivRibbonBase()
 
 juce::Button* KivRibbonBase::addCommandButton (int commandId, int imageId, bool withTwin)
 {
-    auto* button = addImageButton (shortNameOf (commandId), imageId, false, imageMargin);
-    button->addListener (this);
+    auto* button = addCommandImageButton (commandId, imageId);
 
     // The toggles show the pedal's state, which only the pedal's notifications change.
     button->setClickingTogglesState (false);

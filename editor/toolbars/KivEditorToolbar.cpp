@@ -8,14 +8,7 @@ namespace dori
 
 namespace
 {
-constexpr float imageMargin = 0.15f;
 constexpr int spaceLimit = 4;
-
-juce::String shortNameOf (int commandId)
-{
-    auto* app = cmn::AppBase::getInstanceWithoutCreating();
-    return app != nullptr ? app->getCommandName (commandId) : juce::String();
-}
 } // namespace
 
 KivEditorToolbar::KivEditorToolbar (KivDeviceManager* manager, int context)
@@ -87,8 +80,7 @@ KivEditorToolbar::~KivEditorToolbar()
 
 juce::Button* KivEditorToolbar::addCommandButton (int commandId, int imageId)
 {
-    auto* button = addImageButton (shortNameOf (commandId), imageId, false, imageMargin);
-    button->addListener (this);
+    auto* button = addCommandImageButton (commandId, imageId);
     commandButtons.add ({ button, commandId });
     return button;
 }

@@ -8,26 +8,15 @@
 #include "common/ui/DarkGrayLookAndFeel.h"
 #include "common/ui/StandardLookAndFeel.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ThemesFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-class Themes : public ::testing::Test
+class Themes : public test::ThemesFixture
 {
-protected:
-    void SetUp() override
-    {
-        standard.updateDerivedColours();
-        dark.updateDerivedColours();
-        juce::LookAndFeel::setDefaultLookAndFeel (&standard);
-    }
-
-    void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
-
-    cmn::StandardLookAndFeel standard;
-    cmn::DarkGrayLookAndFeel dark;
 };
 
 juce::Image render (juce::Component& c)

@@ -6,6 +6,7 @@
 #include "common/ui/DarkGrayLookAndFeel.h"
 #include "common/ui/StandardLookAndFeel.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ThemesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,20 +54,8 @@ void paintInto (juce::Component& component)
     component.paintEntireComponent (g, false);
 }
 
-class OwnerDrawComboBoxTest : public ::testing::Test
+class OwnerDrawComboBoxTest : public test::ThemesFixture
 {
-protected:
-    void SetUp() override
-    {
-        standard.updateDerivedColours();
-        dark.updateDerivedColours();
-        juce::LookAndFeel::setDefaultLookAndFeel (&standard);
-    }
-
-    void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
-
-    cmn::StandardLookAndFeel standard;
-    cmn::DarkGrayLookAndFeel dark;
 };
 } // namespace
 

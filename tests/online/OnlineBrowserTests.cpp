@@ -3,13 +3,13 @@
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/online/KivForumManager.h"
-#include "editor/online/KivLoginForm.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/toolbars/KivCellSelector.h"
 #include "tests/online/ForumWindowFixture.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/patch_editor/RealPointer.h"
+#include "tests/support/DemoSignIn.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
 #include "tools/forum_standin/ForumStandIn.h"
@@ -182,15 +182,8 @@ protected:
         if (! perform (10001))
             return nullptr;
 
-        dori::KivLoginForm* form = nullptr;
-
-        if (! test::pumpMessagesUntil (
-                [&] { return (form = dynamic_cast<dori::KivLoginForm*> (forum->getOpenForm())) != nullptr; }, 20000))
+        if (! test::signInAsDemo (*forum))
             return nullptr;
-
-        form->getUserNameEditor().setText ("demo");
-        form->getPasswordEditor().setText ("demo");
-        form->getLoginButton().triggerClick();
 
         if (! test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 30000))
             return nullptr;

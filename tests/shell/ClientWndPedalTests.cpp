@@ -9,13 +9,13 @@
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/online/KivForumManager.h"
-#include "editor/online/KivLoginForm.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/param_controls/KivPopupMenus.h"
 #include "editor/patch_panels/KivUpdateEffectsComp.h"
 #include "editor/shell/KivLobbyView.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
+#include "tests/support/DemoSignIn.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -615,12 +615,7 @@ TEST_F (ClientWndPedal, OnlineShowsTheBrowserWithItsToolbarAndEditorComesBack)
     const test::ScopedEnvironment probeSites ("CORVANE_PROBE_URLS", forumService.getBaseUrl() + "/");
     auto* forum = manager->getForumManager();
     EXPECT_TRUE (perform (10001));
-    dori::KivLoginForm* form = nullptr;
-    ASSERT_TRUE (test::pumpMessagesUntil (
-        [&] { return (form = dynamic_cast<dori::KivLoginForm*> (forum->getOpenForm())) != nullptr; }, 10000));
-    form->getUserNameEditor().setText ("demo");
-    form->getPasswordEditor().setText ("demo");
-    form->getLoginButton().triggerClick();
+    ASSERT_TRUE (test::signInAsDemo (*forum, 10000));
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 20000));
     EXPECT_EQ (editor(), shownEditor);
     ASSERT_NE (editor()->getOnlineBrowser(), nullptr);

@@ -1,10 +1,10 @@
 #include "common/controls/SvgDrawableButton.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/online/KivForumManager.h"
-#include "editor/online/KivLoginForm.h"
 #include "editor/shell/KivHrdwRibbon.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "tests/support/CommandRecorder.h"
+#include "tests/support/DemoSignIn.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
@@ -286,12 +286,7 @@ TEST_F (Ribbon, TwinsRescanAndTheBrowserButtonsFollowTheClientWindowsPageAndMode
     const test::ScopedEnvironment probeSites ("CORVANE_PROBE_URLS", forumService.getBaseUrl() + "/");
     auto* forum = manager->getForumManager();
     client->showOnlineBrowser();
-    dori::KivLoginForm* form = nullptr;
-    ASSERT_TRUE (test::pumpMessagesUntil (
-        [&] { return (form = dynamic_cast<dori::KivLoginForm*> (forum->getOpenForm())) != nullptr; }, 10000));
-    form->getUserNameEditor().setText ("demo");
-    form->getPasswordEditor().setText ("demo");
-    form->getLoginButton().triggerClick();
+    ASSERT_TRUE (test::signInAsDemo (*forum, 10000));
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 30000));
     check ({ "online mode", "btbbbt", false, true, "eee" });
 
