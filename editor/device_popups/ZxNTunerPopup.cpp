@@ -45,7 +45,7 @@ ZxNTunerPopup::~ZxNTunerPopup()
     setTunerClosedTime (KivClock::getMillisecondCounter());
 }
 
-void ZxNTunerPopup::setNoteIndex (int index)
+void ZxNTunerPopup::setNote (int index)
 {
     // Compared once clamped: a pedal repeating an out-of-range value must not
     // repaint each time.
@@ -58,7 +58,7 @@ void ZxNTunerPopup::setNoteIndex (int index)
     repaintAsync();
 }
 
-void ZxNTunerPopup::setDeviation (int position)
+void ZxNTunerPopup::setPitchOffset (int position)
 {
     const auto clamped = juce::jlimit (0, segmentCount, position);
 

@@ -25,10 +25,10 @@ public:
     Kind getKind() const override { return Kind::tuner; }
 
     /** The note of the name table, 0 ("A") .. 11 ("G#"); beyond, clamped, 12 and above showing none. */
-    void setNoteIndex (int index) override;
+    void setNote (int index) override;
 
     /** The needle, 0 .. 15, 7 in tune; 15 lights no segment. */
-    void setDeviation (int position) override;
+    void setPitchOffset (int position) override;
 
     void setSwitchPedalTunerOnClose (bool shouldSwitch) override { switchTunerOffOnClose = shouldSwitch; }
 

@@ -95,7 +95,7 @@ TEST_F (TunerPopup, ControllerNinetyEightNamesTheNoteAndClampsAndNinetyNineLight
     }
 
     // Below the table (no controller value can be) it shows the first note.
-    tuner()->setNoteIndex (-3);
+    tuner()->setNote (-3);
     EXPECT_EQ (tuner()->getNoteIndex(), 0);
 
     struct PitchCase
@@ -146,14 +146,14 @@ TEST_F (TunerPopup, AChangeRepaintsOnceFromTheMessageLoopAndARepeatedValueNotAtA
     };
 
     const Step steps[] = {
-        { "a note", [&] { popup.setNoteIndex (5); }, true },
-        { "the same note", [&] { popup.setNoteIndex (5); }, false },
-        { "a note beyond the table", [&] { popup.setNoteIndex (40); }, true },
-        { "another value beyond it", [&] { popup.setNoteIndex (41); }, false },
-        { "a needle position", [&] { popup.setDeviation (7); }, true },
-        { "the same position", [&] { popup.setDeviation (7); }, false },
-        { "a position beyond the dial", [&] { popup.setDeviation (20); }, true },
-        { "the same one again", [&] { popup.setDeviation (20); }, false },
+        { "a note", [&] { popup.setNote (5); }, true },
+        { "the same note", [&] { popup.setNote (5); }, false },
+        { "a note beyond the table", [&] { popup.setNote (40); }, true },
+        { "another value beyond it", [&] { popup.setNote (41); }, false },
+        { "a needle position", [&] { popup.setPitchOffset (7); }, true },
+        { "the same position", [&] { popup.setPitchOffset (7); }, false },
+        { "a position beyond the dial", [&] { popup.setPitchOffset (20); }, true },
+        { "the same one again", [&] { popup.setPitchOffset (20); }, false },
     };
 
     for (const auto& step : steps)
@@ -181,7 +181,7 @@ TEST_F (TunerPopup, AChangeRepaintsOnceFromTheMessageLoopAndARepeatedValueNotAtA
     // A repaint still in the queue when the popup goes finds nothing.
     {
         CountingTuner brief (*device);
-        brief.setNoteIndex (2);
+        brief.setNote (2);
     }
     test::pumpMessages (50);
 }
@@ -266,8 +266,8 @@ TEST_F (TunerPopup, SnapshotsShowTheDialWithoutANoteInTuneAndOffInBothThemes)
                                   Pose{ "sharp", 11, 12 }, Pose{ "far-sharp", 9, 15 } })
         {
             dori::ZxNTunerPopup popup (*device);
-            popup.setNoteIndex (pose.note);
-            popup.setDeviation (pose.position);
+            popup.setNote (pose.note);
+            popup.setPitchOffset (pose.position);
             const auto image = snapshotOf (popup);
 
             // The border is the window's background; the centre segment, above the dial's middle, is filled in

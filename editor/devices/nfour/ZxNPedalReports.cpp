@@ -130,7 +130,7 @@ bool ZxNPedalReports::takeTunerReport (const juce::MidiMessage& message)
         {
             const int controller = data[1], value = data[2];
             postToPopup (ZxNPopup::Kind::tuner, [controller, value] (ZxNPopup& p)
-                         { controller == 98 ? p.setNoteIndex (value) : p.setDeviation (value); });
+                         { controller == 98 ? p.setNote (value) : p.setPitchOffset (value); });
             return true;
         }
 

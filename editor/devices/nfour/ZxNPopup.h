@@ -43,8 +43,8 @@ public:
     virtual void closePopup() = 0;
 
     // Tuner.
-    virtual void setNoteIndex (int) {}
-    virtual void setDeviation (int) {}
+    virtual void setNote (int) {}
+    virtual void setPitchOffset (int) {}
 
     /** Cleared when the pedal switched its tuner off itself: closing then sends nothing. */
     virtual void setSwitchPedalTunerOnClose (bool) {}
