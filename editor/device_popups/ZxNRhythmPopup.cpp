@@ -134,7 +134,7 @@ void ZxNRhythmPopup::sendRhythmState (bool opening)
     pedal->sendMessageNow (makeStartStopMessage (unitPosition));
 }
 
-void ZxNRhythmPopup::showTempo (int bpm)
+void ZxNRhythmPopup::setTempo (int bpm)
 {
     bpmRow->setValue (ZxNTapTempoPopup::rawValueOf (bpm));
 }

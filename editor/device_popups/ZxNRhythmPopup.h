@@ -35,7 +35,7 @@ public:
     Kind getKind() const override { return Kind::rhythm; }
 
     /** A tempo the pedal reported: shown within 40 .. 250, nothing sent. */
-    void showTempo (int bpm) override;
+    void setTempo (int bpm) override;
 
     /** A new value of parameter 0 or 3 as the pedal reports it: the row shows it, nothing is sent. */
     void showRhythmValue (int parameter, int value) override;

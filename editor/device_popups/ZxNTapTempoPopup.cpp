@@ -70,7 +70,7 @@ ZxNTapTempoPopup::~ZxNTapTempoPopup()
         pedal->showTapTempoPopup (false, nullptr);
 }
 
-void ZxNTapTempoPopup::showTempo (int bpm)
+void ZxNTapTempoPopup::setTempo (int bpm)
 {
     bpmRow->setValue (rawValueOf (bpm));
 }

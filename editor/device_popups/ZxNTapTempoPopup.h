@@ -31,7 +31,7 @@ public:
     Kind getKind() const override { return Kind::tapTempo; }
 
     /** A tempo the pedal reported: shown within 40 .. 250, nothing sent. */
-    void showTempo (int bpm) override;
+    void setTempo (int bpm) override;
 
     /** The tempo the knob shows. */
     int getShownTempo() const;

@@ -308,8 +308,8 @@ bool ZxNPedalReports::takeValueReport (const juce::MidiMessage& message)
 void ZxNPedalReports::takeTempo (int value)
 {
     device.tempo = value;
-    postToPopup (ZxNPopup::Kind::tapTempo, [value] (ZxNPopup& p) { p.showTempo (value); });
-    postToPopup (ZxNPopup::Kind::rhythm, [value] (ZxNPopup& p) { p.showTempo (value); });
+    postToPopup (ZxNPopup::Kind::tapTempo, [value] (ZxNPopup& p) { p.setTempo (value); });
+    postToPopup (ZxNPopup::Kind::rhythm, [value] (ZxNPopup& p) { p.setTempo (value); });
 }
 
 void ZxNPedalReports::takeNameCharacter (ZxNPatchData& patch, int position, int value)

@@ -50,7 +50,7 @@ public:
     virtual void setSwitchPedalTunerOnClose (bool) {}
 
     // Tap tempo and rhythm.
-    virtual void showTempo (int) {}
+    virtual void setTempo (int) {}
 
     // Rhythm.
     virtual void showRhythmValue (int, int) {}
