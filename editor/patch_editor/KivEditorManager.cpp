@@ -470,7 +470,7 @@ void KivEditorManager::setModified (bool value)
         notifyClientWindow();
     }
 
-    toolbar.showApplyRevertButtons (value);
+    toolbar.hideApplyRevertButtons (value);
 }
 
 void KivEditorManager::readPatch (int cell, juce::String& numberText, juce::String& name, juce::String& description,

@@ -67,7 +67,7 @@ KivEditorToolbar::KivEditorToolbar (KivDeviceManager* manager, int context)
         deviceManager->addListener (this);
 
     currentCellChanged();
-    showApplyRevertButtons (false);
+    hideApplyRevertButtons (false);
     showDeviceOpen (device != nullptr && device->isDeviceOpen());
     selector->deviceOpened();
 }
@@ -104,12 +104,12 @@ juce::Button* KivEditorToolbar::getCommandButton (int commandId) const
 }
 
 //==============================================================================
-void KivEditorToolbar::showApplyRevertButtons (bool show)
+void KivEditorToolbar::hideApplyRevertButtons (bool patchModified)
 {
-    setItemHidden (revertButton, ! show);
-    setItemHidden (applyButton, ! show);
-    setItemHidden (revertPlaceholder, show);
-    setItemHidden (applyPlaceholder, show);
+    setItemHidden (revertButton, ! patchModified);
+    setItemHidden (applyButton, ! patchModified);
+    setItemHidden (revertPlaceholder, patchModified);
+    setItemHidden (applyPlaceholder, patchModified);
 }
 
 void KivEditorToolbar::showDeviceOpen (bool open)

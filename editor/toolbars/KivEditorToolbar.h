@@ -46,8 +46,8 @@ public:
     KivEditorToolbar (KivDeviceManager* deviceManager, int contextId);
     ~KivEditorToolbar() override;
 
-    /** True shows Revert and Apply in place of their placeholders (the shown patch is modified), false the reverse. */
-    void showApplyRevertButtons (bool show);
+    /** True while the shown patch is modified: Revert and Apply then take their placeholders' places. */
+    void hideApplyRevertButtons (bool patchModified);
 
     void buttonClicked (juce::Button*) override;
     void groupButtonClicked (int index) override;

@@ -85,7 +85,7 @@ TEST_F (ViewToolbar, EditorToolbarHoldsItsButtonsInOrderWithTheirIconsAndShortNa
 {
     dori::KivEditorToolbar toolbar (manager.get(), 7);
     toolbar.setSize (1400, toolbar.getHeight());
-    toolbar.showApplyRevertButtons (true);
+    toolbar.hideApplyRevertButtons (true);
 
     struct Expected
     {
@@ -126,7 +126,7 @@ TEST_F (ViewToolbar, EditorToolbarButtonsOnlyPostTheirCommands)
 {
     dori::KivEditorToolbar toolbar (manager.get(), 0);
     toolbar.setSize (1400, toolbar.getHeight());
-    toolbar.showApplyRevertButtons (true);
+    toolbar.hideApplyRevertButtons (true);
 
     for (const int command : { 10012, 10029, 10030, 10027, 10028, 10010, 10004, 10005, 10014 })
     {
@@ -224,13 +224,13 @@ TEST_F (ViewToolbar, RevertAndApplyAppearInThePlaceholdersSteadWhileThePatchIsMo
     const auto clean = std::make_pair (revertPlaceholder->getBounds(), applyPlaceholder->getBounds());
     const auto selectorPlace = toolbar.getSelector()->getBounds();
 
-    toolbar.showApplyRevertButtons (true);
+    toolbar.hideApplyRevertButtons (true);
     showing (true);
     EXPECT_EQ (revert->getBounds(), clean.first) << "the button takes its placeholder's place";
     EXPECT_EQ (apply->getBounds(), clean.second);
     EXPECT_EQ (toolbar.getSelector()->getBounds(), selectorPlace) << "nothing else moves";
 
-    toolbar.showApplyRevertButtons (false);
+    toolbar.hideApplyRevertButtons (false);
     showing (false);
     EXPECT_EQ (revertPlaceholder->getBounds(), clean.first);
 }
@@ -389,7 +389,7 @@ TEST_F (ViewToolbar, BothToolbarsPaintInBothThemesWithAPedalOpenAndWithNone)
 
             dori::KivEditorToolbar editor (manager.get(), 0);
             editor.setSize (1100, editor.getHeight());
-            editor.showApplyRevertButtons (open);
+            editor.hideApplyRevertButtons (open);
             dori::KivWelcomeToolbar welcome (manager.get());
             welcome.setSize (1100, welcome.getHeight());
 
