@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace juce
+{
+extern bool juce_gtkWebkitForkMayExec;
+}
+
 namespace
 {
 int ignoreXErrors (Display*, XErrorEvent*)
@@ -27,6 +32,11 @@ int main (int argc, char** argv)
     // A web view started in a test forks this binary as its second process; that start is the framework's.
     if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
         return juce::JUCEApplicationBase::main (argc, (const char**)argv);
+
+    // This main takes that start first, so the web view's child starts afresh, as the program's does: a forked
+    // copy of a test binary keeps the other threads' locks as they were at the fork (WebKit's allocator lock
+    // among them, once a first web view has run) and can spin on them for ever.
+    juce::juce_gtkWebkitForkMayExec = true;
 
     // As in the program: a write to a process that has gone fails instead of ending the test binary.
     cmn::SysErrorHandler::ignoreBrokenPipes();
