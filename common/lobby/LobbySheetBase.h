@@ -72,13 +72,14 @@ private:
     void updateSheetListWidth();
 
     std::unique_ptr<LobbyBrowseButton> browseButton;
-    std::unique_ptr<SheetListBox> sheetList;
     juce::OwnedArray<juce::Component> sheets;
     juce::StringArray sheetNames;
     juce::Component* currentSheet = nullptr;
     int currentSheetRow = -1;
     // 0 until a sheet is added: the lobby then leaves this page's width alone.
     int sheetListWidth = 0;
+    // Last: the list asks this page for its rows while it is built, so what it counts must exist by then.
+    std::unique_ptr<SheetListBox> sheetList;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LobbySheetBase)
 };

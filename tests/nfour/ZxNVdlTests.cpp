@@ -350,6 +350,10 @@ public:
             return -1;
 
         const auto n = (size_t)juce::jmin (wanted, chunkSize, (int)(bytes.getSize() - position));
+
+        if (n == 0) // an empty block has no data pointer to copy from
+            return 0;
+
         memcpy (dest, static_cast<const char*> (bytes.getData()) + position, n);
         position += n;
         return (int)n;

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace juce
 {
@@ -37,6 +38,13 @@ int main (int argc, char** argv)
     // copy of a test binary keeps the other threads' locks as they were at the fork (WebKit's allocator lock
     // among them, once a first web view has run) and can spin on them for ever.
     juce::juce_gtkWebkitForkMayExec = true;
+
+    // The framework opens libcurl by name when a test first downloads, and closes it as the binary exits; closing
+    // it unmaps the TLS library it started too, whose live state LeakSanitizer then reports as leaks it cannot trace
+    // (a binary that links the TLS library itself never met it). Opened here for good, it stays reachable.
+    for (const auto* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
+        if (dlopen (name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr)
+            break;
 
     // As in the program: a write to a process that has gone fails instead of ending the test binary.
     cmn::SysErrorHandler::ignoreBrokenPipes();
