@@ -12,6 +12,7 @@
 #include "tests/support/DemoSignIn.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/XDisplayDriver.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 #include <X11/Xlib.h>
@@ -294,6 +295,31 @@ TEST_F (OnlineBrowser, OpensOnTheModelsPatchListWithTheTopicHintAndReturnToEdito
     EXPECT_EQ (shown->getPatchPanel().getHeight(), 0);
     EXPECT_FALSE (shown->getSoundCheckButton().isEnabled());
     EXPECT_TRUE (shown->getWebView().isShowing());
+
+    // The page is drawn where the view is, though the view slid in from above the window.
+    auto& view = shown->getWebView();
+    juce::XEmbedComponent* embed = nullptr;
+
+    for (auto* child : view.getChildren())
+        if (auto* found = dynamic_cast<juce::XEmbedComponent*> (child))
+            embed = found;
+
+    ASSERT_NE (embed, nullptr);
+    const test::XDisplayDriver x;
+    const auto pageOnScreen = [&]
+    {
+        const auto page = x.getGeometry (embed->getHostWindowID());
+        return juce::Rectangle<int> (page.x, page.y, page.width, page.height);
+    };
+
+    EXPECT_EQ (pageOnScreen(), view.getScreenBounds());
+
+    // And follows when a parent moves while the view keeps its size.
+    shown->setTopLeftPosition (0, 30);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pageOnScreen() == view.getScreenBounds(); }, 5000))
+        << pageOnScreen().toString() << " / " << view.getScreenBounds().toString();
+    shown->setTopLeftPosition (0, 0);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pageOnScreen() == view.getScreenBounds(); }, 5000));
 
     bool listAsked = false;
 
