@@ -103,6 +103,44 @@ TEST_F (ZxNConversion, RefusalsNameTheDeviceTypesOrSayTheConversionIsImpossible)
     }
 }
 
+TEST_F (ZxNConversion, CanConvertPatchConvertsWhereValidationWouldAndSaysWhetherItDid)
+{
+    const struct
+    {
+        int targetSubType;
+        const char* targetFirmware;
+        int sourceSubType;
+        int sourceId;
+        bool converts;
+    } cases[] = {
+        { dori::DoriV5i::identitySubType, "3.00", dori::DoriV3e::identitySubType, 0x6E, true },
+        // A V3i takes only V3i patches; another family's record, and the model's own, are not converted.
+        { dori::DoriV3i::identitySubType, "3.00", dori::DoriV5i::identitySubType, 0x6E, false },
+        { dori::DoriV5i::identitySubType, "3.00", dori::DoriV3e::identitySubType, 0x5F, false },
+        { dori::DoriV3e::identitySubType, "2.20", dori::DoriV3e::identitySubType, 0x6E, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto target = model (c.targetSubType, c.targetFirmware);
+        auto factory = std::dynamic_pointer_cast<dori::ZxNEffectFactory> (target->getEffectFactory());
+        ASSERT_NE (factory, nullptr);
+        auto record = recordOf (c.sourceSubType, "2.20", { squeeze }, "text");
+        record->setDeviceId (c.sourceId);
+        const auto bytes = bytesOf (record->getRawData());
+
+        EXPECT_EQ (factory->canConvertPatch (record), c.converts) << c.targetSubType << " " << c.sourceSubType;
+        EXPECT_EQ (record->getDeviceCode(), c.converts ? c.targetSubType : c.sourceSubType);
+        EXPECT_EQ (record->getDescription(), c.converts ? "('Vora V3e' patch): text" : "text");
+
+        if (! c.converts)
+            EXPECT_EQ (bytesOf (record->getRawData()), bytes);
+
+        std::shared_ptr<dori::KivPresetInfo> none;
+        EXPECT_FALSE (factory->canConvertPatch (none));
+    }
+}
+
 TEST_F (ZxNConversion, APatchOfTheSameModelPassesUnchanged)
 {
     auto target = model (dori::DoriV3e::identitySubType, "2.20");

@@ -540,3 +540,21 @@ TEST_F (NFourCatalogue, KnowsWhichEffectsHaveAModuleFileAndReadsOneById)
         EXPECT_TRUE (fileName.isEmpty()) << text;
     }
 }
+
+TEST_F (NFourCatalogue, RefreshesTheDevicesMemoryFiguresFromThePedalAndTellsTheManager)
+{
+    const auto factory = catalogueOf ("V3i", "2.20");
+    ASSERT_NE (factory, nullptr);
+    const auto before = device->getFreeMemory();
+    ASSERT_EQ (before, pedal->getAvailableMemory());
+    const auto noticesBefore = manager->memoryNotices;
+
+    // A file the pedal gained behind the program's back: the figures change only when asked for again.
+    pedal->setFile ("MORE.BIN", juce::MemoryBlock (5000, true));
+    EXPECT_EQ (device->getFreeMemory(), before);
+
+    factory->refreshMemoryUsage();
+    EXPECT_EQ (device->getFreeMemory(), before - 5000);
+    EXPECT_EQ (device->getFreeMemory(), pedal->getAvailableMemory());
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return manager->memoryNotices > noticesBefore; }, 5000));
+}

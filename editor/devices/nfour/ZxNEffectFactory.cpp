@@ -509,6 +509,12 @@ bool ZxNEffectFactory::hasModuleFile (int id) const
     return effect != nullptr && ZxNModuleInstaller::hasModuleFile (*effect);
 }
 
+void ZxNEffectFactory::refreshMemoryUsage()
+{
+    if (auto* zxn = getZxNDevice())
+        zxn->refreshMemoryUsage();
+}
+
 juce::Result ZxNEffectFactory::readEffectModuleFileById (int id, juce::MemoryBlock& data, juce::String& fileName) const
 {
     const auto& effect = getEffectInfo (id);
@@ -763,12 +769,20 @@ juce::Result ZxNEffectFactory::validatePatch (std::shared_ptr<KivPresetInfo>& pr
     if (preset->getDeviceCode() == (int)device->getDeviceSubType())
         return juce::Result::ok();
 
-    const bool v3iPair = device->getDeviceSubType() != 4 || preset->getDeviceCode() == 4;
-
-    if (allowConversion && preset->getDeviceId() == ZxNDevice::familyDeviceId && v3iPair && convertPatch (preset))
+    if (allowConversion && canConvertPatch (preset))
         return juce::Result::ok();
 
     return juce::Result::fail (cannotConvertText);
+}
+
+bool ZxNEffectFactory::canConvertPatch (std::shared_ptr<KivPresetInfo>& preset)
+{
+    if (preset == nullptr || device == nullptr || preset->getDeviceId() != device->getDeviceId() ||
+        preset->getDeviceCode() == (int)device->getDeviceSubType())
+        return false;
+
+    const bool v3iPair = device->getDeviceSubType() != 4 || preset->getDeviceCode() == 4;
+    return preset->getDeviceId() == ZxNDevice::familyDeviceId && v3iPair && convertPatch (preset);
 }
 
 bool ZxNEffectFactory::convertPatch (std::shared_ptr<KivPresetInfo>& preset)

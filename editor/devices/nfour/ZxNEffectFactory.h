@@ -84,6 +84,12 @@ public:
     /** Rewrites the record in place as a patch of the connected model; false leaves it as it was. */
     bool convertPatch (std::shared_ptr<KivPresetInfo>& preset);
 
+    /** Whether a record of another model of the family converts for the connected one, under the conditions
+        validatePatch converts with; when it does, the record is converted in place (convertPatch), as there.
+        A record of the connected model itself answers false: it needs no conversion.
+    */
+    bool canConvertPatch (std::shared_ptr<KivPresetInfo>& preset);
+
     /** An unopened device of the family's model with that family type and model mask, named "tmp_dev"; empty
         for a pair no model has.
     */
@@ -130,6 +136,9 @@ public:
         without a module and for an id the catalogue lacks.
     */
     bool hasModuleFile (int id) const;
+
+    /** Has the device read the pedal's memory figures again (and tell its listeners); nothing without a device. */
+    void refreshMemoryUsage();
 
     /** The module file of the catalogue's effect with that id, as ZxNModuleInstaller::readEffectModuleFile reads
         it; "Unknown effect id: " and the id in lower-case hexadecimal for an id the catalogue lacks, with the
