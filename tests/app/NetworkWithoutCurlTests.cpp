@@ -62,6 +62,10 @@ TEST (OnlineUtilsWithoutLibcurl, MakesNoRequestAndNamesTheLibraryUntilALibcurlLo
                      R"({"Linux": {"version": "99.0.0", "url": "https://corvane.example/d.deb"}})");
     test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", server.getUrl ("/"));
 
+    // The test main asks for a libcurl before any test, to keep one loaded to the end; refused here like every
+    // other, it does not count among the program's own asks.
+    takeNamesAsked();
+
     EXPECT_EQ (cmn::OnlineUtils::getConnectionErrorText (false), libcurlText) << "before any probe";
 
     // The three names, in order, and every call tries again.
