@@ -936,7 +936,7 @@ void ZxNDevice::timerCallback()
 }
 
 //==============================================================================
-void ZxNDevice::takeReportedCell (int cell)
+void ZxNDevice::takeReportedCell (int cell, bool loadMayHaveCrossed)
 {
     if (cell == getCurrentCell() || ! juce::isPositiveAndBelow (cell, getCellCount()))
         return;
@@ -948,6 +948,12 @@ void ZxNDevice::takeReportedCell (int cell)
         const juce::ScopedLock sl (deviceLock);
         setCurrentCell (cell);
     }
+
+    // A patch of the cell left that reached the pedal after its switch is in this cell's edit memory: the pedal
+    // would play it, and the read below would take it for this cell's patch. Selected again, the pedal reloads
+    // the cell before it answers the read.
+    if (loadMayHaveCrossed)
+        sendCellProgramChange (cell);
 
     notifyDeviceManagerAsync (currentCellChanged);
     broadcastDeviceChange();

@@ -38,11 +38,13 @@ void ZxNPedalReports::noteSend (const juce::MidiMessage& message)
     {
         ++device.editBufferGeneration;
         ++device.selectionCount;
+        device.loadSentSinceSelection = false;
     }
     else if (ZxNMessage::isMessageOf (message, ZxNMessage::loadEditMemoryCommand) ||
              ZxNMessage::isMessageOf (message, ZxNMessage::patchDataCommand))
     {
         ++device.editBufferGeneration;
+        device.loadSentSinceSelection = true;
     }
     else if (size >= 6 && ZxNMessage::isMessageOf (message, ZxNMessage::systemCommand) &&
              data[5] == ZxNMessage::currentPatchRequest)
@@ -189,11 +191,13 @@ bool ZxNPedalReports::takeSelectionReport (const juce::MidiMessage& message)
         // The MIDI bank counts too: a cell in the second hundred must not be taken for one of the first.
         const auto cell = device.reportedMidiBank.load() * device.getCellsPerMidiBank() +
                           device.reportedBank.load() * device.getCellsPerBank() + data[1];
+        // A patch sent to the edit memory since the last selection may have crossed this one on the wire.
+        const bool crossed = device.loadSentSinceSelection.exchange (false);
         juce::MessageManager::callAsync (
-            [weak = std::weak_ptr<ZxNDevice> (device.sharedSelf()), cell]
+            [weak = std::weak_ptr<ZxNDevice> (device.sharedSelf()), cell, crossed]
             {
                 if (auto d = weak.lock())
-                    d->takeReportedCell (cell);
+                    d->takeReportedCell (cell, crossed);
             });
         return true;
     }
