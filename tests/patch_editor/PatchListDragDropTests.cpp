@@ -388,10 +388,23 @@ TEST_F (PatchListDragDrop, ARowDragStartsOnlyOnceThePedalIsOnTheSelectedRowsCell
     const auto own = pedal->getCellPatch (cell), nextOwn = pedal->getCellPatch (next);
 
     // The pedal is slow to report the cell it was asked for: the row is selected, the pedal still on the old one.
+    ASSERT_TRUE (pedal->waitUntilIdle (3000));
     pedal->setReplyLatency (3000);
-    ASSERT_TRUE (test::PeerInput::clickAt (*list->getListBox(), rowCentre (next).toInt(),
-                                           juce::ModifierKeys::leftButtonModifier));
-    ASSERT_EQ (list->getListBox()->getSelectedRow(), next);
+
+    // Once, in a sanitized run, a synthetic click left the row unselected; the hand then clicks once more, well
+    // within the pedal's delay.
+    bool selected = false;
+
+    for (int attempt = 0; attempt < 2 && ! selected; ++attempt)
+    {
+        ASSERT_TRUE (test::PeerInput::clickAt (*list->getListBox(), rowCentre (next).toInt(),
+                                               juce::ModifierKeys::leftButtonModifier));
+        selected = test::pumpMessagesUntil ([&] { return list->getListBox()->getSelectedRow() == next; }, 500);
+    }
+
+    ASSERT_TRUE (selected) << "row " << list->getListBox()->getSelectedRow() << " selected, "
+                           << juce::ModalComponentManager::getInstance()->getNumModalComponents()
+                           << " modal components, the view on cell " << view->getShownCell();
     ASSERT_EQ (device->getCurrentCell(), cell);
 
     EXPECT_TRUE (list->getDragSourceDescription (rowSet (next)).isVoid());
