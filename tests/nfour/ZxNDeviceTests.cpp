@@ -62,6 +62,17 @@ protected:
     }
 
     /** The program's requests as their command bytes ("50", "64 0A", "46", "B0 20", "C0" ...). */
+    /** Changes the volume of the program's copy of the cell, as an edit in the view does. */
+    void editVolumeOf (int cell)
+    {
+        const juce::ScopedLock sl (device->getLock());
+        dori::KivEffectInfoSet set;
+        int position = 0;
+        device->getCellEffects (cell, set, &position);
+        set.volume = set.volume == 90 ? 80 : 90;
+        device->setCellEffects (cell, set, position);
+    }
+
     juce::StringArray heads() const
     {
         juce::StringArray result;
@@ -312,14 +323,7 @@ TEST_F (ZxNDeviceOpened, AnEditStillInTheDamperWhenACellIsSelectedNeverLandsInTh
         const auto target = edited + 4;
         pedal->clearLog();
 
-        {
-            const juce::ScopedLock sl (device->getLock());
-            dori::KivEffectInfoSet set;
-            int position = 0;
-            device->getCellEffects (edited, set, &position);
-            set.volume = set.volume == 90 ? 80 : 90;
-            device->setCellEffects (edited, set, position);
-        }
+        editVolumeOf (edited);
 
         device->sendPatchData (false, nullptr);
 
@@ -344,14 +348,7 @@ TEST_F (ZxNDeviceOpened, AnEditLoadCrossingAFootSwitchOnTheWireLeavesTheCellItWe
     const auto edited = device->getCurrentCell();
     const auto target = edited + 2;
 
-    {
-        const juce::ScopedLock sl (device->getLock());
-        dori::KivEffectInfoSet set;
-        int position = 0;
-        device->getCellEffects (edited, set, &position);
-        set.volume = set.volume == 90 ? 80 : 90;
-        device->setCellEffects (edited, set, position);
-    }
+    editVolumeOf (edited);
 
     // The foot switch leaves the pedal before the edit reaches it, and the pedal's report of it reaches the
     // program only after the edit has left: the edited patch lands in the edit memory of the cell switched to.
