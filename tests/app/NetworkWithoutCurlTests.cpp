@@ -4,6 +4,7 @@
 #include "common/base/FileURL.h"
 #include "common/base/OnlineUtils.h"
 #include "common/update/LatestVersionChecker.h"
+#include "editor/devices/nfour/ZxNUtils.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -96,6 +97,14 @@ TEST (OnlineUtilsWithoutLibcurl, MakesNoRequestAndNamesTheLibraryUntilALibcurlLo
         std::unique_ptr<juce::InputStream> stream;
         EXPECT_EQ (remote.createInputStream (stream).getErrorMessage(), "Unable to open file for reading");
         EXPECT_EQ (stream, nullptr);
+    }
+
+    // Nor a download of a pedal's files; the block keeps what it held.
+    {
+        juce::MemoryBlock block ("kept", 4);
+        EXPECT_EQ (dori::ZxNUtils::downloadToMemory (juce::URL (server.getUrl ("/update.json")), block),
+                   "Unable to download from url: " + server.getUrl ("/update.json"));
+        EXPECT_EQ (block, juce::MemoryBlock ("kept", 4));
     }
 
     juce::Thread::sleep (200);

@@ -1,5 +1,7 @@
 #include "editor/devices/nfour/ZxNUtils.h"
 
+#include "common/base/OnlineUtils.h"
+
 #include <array>
 
 namespace dori
@@ -343,6 +345,10 @@ juce::String ZxNUtils::toPaddedHex (int value, int digits)
 //==============================================================================
 juce::String ZxNUtils::downloadToMemory (const juce::URL& url, juce::MemoryBlock& target)
 {
+    // Without libcurl the framework's web stream would call functions it never found and end the program.
+    if (! cmn::OnlineUtils::isCurlAvailable())
+        return "Unable to download from url: " + url.toString (true);
+
     int status = 0;
     const auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                                    .withConnectionTimeoutMs (10000)
