@@ -345,28 +345,40 @@ TEST_F (ZxNDeviceOpened, AnEditStillInTheDamperWhenACellIsSelectedNeverLandsInTh
 TEST_F (ZxNDeviceOpened, AnEditLoadCrossingAFootSwitchOnTheWireLeavesTheCellItWentToAsStored)
 {
     openFully ("V3i", "2.20");
-    const auto edited = device->getCurrentCell();
-    const auto target = edited + 2;
 
-    editVolumeOf (edited);
+    // The foot switch leaves the pedal before the edit reaches it: the edited patch lands in the edit memory of the
+    // cell switched to. The program may already have read the pedal's report of the switch when the edit leaves
+    // (not yet acted on: that waits for the message thread), or may read it only later.
+    const struct
+    {
+        const char* what;
+        int reportReadMs;
+    } cases[] = { { "the edit sent as the pedal reports", 0 }, { "the report read before the edit leaves", 300 } };
 
-    // The foot switch leaves the pedal before the edit reaches it, and the pedal's report of it reaches the
-    // program only after the edit has left: the edited patch lands in the edit memory of the cell switched to.
-    pedal->sendFootswitchSelection (target);
-    device->sendPatchData (true, nullptr);
-    ASSERT_TRUE (pedal->waitUntilIdle (2000));
-    ASSERT_NE (pedal->getEditBuffer(), pedal->getCellPatch (target)) << "the crossing this test is about";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto edited = device->getCurrentCell();
+        const auto target = edited + 2;
+        editVolumeOf (edited);
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == target; }, 3000));
-    test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 300);
-    ASSERT_TRUE (pedal->waitUntilIdle (2000));
-    test::pumpMessages (100);
+        pedal->sendFootswitchSelection (target);
+        juce::Thread::sleep (c.reportReadMs);
+        device->sendPatchData (true, nullptr);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        ASSERT_NE (pedal->getEditBuffer(), pedal->getCellPatch (target)) << "the crossing this test is about";
 
-    // The pedal plays what it keeps in that cell, and the program's copy of it is that patch, not the edit.
-    EXPECT_EQ (pedal->getCurrentCell(), target);
-    EXPECT_EQ (pedal->getEditBuffer(), pedal->getCellPatch (target));
-    const auto& copy = device->getCellRawData (target);
-    EXPECT_EQ (juce::MemoryBlock (copy->getRawDataPointer(), (size_t)copy->size()), pedal->getCellPatch (target));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == target; }, 3000));
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 300);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (100);
+
+        // The pedal plays what it keeps in that cell, and the program's copy of it is that patch, not the edit.
+        EXPECT_EQ (pedal->getCurrentCell(), target);
+        EXPECT_EQ (pedal->getEditBuffer(), pedal->getCellPatch (target));
+        const auto& copy = device->getCellRawData (target);
+        EXPECT_EQ (juce::MemoryBlock (copy->getRawDataPointer(), (size_t)copy->size()), pedal->getCellPatch (target));
+    }
 }
 
 TEST_F (ZxNDeviceOpened, MovingCellTenWhileTwelveIsCurrentRotatesTheThreeCellsOnThePedal)

@@ -936,10 +936,14 @@ void ZxNDevice::timerCallback()
 }
 
 //==============================================================================
-void ZxNDevice::takeReportedCell (int cell, bool loadMayHaveCrossed)
+void ZxNDevice::takeReportedCell (int cell)
 {
     if (cell == getCurrentCell() || ! juce::isPositiveAndBelow (cell, getCellCount()))
         return;
+
+    // Read here, not as the report arrives: until now the program still sends the edits of the cell left, and one
+    // sent after the report arrived crossed the switch as surely as one sent before it.
+    const bool loadMayHaveCrossed = loadSentSinceSelection.exchange (false);
 
     closePopup();
 

@@ -448,17 +448,19 @@ private:
 
     /** Program changes sent and received: each one reloads the pedal's edit buffer from a cell. */
     std::atomic<juce::uint32> selectionCount{ 0 };
-    /** A patch went to the edit memory since the last program change sent or received. */
+    /** A patch went to the edit memory since the last program change sent, or the last cell the pedal reported
+        was taken.
+    */
     std::atomic<bool> loadSentSinceSelection{ false };
     juce::Result lastStoreResult = juce::Result::ok();
 
     std::shared_ptr<ZxNDevice> sharedSelf();
 
     /** Makes the cell current after the pedal reported it (message thread, under the device lock). When a patch
-        went to the edit memory after the pedal's last known selection, it may have reached the pedal after the
+        went to the edit memory since the last selection sent or taken, it may have reached the pedal after the
         pedal switched, so the cell is selected on the pedal once more, which reloads what it keeps there.
     */
-    void takeReportedCell (int cell, bool loadMayHaveCrossed);
+    void takeReportedCell (int cell);
 
     /** Shows the failure on the message thread, later; safe from any thread. */
     static void showError (const juce::String& text);

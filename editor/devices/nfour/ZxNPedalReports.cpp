@@ -191,13 +191,11 @@ bool ZxNPedalReports::takeSelectionReport (const juce::MidiMessage& message)
         // The MIDI bank counts too: a cell in the second hundred must not be taken for one of the first.
         const auto cell = device.reportedMidiBank.load() * device.getCellsPerMidiBank() +
                           device.reportedBank.load() * device.getCellsPerBank() + data[1];
-        // A patch sent to the edit memory since the last selection may have crossed this one on the wire.
-        const bool crossed = device.loadSentSinceSelection.exchange (false);
         juce::MessageManager::callAsync (
-            [weak = std::weak_ptr<ZxNDevice> (device.sharedSelf()), cell, crossed]
+            [weak = std::weak_ptr<ZxNDevice> (device.sharedSelf()), cell]
             {
                 if (auto d = weak.lock())
-                    d->takeReportedCell (cell, crossed);
+                    d->takeReportedCell (cell);
             });
         return true;
     }
