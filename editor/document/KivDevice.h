@@ -204,6 +204,12 @@ public:
     */
     virtual int getPatchMessageLength() const { return 0; }
 
+    /** Whether the pedal saves every patch written to it into its current cell at once (the classic families),
+        rather than holding it in an edit memory until a store. On such a pedal no write can be taken back
+        for sure: a crash or a foot switch between a write and its undoing leaves the written patch stored.
+    */
+    virtual bool keepsEveryPatchWrite() const { return false; }
+
     //==============================================================================
     // Virtual so that the model library, which calls them, reaches them through the device and links none of
     // the device library's code.

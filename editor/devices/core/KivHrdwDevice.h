@@ -109,6 +109,9 @@ public:
     /** A ScopedBusyState that lasts as long as the handle. */
     std::shared_ptr<void> holdBusyState() override { return std::make_shared<ScopedBusyState> (this); }
 
+    /** The classic families save a patch written to the edit buffer into the current cell at once. */
+    bool keepsEveryPatchWrite() const override { return true; }
+
     //==============================================================================
     // Operations added by the MIDI side, in their fixed order.
 

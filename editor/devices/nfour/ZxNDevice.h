@@ -128,6 +128,9 @@ public:
     void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
     bool storeCurrentCell (bool immediate) override;
 
+    /** A written patch stays in the pedal's edit memory until a store; a selection drops it. */
+    bool keepsEveryPatchWrite() const override { return false; }
+
     /** Exchanges the current cell's patch with the cell's, on the pedal first. */
     void swapPatches (int cell) override;
 
