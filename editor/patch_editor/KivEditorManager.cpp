@@ -501,9 +501,12 @@ void KivEditorManager::takeSavedCopy (int cell, const juce::String& numberText, 
 
 void KivEditorManager::leaveOldCellAsThePedalHoldsIt (int newCell)
 {
-    // The pedal drops the edits of a cell it leaves by itself: the model of that cell gets the saved copy back
-    // (nothing is sent), so that the list, a later backup and the prompt never show an edit the pedal lacks.
-    if (modified && ! suppressNextSnapshot && savedCell != newCell && isValidCell (savedCell))
+    // A pedal that holds an edit in its edit memory drops it when it leaves the cell by itself: the model of that
+    // cell gets the saved copy back (nothing is sent), so that the list, a later backup and the prompt never show
+    // an edit the pedal lacks. A pedal that saves every write kept the edit, and the program's copy with it (the
+    // device reads the cell again where a write of it was dropped).
+    if (modified && ! suppressNextSnapshot && savedCell != newCell && isValidCell (savedCell) &&
+        ! device->keepsEveryPatchWrite())
         restoreSnapshotToDevice();
 }
 

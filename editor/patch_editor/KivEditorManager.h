@@ -151,7 +151,7 @@ public:
     void movePatch (int a, int b) { patchCommands.movePatch (a, b); }
 
     /** The patch list's rename in place, with the name field's rules: the current cell's name takes the edit road
-        (sent, marked modified); another cell's name changes only in the device's model.
+        (sent, marked modified); another cell's is refused, since nothing would carry it to the pedal.
     */
     void renamePatch (const juce::String& name, int cell) { patchCommands.renamePatch (name, cell); }
 

@@ -246,16 +246,10 @@ void KivEditorPatchCommands::renamePatch (const juce::String& name, int cell)
     if (fitted == device->getCellName (cell).trim() || (fitted.isEmpty() && name.trim().isNotEmpty()))
         return;
 
-    if (cell == device->getCurrentCell() && info != nullptr)
-    {
+    // Only the patch the pedal plays can take a new name: the pedal writes into its current cell alone, and a name
+    // given to another row would be shown without ever reaching the pedal's memory. That row keeps its name.
+    if (cell == device->getCurrentCell() && cell == view.getShownCell() && info != nullptr)
         info->setName (fitted, true);
-        return;
-    }
-
-    {
-        const juce::ScopedLock sl (device->getLock());
-        device->setCellName (cell, fitted);
-    }
 
     if (auto* list = view.getListEditor())
         list->repaint();

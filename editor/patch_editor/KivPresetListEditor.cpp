@@ -324,7 +324,8 @@ void KivPresetListEditor::renamePreset (int row, const juce::String& newName)
     if (view == nullptr)
         return;
 
-    // Another cell's name changes only in the device's model, which tells nobody: the row is painted anew here.
+    // A rename the view refuses (the row is not the pedal's current cell) changes nothing and tells nobody: the row
+    // is painted anew here, with the name the cell still has.
     juce::Component::SafePointer<KivPresetListEditor> panel (this);
 
     juce::MessageManager::callAsync (

@@ -10,6 +10,7 @@
 #include "tests/support/TempHome.h"
 
 #include <atomic>
+#include <thread>
 
 namespace
 {
@@ -362,7 +363,7 @@ TEST_F (PatchCommands, CopyCutAndPasteReturnFalseAndChangeNothingWithoutAValidCu
 }
 
 //==============================================================================
-TEST_F (PatchCommands, RenamingTheCurrentCellSendsOneLoadAndRenamingAnotherCellSendsNothing)
+TEST_F (PatchCommands, RenamingTheCurrentCellSendsOneLoadAndRenamingAnotherCellIsRefused)
 {
     auto* pedal = openZxN();
     ASSERT_NE (pedal, nullptr);
@@ -375,7 +376,8 @@ TEST_F (PatchCommands, RenamingTheCurrentCellSendsOneLoadAndRenamingAnotherCellS
     view->renamePatch ("Far away", other);
     test::pumpMessages (600);
     ASSERT_TRUE (pedal->waitUntilIdle (2000));
-    EXPECT_EQ (device->getCellName (other).trimEnd(), "Far away");
+    EXPECT_NE (device->getCellName (other).trimEnd(), "Far away");
+    EXPECT_EQ (blockOf (device->getCellRawData (other)), pedal->getCellPatch (other));
     EXPECT_EQ (countReceived (pedal->getLog(), loadCommand), 0);
     EXPECT_EQ (countReceived (pedal->getLog(), storeCommand), 0);
     EXPECT_EQ (pedal->getCellPatch (other), otherBefore);
@@ -401,7 +403,7 @@ TEST_F (PatchCommands, RenamingTheCurrentCellSendsOneLoadAndRenamingAnotherCellS
 TEST_F (PatchCommands, ARenamedPatchTakesTheNameFieldsRules)
 {
     ASSERT_NE (openZxN(), nullptr);
-    const auto cell = device->getCurrentCell() + 1;
+    const auto cell = device->getCurrentCell();
     ASSERT_EQ (device->getPatchNameLength(), 10);
     const auto formerName = device->getCellName (cell).trimEnd();
 
@@ -429,6 +431,7 @@ TEST_F (PatchCommands, ARenamedPatchTakesTheNameFieldsRules)
     {
         SCOPED_TRACE (c.typed);
         view->renamePatch (juce::String::fromUTF8 (c.typed), cell);
+        test::pumpMessagesUntil ([&] { return device->getCellName (cell).trimEnd() == juce::String (c.kept); }, 2000);
         EXPECT_EQ (device->getCellName (cell).trimEnd(), juce::String (c.kept));
     }
 }
@@ -485,6 +488,93 @@ TEST_F (PatchCommands, MovingTheCurrentPatchOntoAnotherRowRearrangesThePedalsOwn
 
         closePedal();
     }
+}
+
+//==============================================================================
+// A classic pedal saves every patch written into its current cell: a write meant for a cell the pedal has left by
+// its foot switch must never reach the cell it went to, and the program's copy of each cell is what the pedal kept.
+
+TEST_F (PatchCommands, AFootSwitchDropsTheEditStillQueuedForTheCellLeftAndEachCellHoldsWhatThePedalKept)
+{
+    auto* pedal = openClassic();
+    ASSERT_NE (pedal, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto target = cell + 2;
+    const auto targetBefore = pedal->getCellPatch (target);
+
+    // The first name reaches the pedal, which saves it. Then two quick ones: the second takes the place of the
+    // first in the queue and waits for the repeats to stop, held there by the clock.
+    view->getInfoEditor()->setName ("First", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countReceived (pedal->getLog(), loadCommand) > 0; }, 3000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+    ASSERT_TRUE (view->isModified());
+    stopClock();
+
+    // Both taken by the view at once, as two edits between two ticks of the queue are.
+    for (const auto* name : { "Second", "Third" })
+    {
+        view->getInfoEditor()->setName (name, true);
+        view->getInfoEditor()->dispatchPendingMessages();
+    }
+
+    test::pumpMessages (200);
+    ASSERT_EQ (countReceived (pedal->getLog(), loadCommand), 1);
+
+    // The program takes the pedal's report while the second edit still waits; the view follows once time goes on.
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (target));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == target; }, 5000));
+    dori::KivClock::setSource ({});
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getShownCell() == target; }, 5000));
+    test::pumpMessages (600);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (200);
+
+    EXPECT_EQ (pedal->getCellPatch (target), targetBefore);
+    EXPECT_EQ (blockOf (device->getCellRawData (target)), pedal->getCellPatch (target));
+    EXPECT_FALSE (view->isModified());
+
+    // The pedal kept the first name in the cell left, and so does the program's copy of it.
+    EXPECT_EQ (blockOf (device->getCellRawData (cell)), pedal->getCellPatch (cell));
+    EXPECT_EQ (device->getCellName (cell).trim(), "First");
+    EXPECT_EQ (pedal->getCurrentCell(), target);
+}
+
+TEST_F (PatchCommands, AnEditStillOnTheWireWhenTheFootSwitchComesIsTakenBackFromTheCellItLandedIn)
+{
+    auto* pedal = openClassic();
+    ASSERT_NE (pedal, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto target = cell + 3;
+    const auto cellBefore = pedal->getCellPatch (cell);
+    const auto targetBefore = pedal->getCellPatch (target);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // A slow cable: the patch takes two seconds on it, and the foot switch comes while it is on its way, so the
+    // pedal saves the edit into the cell it switched to.
+    pedal->setWireTime (static_cast<int> (targetBefore.getSize()) * 10 / 2);
+    std::atomic<bool> switched{ false };
+    view->getInfoEditor()->setName ("Crossing", true);
+    std::thread foot (
+        [&]
+        {
+            juce::Thread::sleep (700);
+            switched = pedal->sendFootswitchProgramChange (target);
+        });
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return switched.load(); }, 5000));
+    foot.join();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getShownCell() == target; }, 10000));
+    test::pumpMessages (2500);
+    ASSERT_TRUE (pedal->waitUntilIdle (5000));
+    test::pumpMessages (300);
+    pedal->setWireTime (0);
+
+    EXPECT_EQ (pedal->getCellPatch (target), targetBefore);
+    EXPECT_EQ (pedal->getCellPatch (cell), cellBefore);
+    EXPECT_EQ (blockOf (device->getCellRawData (target)), pedal->getCellPatch (target));
+    EXPECT_EQ (blockOf (device->getCellRawData (cell)), pedal->getCellPatch (cell));
+    EXPECT_FALSE (view->isModified());
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/model/KivRawPresetData.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
@@ -252,7 +253,7 @@ TEST_F (PatchListRename, TheSameNameSendsNothingAndAChangeOfLetterCaseIsSent)
     }
 }
 
-TEST_F (PatchListRename, AnotherCellsNewNameChangesOnlyTheListAndNothingReachesThePedal)
+TEST_F (PatchListRename, AnotherCellsNewNameIsRefusedSoTheListNeverShowsANameThePedalLacks)
 {
     openPedal();
     const auto cell = pedal->getCurrentCell();
@@ -269,7 +270,10 @@ TEST_F (PatchListRename, AnotherCellsNewNameChangesOnlyTheListAndNothingReachesT
     ASSERT_TRUE (waitUntilClosed());
     settle();
 
-    EXPECT_EQ (device->getCellName (other).trim(), "ELSEWHERE");
+    EXPECT_NE (device->getCellName (other).trim(), "ELSEWHERE");
+    const auto& copy = device->getCellRawData (other);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (juce::MemoryBlock (copy->getRawDataPointer(), (size_t)copy->size()), pedal->getCellPatch (other));
     EXPECT_EQ (changesSent(), juce::StringArray());
     EXPECT_EQ (pedal->getCellPatch (other), stored);
     EXPECT_EQ (pedal->getCurrentCell(), cell);

@@ -6,6 +6,7 @@
 #include "editor/document/KivClock.h"
 #include "editor/model/KivRawPresetData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dori
@@ -476,15 +477,48 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
     if (program == getCurrentCell())
         return;
 
+    int cellLeft = -1;
+    bool writesDropped = false;
+
     {
         const juce::ScopedLock sl (deviceLock);
+        cellLeft = currentCell;
         currentCell = program;
+
+        const auto kept = std::remove_if (sendQueue.begin(), sendQueue.end(),
+                                          [] (const QueuedMessage& queued) { return queued.kind == patchDataKind; });
+        writesDropped = kept != sendQueue.end();
+        sendQueue.erase (kept, sendQueue.end());
     }
+
+    // Judged as the report is taken, not as it arrives: a write sent in between crossed the switch as well.
+    const bool writeMayHaveCrossed = writeSentSinceSelection.exchange (false);
+
+    // A reading or a restore writes and reads every cell itself.
+    if (keepsEveryPatchWrite() && loading.load() == 0 && ! isRestoring())
+        settleWritesOfCellLeft (cellLeft, writesDropped, writeMayHaveCrossed);
 
     // Not a change of what an awaited read-back will hold: the pedal answers in order, so a reply arriving
     // after this report was made after the pedal changed its cell.
     pendingChange = true;
     notifyDeviceManagerAsync (currentCellChanged);
+}
+
+void KivHrdwDevice::settleWritesOfCellLeft (int cellLeft, bool writesDropped, bool writeMayHaveCrossed)
+{
+    if (writeMayHaveCrossed)
+    {
+        // The new cell's patch as the program knows it goes back where the pedal may have saved the cell left's
+        // edit instead: the same bytes where nothing crossed. This write is no edit of the cell left, so it
+        // does not count as one at the next switch.
+        sendPatchData (true, nullptr);
+        writeSentSinceSelection = false;
+    }
+
+    // The pedal kept the writes of the cell left that went out, and none of those dropped: its own patch of
+    // that cell is what the program's copy must hold.
+    if ((writesDropped || writeMayHaveCrossed) && isCellInList (cellLeft))
+        handleCellDataRequest (cellLeft, true);
 }
 
 void KivHrdwDevice::handleCellDataRequest (int cell, bool immediate)
@@ -511,6 +545,7 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
 
     const auto* data = message.getRawData();
     const int cell = data[7];
+    bool changed = false;
 
     {
         const juce::ScopedLock sl (deviceLock);
@@ -532,10 +567,20 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
         // A reply cut short (or padded) on its way holds no patch of this model: storing it would make a cell
         // that a backup keeps and a restore refuses. The reading asks for the cell again.
         if (const auto length = getPatchMessageLength(); length > 0 && patch->size() != length)
+        {
             refusedCellReply = true;
+        }
         else
+        {
+            // Outside a reading, a cell is read only to learn what the pedal kept of it: the list shows it anew.
+            const auto& stored = cells.getReference (cell);
+            changed = loading.load() == 0 && (stored == nullptr || *stored != *patch);
             setCellRawData (cell, patch);
+        }
     }
+
+    if (changed)
+        sendChangeMessage();
 
     cellEvent.signal();
 }
@@ -694,11 +739,17 @@ void KivHrdwDevice::noteEditBufferSend (const juce::MidiMessage& message)
     const auto* data = message.getRawData();
 
     if (size >= 1 && (data[0] & 0xF0) == 0xC0)
+    {
         ++editBufferGeneration;
+        writeSentSinceSelection = false;
+    }
     else if (size >= 6 && data[0] == 0xF0 && data[1] == 0x52 && data[2] == 0x00 && data[3] == getDeviceId())
     {
         if (data[4] == 0x28)
+        {
             ++editBufferGeneration;
+            writeSentSinceSelection = true;
+        }
         else if (data[4] == 0x29)
             readBackGeneration = editBufferGeneration.load();
     }

@@ -251,6 +251,10 @@ protected:
     // and the reply: an older reply describes another cell's patch, or one since overwritten.
     std::atomic<juce::uint32> editBufferGeneration{ 0 };
     std::atomic<juce::uint32> readBackGeneration{ 0 };
+
+    // A patch write sent since the last selection, either way: it may have reached the pedal after the pedal
+    // had switched to another cell on its own, and then the pedal saved it into that cell.
+    std::atomic<bool> writeSentSinceSelection{ false };
     int timerInterval = defaultTimerInterval;
     std::atomic<juce::uint32> nextTick{ 0 };
 
@@ -265,6 +269,12 @@ protected:
 private:
     /** Drops what the device knew of the pedal: identity, ports and cells (closing and destruction). */
     void forgetPedal();
+
+    /** After the pedal reported another cell: the writes still queued were the cell left's edits and would be
+        saved into the new cell, so they go; where one may have crossed the switch, or was dropped, the pedal's
+        cells are set right and the program's copy of the cell left is read again.
+    */
+    void settleWritesOfCellLeft (int cellLeft, bool writesDropped, bool writeMayHaveCrossed);
 
     /** Launches the reading of all cells; its completion reaches the device manager. */
     void startReadingCells();
