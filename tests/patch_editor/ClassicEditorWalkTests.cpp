@@ -1,0 +1,320 @@
+// A seeded random walk through the editor view on a virtual R1ad, a pedal that saves every patch written into its
+// current cell: edits of the name and the volume, row picks answered Save, Discard or Cancel, Apply, Revert and
+// foot switches on the pedal, often one right on top of the last. After each step every cell the step did not
+// write holds what it held before, and the program's copy of every cell is what the pedal holds.
+//
+//   CORVANE_WALK_SEED          the walk's seed (default 23101)
+//   CORVANE_CLASSIC_WALK_STEPS how many steps (default 3000); a failure names its seed and step
+
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
+#include "editor/document/KivClock.h"
+#include "editor/model/KivEffectInfoSet.h"
+#include "editor/model/KivRawPresetData.h"
+#include "editor/patch_editor/KivPresetListEditor.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
+#include "tests/support/MainWindowFixture.h"
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+
+/** The devices' clock runs ahead of the real one by what the walk lets pass between steps, so that a pause the
+    user makes costs no real time: the send queue finds its delays over at its next tick.
+*/
+std::atomic<juce::uint32> clockLead{ 0 };
+
+juce::MemoryBlock blockOf (const std::shared_ptr<dori::KivRawPresetData>& data)
+{
+    return data != nullptr ? juce::MemoryBlock (data->getRawDataPointer(), (size_t)data->size()) : juce::MemoryBlock();
+}
+
+class ClassicEditorWalk : public test::MainWindowFixture
+{
+protected:
+    enum class Action
+    {
+        name,
+        volume,
+        row,
+        apply,
+        revert,
+        footswitch
+    };
+
+    static const char* nameOf (Action action)
+    {
+        static const char* const names[] = { "name", "volume", "row", "apply", "revert", "footswitch" };
+        return names[(int)action];
+    }
+
+    void SetUp() override
+    {
+        test::MainWindowFixture::SetUp();
+        adapter->setDontShowQuickStart (true);
+        adapter->setHaveAnyBackup (true);
+        clockLead = 0;
+        dori::KivClock::setSource ([] { return juce::Time::getMillisecondCounter() + clockLead.load(); });
+        dori::KivEditorManager::setSaveQuestionSeam (
+            [this] (dori::KivEditorManager::SaveQuestion& question)
+            {
+                ++questions;
+                question.autoSave = false;
+                return answer;
+            });
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        device.reset();
+        test::MainWindowFixture::TearDown();
+        dori::KivClock::setSource ({});
+    }
+
+    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }
+
+    /** The pedal has answered everything, the program has taken its answers, and the view shows the cell the
+        pedal is on: checked twice in a row with no message moving between.
+    */
+    bool settle (int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        int traffic = -1, calm = 0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            pump();
+
+            const auto now = pedal->getNumReceived() + pedal->getNumSent();
+            const auto still = now == traffic && pedal->waitUntilIdle (0) &&
+                               view->getShownCell() == device->getCurrentCell() &&
+                               device->getCurrentCell() == pedal->getCurrentCell();
+            traffic = now;
+            calm = still ? calm + 1 : 0;
+
+            if (calm >= 2)
+                return true;
+        }
+
+        return false;
+    }
+
+    /** A rested pause: an edit still queued has its time and reaches the pedal's current cell. */
+    bool rest (bool editWaiting)
+    {
+        clockLead += 1000;
+
+        if (! editWaiting)
+            return true;
+
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000;
+
+        while (pedal->getCellPatch (view->getShownCell()) != blockOf (device->getCellRawData (view->getShownCell())))
+        {
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
+
+            pump();
+        }
+
+        return settle();
+    }
+
+    juce::String randomName (juce::Random& random) const
+    {
+        const auto allowed = device->getPatchNameCharacters();
+        juce::String text;
+
+        for (int i = 1 + random.nextInt (device->getPatchNameLength()); --i >= 0;)
+            text << allowed[random.nextInt (allowed.length())];
+
+        return text.trim().isEmpty() ? juce::String ("W") : text.trim();
+    }
+
+    std::shared_ptr<dori::KivDevice> device;
+    std::shared_ptr<dori::KivEditorManager> view;
+    dori::VirtualPedal* pedal = nullptr;
+    int questions = 0;
+    int answer = dori::KivEditorManager::saveAnswerCancel;
+};
+
+TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKeepEveryCopyAsThePedalHoldsIt)
+{
+    const auto seed = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_SEED", "23101").getLargeIntValue();
+    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_CLASSIC_WALK_STEPS", "3000").getIntValue();
+
+    pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NE (pedal, nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad", 60000));
+    closeBoxes();
+    device = client->getShownDevice();
+    view = editor();
+    ASSERT_NE (view->getVolumeEditor(), nullptr);
+
+    const auto cellCount = pedal->getModel().cellCount;
+    ASSERT_EQ (device->getCellCount(), cellCount);
+    ASSERT_TRUE (settle (5000));
+
+    juce::Random random (seed);
+    juce::StringArray recent;
+    bool editWaiting = false;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        // Mostly the user pauses between steps; now and then the next comes at once, on top of the send queue.
+        const bool quick = random.nextInt (100) < 20;
+
+        if (! quick)
+        {
+            ASSERT_TRUE (rest (editWaiting))
+                << "seed " << seed << ", step " << step << ": an edit never reached the pedal\n"
+                << recent.joinIntoString ("\n");
+            editWaiting = false;
+        }
+
+        const auto roll = random.nextInt (100);
+        const auto action = roll < 22   ? Action::name
+                            : roll < 36 ? Action::volume
+                            : roll < 60 ? Action::row
+                            : roll < 68 ? Action::apply
+                            : roll < 76 ? Action::revert
+                                        : Action::footswitch;
+
+        const auto shownBefore = view->getShownCell();
+        const auto unsaved = view->hasUnsavedChanges();
+        std::vector<juce::MemoryBlock> before;
+
+        for (int cell = 0; cell < cellCount; ++cell)
+            before.push_back (pedal->getCellPatch (cell));
+
+        int target = shownBefore;
+        juce::String what = juce::String (step) + (quick ? " quick " : " ") + nameOf (action);
+        questions = 0;
+
+        switch (action)
+        {
+            case Action::name:
+            {
+                auto name = randomName (random);
+
+                if (name == view->getInfoEditor()->getName())
+                    name = name == "W" ? "V" : "W";
+
+                what << " \"" << name << "\"";
+                view->getInfoEditor()->setName (name, true);
+                editWaiting = true;
+                break;
+            }
+
+            case Action::volume:
+            {
+                auto& slider = view->getVolumeEditor()->getSlider();
+                const auto top = (int)slider.getMaximum();
+                auto volume = random.nextInt (top + 1);
+
+                if (volume == view->getVolumeEditor()->getValue())
+                    volume = (volume + 1) % (top + 1);
+
+                what << " " << volume;
+                slider.setValue (volume, juce::sendNotificationSync);
+                editWaiting = true;
+                break;
+            }
+
+            case Action::row:
+                target = juce::jlimit (0, cellCount - 1, shownBefore + random.nextInt (7) - 3);
+                answer = 1 + random.nextInt (3);
+                what << " " << target << " answered " << answer;
+                view->getListEditor()->setSelectedCell (target, true);
+                break;
+
+            case Action::apply:
+                client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10028), false);
+                break;
+
+            case Action::revert:
+                client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10027), false);
+                break;
+
+            case Action::footswitch:
+                target = random.nextInt (4) == 0
+                             ? random.nextInt (cellCount)
+                             : juce::jlimit (0, cellCount - 1, shownBefore + random.nextInt (5) - 2);
+                what << " " << target;
+                pedal->sendFootswitchProgramChange (target);
+                break;
+        }
+
+        recent.add (what);
+
+        if (recent.size() > 12)
+            recent.remove (0);
+
+        const auto where = [&]
+        {
+            return "seed " + juce::String (seed) + ", step " + juce::String (step) + " (" + what + ")\nlast steps:\n" +
+                   recent.joinIntoString ("\n");
+        };
+
+        ASSERT_TRUE (settle()) << where() << "\nthe view and the pedal never settled: shown " << view->getShownCell()
+                               << ", device " << device->getCurrentCell() << ", pedal " << pedal->getCurrentCell();
+
+        juce::StringArray faults;
+        const auto shown = view->getShownCell();
+
+        // An edit of the cell now shown may still wait in the queue; every other copy is the pedal's.
+        const bool shownMayWait = editWaiting && shown == shownBefore;
+
+        for (int cell = 0; cell < cellCount; ++cell)
+        {
+            const auto held = pedal->getCellPatch (cell);
+
+            if (cell != shownBefore && held != before[(size_t)cell])
+                faults.add ("the pedal's cell " + juce::String (cell) + " was written by a step on cell " +
+                            juce::String (shownBefore));
+
+            if (! (cell == shown && shownMayWait) && blockOf (device->getCellRawData (cell)) != held)
+                faults.add ("the program's copy of cell " + juce::String (cell) + " differs from the pedal's");
+        }
+
+        if (view->getInfoEditor()->getName() != device->getCellName (shown).trim())
+            faults.add ("the panel's name \"" + view->getInfoEditor()->getName() + "\", the cell's \"" +
+                        device->getCellName (shown).trim() + "\"");
+
+        if (action == Action::row && target != shownBefore)
+        {
+            const auto moves = ! unsaved || answer != dori::KivEditorManager::saveAnswerCancel;
+
+            if (questions != (unsaved ? 1 : 0))
+                faults.add ("the prompt was asked " + juce::String (questions) + " times");
+
+            if (shown != (moves ? target : shownBefore))
+                faults.add ("the view shows cell " + juce::String (shown));
+        }
+        else if (questions != 0)
+        {
+            faults.add ("the prompt was asked");
+        }
+
+        if (action == Action::footswitch && shown != target)
+            faults.add ("the view shows cell " + juce::String (shown) + " after the foot switch");
+
+        if ((action == Action::apply || action == Action::revert) && view->isModified())
+            faults.add ("still modified");
+
+        if (shown != shownBefore)
+            editWaiting = false;
+
+        ASSERT_TRUE (faults.isEmpty()) << where() << "\n" << faults.joinIntoString ("\n");
+    }
+
+    std::printf ("[ walk     ] seed %lld, %d steps in %.1f s\n", (long long)seed, steps,
+                 (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+}
+
+} // namespace
