@@ -279,7 +279,7 @@ public:
         }
 
         g.setFont (font);
-        g.setColour (soundCheckButton.isEnabled() ? lf.accentColour : juce::Colour (240, 240, 240));
+        g.setColour (installButton.isEnabled() ? lf.accentColour : juce::Colour (240, 240, 240));
         g.drawText (caption, text, juce::Justification::centred, true);
     }
 
@@ -311,6 +311,9 @@ KivOnlineBrowser::KivOnlineBrowser (KivForumManager& manager, KivDevice* deviceT
     animator.addChangeListener (this);
 
     saveCurrentCell();
+
+    if (! isSoundCheckOffered())
+        patchPanel->soundCheckButton.setTooltip (soundCheckUnavailableText);
 
     // Without WebKit's libraries the framework's view stays white and says nothing: the user hears why, once.
     // Asked before the view is made, which also keeps the libraries loaded for the framework.
@@ -396,11 +399,19 @@ void KivOnlineBrowser::saveCurrentCell()
     cellSaved = true;
 }
 
+bool KivOnlineBrowser::isSoundCheckOffered() const
+{
+    // A pedal that saves every patch it receives would keep the trial patch for good if the program ended, or the
+    // pedal moved on, before the saved one went back: no order of writes makes that safe.
+    auto* d = device.get();
+    return d != nullptr && ! d->keepsEveryPatchWrite();
+}
+
 void KivOnlineBrowser::startSoundCheck (const std::shared_ptr<KivPresetInfo>& patch)
 {
     auto* d = getOpenDevice();
 
-    if (d == nullptr || patch == nullptr || ! cellSaved)
+    if (d == nullptr || patch == nullptr || ! cellSaved || ! isSoundCheckOffered())
         return;
 
     {
@@ -572,7 +583,7 @@ void KivOnlineBrowser::setPanelPatch (const juce::String& text, const std::share
 
     for (auto* button : { (juce::Button*)&panel.soundCheckButton, (juce::Button*)&panel.installButton })
     {
-        button->setEnabled (panel.hasPatch);
+        button->setEnabled (panel.hasPatch && (button != &panel.soundCheckButton || isSoundCheckOffered()));
         button->setToggleState (false, juce::dontSendNotification);
     }
 

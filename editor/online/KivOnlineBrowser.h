@@ -42,6 +42,10 @@ public:
     static constexpr int installDownloadedPatchCommand = 10038;
     static constexpr int showOnlineGuideCommand = 10042;
 
+    /** The sound check button's tooltip on a pedal where it is not offered (isSoundCheckOffered). */
+    static constexpr const char* soundCheckUnavailableText =
+        "Sound check is not available for this pedal: it saves every patch it receives";
+
     /** Panel states: what the patch panel shows. */
     enum PanelState
     {
@@ -86,6 +90,8 @@ public:
     const juce::String& getCaption() const;
     bool hasOfferedPatch() const { return offeredPatch != nullptr; }
     bool isSoundCheckActive() const { return soundCheckActive; }
+    /** False on a pedal that saves every patch it receives: there a trial patch could stay stored in the cell. */
+    bool isSoundCheckOffered() const;
     int getSavedCell() const { return savedCell; }
     int getThreadId() const { return threadId; }
     const juce::String& getShareId() const { return shareId; }

@@ -1,5 +1,6 @@
 #include "common/app/AppBase.h"
 #include "common/base/UrlOpener.h"
+#include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/online/KivForumManager.h"
@@ -620,3 +621,120 @@ TEST_F (OnlineBrowser, TheLobbyHidesTheWebViewAndShowsItAgain)
 }
 
 } // namespace
+
+// A classic pedal saves every patch it receives ------------------------------------------------------------------
+
+/** A virtual R1ad in the main window and a forum thread holding the patch of another of its cells. */
+class ClassicOnlineBrowser : public test::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE (standIn.isListening());
+        standIn.addUser ("demo", "demo");
+
+        pedal = layer->addPedal ("R1ad", "1.30");
+        ASSERT_NE (pedal, nullptr);
+        openWindow();
+        ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+        closeBoxes();
+        forum = manager->getForumManager();
+        ASSERT_NE (forum, nullptr);
+        device = client->getShownDevice();
+        ASSERT_NE (device, nullptr);
+
+        ASSERT_TRUE (selectOnPedal (sharedCell));
+        dori::KivUploadPatchData data;
+        ASSERT_EQ (data.fillFromDevice (device.get()), "");
+        sharedBytes = pedal->getCellPatch (sharedCell);
+        patchThread = standIn.addThread ("Fat lead", data.patchFileName, data.patchFileData, data.shareId);
+
+        ASSERT_TRUE (selectOnPedal (startCell));
+        savedBytes = pedal->getCellPatch (startCell);
+        ASSERT_NE (savedBytes, sharedBytes);
+    }
+
+    bool selectOnPedal (int cell)
+    {
+        return pedal->sendFootswitchProgramChange (cell) &&
+               test::pumpMessagesUntil (
+                   [this, cell] { return device->getCurrentCell() == cell && editor()->getShownCell() == cell; },
+                   20000);
+    }
+
+    KivOnlineBrowser* browser() const
+    {
+        auto view = editor();
+        return view != nullptr ? view->getOnlineBrowser() : nullptr;
+    }
+
+    /** Online, signed in, on the thread with its patch offered. */
+    KivOnlineBrowser* openThePatchThread()
+    {
+        if (! client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10001), false) ||
+            ! test::signInAsDemo (*forum) ||
+            ! test::pumpMessagesUntil ([this] { return client->isOnlineModeShown() && browser() != nullptr; }, 30000))
+            return nullptr;
+
+        auto* shown = browser();
+        shown->getWebView().goToURL (standIn.getBaseUrl() + "/forums/threads/fat-lead." + juce::String (patchThread) +
+                                     "/");
+
+        if (! test::pumpMessagesUntil ([shown] { return shown->getCaption() == "Patch:  Fat lead"; }, 30000))
+        {
+            ADD_FAILURE() << "caption is \"" << shown->getCaption() << "\"";
+            return nullptr;
+        }
+
+        return shown;
+    }
+
+    juce::MemoryBlock programCopyOf (int cell) const
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& bytes = device->getCellRawData (cell);
+        return bytes != nullptr ? juce::MemoryBlock (bytes->getRawDataPointer(), (size_t)bytes->size())
+                                : juce::MemoryBlock();
+    }
+
+    static constexpr int startCell = 2;
+    static constexpr int sharedCell = 5;
+
+    test::ForumStandIn standIn;
+    test::ScopedEnvironment forumAddress{ "CORVANE_FORUM_URL", standIn.getBaseUrl() };
+    test::ScopedEnvironment probeSites{ "CORVANE_PROBE_URLS", standIn.getBaseUrl() + "/" };
+    dori::VirtualPedal* pedal = nullptr;
+    dori::KivForumManager* forum = nullptr;
+    std::shared_ptr<dori::KivDevice> device;
+    juce::MemoryBlock sharedBytes, savedBytes;
+    int patchThread = 0;
+};
+
+TEST_F (ClassicOnlineBrowser, SoundCheckIsNotOfferedAndNoRoadLeavesTheForumsPatchInTheStartCell)
+{
+    auto* shown = openThePatchThread();
+    ASSERT_NE (shown, nullptr);
+    auto& soundCheck = shown->getSoundCheckButton();
+
+    // Offered for installing, but not for a trial: every write would be saved into the cell at once.
+    EXPECT_TRUE (shown->getInstallButton().isEnabled());
+    EXPECT_FALSE (shown->isSoundCheckOffered());
+    EXPECT_FALSE (soundCheck.isEnabled());
+    EXPECT_EQ (soundCheck.getTooltip(), KivOnlineBrowser::soundCheckUnavailableText);
+
+    // The guitarist's steps all the same: Sound check on, a foot switch away, Sound check off, back to the editor.
+    soundCheck.triggerClick();
+    test::pumpMessages (300);
+    EXPECT_FALSE (shown->isSoundCheckActive());
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (4));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 4; }, 20000));
+    soundCheck.triggerClick();
+    test::pumpMessages (300);
+    ASSERT_TRUE (client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10000), false));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isEditorModeShown(); }, 10000));
+    test::pumpMessages (500);
+
+    EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
+    EXPECT_EQ (programCopyOf (startCell), savedBytes);
+}
