@@ -881,11 +881,17 @@ bool KivEditorManager::askToSaveChanges (bool noCancel)
     return false;
 }
 
+void KivEditorManager::endSoundCheck()
+{
+    if (onlineBrowser != nullptr)
+        onlineBrowser->endSoundCheck();
+}
+
 bool KivEditorManager::canClose (bool noCancel)
 {
     if (mode == onlineMode && onlineBrowser != nullptr)
     {
-        onlineBrowser->endSoundCheck();
+        endSoundCheck();
         return true;
     }
 

@@ -203,6 +203,11 @@ public:
 
     KivEditorToolbar* getToolbar() { return &toolbar; }
     KivOnlineBrowser* getOnlineBrowser() const { return onlineBrowser.get(); }
+
+    /** Puts the saved patch back when the online browser runs a sound check: the cells' copies then hold what
+        the pedal stores, for whatever reads or writes them next.
+    */
+    void endSoundCheck();
     KivPresetInfoEditor* getInfoEditor() const { return infoEditor.get(); }
     KivPresetListEditor* getListEditor() const { return listEditor.get(); }
     KivPresetEffectsEditor* getEffectsEditor() const { return effectsEditor.get(); }

@@ -95,6 +95,43 @@ const std::vector<CommandRow>& commandTable()
     return rows;
 }
 
+/** Commands that neither read nor write the cells' copies: a sound check of the online browser goes on through
+    them. Every other command ends it first, so that a backup, an export, a copy or a share takes what the pedal
+    stores and not the patch on trial; a command added later ends it too unless it is listed here.
+*/
+bool leavesCellsAlone (juce::CommandID id)
+{
+    using C = KivClientWnd;
+
+    switch (id)
+    {
+        case C::initOnStartupCmd:
+        case C::onlineModeCmd:
+        case C::tunerCmd:
+        case C::tapTempoCmd:
+        // A forum page's start ends a sound check itself.
+        case C::browserBackCmd:
+        case C::browserForwardCmd:
+        case C::browserRefreshCmd:
+        case C::browserPatchListCmd:
+        case C::optionsCmd:
+        case C::audioDevicesCmd:
+        case C::helpCmd:
+        case C::checkForUpdatesCmd:
+        case C::forumCmd:
+        case C::quickStartCmd:
+        case C::onlineGuideCmd:
+        case C::scanLogCmd:
+        case C::drumsPopupCmd:
+        case C::effectDragStartedCmd:
+        case C::effectDragEndedCmd:
+            return true;
+
+        default:
+            return false;
+    }
+}
+
 const CommandRow* findRow (juce::CommandID id)
 {
     for (const auto& row : commandTable())
@@ -339,6 +376,10 @@ bool KivClientWnd::perform (const juce::ApplicationCommandTarget::InvocationInfo
     if (findRow (id) == nullptr)
         return cmn::ClientWndBase::perform (invocation);
 
+    if (! leavesCellsAlone (id))
+        if (const auto editor = getEditorManager())
+            editor->endSoundCheck();
+
     const auto& handlers = commandHandlers();
 
     if (const auto handler = handlers.find (id); handler != handlers.end())
@@ -473,8 +514,8 @@ void KivClientWnd::askForFirstBackup()
 
                                                 if (result != 0)
                                                 {
-                                                    if (auto editor = self->getEditorManager())
-                                                        editor->createDeviceBackup();
+                                                    // As the command, which ends a sound check first.
+                                                    self->invokeDirectly (createBackupCmd, false);
                                                 }
                                                 else if (auto* adapter = KivMain::getAppAdapter())
                                                 {

@@ -2,7 +2,9 @@
 #include "common/base/UrlOpener.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
+#include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/online/KivUploadPatchData.h"
@@ -501,6 +503,84 @@ TEST_F (OnlineBrowser, SoundCheckWritesNothingWhileThePedalIsOnAnotherCell)
     EXPECT_EQ (pedal->getEditBuffer(), third);
     EXPECT_FALSE (shown->isSoundCheckActive());
 
+    EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
+}
+
+TEST_F (OnlineBrowser, BackupExportAndCopyDuringASoundCheckTakeWhatTheCellStoresAndEndTheCheck)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    ASSERT_TRUE (offerThePatch());
+    auto* shown = browser();
+    auto& soundCheck = shown->getSoundCheckButton();
+    auto* files = device->getFileManager();
+    ASSERT_NE (files, nullptr);
+
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("check", "");
+    ASSERT_TRUE (folder.createDirectory());
+    juce::File picked;
+    dori::KivFileManager::setChooserSeam (
+        [&picked, &folder] (const dori::KivFileManager::ChooserRequest& request)
+        {
+            const auto extension =
+                request.patterns.fromLastOccurrenceOf (".", false, false).upToFirstOccurrenceOf (";", false, false);
+            picked = folder.getNonexistentChildFile (request.backup ? "backup" : "patch", "." + extension);
+            return juce::Array<juce::URL>{ juce::URL (picked) };
+        });
+    juce::StringArray messages;
+    dori::KivFileManager::setMessageSeam ([&messages] (bool error, const juce::String& text)
+                                          { messages.add ((error ? "error: " : "") + text); });
+
+    const auto bytesOf = [] (const std::shared_ptr<dori::KivRawPresetData>& raw) {
+        return raw != nullptr ? juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()) : juce::MemoryBlock();
+    };
+
+    /** What the file just written holds for the start cell: a backup holds every cell, an export the one. */
+    const auto fileEntry = [&] (int entry)
+    {
+        dori::KivFileManager::PresetList read;
+        const auto result = files->readPresetsFromFile (cmn::FileURL (picked.getFullPathName()), read, false);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage() << " " << picked.getFullPathName();
+        return entry < (int)read.size() ? bytesOf (read[(size_t)entry]->getRawData()) : juce::MemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* what;
+        int command;
+        std::function<bool()> tookStoredPatch;
+    };
+
+    const std::vector<Case> cases{
+        { "backup", 10002, [&] { return fileEntry (startCell) == savedBytes; } },
+        { "export", 10016, [&] { return fileEntry (0) == savedBytes; } },
+        { "copy", 10020,
+          [&] { return ! juce::SystemClipboard::getTextFromClipboard().contains (test::SharedV3iPatch::name); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        picked = juce::File();
+        clickOnPanelButton (soundCheck);
+        ASSERT_TRUE (pedalEditBufferIs (sharedBytes));
+        ASSERT_TRUE (shown->isSoundCheckActive());
+
+        ASSERT_TRUE (perform (c.command));
+        test::pumpMessages (300);
+
+        EXPECT_TRUE (c.tookStoredPatch()) << messages.joinIntoString ("\n");
+        EXPECT_FALSE (shown->isSoundCheckActive());
+        EXPECT_FALSE (soundCheck.getToggleState());
+        EXPECT_TRUE (pedalEditBufferIs (savedBytes));
+
+        const juce::ScopedLock sl (device->getLock());
+        EXPECT_EQ (bytesOf (device->getCellRawData (startCell)), savedBytes);
+    }
+
+    dori::KivFileManager::setChooserSeam ({});
+    dori::KivFileManager::setMessageSeam ({});
+    folder.deleteRecursively();
     EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
 }
 
