@@ -556,7 +556,13 @@ void ClientWndBase::latestVersionReport (UpdateCheck& checker, bool userInitiate
 
     if (checker.isNewVersionFound())
         checker.offerNewVersion (appName);
-    else if (userInitiated && app != nullptr)
+    else if (! userInitiated || app == nullptr)
+        return;
+    else if (const auto reason = checker.getFailureReason(); reason.isNotEmpty())
+        app->showMessage (
+            juce::String ("The check for a newer version of \"1\" could not be made: ").replace ("1", appName) +
+            reason);
+    else
         app->showMessage (juce::String ("The current version of \"1\" is up to date.").replace ("1", appName));
 }
 

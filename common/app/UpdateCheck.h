@@ -27,6 +27,11 @@ public:
     /** Whether the decided check found a version newer than the running one. */
     virtual bool isNewVersionFound() const = 0;
 
+    /** Why the decided check got no valid answer, as the end of a sentence ("the update server did not
+        answer."); empty when it got one. Without a valid answer nothing is known of the versions.
+    */
+    virtual juce::String getFailureReason() const = 0;
+
     /** Tells the user of the newer version found, with its release notes, and offers its download. */
     virtual void offerNewVersion (const juce::String& applicationName) = 0;
 

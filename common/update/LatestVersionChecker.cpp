@@ -25,6 +25,14 @@ bool isOlder (int major, int minor, int build, int otherMajor, int otherMinor, i
 
     return build < otherBuild;
 }
+
+const juce::String noAnswer ("the update server did not answer.");
+const juce::String unreadableAnswer ("the update server's answer could not be read.");
+
+bool isVersionNumber (const juce::String& part)
+{
+    return part.isNotEmpty() && part.containsOnly ("0123456789");
+}
 } // namespace
 
 LatestVersionChecker::LatestVersionChecker (const juce::String& address, const Version& runningVersion)
@@ -148,6 +156,14 @@ void LatestVersionChecker::processResult()
     if (! finished)
         return;
 
+    // Until the answer has proved to be a document that names a version, the check has failed.
+    if (statusCode <= 0)
+        failureReason = noAnswer;
+    else if (statusCode != 200)
+        failureReason = "the update server answered with HTTP status " + juce::String (statusCode) + ".";
+    else
+        failureReason = unreadableAnswer;
+
     // A JSON array is an "object" to juce::var as well; only a real object is a document.
     if (reply.getDynamicObject() == nullptr)
         return;
@@ -163,10 +179,21 @@ void LatestVersionChecker::processResult()
             const auto url = entry.getProperty ("url", {}).toString();
             const auto size = entry.getProperty ("size", {}).toString().getLargeIntValue();
 
+            const auto parts = juce::StringArray::fromTokens (version, ".", "");
+
+            // A newer version without an address could not be offered: that answer is no valid one either.
+            if (parts.size() == 3 && isVersionNumber (parts[0]) && isVersionNumber (parts[1]) &&
+                isVersionNumber (parts[2]))
+            {
+                const auto newer = isOlder (runningMajor, runningMinor, runningBuild, parts[0].getIntValue(),
+                                            parts[1].getIntValue(), parts[2].getIntValue());
+
+                if (! newer || url.isNotEmpty())
+                    failureReason.clear();
+            }
+
             if (version.isNotEmpty() && url.isNotEmpty())
             {
-                const auto parts = juce::StringArray::fromTokens (version, ".", "");
-
                 if (parts.size() == 3)
                 {
                     majorVersion = parts[0].getIntValue();

@@ -67,6 +67,7 @@ public:
 
     bool isFinished() const { return finished; }
     bool isNewVersionFound() const override { return finished && newVersionFound; }
+    juce::String getFailureReason() const override { return failureReason; }
     int getStatusCode() const { return statusCode; }
     const juce::var& getReply() const { return reply; }
     const juce::String& getDownloadAddress() const { return downloadAddress; }
@@ -107,6 +108,7 @@ private:
     std::atomic<bool> newVersionFound{ false };
     juce::String downloadAddress;
     juce::String releaseNotes;
+    juce::String failureReason;
     juce::int64 downloadSize = 0;
     int majorVersion, minorVersion, buildVersion;
     juce::Array<Listener*> listeners;

@@ -376,6 +376,60 @@ TEST_F (UpdateCheck, TellsTheUserWhoAskedThatTheVersionIsUpToDate)
                "The current version of \"Corvane Vora\" is up to date.");
 }
 
+// A check without a valid answer knows nothing of the versions: calling the running one current would be a guess.
+TEST_F (UpdateCheck, TellsTheUserWhoAskedWhyACheckWithoutAValidAnswerCouldNotBeMade)
+{
+    server.setReply ("/", 200, "ok");
+    const auto closedAddress =
+        "http://127.0.0.1:" + juce::String (test::LocalHttpServer::findClosedPort()) + "/latest.json";
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        juce::String body;
+        bool serverListens;
+        juce::String reason;
+    };
+
+    const juce::String unreadable ("the update server's answer could not be read.");
+
+    for (const auto& c : {
+             Case{ "not found", 404, "<html>Not Found</html>", true,
+                   "the update server answered with HTTP status 404." },
+             Case{ "server error", 500, "{}", true, "the update server answered with HTTP status 500." },
+             Case{ "no server", 0, {}, false, "the update server did not answer." },
+             Case{ "not JSON", 200, "<html>Maintenance</html>", true, unreadable },
+             Case{ "no member for this system", 200, R"({"Windows": {"version": "4.3.1", "url": "http://x/"}})", true,
+                   unreadable },
+             Case{ "a version of two parts", 200, R"({"Linux": {"version": "4.4", "url": "http://x/"}})", true,
+                   unreadable },
+         })
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.serverListens)
+            server.setReply ("/latest.json", c.status, c.body);
+
+        // The checker takes its address when the client window is initialised.
+        auto client = std::make_unique<TestClient>();
+        client->updateURL = c.serverListens ? server.getUrl ("/latest.json") : closedAddress;
+        client->initialize();
+
+        client->checkForLatestVersion (false);
+        test::pumpMessages (300);
+        EXPECT_EQ (test::findAlert ("Corvane Vora"), nullptr) << "nobody asked";
+
+        client->checkForLatestVersion (true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") != nullptr; }));
+        EXPECT_EQ (test::messageOf (test::findAlert ("Corvane Vora")),
+                   "The check for a newer version of \"Corvane Vora\" could not be made: " + c.reason);
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") == nullptr; });
+    }
+}
+
 TEST_F (UpdateCheck, SaysNothingWhenUpToDateAndNobodyAsked)
 {
     server.setReply ("/", 200, "ok");

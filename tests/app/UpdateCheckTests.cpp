@@ -301,6 +301,49 @@ TEST_F (LatestVersionCheckerTest, EndsWithoutANewVersionForEveryBrokenOrIncomple
     }
 }
 
+TEST_F (LatestVersionCheckerTest, NamesWhyAnAnswerWasNoValidOneAndNothingForAValidOne)
+{
+    const juce::String unreadable ("the update server's answer could not be read.");
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        juce::String body;
+        juce::String reason;
+    };
+
+    for (const auto& c : {
+             Case{ "the same version", 200, makeDocument ("4.3.1"), {} },
+             Case{ "an older version", 200, makeDocument ("4.2.0"), {} },
+             Case{ "a newer version", 200, makeDocument ("4.3.2"), {} },
+             Case{ "the same version without an address",
+                   200,
+                   documentWithEntry (makeObject ({ { "version", "4.3.1" } })),
+                   {} },
+             Case{ "not found", 404, makeDocument ("4.3.2"), "the update server answered with HTTP status 404." },
+             Case{ "not JSON", 200, "<html><body>Maintenance</body></html>", unreadable },
+             Case{ "empty body", 200, "", unreadable },
+             Case{ "a JSON array", 200, "[" + makeDocument ("4.3.2") + "]", unreadable },
+             Case{ "no member for this system", 200, R"({"Windows": {"version": "9.0.0", "url": "https://x/"}})",
+                   unreadable },
+             Case{ "no version", 200, documentWithEntry (makeObject ({ { "url", downloadAddress } })), unreadable },
+             Case{ "a version of two parts", 200, makeDocument ("4.4"), unreadable },
+             Case{ "a version that is no number", 200, makeDocument ("4.x.1"), unreadable },
+             Case{ "a newer version without an address", 200,
+                   documentWithEntry (makeObject ({ { "version", "9.0.0" } })), unreadable },
+         })
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (check (c.status, c.body)->getFailureReason(), c.reason);
+    }
+
+    cmn::LatestVersionChecker unanswered (
+        "http://127.0.0.1:" + juce::String (test::LocalHttpServer::findClosedPort()) + "/update.json", running);
+    ASSERT_TRUE (unanswered.checkAndWait (5000));
+    EXPECT_EQ (unanswered.getFailureReason(), "the update server did not answer.");
+}
+
 TEST_F (LatestVersionCheckerTest, AsksWithOnePlainGetAndFollowsARedirect)
 {
     test::LocalHttpServer::Reply moved;
