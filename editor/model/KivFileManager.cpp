@@ -446,6 +446,37 @@ juce::String KivFileManager::getChooserPatterns (bool open, bool backup) const
     return patterns;
 }
 
+cmn::FileURL KivFileManager::withOwnExtension (const cmn::FileURL& chosen, bool backup) const
+{
+    if (chosen.isEmpty() || device == nullptr)
+        return chosen;
+
+    const auto extension = chosen.getFileExtension().fromFirstOccurrenceOf (".", false, false);
+    juce::StringArray listed;
+
+    if (backup)
+    {
+        listed.add (getBackupFileExtension());
+    }
+    else
+    {
+        listed.addArray (device->getCompatibleModelCodes());
+        listed.add (device->getModelCode());
+        listed.add (device->getPatchFamilyCode());
+    }
+
+    for (const auto& code : listed)
+        if (code.isNotEmpty() && extension.equalsIgnoreCase (code))
+            return chosen;
+
+    const auto own = backup ? getBackupFileExtension() : device->getModelCode();
+
+    if (own.isEmpty() || own == "_Backup")
+        return chosen;
+
+    return chosen.getSiblingFile (chosen.getFileName() + "." + own);
+}
+
 //==============================================================================
 void KivFileManager::showError (const juce::Result& result)
 {
@@ -562,7 +593,7 @@ void KivFileManager::createDeviceBackupWithGrantedPermissions()
                                 }
                             }
 
-                            const auto location = toFileURL (urls.getReference (0));
+                            const auto location = manager->withOwnExtension (toFileURL (urls.getReference (0)), true);
                             const auto complete = checkBackupRecords (*owner, patches);
 
                             if (complete.failed())
@@ -616,10 +647,7 @@ bool KivFileManager::exportCurrentPatch (const cmn::FileURL& chosen, bool tempor
     if (chosen.isEmpty() || device == nullptr)
         return false;
 
-    auto location = chosen;
-
-    if (location.getFileExtension().isEmpty())
-        location = location.withFileExtension (device->getModelCode());
+    const auto location = withOwnExtension (chosen, false);
 
     auto record = std::make_shared<KivPresetInfo>();
 

@@ -117,6 +117,12 @@ public:
     /** The chooser patterns: "*.code;" for each code of the chooser's kind. */
     juce::String getChooserPatterns (bool open, bool backup) const;
 
+    /** The location a save of this kind writes: the chosen one when its name already ends in an extension the
+        import of that kind lists (in any case, as its chooser matches them), else the chosen name followed by
+        "." and the backup extension or the model code. A name with other dots in it gets the extension too.
+    */
+    cmn::FileURL withOwnExtension (const cmn::FileURL& chosen, bool backup) const;
+
     //==============================================================================
     // File commands
 
@@ -137,8 +143,8 @@ public:
     /** Reads and checks a backup, then starts the restore worker. */
     void restoreBackupFromFile (const cmn::FileURL& location);
 
-    /** Writes the current cell's patch; a location without extension gets "." and the model code. True when the
-        file was written.
+    /** Writes the current cell's patch; a location whose name has no extension the import reads gets "." and the
+        model code (withOwnExtension). True when the file was written.
     */
     bool exportCurrentPatch (const cmn::FileURL& location, bool temporary);
 

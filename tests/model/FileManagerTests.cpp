@@ -804,6 +804,62 @@ TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheTemporary
     temp.deleteFile();
 }
 
+// The import's chooser lists only the extensions it reads: a file written under a bare typed name is lost to it.
+TEST_F (FileManager, GivesATypedNameWithoutAnExtensionTheImportReadsThatExtensionAndKeepsOneThatHasIt)
+{
+    openFilledR1ad();
+
+    struct Case
+    {
+        bool backup;
+        const char* typed;
+        const char* written;
+    };
+
+    for (const auto& c : {
+             Case{ true, "v3i-edited", "v3i-edited.R1ad_Backup" },
+             Case{ true, "kept.R1ad_Backup", "kept.R1ad_Backup" },
+             Case{ true, "KEPT.r1ad_backup", "KEPT.r1ad_backup" },
+             Case{ true, "my.pedal.2024", "my.pedal.2024.R1ad_Backup" },
+             Case{ true, "one.R1ad", "one.R1ad.R1ad_Backup" },
+             Case{ false, "lead", "lead.R1ad" },
+             Case{ false, "lead.R1ad", "lead.R1ad" },
+             Case{ false, "lead.r1ad", "lead.r1ad" },
+             Case{ false, "named.D1Uva", "named.D1Uva" },
+             Case{ false, "lead.v2.final", "lead.v2.final.R1ad" },
+             Case{ false, "all.R1ad_Backup", "all.R1ad_Backup.R1ad" },
+         })
+    {
+        SCOPED_TRACE (c.typed);
+        const cmn::FileURL typed (folder.getChildFile (c.typed).getFullPathName());
+        const auto named = files().withOwnExtension (typed, c.backup);
+
+        EXPECT_EQ (named.getFileName(), juce::String (c.written));
+        EXPECT_EQ (named.getParentDirectory(), folder);
+
+        const juce::WildcardFileFilter importFilter (files().getChooserPatterns (true, c.backup), "*", "import");
+        EXPECT_TRUE (importFilter.isFileSuitable (named.getLocalFile()));
+    }
+
+    // Through the commands themselves: the files land under the completed names and read back.
+    chosen = folder.getChildFile ("v3i-edited");
+    files().createDeviceBackup();
+    EXPECT_FALSE (chosen.exists());
+    const auto backup = folder.getChildFile ("v3i-edited.R1ad_Backup");
+    ASSERT_TRUE (backup.existsAsFile());
+    ASSERT_EQ (messages.size(), 1u);
+    EXPECT_EQ (messages[0].second, "The backup \"v3i-edited\" is complete.");
+
+    PresetList read;
+    EXPECT_TRUE (files().readPresetsFromFile (cmn::FileURL (backup.getFullPathName()), read, false).wasOk());
+    EXPECT_EQ ((int)read.size(), r1ad->getCellCount());
+
+    chosen = folder.getChildFile ("lead.v2.final");
+    files().exportCurrentPatchToFile();
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_TRUE (folder.getChildFile ("lead.v2.final.R1ad").existsAsFile());
+}
+
 TEST_F (FileManager, NamesTheTemporaryPatchFileWithTheLegalFileNameOfTheTrimmedPatchNameAndReplacesAnOlderOne)
 {
     openFilledR1ad();
