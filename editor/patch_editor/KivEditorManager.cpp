@@ -889,11 +889,8 @@ void KivEditorManager::endSoundCheck()
 
 bool KivEditorManager::canClose (bool noCancel)
 {
-    if (mode == onlineMode && onlineBrowser != nullptr)
-    {
-        endSoundCheck();
-        return true;
-    }
+    // The browser only lies over the patch: an edit of it is as unsaved online as on the editor page.
+    endSoundCheck();
 
     if (device != nullptr && isValidCell (shownCell) && isCurrentPatchModified())
         return askToSaveChanges (noCancel);

@@ -664,13 +664,17 @@ void KivClientWnd::checkForUpdates (bool userInitiated)
 
 void KivClientWnd::showOnlineBrowser()
 {
+    const auto current = getCurrentEditorManager();
+
+    // Already online, the patch is not left: nothing to ask about.
+    if (current != nullptr && current->getEditorMode() == KivEditorManager::onlineMode)
+        return;
+
     if (shownDevice != nullptr && shownDevice->isDeviceOpen())
         if (auto editor = getEditorView(); editor != nullptr && ! editor->canClose (false))
             return;
 
-    const auto current = getCurrentEditorManager();
-
-    if (current != nullptr && current->getEditorMode() != KivEditorManager::onlineMode && deviceManager != nullptr)
+    if (current != nullptr && deviceManager != nullptr)
         if (auto* forum = deviceManager->getForumManager())
             forum->showOnlinePatches();
 }

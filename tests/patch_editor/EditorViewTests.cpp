@@ -429,6 +429,60 @@ TEST_F (EditorView, ClosingTheWindowOffersNoCancel)
     EXPECT_FALSE (withCancel[0]);
 }
 
+// The browser slides over the view but the edit is still the shown patch's: leaving the pedal or closing the
+// window must settle it with the user exactly as the editor page does.
+TEST_F (EditorView, WhileTheBrowserIsShownLeavingThePatchAsksAboutItsEditAsTheEditorPageDoes)
+{
+    auto* pedal = openClassic ("R1ad", "1.30", "Vora R1ad");
+    ASSERT_NE (pedal, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto before = pedal->getCellPatch (cell);
+    const auto question = "Do you want to save changes to patch \"" + device->getCellNumberText (cell) + "\"?";
+
+    view->getInfoEditor()->setName ("Online", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+    test::pumpMessages (400);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    EXPECT_TRUE (perform (10037));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getEditorMode() == 1; }, 15000));
+
+    // Switching to another pedal and ejecting: Cancel keeps the pedal, the page and the edit.
+    answer = dori::KivEditorManager::saveAnswerCancel;
+
+    for (const int command : { 10011, 10010 })
+    {
+        SCOPED_TRACE (command);
+        questions.clear();
+        withCancel.clear();
+        perform (command);
+        test::pumpMessages (100);
+
+        EXPECT_EQ (questions, juce::StringArray ({ question }));
+        EXPECT_EQ (withCancel, juce::Array<bool> ({ true }));
+        EXPECT_EQ (manager->getCurrentDevice(), device);
+        EXPECT_TRUE (device->isDeviceOpen());
+        EXPECT_TRUE (view->isModified());
+        EXPECT_EQ (view->getEditorMode(), 1);
+    }
+
+    // Closing the window: no Cancel, and Discard puts the stored patch back in the pedal's edit buffer.
+    questions.clear();
+    withCancel.clear();
+    answer = dori::KivEditorManager::saveAnswerDiscard;
+    EXPECT_TRUE (client->canClose (true));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+
+    EXPECT_EQ (questions, juce::StringArray ({ question }));
+    EXPECT_EQ (withCancel, juce::Array<bool> ({ false }));
+    EXPECT_FALSE (view->isModified());
+    EXPECT_EQ (pedal->getCellPatch (cell), before);
+    EXPECT_EQ (pedal->getEditBuffer(), before);
+    ASSERT_NE (view->getOnlineBrowser(), nullptr);
+    EXPECT_FALSE (view->getOnlineBrowser()->isSoundCheckActive());
+}
+
 TEST_F (EditorView, AStoreThePedalRefusesLeavesThePatchModifiedAndIsReportedOnce)
 {
     auto* pedal = openZxN ("V3i", "2.20", "Vora V3i");
