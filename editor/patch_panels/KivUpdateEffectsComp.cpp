@@ -3,7 +3,6 @@
 #include "common/app/AppBase.h"
 #include "common/app/ScopedWaitCursor.h"
 #include "common/ui/BaseLookAndFeel.h"
-#include "common/ui/WindowPainter.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/document/KivDevice.h"
 #include "editor/model/KivEffectFactory.h"
@@ -21,38 +20,6 @@ juce::Component::SafePointer<juce::Component>& openDialog()
 {
     static juce::Component::SafePointer<juce::Component> dialog;
     return dialog;
-}
-
-/** The room the framework's title bar leaves for the title: from 6 pixels in to an eighth of the way short
-    of the buttons' side.
-*/
-int titleSpace (juce::DocumentWindow& window)
-{
-    const auto barWidth = window.getTitleBarArea().getWidth();
-    int left = 6, right = barWidth - 6;
-
-    for (auto* button : { window.getCloseButton(), window.getMinimiseButton(), window.getMaximiseButton() })
-    {
-        if (button == nullptr)
-            continue;
-
-        if (button->getX() > barWidth / 2)
-            right = juce::jmin (right, button->getX() - button->getX() / 8);
-        else
-            left = juce::jmax (left, button->getRight() + (window.getWidth() - button->getRight()) / 8);
-    }
-
-    return right - left;
-}
-
-/** Widens the window until its title shows whole; a window wide enough already keeps its size. */
-void widenForTitle (juce::DocumentWindow& window)
-{
-    const auto font = cmn::WindowPainter::getTitleFont (window.getTitleBarHeight());
-    const auto needed = (int)std::ceil (font.getStringWidthFloat (window.getName()));
-
-    for (int attempt = 0; attempt < 8 && titleSpace (window) < needed; ++attempt)
-        window.setSize (window.getWidth() + (needed - titleSpace (window)) * 8 / 7 + 1, window.getHeight());
 }
 
 juce::String productName()
@@ -110,18 +77,20 @@ void KivUpdateEffectsComp::show (KivDevice* forDevice)
             juce::DialogWindow::LaunchOptions options;
             options.dialogTitle = makeTitle (*target);
             options.dialogBackgroundColour = cmn::AppBase::getLookAndFeel().barBackgroundColour;
-            options.content.setOwned (new KivUpdateEffectsComp (target));
+            auto* content = new KivUpdateEffectsComp (target);
+            const auto contentSize = content->getLocalBounds();
+            options.content.setOwned (content);
             options.componentToCentreAround = nullptr;
             options.escapeKeyTriggersCloseButton = true;
-            // The program's own title bar: it has the close button on every desktop, a window manager or none.
-            options.useNativeTitleBar = false;
+            // The desktop's title bar shows the title and the close button; the dialog keeps its own Close.
+            options.useNativeTitleBar = true;
             options.resizable = false;
 
-            // As launchAsync does, with the width of the title in between.
+            // The framework sizes the window for its own title bar before it switches to the desktop's, which
+            // would leave the content larger than it is laid out for.
             auto* dialog = options.create();
-            widenForTitle (*dialog);
-            dialog->centreAroundComponent (nullptr, dialog->getWidth(), dialog->getHeight());
-
+            dialog->setContentComponentSize (contentSize.getWidth(), contentSize.getHeight());
+            dialog->centreWithSize (dialog->getWidth(), dialog->getHeight());
             dialog->enterModalState (true, nullptr, true);
             openDialog() = dialog;
         });

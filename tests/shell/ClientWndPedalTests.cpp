@@ -1,6 +1,5 @@
 #include "common/controls/AppListBox.h"
 #include "common/ui/StandardLookAndFeel.h"
-#include "common/ui/WindowPainter.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/lobby/KivLobbyPageBackup.h"
@@ -83,7 +82,6 @@ struct PaintRecorder : cmn::StandardLookAndFeel
                                      int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override
     {
         titleBarHeight = h;
-        titleSpace = titleSpaceW;
         cmn::StandardLookAndFeel::drawDocumentWindowTitleBar (window, g, w, h, titleSpaceX, titleSpaceW, icon,
                                                               drawTitleTextOnLeft);
     }
@@ -94,7 +92,7 @@ struct PaintRecorder : cmn::StandardLookAndFeel
         cmn::StandardLookAndFeel::drawTooltip (g, text, width, height);
     }
 
-    int titleBarHeight = 0, titleSpace = 0;
+    int titleBarHeight = 0;
     juce::String tooltip;
 };
 
@@ -373,14 +371,15 @@ TEST_F (ClientWndPedal, TheUpdateDialogClosesWhenItsPedalIsUnplugged)
         << "the offer stays open for a pedal that is gone";
 }
 
-TEST_F (ClientWndPedal, OnAV3iTheUpdateDialogShowsItsWholeTitleAndTheSelectorItsWholeLineUnderThePointer)
+TEST_F (ClientWndPedal, OnAV3iTheUpdateDialogLeavesItsTitleToTheDesktopAndTheSelectorShowsItsWholeLineUnderThePointer)
 {
     adapter->setDontShowQuickStart (true);
     layer->addZxNPedal ("V3i", "2.20");
     openWindow();
     ASSERT_TRUE (waitForEditorOf ("Vora V3i", 60000));
 
-    // The update dialog's title fits the room its title bar leaves for it.
+    // The update dialog's title is the desktop's to show, in its own title bar: the program paints none and
+    // keeps the dialog at 640 x 480 whatever the title's length.
     const auto title = dori::KivUpdateEffectsComp::makeTitle (*client->getShownDevice());
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findDialog (title) != nullptr; }, 5000));
     auto* dialog = findDialog (title);
@@ -388,10 +387,10 @@ TEST_F (ClientWndPedal, OnAV3iTheUpdateDialogShowsItsWholeTitleAndTheSelectorIts
     dialog->setLookAndFeel (&recorder);
     test::snapshotOf (*dialog);
     dialog->setLookAndFeel (nullptr);
-    ASSERT_GT (recorder.titleBarHeight, 0);
-    EXPECT_LE (cmn::WindowPainter::getTitleFont (recorder.titleBarHeight).getStringWidthFloat (title),
-               (float)recorder.titleSpace)
-        << "the title is cut";
+    EXPECT_TRUE (dialog->isUsingNativeTitleBar());
+    EXPECT_EQ (recorder.titleBarHeight, 0) << "the program paints a title bar of its own";
+    EXPECT_EQ (dialog->getWidth(), 640);
+    EXPECT_EQ (dialog->getHeight(), 480);
     test::writeSnapshot (test::snapshotOf (*dialog), "effect-update-dialog-v3i");
     dialog->exitModalState (0);
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findDialog (title) == nullptr; }, 5000));

@@ -279,6 +279,31 @@ TEST_F (UpdateDialog, OffersNewEffectsFirstThenTheUpdatedWithTheirCountAllTicked
     window->setLookAndFeel (nullptr);
 }
 
+TEST_F (UpdateDialog, IsMadeWithTheDesktopsTitleBarAt640By480CentredOnTheScreenAndNotResizable)
+{
+    readPedal();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* window = findDialog();
+
+    // The desktop draws the title bar and its close button: the window is the dialog alone, at its own size,
+    // however long the title.
+    EXPECT_TRUE (window->isUsingNativeTitleBar());
+    EXPECT_EQ (window->getCloseButton(), nullptr);
+    EXPECT_EQ (window->getContentComponentBorder(), juce::BorderSize<int>());
+    EXPECT_EQ (window->getWidth(), 640);
+    EXPECT_EQ (window->getHeight(), 480);
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
+    EXPECT_FALSE (window->isResizable());
+
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    EXPECT_LE (std::abs (window->getScreenBounds().getCentreX() - screen.getCentreX()), 1);
+    EXPECT_LE (std::abs (window->getScreenBounds().getCentreY() - screen.getCentreY()), 1);
+
+    // The dialog's own Close button stays.
+    EXPECT_TRUE (dialog->getCloseButton().isShowing());
+}
+
 TEST_F (UpdateDialog, WithOnlyUpdatedEffectsShowsTheirCategoryAloneWithItsFirstEffectSelected)
 {
     readPedal();
@@ -392,8 +417,16 @@ TEST_F (UpdateDialog, CloseTheTitleBarEscapeAndUpdateWithNothingTickedInstallNot
 
     const Way ways[] = {
         { "Close", [this] (KivUpdateEffectsComp& d, juce::DialogWindow&) { return clickAway (d.getCloseButton()); } },
-        { "the title bar's close button", [this] (KivUpdateEffectsComp&, juce::DialogWindow& w)
-          { return w.getCloseButton() != nullptr && clickAway (*w.getCloseButton()); } },
+        // The desktop's close button reaches the window as the user's request to close it.
+        { "the title bar's close button",
+          [] (KivUpdateEffectsComp&, juce::DialogWindow& w)
+          {
+              if (w.getPeer() == nullptr)
+                  return false;
+
+              w.getPeer()->handleUserClosingWindow();
+              return true;
+          } },
         { "Escape", [] (KivUpdateEffectsComp&, juce::DialogWindow& w)
           { return test::PeerInput::pressKey (w, juce::KeyPress (juce::KeyPress::escapeKey)); } },
         { "Update with nothing ticked",
