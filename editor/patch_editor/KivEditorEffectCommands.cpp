@@ -129,7 +129,7 @@ void KivEditorEffectCommands::removeSelectedEffect()
 
     set.effects.erase (set.effects.begin() + index);
 
-    // The page moves a selection past the new end to the last effect itself.
+    // The selected last effect removed: its position lies past the new end, and the page selects nothing.
     showAndSend (set, selected);
 }
 

@@ -246,14 +246,18 @@ void KivPresetEffectsEditor::setPreset (const KivEffectInfoSet& set, int selecte
             shownEffect = info;
     }
 
-    const auto target = clampedSelection (selectedIndex);
+    const auto count = chain->getNumItems();
+    const auto target = positionOf (selectedIndex);
 
-    if (target == shownIndex)
+    if (target == shownIndex || (target == count && juce::isPositiveAndBelow (shownIndex, count)))
     {
+        // A position past the last tile leaves the selection as it is; the rows then follow the new object of
+        // the tile that stays selected, so that they never edit a copy the page no longer shows.
         chain->repaint();
 
         if (shownEffect == nullptr || isUsable (shownEffect))
-            rebindParamEditors (target >= 0 ? set.effects[(size_t)target] : nullptr);
+            rebindParamEditors (juce::isPositiveAndBelow (shownIndex, count) ? set.effects[(size_t)shownIndex]
+                                                                             : nullptr);
         else
             clearParamEditors (true);
     }
@@ -331,18 +335,19 @@ void KivPresetEffectsEditor::rebuildChain (const KivEffectInfoSet& set, int sele
             if (auto* tile = effectFactory->createEffectComp (info))
                 chain->insertItem (tile, -1);
 
+    // A position past the last tile selects nothing: the rows stay empty, and no selection is made that the
+    // edit road would write back as the patch's own.
     if (chain->getNumItems() > 0)
-        chain->setSelectedIndex (clampedSelection (selectedIndex), juce::sendNotification);
+        chain->setSelectedIndex (positionOf (selectedIndex), juce::sendNotification);
 
     chain->resized();
 }
 
-int KivPresetEffectsEditor::clampedSelection (int selectedIndex) const
+int KivPresetEffectsEditor::positionOf (int selectedIndex) const
 {
-    // A position past the last tile (the pedal's, or an effect command's after removing the last effect) selects
-    // the last one, so that the rows never stay bound to an effect object the page no longer shows.
-    const auto count = chain != nullptr ? chain->getNumItems() : 0;
-    return count > 0 ? juce::jlimit (0, count - 1, selectedIndex) : -1;
+    // The pedal's position, or an effect command's after removing the selected last effect, may lie past the
+    // last tile: it is kept as the tile count, which names no tile.
+    return juce::jlimit (0, chain != nullptr ? chain->getNumItems() : 0, selectedIndex);
 }
 
 void KivPresetEffectsEditor::deselectShownTile()

@@ -122,8 +122,8 @@ private:
     void updateDspLoad();
     bool needsChainRebuild (const KivEffectInfoSet& set) const;
     void rebuildChain (const KivEffectInfoSet& set, int selectedIndex);
-    /** The tile a reload selects: a position outside the tiles selects the nearest one. */
-    int clampedSelection (int selectedIndex) const;
+    /** The tile a reload selects: below 0 the first; past the last tile the tile count, which selects none. */
+    int positionOf (int selectedIndex) const;
     void showEffectParams (int index, const std::shared_ptr<KivEffectInfo>& effect);
     void addParamEditor (const std::shared_ptr<KivParamInfo>& param);
     void rebindParamEditors (const std::shared_ptr<KivEffectInfo>& effect);

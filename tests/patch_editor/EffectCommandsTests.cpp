@@ -709,14 +709,27 @@ TEST_F (EffectCommands, RemoveFromTheMenuTakesTheSelectedEffectOutOfThePedalsCha
     dori::KivEditorManager::effectMenuCallback (KivEditorEffectCommands::removeItem, view.get());
     EXPECT_TRUE (pedalHolds ({ before[0], before[2] })) << ::testing::PrintToString (pedalChain());
 
-    // The last effect selected and removed: the selection moves to the new last one.
+    // The last effect selected and removed: its position is past the new end, so no tile is selected.
     ASSERT_TRUE (showOnPage (ids, 2, &before));
+    test::pumpMessages (700);
+    zxnPedal->clearLog();
     EXPECT_TRUE (perform (10024));
+    int selected = 99;
+    EXPECT_EQ (shownChain (&selected), (std::vector<Unit>{ before[0], before[1] }));
+    EXPECT_EQ (selected, -1);
+    EXPECT_EQ (page()->getSelectedEffect(), nullptr);
+    EXPECT_TRUE (page()->getParamEditors().empty());
+
+    // What works on the selected effect finds none and takes nothing more away.
+    perform (10024);
+    view->resetSelectedEffect();
+    view->replaceSelectedEffect (ids[2]);
+    EXPECT_EQ (shownChain(), (std::vector<Unit>{ before[0], before[1] }));
+
+    // The pedal gets the shortened chain and nothing less.
     EXPECT_TRUE (pedalHolds ({ before[0], before[1] })) << ::testing::PrintToString (pedalChain());
-    int selected = -1;
-    shownChain (&selected);
-    EXPECT_EQ (selected, 1);
-    EXPECT_NE (page()->getSelectedEffect(), nullptr);
+    test::pumpMessages (700);
+    EXPECT_TRUE (pedalHolds ({ before[0], before[1] })) << ::testing::PrintToString (pedalChain());
 }
 
 //==============================================================================

@@ -493,9 +493,16 @@ protected:
             if (selected != -1 || shownEffect != nullptr || ! rows.empty())
                 faults.add ("an empty chain with a selection or rows");
         }
+        else if (selected == -1)
+        {
+            // Removing the selected last effect leaves its position past the new end: no tile is selected then,
+            // and nothing may be shown as if one were.
+            if (shownEffect != nullptr || ! rows.empty() || page().getShownIndex() != -1)
+                faults.add ("no tile is selected of " + juce::String (count) + ", yet an effect's rows are shown");
+        }
         else if (! juce::isPositiveAndBelow (selected, count))
         {
-            faults.add ("no tile is selected of " + juce::String (count));
+            faults.add ("tile " + juce::String (selected) + " is selected of " + juce::String (count));
         }
         else
         {

@@ -477,7 +477,7 @@ TEST_F (PatchEffectsPage, AnEffectWithTwoParameterSetsShowsTheSelectedSetAndNoRo
     }
 }
 
-TEST_F (PatchEffectsPage, AReloadWithThePositionPastTheLastTileSelectsTheLastTileAndBindsItsRowsToTheNewEffect)
+TEST_F (PatchEffectsPage, APositionPastTheLastTileSelectsNothingInARebuiltChainAndKeepsTheSelectionOfTheSameChain)
 {
     ASSERT_NE (openZxN ("V3i", "2.20"), nullptr);
 
@@ -487,26 +487,62 @@ TEST_F (PatchEffectsPage, AReloadWithThePositionPastTheLastTileSelectsTheLastTil
             set.effects.push_back (effectWithParams (3, i));
     };
 
-    dori::KivEffectInfoSet first;
-    makeSet (first, 3);
-    page().setPreset (first, 2);
-    ASSERT_EQ (page().getSelectedEffect(), first.effects[2]);
-
-    for (const auto& [what, count, position] :
-         { std::tuple{ "same chain, position at the count", 3, 3 }, std::tuple{ "same chain, far past", 3, 40 },
-           std::tuple{ "shorter chain, old position", 2, 2 }, std::tuple{ "longer chain, past", 3, 5 } })
+    struct Case
     {
-        SCOPED_TRACE (what);
-        dori::KivEffectInfoSet next;
-        makeSet (next, count);
-        page().setPreset (next, position);
+        const char* what;
+        int shownBefore; // of a chain of three
+        int count, position;
+        int selected; // -1: nothing selected, no header, no rows
+    };
 
-        EXPECT_EQ (chain().getSelectedIndex(), count - 1);
-        EXPECT_EQ (page().getSelectedEffect(), next.effects[(size_t)count - 1]);
+    // The same three effects keep their tiles and the selection; any other chain is built anew.
+    const Case cases[] = {
+        { "same chain, position at the count", 2, 3, 3, 2 },
+        { "same chain, far past, the first tile shown", 0, 3, 40, 0 },
+        { "shorter chain, old position", 2, 2, 2, -1 },
+        { "longer chain, far past", 1, 4, 9, -1 },
+        { "shorter chain, position at its last tile", 2, 2, 1, 1 },
+        { "shorter chain, position below 0", 2, 2, -5, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dori::KivEffectInfoSet first;
+        makeSet (first, 3);
+        page().setPreset (first, c.shownBefore);
+        ASSERT_EQ (chain().getSelectedIndex(), c.shownBefore);
+        page().setModified (false);
+
+        dori::KivEffectInfoSet next;
+        makeSet (next, c.count);
+        page().setPreset (next, c.position);
+        ASSERT_EQ (chain().getNumItems(), c.count);
+
+        dori::KivEffectInfoSet out;
+        int reported = 99;
+        page().getPreset (out, reported);
+        EXPECT_EQ (reported, c.selected);
+        EXPECT_EQ (out.effects.size(), (size_t)c.count);
+
+        if (c.selected < 0)
+        {
+            EXPECT_EQ (chain().getSelectedIndex(), -1);
+            EXPECT_EQ (page().getSelectedEffect(), nullptr);
+            EXPECT_TRUE (page().getParamEditors().empty());
+            EXPECT_FALSE (page().getNameLabel().isVisible());
+            // Nothing was chosen, so nothing is there to write back.
+            EXPECT_FALSE (page().isModified());
+            continue;
+        }
+
+        // The rows belong to the effect object the tile now shows.
+        const auto& shown = next.effects[(size_t)c.selected];
+        EXPECT_EQ (page().getSelectedEffect(), shown);
         ASSERT_EQ (page().getParamEditors().size(), 3u);
 
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (page().getParamEditors()[i]->getParam(), next.effects[(size_t)count - 1]->getParam ((int)i));
+            EXPECT_EQ (page().getParamEditors()[i]->getParam(), shown->getParam ((int)i));
     }
 }
 
