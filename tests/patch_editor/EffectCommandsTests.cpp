@@ -976,4 +976,57 @@ TEST_F (EffectCommands, TheDrumsPopupOpensAndClosesAndPointsAtTheChainsRhythmTil
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! device->isRhythmOn(); }, 3000));
 }
 
+TEST_F (EffectCommands, OnAV3iTheRhythmsTileAndItsSwitchShowThePlayerAndClosingThePopupLeavesThePatchsRhythmAsItWas)
+{
+    ASSERT_NE (openZxN ("V3i", "2.20", "Vora V3i"), nullptr);
+    ASSERT_TRUE (device->hasRhythm());
+    const auto ids = effectsTaking (1, 1);
+    ASSERT_EQ (ids.size(), 1u);
+    std::vector<Unit> before;
+    ASSERT_TRUE (showOnPage ({ ids[0], KivEffectInfo::rhythmId }, 1, &before));
+    auto* chain = page()->getEffectsChain();
+    ASSERT_TRUE (
+        test::pumpMessagesUntil ([&] { return chain->findItemByEffectId (KivEffectInfo::rhythmId) != nullptr; }, 5000));
+    ASSERT_EQ (page()->getSelectedEffect()->getId(), KivEffectInfo::rhythmId);
+    test::pumpMessages (700);
+
+    auto& onOff = page()->getOnOffSwitch();
+    auto& rhythmSwitch = page()->getRhythmSwitch();
+
+    // The tile shows the player, and so does the one switch beside the rhythm's name.
+    const auto showing = [&] (bool running)
+    {
+        const auto& effect = chain->findItemByEffectId (KivEffectInfo::rhythmId)->getEffect();
+        EXPECT_TRUE (effect->hasExternalOnState());
+        EXPECT_EQ (effect->getExternalOnState(), running) << "the tile";
+        EXPECT_FALSE (onOff.isVisible()) << "a switch showing the patch's state beside the tile's";
+        EXPECT_TRUE (rhythmSwitch.isVisible());
+        EXPECT_EQ (rhythmSwitch.getToggleState(), running) << "the switch";
+    };
+
+    showing (false);
+
+    // A click on the switch starts the player: A then B reach the pedal's global unit.
+    zxnPedal->clearLog();
+    // A window just shown may still get the display's own pointer report between press and release, which
+    // takes the press away from the switch: the click is tried again then.
+    for (int attempt = 0; attempt < 4 && ! device->isRhythmOn(); ++attempt)
+        if (test::PeerInput::click (rhythmSwitch))
+            test::pumpMessagesUntil ([&] { return device->isRhythmOn(); }, 1500);
+
+    ASSERT_TRUE (device->isRhythmOn());
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return zxnPedal->getParameterValue (0x0A, 0x04) == 1; }, 3000));
+    EXPECT_EQ (zxnPedal->getParameterValue (0x0A, 0x01), 0x00) << "A for the rhythm at unit 1";
+    test::pumpMessages (100);
+    showing (true);
+
+    // Closing the popup stops the player; the patch keeps its rhythm switched on.
+    device->toggleRhythm (nullptr);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! device->isRhythmOn(); }, 3000));
+    test::pumpMessages (700);
+    showing (false);
+    EXPECT_TRUE (pedalHolds (before)) << ::testing::PrintToString (pedalChain());
+    EXPECT_EQ (shownChain(), before);
+}
+
 } // namespace
