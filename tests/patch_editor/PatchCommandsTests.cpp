@@ -10,6 +10,7 @@
 #include "tests/support/TempHome.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -135,6 +136,9 @@ protected:
     {
         return client->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
     }
+
+    /** The user picks a row of the patch list, as a click does. */
+    void pickRowOf (int cell) { view->getListEditor()->setSelectedCell (cell, true); }
 
     /** Stops the devices' clock, so that the edit damper holds what it was given until the clock goes on. */
     void stopClock()
@@ -538,6 +542,61 @@ TEST_F (PatchCommands, AFootSwitchDropsTheEditStillQueuedForTheCellLeftAndEachCe
     EXPECT_EQ (blockOf (device->getCellRawData (cell)), pedal->getCellPatch (cell));
     EXPECT_EQ (device->getCellName (cell).trim(), "First");
     EXPECT_EQ (pedal->getCurrentCell(), target);
+}
+
+TEST_F (PatchCommands, RevertAndDiscardLeaveNoEditQueuedToFollowTheSavedPatchIntoTheCell)
+{
+    auto* pedal = openClassic();
+    ASSERT_NE (pedal, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto saved = pedal->getCellPatch (cell);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> leave;
+        int shownAfter;
+    };
+
+    const Case cases[] = {
+        { "revert", [&] { perform (10027); }, cell },
+        { "discard",
+          [&]
+          {
+              answer = dori::KivEditorManager::saveAnswerDiscard;
+              pickRowOf (cell + 1);
+          },
+          cell + 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (showCell (*pedal, cell));
+
+        // Two quick edits between two ticks of the queue: the second waits there, held by the clock.
+        stopClock();
+
+        for (const auto* name : { "Second", "Third" })
+        {
+            view->getInfoEditor()->setName (name, true);
+            view->getInfoEditor()->dispatchPendingMessages();
+        }
+
+        test::pumpMessages (200);
+        ASSERT_TRUE (view->isModified());
+
+        c.leave();
+        dori::KivClock::setSource ({});
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getShownCell() == c.shownAfter; }, 5000));
+        test::pumpMessages (600);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (200);
+
+        EXPECT_EQ (pedal->getCellPatch (cell), saved);
+        EXPECT_EQ (blockOf (device->getCellRawData (cell)), saved);
+        EXPECT_FALSE (view->isModified());
+    }
 }
 
 TEST_F (PatchCommands, AnEditStillOnTheWireWhenTheFootSwitchComesIsTakenBackFromTheCellItLandedIn)

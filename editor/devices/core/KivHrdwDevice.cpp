@@ -318,9 +318,24 @@ void KivHrdwDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetD
 
         // Copied under the lock: codecs rewrite a cell's bytes in place.
         message = juce::MidiMessage (data->getRawDataPointer(), data->size());
+
+        // A write still queued is older than this one (a revert's, a discard's): sent after it, it would put the
+        // edit back into the cell that the program's copy says is reverted.
+        if (immediate)
+            dropQueuedWrites();
     }
 
     sendOrQueue (patchDataKind, message, immediate);
+}
+
+bool KivHrdwDevice::dropQueuedWrites()
+{
+    const juce::ScopedLock sl (deviceLock);
+    const auto kept = std::remove_if (sendQueue.begin(), sendQueue.end(),
+                                      [] (const QueuedMessage& queued) { return queued.kind == patchDataKind; });
+    const auto dropped = kept != sendQueue.end();
+    sendQueue.erase (kept, sendQueue.end());
+    return dropped;
 }
 
 //==============================================================================
@@ -484,11 +499,7 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
         const juce::ScopedLock sl (deviceLock);
         cellLeft = currentCell;
         currentCell = program;
-
-        const auto kept = std::remove_if (sendQueue.begin(), sendQueue.end(),
-                                          [] (const QueuedMessage& queued) { return queued.kind == patchDataKind; });
-        writesDropped = kept != sendQueue.end();
-        sendQueue.erase (kept, sendQueue.end());
+        writesDropped = dropQueuedWrites();
     }
 
     // Judged as the report is taken, not as it arrives: a write sent in between crossed the switch as well.

@@ -276,6 +276,9 @@ private:
     */
     void settleWritesOfCellLeft (int cellLeft, bool writesDropped, bool writeMayHaveCrossed);
 
+    /** Takes the patch writes out of the send queue; true when there were any. */
+    bool dropQueuedWrites();
+
     /** Launches the reading of all cells; its completion reaches the device manager. */
     void startReadingCells();
 
