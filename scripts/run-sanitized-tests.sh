@@ -11,9 +11,11 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$root/scripts/sanitizers/ubsan.supp:print_suppressions=0:print_stacktrace=1:halt_on_error=1"
 cd build-sanitize
-# The editor view's random walk runs its full 10 000 steps in the plain run; here it looks for memory faults, which
-# a shorter walk over the same kinds of step meets as well, at a fraction of the sanitized time.
+# The editor view's random walks run their full length in the plain run (10 000 steps on the n/FOUR pedal, 3 000 on
+# the classic one); here they look for memory faults, which a shorter walk over the same kinds of step meets as well,
+# at a fraction of the sanitized time.
 export CORVANE_WALK_STEPS="${CORVANE_WALK_STEPS:-1500}"
+export CORVANE_CLASSIC_WALK_STEPS="${CORVANE_CLASSIC_WALK_STEPS:-600}"
 status=0
 # These start the program, or its main window, whose OpenGL view loads the system's GL driver (Mesa's software
 # rasterizer under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow

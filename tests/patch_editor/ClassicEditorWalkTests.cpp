@@ -7,13 +7,12 @@
 //   CORVANE_CLASSIC_WALK_STEPS how many steps (default 3000); a failure names its seed and step
 
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
-#include "editor/document/KivClock.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
-#include "tests/support/MainWindowFixture.h"
+#include "tests/patch_editor/EditorWalkFixture.h"
 
 #include <atomic>
 #include <vector>
@@ -21,17 +20,7 @@
 namespace
 {
 
-/** The devices' clock runs ahead of the real one by what the walk lets pass between steps, so that a pause the
-    user makes costs no real time: the send queue finds its delays over at its next tick.
-*/
-std::atomic<juce::uint32> clockLead{ 0 };
-
-juce::MemoryBlock blockOf (const std::shared_ptr<dori::KivRawPresetData>& data)
-{
-    return data != nullptr ? juce::MemoryBlock (data->getRawDataPointer(), (size_t)data->size()) : juce::MemoryBlock();
-}
-
-class ClassicEditorWalk : public test::MainWindowFixture
+class ClassicEditorWalk : public test::EditorWalkFixture
 {
 protected:
     enum class Action
@@ -50,95 +39,22 @@ protected:
         return names[(int)action];
     }
 
-    void SetUp() override
-    {
-        test::MainWindowFixture::SetUp();
-        adapter->setDontShowQuickStart (true);
-        adapter->setHaveAnyBackup (true);
-        clockLead = 0;
-        dori::KivClock::setSource ([] { return juce::Time::getMillisecondCounter() + clockLead.load(); });
-        dori::KivEditorManager::setSaveQuestionSeam (
-            [this] (dori::KivEditorManager::SaveQuestion& question)
-            {
-                ++questions;
-                question.autoSave = false;
-                return answer;
-            });
-    }
+    bool settle (int timeoutMs = 5000) { return settleOn (*pedal, {}, timeoutMs); }
 
-    void TearDown() override
-    {
-        view.reset();
-        device.reset();
-        test::MainWindowFixture::TearDown();
-        dori::KivClock::setSource ({});
-    }
-
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }
-
-    /** The pedal has answered everything, the program has taken its answers, and the view shows the cell the
-        pedal is on: checked twice in a row with no message moving between.
+    /** A rested pause: an edit still queued has its time and reaches the pedal's current cell. Longer leaps, a few
+        steps in a row between two ticks, would add up to a pedal silent for longer than the device allows.
     */
-    bool settle (int timeoutMs = 5000)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        int traffic = -1, calm = 0;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-        {
-            pump();
-
-            const auto now = pedal->getNumReceived() + pedal->getNumSent();
-            const auto still = now == traffic && pedal->waitUntilIdle (0) &&
-                               view->getShownCell() == device->getCurrentCell() &&
-                               device->getCurrentCell() == pedal->getCurrentCell();
-            traffic = now;
-            calm = still ? calm + 1 : 0;
-
-            if (calm >= 2)
-                return true;
-        }
-
-        return false;
-    }
-
-    /** A rested pause: an edit still queued has its time and reaches the pedal's current cell. */
     bool rest (bool editWaiting)
     {
-        clockLead += 1000;
-
-        if (! editWaiting)
-            return true;
-
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000;
-
-        while (pedal->getCellPatch (view->getShownCell()) != blockOf (device->getCellRawData (view->getShownCell())))
+        const auto reached = [this]
         {
-            if (juce::Time::getMillisecondCounterHiRes() >= end)
-                return false;
-
-            pump();
-        }
-
-        return settle();
+            const auto shown = view->getShownCell();
+            return pedal->getCellPatch (shown) == blockOf (device->getCellRawData (shown));
+        };
+        return restFor (300, editWaiting, reached) && (! editWaiting || settle());
     }
 
-    juce::String randomName (juce::Random& random) const
-    {
-        const auto allowed = device->getPatchNameCharacters();
-        juce::String text;
-
-        for (int i = 1 + random.nextInt (device->getPatchNameLength()); --i >= 0;)
-            text << allowed[random.nextInt (allowed.length())];
-
-        return text.trim().isEmpty() ? juce::String ("W") : text.trim();
-    }
-
-    std::shared_ptr<dori::KivDevice> device;
-    std::shared_ptr<dori::KivEditorManager> view;
     dori::VirtualPedal* pedal = nullptr;
-    int questions = 0;
-    int answer = dori::KivEditorManager::saveAnswerCancel;
 };
 
 TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKeepEveryCopyAsThePedalHoldsIt)
@@ -202,8 +118,8 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
             {
                 auto name = randomName (random);
 
-                if (name == view->getInfoEditor()->getName())
-                    name = name == "W" ? "V" : "W";
+                if (name.trim() == view->getInfoEditor()->getName())
+                    name = name.trim() == "W" ? "V" : "W";
 
                 what << " \"" << name << "\"";
                 view->getInfoEditor()->setName (name, true);
@@ -231,6 +147,17 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
                 answer = 1 + random.nextInt (3);
                 what << " " << target << " answered " << answer;
                 view->getListEditor()->setSelectedCell (target, true);
+
+                // The selection waits in the device's send queue for its tick: the pedal has to have it before
+                // the walk can tell a settled view from one that has not started to move.
+                if (target != shownBefore && (! unsaved || answer != dori::KivEditorManager::saveAnswerCancel))
+                {
+                    const auto end = juce::Time::getMillisecondCounterHiRes() + 2000;
+
+                    while (pedal->getCurrentCell() != target && juce::Time::getMillisecondCounterHiRes() < end)
+                        pump();
+                }
+
                 break;
 
             case Action::apply:

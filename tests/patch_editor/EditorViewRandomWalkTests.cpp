@@ -14,23 +14,13 @@
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
-#include "tests/support/MainWindowFixture.h"
+#include "tests/patch_editor/EditorWalkFixture.h"
 
 #include <atomic>
 #include <vector>
 
 namespace
 {
-
-/** The devices' clock runs ahead of the real one by what the walk lets pass between steps, so that a pause
-    the user makes costs no real time: the dampers find their delays over at their next tick.
-*/
-std::atomic<juce::uint32> clockLead{ 0 };
-
-juce::MemoryBlock blockOf (const std::shared_ptr<dori::KivRawPresetData>& data)
-{
-    return data != nullptr ? juce::MemoryBlock (data->getRawDataPointer(), (size_t)data->size()) : juce::MemoryBlock();
-}
 
 bool isCommand (const dori::VirtualZxNPedal::LogEntry& entry, juce::uint8 command)
 {
@@ -44,7 +34,7 @@ int group2 (const juce::uint8* data)
     return (data[0] & 0x7F) | ((data[1] & 0x7F) << 7);
 }
 
-class EditorViewRandomWalk : public test::MainWindowFixture
+class EditorViewRandomWalk : public test::EditorWalkFixture
 {
 protected:
     enum class Action
@@ -81,89 +71,18 @@ protected:
         return "?";
     }
 
-    void SetUp() override
-    {
-        test::MainWindowFixture::SetUp();
-        adapter->setDontShowQuickStart (true);
-        adapter->setHaveAnyBackup (true);
-        clockLead = 0;
-        dori::KivClock::setSource ([] { return juce::Time::getMillisecondCounter() + clockLead.load(); });
-        dori::KivEditorManager::setSaveQuestionSeam (
-            [this] (dori::KivEditorManager::SaveQuestion& question)
-            {
-                ++questions;
-                question.autoSave = false;
-                return answer;
-            });
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        device.reset();
-        test::MainWindowFixture::TearDown();
-        dori::KivClock::setSource ({});
-    }
-
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }
-
-    /** The pedal has answered everything, the program has taken its answers, and the view shows the cell the
-        pedal is on: checked twice in a row with no message moving between.
-    */
     bool settle (int timeoutMs = 5000)
     {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        int traffic = -1, calm = 0;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-        {
-            pump();
-
-            const auto now = pedal->getNumReceived() + pedal->getNumSent();
-            const auto still = now == traffic && pedal->waitUntilIdle (0) && ! dori::ZxNSelectionDamper::isPending() &&
-                               view->getShownCell() == device->getCurrentCell() &&
-                               device->getCurrentCell() == pedal->getCurrentCell();
-            traffic = now;
-            calm = still ? calm + 1 : 0;
-
-            if (calm >= 2)
-                return true;
-        }
-
-        return false;
+        return settleOn (
+            *pedal, [] { return ! dori::ZxNSelectionDamper::isPending(); }, timeoutMs);
     }
 
     /** A rested pause: the user waits longer than both dampers; an edit still waiting reaches the edit buffer. */
     bool rest (bool editWaiting)
     {
-        clockLead += 1000;
-
-        if (! editWaiting)
-            return true;
-
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000;
-
-        while (pedal->getEditBuffer() != blockOf (device->getCellRawData (view->getShownCell())))
-        {
-            if (juce::Time::getMillisecondCounterHiRes() >= end)
-                return false;
-
-            pump();
-        }
-
-        return settle();
-    }
-
-    juce::String randomName (juce::Random& random) const
-    {
-        const auto allowed = device->getPatchNameCharacters();
-        juce::String text;
-
-        for (int i = 1 + random.nextInt (device->getPatchNameLength()); --i >= 0;)
-            text << allowed[random.nextInt (allowed.length())];
-
-        // The panel hands the view its text without white space at the ends, as the pedal keeps it.
-        return text.trim().isEmpty() ? juce::String ("W") : text;
+        const auto reached = [this]
+        { return pedal->getEditBuffer() == blockOf (device->getCellRawData (view->getShownCell())); };
+        return restFor (1000, editWaiting, reached) && (! editWaiting || settle());
     }
 
     static juce::String randomDescription (juce::Random& random)
@@ -278,14 +197,10 @@ protected:
         return {};
     }
 
-    std::shared_ptr<dori::KivDevice> device;
-    std::shared_ptr<dori::KivEditorManager> view;
     dori::VirtualZxNPedal* pedal = nullptr;
     std::vector<juce::MemoryBlock> expected;
     int cellCount = 0, cellsPerBank = 0, cellsPerMidiBank = 0;
     int violationsSeen = 0;
-    int questions = 0;
-    int answer = dori::KivEditorManager::saveAnswerCancel;
 };
 
 TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMemoryInStep)
