@@ -244,9 +244,17 @@ void AppBase::closeMainWindow()
 
 void AppBase::tryToQuit()
 {
+    // A request that comes while the question about unsaved changes is open gets its answer from that question.
+    if (askingToQuit)
+        return;
+
     if (auto* frame = dynamic_cast<FrameWndBase*> (mainWindow.get()))
+    {
+        const juce::ScopedValueSetter<bool> asking (askingToQuit, true);
+
         if (! frame->canClose())
             return;
+    }
 
     juce::JUCEApplicationBase::quit();
 }

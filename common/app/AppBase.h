@@ -44,6 +44,10 @@ public:
     virtual void openMainWindow (const juce::String& commandLine);
     virtual void closeMainWindow();
     virtual void tryToQuit();
+
+    /** Whether a quit is under way and waits for the user's answer about unsaved changes. */
+    bool isAskingToQuit() const { return askingToQuit; }
+
     virtual void anotherInstanceStarted (const juce::String& commandLine);
     virtual void handleCrash (const juce::String&, void*, bool&, juce::String&) {}
     virtual void suspended() {}
@@ -138,6 +142,7 @@ private:
     juce::String commandLine;
     std::unique_ptr<SysErrorHandler> crashHandler;
     bool stopped = true;
+    bool askingToQuit = false;
     StandardLookAndFeel standardLookAndFeel;
     DarkGrayLookAndFeel darkLookAndFeel;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;

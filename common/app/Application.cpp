@@ -102,6 +102,11 @@ void Application::systemRequestedQuit()
     auto* app = singleton.getInstance();
     auto& modals = *juce::ModalComponentManager::getInstance();
 
+    // The open question is this quit's own: cancelling it would only ask it again, and a session that repeats
+    // its request would never see the program end.
+    if (app->isAskingToQuit())
+        return;
+
     if (modals.getNumModalComponents() > 0)
     {
         modals.cancelAllModalComponents();
