@@ -102,7 +102,7 @@ protected:
         ASSERT_TRUE (runner.start()) << runner.getOutputTail();
         window = display.waitForShownWindowTitled (productName, windowTimeoutMs, 500);
         ASSERT_NE (window, 0u) << runner.getOutputTail();
-        ASSERT_TRUE (waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", loadTimeoutMs))
+        ASSERT_TRUE (display.waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", loadTimeoutMs))
             << runner.getOutputTail();
         juce::Thread::sleep (1000);
         frame = display.getGeometry (window);
@@ -121,29 +121,6 @@ protected:
     }
 
     bool clickAt (int x, int y) { return clickOnScreen (frame.x + x, frame.y + y); }
-
-    bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        bool seen = false;
-
-        while (! seen)
-        {
-            display.processEvents();
-
-            for (const auto& mapped : display.getMappedWindows())
-                seen = seen || mapped.title == title;
-
-            seen = seen || ! display.findWindowsTitled (title).empty();
-
-            if (juce::Time::getMillisecondCounterHiRes() >= end)
-                return false;
-
-            juce::Thread::sleep (10);
-        }
-
-        return display.waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes()));
-    }
 
     /** The question's windows that were mapped since the edit. */
     int countQuestionsMapped()

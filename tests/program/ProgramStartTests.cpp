@@ -237,30 +237,6 @@ protected:
         return status;
     }
 
-    /** Waits until a window with this title has been mapped and is gone again; false when the time runs out. */
-    bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        bool seen = false;
-
-        while (! seen)
-        {
-            display.processEvents();
-
-            for (const auto& mapped : display.getMappedWindows())
-                seen = seen || mapped.title == title;
-
-            seen = seen || ! display.findWindowsTitled (title).empty();
-
-            if (juce::Time::getMillisecondCounterHiRes() >= end)
-                return false;
-
-            juce::Thread::sleep (10);
-        }
-
-        return display.waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes()));
-    }
-
     /** Starts a copy, waits for its window, closes it and checks that it ended well. */
     void runOnce()
     {
@@ -630,7 +606,7 @@ TEST_P (ProgramEnding, WritesTheDescriptionsAndTheSettingsBeforeItEnds)
 
     // The pedal is read behind a progress window: once that has come and gone, the program holds its cells,
     // and their descriptions are written when the program ends, not before.
-    ASSERT_TRUE (waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", 60000)) << runner->getOutputTail();
+    ASSERT_TRUE (display.waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", 60000)) << runner->getOutputTail();
     display.takeMappedWindows();
     ASSERT_FALSE (descriptions.exists());
     const auto geometry = display.getGeometry (window);
@@ -708,7 +684,7 @@ TEST_P (ProgramFirstStart, ReadsThePedalWhileTheQuickStartWizardStaysOnTopUntilT
     ASSERT_NE (wizard, 0u) << runner->getOutputTail();
 
     // The pedal is found and read while the wizard is up.
-    ASSERT_TRUE (waitForWindowToComeAndGo ("Loading \"" + deviceName + "\" data...", 60000))
+    ASSERT_TRUE (display.waitForWindowToComeAndGo ("Loading \"" + deviceName + "\" data...", 60000))
         << "the pedal was not read while the wizard was shown\n"
         << runner->getOutputTail();
     display.takeMappedWindows();
@@ -805,7 +781,7 @@ TEST_F (ProgramStart, ASecondStartIsStillRefusedWhileTheOnlineBrowserShowsAPageA
     auto runner = makeRunner();
     const auto window = startAndWaitForWindow (*runner);
     ASSERT_NE (window, 0u);
-    ASSERT_TRUE (waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", 60000)) << runner->getOutputTail();
+    ASSERT_TRUE (display.waitForWindowToComeAndGo ("Loading \"Vora R1ad\" data...", 60000)) << runner->getOutputTail();
     juce::Thread::sleep (1000);
     const auto frame = display.getGeometry (window);
 

@@ -251,6 +251,29 @@ XDisplayDriver::WindowId XDisplayDriver::waitForShownWindowTitled (const juce::S
     }
 }
 
+bool XDisplayDriver::waitForWindowToComeAndGo (const juce::String& title, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    bool seen = false;
+
+    while (! seen)
+    {
+        processEvents();
+
+        for (const auto& mapped : getMappedWindows())
+            seen = seen || mapped.title == title;
+
+        seen = seen || ! findWindowsTitled (title).empty();
+
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+
+        juce::Thread::sleep (10);
+    }
+
+    return waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes()));
+}
+
 bool XDisplayDriver::waitUntilNoWindowTitled (const juce::String& title, int timeoutMs) const
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;

@@ -97,6 +97,10 @@ public:
     /** The windows recorded so far, as far as processEvents has read them; recording goes on. */
     const std::vector<MappedWindow>& getMappedWindows() const { return mappedWindows; }
 
+    /** While recording: waits until a window with this title has been mapped (or is there) and is gone again;
+        false when the time runs out. */
+    bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs);
+
 private:
     juce::String getTitle (WindowId window) const;
     std::vector<WindowId> getClientTopLevelWindows() const;
