@@ -13,6 +13,8 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TempHome.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -158,12 +160,24 @@ TEST_F (EditorView, BothSideBarsFloatOverTheCentreWhenLessThan720PixelsWouldBeLe
     ASSERT_NE (openClassic ("R1ad", "1.30", "Vora R1ad"), nullptr);
     auto* left = view->getLeftSideBar();
     auto* right = view->getRightSideBar();
-    const auto bars = left->getThickness() + right->getThickness();
+
+    // The bars settle their widths while the window opens (slower still under a sanitizer): measure them once they
+    // have kept still, and again at every step.
+    const auto barsWidth = [left, right] { return left->getThickness() + right->getThickness(); };
+    auto settled = barsWidth();
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&]
+        {
+            test::pumpMessages (200);
+            const auto now = barsWidth();
+            return std::exchange (settled, now) == now;
+        },
+        10000));
 
     for (const auto& [between, floating] : { std::pair{ 700, true }, { 719, true }, { 720, false }, { 800, false } })
     {
         SCOPED_TRACE (between);
-        view->setSize (between + bars, 600);
+        view->setSize (between + barsWidth(), 600);
         test::pumpMessages (30);
         EXPECT_EQ (left->isFloating(), floating);
         EXPECT_EQ (right->isFloating(), floating);
