@@ -141,6 +141,119 @@ juce::Image grabScreen (juce::Component& component)
     return result;
 }
 
+/** Goes online and loads pages as the guitarist does, waiting on what the browsers report (every browser's events
+    from its making on), never on a state that a poll may miss: a caption such as "Loading..." lasts only while a
+    page loads, and an address given while a page still loads cuts that load short.
+*/
+class BrowserSteps
+{
+public:
+    BrowserSteps()
+    {
+        KivOnlineBrowser::setEventSeam (
+            [this] (KivOnlineBrowser::Event event, const juce::String& text) {
+                events.push_back ({ event, text });
+            });
+    }
+
+    ~BrowserSteps() { KivOnlineBrowser::setEventSeam ({}); }
+
+    static KivOnlineBrowser* browserOf (dori::KivClientWnd& client)
+    {
+        auto view = client.getEditorManager();
+        return view != nullptr ? view->getOnlineBrowser() : nullptr;
+    }
+
+    /** "Online", the sign-in form, then the slide. Returns the browser once its first page, the model's patch list,
+        has finished loading.
+    */
+    KivOnlineBrowser* goOnline (dori::KivClientWnd& client, dori::KivForumManager& forum)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto from = mark();
+
+        if (! client.invoke (juce::ApplicationCommandTarget::InvocationInfo (10001), false) ||
+            ! test::signInAsDemo (forum) ||
+            ! test::pumpMessagesUntil (
+                [&client] { return client.isOnlineModeShown() && browserOf (client) != nullptr; }, timeoutMs))
+        {
+            ADD_FAILURE() << "online mode not shown";
+            return nullptr;
+        }
+
+        if (! waitForPageLoaded ([] (const juce::String& url) { return url.contains ("/forums/browser.php"); }, from))
+            return nullptr;
+
+        std::cout << "[ figure ] Online to the patch list shown: "
+                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms (sign-in included)"
+                  << std::endl;
+        return browserOf (client);
+    }
+
+    /** Goes to the address and waits until that page has finished loading. */
+    bool load (KivOnlineBrowser& browser, const juce::String& address)
+    {
+        const auto from = mark();
+        browser.getWebView().goToURL (address);
+        return waitForPageLoaded ([address] (const juce::String& url) { return url == address; }, from);
+    }
+
+    /** Where the record stands now: the events after it are those to come. */
+    size_t mark() const { return events.size(); }
+
+    juce::StringArray captionsSince (size_t from) const
+    {
+        juce::StringArray captions;
+
+        for (auto i = from; i < events.size(); ++i)
+            if (events[i].first == KivOnlineBrowser::Event::caption)
+                captions.add (events[i].second);
+
+        return captions;
+    }
+
+    /** Waits until the captions taken since the mark are these, in this order. */
+    bool waitForCaptions (const juce::StringArray& expected, size_t from)
+    {
+        if (test::pumpMessagesUntil ([&] { return captionsSince (from) == expected; }, timeoutMs))
+            return true;
+
+        ADD_FAILURE() << "captions \"" << captionsSince (from).joinIntoString ("\", \"") << "\", waited for \""
+                      << expected.joinIntoString ("\", \"") << "\"";
+        return false;
+    }
+
+    bool waitForPageLoaded (const std::function<bool (const juce::String&)>& matches, size_t from)
+    {
+        const auto loaded = [&]
+        {
+            for (auto i = from; i < events.size(); ++i)
+                if (events[i].first == KivOnlineBrowser::Event::pageLoaded && matches (events[i].second))
+                    return true;
+
+            return false;
+        };
+
+        if (test::pumpMessagesUntil (loaded, timeoutMs))
+            return true;
+
+        juce::StringArray pages;
+
+        for (auto i = from; i < events.size(); ++i)
+            if (events[i].first == KivOnlineBrowser::Event::pageLoaded)
+                pages.add (events[i].second.substring (0, 120));
+
+        ADD_FAILURE() << "the page did not finish loading; finished: \"" << pages.joinIntoString ("\", \"") << "\"";
+        return false;
+    }
+
+    // Generous for a sanitized build on a busy machine, where a page takes seconds; bounded all the same.
+    static constexpr int timeoutMs = 90000;
+
+private:
+    std::vector<std::pair<KivOnlineBrowser::Event, juce::String>> events;
+};
+
 class OnlineBrowser : public test::ForumWindowFixture
 {
 protected:
@@ -176,43 +289,9 @@ protected:
                    20000);
     }
 
-    /** Online as a guitarist goes there: "Online", the sign-in form, then the slide. Returns the browser once its
-        first page has loaded.
-    */
-    KivOnlineBrowser* goOnline()
-    {
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+    KivOnlineBrowser* goOnline() { return steps.goOnline (*client, *forum); }
 
-        if (! perform (10001))
-            return nullptr;
-
-        if (! test::signInAsDemo (*forum))
-            return nullptr;
-
-        if (! test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 30000))
-            return nullptr;
-
-        auto* shown = browser();
-
-        if (shown == nullptr ||
-            ! test::pumpMessagesUntil ([this] { return pageLoads ("/forums/browser.php") > 0; }, 30000))
-            return nullptr;
-
-        // The page has come when the browser has put its wait cursor away.
-        if (! test::pumpMessagesUntil ([shown] { return ! shown->hasWaitCursor(); }, 30000))
-            return nullptr;
-
-        std::cout << "[ figure ] Online to the patch list shown: "
-                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms (sign-in included)"
-                  << std::endl;
-        return shown;
-    }
-
-    KivOnlineBrowser* browser() const
-    {
-        auto view = editor();
-        return view != nullptr ? view->getOnlineBrowser() : nullptr;
-    }
+    KivOnlineBrowser* browser() const { return BrowserSteps::browserOf (*client); }
 
     int countOf (const juce::String& action) const
     {
@@ -252,14 +331,7 @@ protected:
         return reached;
     }
 
-    /** Loads a page in the web view and waits until it has finished. */
-    bool load (const juce::String& address)
-    {
-        auto* shown = browser();
-        const auto before = shown->getLoadedPageCount();
-        shown->getWebView().goToURL (address);
-        return test::pumpMessagesUntil ([shown, before] { return shown->getLoadedPageCount() > before; }, 30000);
-    }
+    bool load (const juce::String& address) { return steps.load (*browser(), address); }
 
     /** Opens the patch thread and waits until its patch is offered. */
     bool offerThePatch()
@@ -281,6 +353,7 @@ protected:
 
     static constexpr int startCell = 1;
 
+    BrowserSteps steps;
     std::shared_ptr<dori::KivDevice> device;
     juce::MemoryBlock sharedBytes, savedBytes;
     int patchThread = 0, foreignThread = 0, talkThread = 0;
@@ -700,8 +773,6 @@ TEST_F (OnlineBrowser, TheLobbyHidesTheWebViewAndShowsItAgain)
     EXPECT_GT (shown->getWebView().getWidth(), 100);
 }
 
-} // namespace
-
 // A classic pedal saves every patch it receives ------------------------------------------------------------------
 
 /** A virtual R1ad in the main window and a forum thread holding the patch of another of its cells. */
@@ -743,29 +814,20 @@ protected:
                    20000);
     }
 
-    KivOnlineBrowser* browser() const
-    {
-        auto view = editor();
-        return view != nullptr ? view->getOnlineBrowser() : nullptr;
-    }
-
     /** Online, signed in, on the thread with its patch offered. */
     KivOnlineBrowser* openThePatchThread()
     {
-        if (! client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10001), false) ||
-            ! test::signInAsDemo (*forum) ||
-            ! test::pumpMessagesUntil ([this] { return client->isOnlineModeShown() && browser() != nullptr; }, 30000))
+        auto* shown = steps.goOnline (*client, *forum);
+
+        if (shown == nullptr)
             return nullptr;
 
-        auto* shown = browser();
-        shown->getWebView().goToURL (standIn.getBaseUrl() + "/forums/threads/fat-lead." + juce::String (patchThread) +
-                                     "/");
+        const auto from = steps.mark();
 
-        if (! test::pumpMessagesUntil ([shown] { return shown->getCaption() == "Patch:  Fat lead"; }, 30000))
-        {
-            ADD_FAILURE() << "caption is \"" << shown->getCaption() << "\"";
+        if (! steps.load (*shown,
+                          standIn.getBaseUrl() + "/forums/threads/fat-lead." + juce::String (patchThread) + "/") ||
+            ! steps.waitForCaptions ({ "Loading...", "Checking for a patch...", "Patch:  Fat lead" }, from))
             return nullptr;
-        }
 
         return shown;
     }
@@ -784,6 +846,7 @@ protected:
     test::ForumStandIn standIn;
     test::ScopedEnvironment forumAddress{ "CORVANE_FORUM_URL", standIn.getBaseUrl() };
     test::ScopedEnvironment probeSites{ "CORVANE_PROBE_URLS", standIn.getBaseUrl() + "/" };
+    BrowserSteps steps;
     dori::VirtualPedal* pedal = nullptr;
     dori::KivForumManager* forum = nullptr;
     std::shared_ptr<dori::KivDevice> device;
@@ -818,3 +881,5 @@ TEST_F (ClassicOnlineBrowser, SoundCheckIsNotOfferedAndNoRoadLeavesTheForumsPatc
     EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
     EXPECT_EQ (programCopyOf (startCell), savedBytes);
 }
+
+} // namespace
