@@ -30,6 +30,14 @@ constexpr int collapseIconResource = 22;
 constexpr int panelSlideMilliseconds = 300;
 constexpr int downloadStopWaitMilliseconds = 500;
 
+KivOnlineBrowser::EventSeam eventSeam;
+
+void report (KivOnlineBrowser::Event event, const juce::String& text)
+{
+    if (eventSeam)
+        eventSeam (event, text);
+}
+
 const juce::String threadsPath ("/forums/threads/");
 const juce::String forumsPath ("/forums/forums/");
 
@@ -580,6 +588,7 @@ void KivOnlineBrowser::setPanelPatch (const juce::String& text, const std::share
     panel.hasPatch = patch != nullptr;
     panel.caption = panel.hasPatch ? "Patch:  " + text : text;
     panel.repaint();
+    report (Event::caption, panel.caption);
 
     for (auto* button : { (juce::Button*)&panel.soundCheckButton, (juce::Button*)&panel.installButton })
     {
@@ -802,6 +811,7 @@ void KivOnlineBrowser::pageFinishedLoading (const juce::String& url)
     resized();
     waitCursor.reset();
     ++loadedPages;
+    report (Event::pageLoaded, url);
 
     if (! isForumPage (url))
         return;
@@ -897,6 +907,11 @@ void KivOnlineBrowser::showPatchList()
 }
 
 //==============================================================================================================
+void KivOnlineBrowser::setEventSeam (EventSeam seam)
+{
+    eventSeam = std::move (seam);
+}
+
 const juce::String& KivOnlineBrowser::getCaption() const
 {
     return patchPanel->caption;

@@ -5,6 +5,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,22 @@ public:
     juce::Button& getSoundCheckButton();
     juce::Button& getInstallButton();
     bool hasWaitCursor() const { return waitCursor != nullptr; }
+
+    /** What a browser reports as it goes: a caption the patch panel takes, or the address of a page that finished
+        loading.
+    */
+    enum class Event
+    {
+        caption,
+        pageLoaded
+    };
+
+    /** Told of every event of every browser, in order, on the message thread, from the browser's making on. A
+        caption such as "Loading..." lasts only while a page loads, and a page may finish before anyone looks: a
+        test follows these instead of the state it happens to see.
+    */
+    using EventSeam = std::function<void (Event, const juce::String&)>;
+    static void setEventSeam (EventSeam seam);
 
     // Component -------------------------------------------------------------------------------------------------
 

@@ -141,6 +141,141 @@ juce::Image grabScreen (juce::Component& component)
     return result;
 }
 
+/** The colour of one point of the screen, where the web page is drawn by another process. */
+juce::Colour screenColourAt (juce::Point<int> point)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    juce::Colour result;
+
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), point.x, point.y, 1, 1, AllPlanes, ZPixmap))
+    {
+        const auto pixel = XGetPixel (image, 0, 0);
+        result = juce::Colour ((juce::uint8) ((pixel >> 16) & 0xFF), (juce::uint8) ((pixel >> 8) & 0xFF),
+                               (juce::uint8) (pixel & 0xFF));
+        XDestroyImage (image);
+    }
+
+    XCloseDisplay (display);
+    return result;
+}
+
+/** Goes online and loads pages as the guitarist does, waiting on what the browsers report (every browser's events
+    from its making on), never on a state that a poll may miss: a caption such as "Loading..." lasts only while a
+    page loads, and an address given while a page still loads cuts that load short.
+*/
+class BrowserSteps
+{
+public:
+    BrowserSteps()
+    {
+        KivOnlineBrowser::setEventSeam (
+            [this] (KivOnlineBrowser::Event event, const juce::String& text) {
+                events.push_back ({ event, text });
+            });
+    }
+
+    ~BrowserSteps() { KivOnlineBrowser::setEventSeam ({}); }
+
+    static KivOnlineBrowser* browserOf (dori::KivClientWnd& client)
+    {
+        auto view = client.getEditorManager();
+        return view != nullptr ? view->getOnlineBrowser() : nullptr;
+    }
+
+    /** "Online", the sign-in form, then the slide. Returns the browser once its first page, the model's patch list,
+        has finished loading.
+    */
+    KivOnlineBrowser* goOnline (dori::KivClientWnd& client, dori::KivForumManager& forum)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto from = mark();
+
+        if (! client.invoke (juce::ApplicationCommandTarget::InvocationInfo (10001), false) ||
+            ! test::signInAsDemo (forum) ||
+            ! test::pumpMessagesUntil (
+                [&client] { return client.isOnlineModeShown() && browserOf (client) != nullptr; }, timeoutMs))
+        {
+            ADD_FAILURE() << "online mode not shown";
+            return nullptr;
+        }
+
+        if (! waitForPageLoaded ([] (const juce::String& url) { return url.contains ("/forums/browser.php"); }, from))
+            return nullptr;
+
+        std::cout << "[ figure ] Online to the patch list shown: "
+                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms (sign-in included)"
+                  << std::endl;
+        return browserOf (client);
+    }
+
+    /** Goes to the address and waits until that page has finished loading. */
+    bool load (KivOnlineBrowser& browser, const juce::String& address)
+    {
+        const auto from = mark();
+        browser.getWebView().goToURL (address);
+        return waitForPageLoaded ([address] (const juce::String& url) { return url == address; }, from);
+    }
+
+    /** Where the record stands now: the events after it are those to come. */
+    size_t mark() const { return events.size(); }
+
+    juce::StringArray captionsSince (size_t from) const
+    {
+        juce::StringArray captions;
+
+        for (auto i = from; i < events.size(); ++i)
+            if (events[i].first == KivOnlineBrowser::Event::caption)
+                captions.add (events[i].second);
+
+        return captions;
+    }
+
+    /** Waits until the captions taken since the mark are these, in this order. */
+    bool waitForCaptions (const juce::StringArray& expected, size_t from)
+    {
+        if (test::pumpMessagesUntil ([&] { return captionsSince (from) == expected; }, timeoutMs))
+            return true;
+
+        ADD_FAILURE() << "captions \"" << captionsSince (from).joinIntoString ("\", \"") << "\", waited for \""
+                      << expected.joinIntoString ("\", \"") << "\"";
+        return false;
+    }
+
+    bool waitForPageLoaded (const std::function<bool (const juce::String&)>& matches, size_t from)
+    {
+        const auto loaded = [&]
+        {
+            for (auto i = from; i < events.size(); ++i)
+                if (events[i].first == KivOnlineBrowser::Event::pageLoaded && matches (events[i].second))
+                    return true;
+
+            return false;
+        };
+
+        if (test::pumpMessagesUntil (loaded, timeoutMs))
+            return true;
+
+        juce::StringArray pages;
+
+        for (auto i = from; i < events.size(); ++i)
+            if (events[i].first == KivOnlineBrowser::Event::pageLoaded)
+                pages.add (events[i].second.substring (0, 120));
+
+        ADD_FAILURE() << "the page did not finish loading; finished: \"" << pages.joinIntoString ("\", \"") << "\"";
+        return false;
+    }
+
+    // Generous for a sanitized build on a busy machine, where a page takes seconds; bounded all the same.
+    static constexpr int timeoutMs = 90000;
+
+private:
+    std::vector<std::pair<KivOnlineBrowser::Event, juce::String>> events;
+};
+
 class OnlineBrowser : public test::ForumWindowFixture
 {
 protected:
@@ -176,43 +311,9 @@ protected:
                    20000);
     }
 
-    /** Online as a guitarist goes there: "Online", the sign-in form, then the slide. Returns the browser once its
-        first page has loaded.
-    */
-    KivOnlineBrowser* goOnline()
-    {
-        const auto started = juce::Time::getMillisecondCounterHiRes();
+    KivOnlineBrowser* goOnline() { return steps.goOnline (*client, *forum); }
 
-        if (! perform (10001))
-            return nullptr;
-
-        if (! test::signInAsDemo (*forum))
-            return nullptr;
-
-        if (! test::pumpMessagesUntil ([this] { return client->isOnlineModeShown(); }, 30000))
-            return nullptr;
-
-        auto* shown = browser();
-
-        if (shown == nullptr ||
-            ! test::pumpMessagesUntil ([this] { return pageLoads ("/forums/browser.php") > 0; }, 30000))
-            return nullptr;
-
-        // The page has come when the browser has put its wait cursor away.
-        if (! test::pumpMessagesUntil ([shown] { return ! shown->hasWaitCursor(); }, 30000))
-            return nullptr;
-
-        std::cout << "[ figure ] Online to the patch list shown: "
-                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms (sign-in included)"
-                  << std::endl;
-        return shown;
-    }
-
-    KivOnlineBrowser* browser() const
-    {
-        auto view = editor();
-        return view != nullptr ? view->getOnlineBrowser() : nullptr;
-    }
+    KivOnlineBrowser* browser() const { return BrowserSteps::browserOf (*client); }
 
     int countOf (const juce::String& action) const
     {
@@ -240,31 +341,19 @@ protected:
         return standIn.getBaseUrl() + "/forums/threads/" + slug + "." + juce::String (id) + "/";
     }
 
-    bool waitForCaption (const juce::String& caption, int timeoutMs = 30000)
+    bool load (const juce::String& address) { return steps.load (*browser(), address); }
+
+    /** Loads the page and waits until the panel has taken these captions since its start, in this order. */
+    bool loadWithCaptions (const juce::String& address, const juce::StringArray& captions)
     {
-        const auto reached = test::pumpMessagesUntil (
-            [this, caption] { return browser() != nullptr && browser()->getCaption() == caption; }, timeoutMs);
-
-        if (! reached)
-            ADD_FAILURE() << "caption is \"" << (browser() != nullptr ? browser()->getCaption() : juce::String())
-                          << "\", waited for \"" << caption << "\"";
-
-        return reached;
-    }
-
-    /** Loads a page in the web view and waits until it has finished. */
-    bool load (const juce::String& address)
-    {
-        auto* shown = browser();
-        const auto before = shown->getLoadedPageCount();
-        shown->getWebView().goToURL (address);
-        return test::pumpMessagesUntil ([shown, before] { return shown->getLoadedPageCount() > before; }, 30000);
+        const auto from = steps.mark();
+        return load (address) && steps.waitForCaptions (captions, from);
     }
 
     /** Opens the patch thread and waits until its patch is offered. */
     bool offerThePatch()
     {
-        return load (threadAddress (patchThread, "edge-of-breakup")) && waitForCaption ("Patch:  Edge of breakup") &&
+        return loadWithCaptions (threadAddress (patchThread, "edge-of-breakup"), offerCaptions) &&
                browser()->hasOfferedPatch();
     }
 
@@ -280,7 +369,12 @@ protected:
     }
 
     static constexpr int startCell = 1;
+    static inline const juce::StringArray offerCaptions{ "Loading...", "Checking for a patch...",
+                                                         "Patch:  Edge of breakup" };
+    static inline const juce::StringArray noPatchCaptions{ "Loading...", "Checking for a patch...",
+                                                           "No compatible patches were found on the current page" };
 
+    BrowserSteps steps;
     std::shared_ptr<dori::KivDevice> device;
     juce::MemoryBlock sharedBytes, savedBytes;
     int patchThread = 0, foreignThread = 0, talkThread = 0;
@@ -349,13 +443,8 @@ TEST_F (OnlineBrowser, AThreadWithAPatchIsOfferedAndOtherPagesWithdrawOrKeepTheO
 {
     ASSERT_NE (goOnline(), nullptr);
 
-    // Held at the forum, so that the check can be seen.
-    standIn.setActionDelay ("thread_info", 1500);
-    browser()->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
-    EXPECT_TRUE (waitForCaption ("Loading..."));
-    EXPECT_TRUE (waitForCaption ("Checking for a patch..."));
-    ASSERT_TRUE (waitForCaption ("Patch:  Edge of breakup"));
-    standIn.clearScriptedReplies();
+    // The page's start, the check at the forum, the offer.
+    ASSERT_TRUE (loadWithCaptions (threadAddress (patchThread, "edge-of-breakup"), offerCaptions));
 
     auto* shown = browser();
     EXPECT_EQ (shown->getThreadId(), patchThread);
@@ -369,34 +458,36 @@ TEST_F (OnlineBrowser, AThreadWithAPatchIsOfferedAndOtherPagesWithdrawOrKeepTheO
     EXPECT_TRUE (asked.contains ("attachment_data"));
 
     // A forum page after a thread: no patch there, and now it says so.
-    ASSERT_TRUE (load (standIn.getForumUrl()));
-    EXPECT_TRUE (waitForCaption ("No compatible patches were found on the current page"));
+    ASSERT_TRUE (loadWithCaptions (standIn.getForumUrl(),
+                                   { "Loading...", "No compatible patches were found on the current page" }));
     EXPECT_FALSE (shown->hasOfferedPatch());
     EXPECT_EQ (shown->getPatchPanel().getHeight(), 0);
     ASSERT_TRUE (offerThePatch());
 
-    // A reload of the same thread withdraws the offer and downloads nothing again.
+    // A reload of the same thread withdraws the offer and downloads nothing again; nor does anything after the
+    // page's end, which a moment's wait would show.
     const auto threadInfos = standIn.getActions().size();
+    auto from = steps.mark();
     shown->handleRefreshCmd();
-    EXPECT_TRUE (waitForCaption ("Loading..."));
-    EXPECT_TRUE (test::pumpMessagesUntil ([shown] { return ! shown->hasWaitCursor(); }, 30000));
+    ASSERT_TRUE (steps.waitForPageLoaded (
+        [this] (const juce::String& url) { return url == threadAddress (patchThread, "edge-of-breakup"); }, from));
     test::pumpMessages (500);
-    EXPECT_EQ (shown->getCaption(), "Loading...");
+    EXPECT_EQ (steps.captionsSince (from), juce::StringArray ("Loading..."));
     EXPECT_FALSE (shown->hasOfferedPatch());
     EXPECT_EQ (forum->getPendingPatch(), nullptr);
     EXPECT_EQ (standIn.getActions().size(), threadInfos);
 
     // Another host's thread page: its start withdraws, its end changes nothing.
+    from = steps.mark();
     ASSERT_TRUE (load (threadAddress (patchThread).replace ("127.0.0.1", "localhost")));
     test::pumpMessages (500);
-    EXPECT_EQ (shown->getCaption(), "Loading...");
+    EXPECT_EQ (steps.captionsSince (from), juce::StringArray ("Loading..."));
     EXPECT_EQ (standIn.getActions().size(), threadInfos);
 
     // Threads whose attachment is no patch of this pedal, or that have none, end with no offer.
     for (const auto id : { foreignThread, talkThread })
     {
-        ASSERT_TRUE (load (threadAddress (id)));
-        EXPECT_TRUE (waitForCaption ("No compatible patches were found on the current page")) << id;
+        ASSERT_TRUE (loadWithCaptions (threadAddress (id), noPatchCaptions)) << id;
         EXPECT_FALSE (shown->hasOfferedPatch());
         EXPECT_FALSE (shown->getSoundCheckButton().isEnabled());
     }
@@ -422,10 +513,10 @@ TEST_F (OnlineBrowser, ADownloadThatOutlivesItsPageFinishesOnItsOwnAndItsResultI
     // The forum takes its time with the sign-in that starts the download; the guitarist moves on meanwhile.
     const auto signInsBefore = countOf ("auth_refresh");
     standIn.setActionDelay ("auth_refresh", 2500);
-    shown->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
-    ASSERT_TRUE (waitForCaption ("Checking for a patch..."));
-    ASSERT_TRUE (load (standIn.getForumUrl()));
-    EXPECT_TRUE (waitForCaption ("No compatible patches were found on the current page"));
+    ASSERT_TRUE (
+        loadWithCaptions (threadAddress (patchThread, "edge-of-breakup"), { "Loading...", "Checking for a patch..." }));
+    ASSERT_TRUE (loadWithCaptions (standIn.getForumUrl(),
+                                   { "Loading...", "No compatible patches were found on the current page" }));
 
     // The request was answered, not cut off; the download then stopped, and nothing of it is offered.
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return countOf ("auth_refresh") > signInsBefore; }, 20000));
@@ -645,8 +736,11 @@ TEST_F (OnlineBrowser, AnUnreachablePageShowsTheOfflinePageAndANewWindowGoesToTh
     const auto port = probe.getBoundPort();
     probe.close();
     const auto unreachable = "http://127.0.0.1:" + juce::String (port) + "/forums/threads/gone.5/";
+    auto from = steps.mark();
     shown->getWebView().goToURL (unreachable);
-    ASSERT_TRUE (test::pumpMessagesUntil ([shown] { return shown->getErrorPageAddress().isNotEmpty(); }, 30000));
+    // Waited for to its end: a page given while the offline page still loads would cut it short.
+    ASSERT_TRUE (
+        steps.waitForPageLoaded ([] (const juce::String& url) { return url.startsWith ("data:text/html"); }, from));
     EXPECT_EQ (shown->getLastForumAddress(), unreachable);
 
     juce::MemoryOutputStream decoded;
@@ -658,33 +752,39 @@ TEST_F (OnlineBrowser, AnUnreachablePageShowsTheOfflinePageAndANewWindowGoesToTh
 
     // A link that asks for a new window, clicked by hand: to the desktop's opener, and the page stays.
     const auto elsewhere = standIn.getBaseUrl() + "/forums/help/bb-codes/";
+    const juce::Colour linkColour (0x12, 0x8c, 0x4d);
     standIn.setPathReply ("/forums/new-window.html",
                           test::ForumStandIn::textReply (
                               "<!DOCTYPE html><html><body style=\"margin:0\"><a target=\"_blank\" href=\"" + elsewhere +
-                                  "\" style=\"display:block;position:fixed;left:0;top:0;right:0;bottom:0\">Help</a>"
-                                  "</body></html>",
+                                  "\" style=\"display:block;position:fixed;left:0;top:0;right:0;bottom:0;background:#" +
+                                  linkColour.toDisplayString (false) + "\">Help</a></body></html>",
                               "text/html; charset=utf-8"));
     ASSERT_TRUE (load (standIn.getBaseUrl() + "/forums/new-window.html"));
-    test::pumpMessages (500);
     const auto loadsBefore = shown->getLoadedPageCount();
+    from = steps.mark();
+    auto& view = shown->getWebView();
+    const auto centre = view.getLocalBounds().getCentre();
+
+    // A page that has loaded may not be drawn yet, nor its window be where the view is: the click waits until the
+    // screen under it shows the link.
+    EXPECT_TRUE (test::pumpMessagesUntil (
+        [&] { return screenColourAt (view.localPointToGlobal (centre)) == linkColour; }, BrowserSteps::timeoutMs))
+        << "the screen shows " << screenColourAt (view.localPointToGlobal (centre)).toDisplayString (false);
+
     test::RealPointer pointer;
     ASSERT_TRUE (pointer.isOpen());
-    auto& view = shown->getWebView();
+    ASSERT_TRUE (pointer.moveTo (view, centre));
+    test::pumpMessages (100);
+    ASSERT_TRUE (pointer.setButton (true));
+    ASSERT_TRUE (pointer.setButton (false));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! openedAddresses().isEmpty(); }, BrowserSteps::timeoutMs));
+    EXPECT_EQ (openedAddresses(), juce::StringArray (elsewhere));
 
-    // WebKit may still be drawing the page on a loaded machine: a click that found no link yet is clicked again.
-    for (int attempt = 0; attempt < 20 && openedAddresses().isEmpty(); ++attempt)
-    {
-        ASSERT_TRUE (pointer.moveTo (view, view.getLocalBounds().getCentre()));
-        test::pumpMessages (100);
-        ASSERT_TRUE (pointer.setButton (true));
-        ASSERT_TRUE (pointer.setButton (false));
-        test::pumpMessagesUntil ([this] { return openedAddresses().size() > 0; }, 4000);
-    }
-
-    ASSERT_FALSE (openedAddresses().isEmpty());
-    EXPECT_EQ (openedAddresses()[0], elsewhere);
+    // No page start came with it, and none after: a moment's wait would show a late one.
     test::pumpMessages (500);
     EXPECT_EQ (shown->getLoadedPageCount(), loadsBefore);
+    EXPECT_TRUE (steps.captionsSince (from).isEmpty());
+    EXPECT_EQ (steps.mark(), from);
 }
 
 TEST_F (OnlineBrowser, TheLobbyHidesTheWebViewAndShowsItAgain)
@@ -699,8 +799,6 @@ TEST_F (OnlineBrowser, TheLobbyHidesTheWebViewAndShowsItAgain)
     EXPECT_TRUE (test::pumpMessagesUntil ([shown] { return shown->getWebView().isVisible(); }, 5000));
     EXPECT_GT (shown->getWebView().getWidth(), 100);
 }
-
-} // namespace
 
 // A classic pedal saves every patch it receives ------------------------------------------------------------------
 
@@ -743,29 +841,20 @@ protected:
                    20000);
     }
 
-    KivOnlineBrowser* browser() const
-    {
-        auto view = editor();
-        return view != nullptr ? view->getOnlineBrowser() : nullptr;
-    }
-
     /** Online, signed in, on the thread with its patch offered. */
     KivOnlineBrowser* openThePatchThread()
     {
-        if (! client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10001), false) ||
-            ! test::signInAsDemo (*forum) ||
-            ! test::pumpMessagesUntil ([this] { return client->isOnlineModeShown() && browser() != nullptr; }, 30000))
+        auto* shown = steps.goOnline (*client, *forum);
+
+        if (shown == nullptr)
             return nullptr;
 
-        auto* shown = browser();
-        shown->getWebView().goToURL (standIn.getBaseUrl() + "/forums/threads/fat-lead." + juce::String (patchThread) +
-                                     "/");
+        const auto from = steps.mark();
 
-        if (! test::pumpMessagesUntil ([shown] { return shown->getCaption() == "Patch:  Fat lead"; }, 30000))
-        {
-            ADD_FAILURE() << "caption is \"" << shown->getCaption() << "\"";
+        if (! steps.load (*shown,
+                          standIn.getBaseUrl() + "/forums/threads/fat-lead." + juce::String (patchThread) + "/") ||
+            ! steps.waitForCaptions ({ "Loading...", "Checking for a patch...", "Patch:  Fat lead" }, from))
             return nullptr;
-        }
 
         return shown;
     }
@@ -784,6 +873,7 @@ protected:
     test::ForumStandIn standIn;
     test::ScopedEnvironment forumAddress{ "CORVANE_FORUM_URL", standIn.getBaseUrl() };
     test::ScopedEnvironment probeSites{ "CORVANE_PROBE_URLS", standIn.getBaseUrl() + "/" };
+    BrowserSteps steps;
     dori::VirtualPedal* pedal = nullptr;
     dori::KivForumManager* forum = nullptr;
     std::shared_ptr<dori::KivDevice> device;
@@ -818,3 +908,5 @@ TEST_F (ClassicOnlineBrowser, SoundCheckIsNotOfferedAndNoRoadLeavesTheForumsPatc
     EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
     EXPECT_EQ (programCopyOf (startCell), savedBytes);
 }
+
+} // namespace
