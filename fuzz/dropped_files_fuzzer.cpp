@@ -11,7 +11,7 @@
 // - an import tells its listeners only of a file that the drop check accepts;
 // - no import changes a stored cell (it goes to the edit buffer only), and what it sends is a whole patch of the
 //   model;
-// - the temporary file lies directly inside the temporary folder, and a real model code always gives one.
+// - the temporary file lies directly inside the user's private patch folder, and every name gives one.
 
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivEffectFactory.h"
@@ -82,6 +82,7 @@ UnconnectedR1ad* device = nullptr;
 ImportCounter* counter = nullptr;
 juce::File scratch;
 juce::File temporaryFolder;
+juce::File patchFolder;
 
 void fail (const char* what, const juce::String& detail)
 {
@@ -177,11 +178,11 @@ void nameTemporaryFile (FuzzedDataProvider& input)
 
     const auto file = dori::KivFileManager::makeTemporaryPatchFile (patchName, modelCode);
 
-    if (file != juce::File() && file.getParentDirectory() != temporaryFolder)
-        fail ("the temporary file left the temporary folder", file.getFullPathName());
+    if (file != juce::File() && file.getParentDirectory() != patchFolder)
+        fail ("the temporary file left the private patch folder", file.getFullPathName());
 
-    if (realCode && file == juce::File())
-        fail ("no temporary file for a real model code", patchName);
+    if (file == juce::File())
+        fail (realCode ? "no temporary file for a real model code" : "no temporary file", patchName);
 
     // The export itself, under the name the pedal would keep (the name field's rules cut it to ten characters).
     if (input.ConsumeBool())
@@ -191,8 +192,8 @@ void nameTemporaryFile (FuzzedDataProvider& input)
 
         if (written != juce::File())
         {
-            if (written.getParentDirectory() != temporaryFolder)
-                fail ("the export left the temporary folder", written.getFullPathName());
+            if (written.getParentDirectory() != patchFolder)
+                fail ("the export left the private patch folder", written.getFullPathName());
 
             written.deleteFile();
         }
@@ -220,10 +221,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
                                   .getChildFile ("corvane-drop-fuzz-" + juce::String (getpid()));
     ownTemporary.createDirectory();
     setenv ("TMPDIR", ownTemporary.getFullPathName().toRawUTF8(), 1);
+    // The private patch folder then lies in it too, not in the user's runtime folder.
+    unsetenv ("XDG_RUNTIME_DIR");
     static const auto folderToRemove = ownTemporary;
     std::atexit ([] { folderToRemove.deleteRecursively(); });
 
     temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    patchFolder = dori::KivFileManager::getTemporaryPatchFolder();
     scratch = temporaryFolder.getChildFile ("dropped");
     scratch.createDirectory();
     return 0;

@@ -323,8 +323,9 @@ juce::PropertiesFile* AppBase::getSettings()
 
     if (! settingsFile->isValidFile())
     {
-        // An unreadable settings file would be replaced at the next save: keep it beside, untouched.
-        const auto keep = SafeFileWriter::keepCopyOfUnreadableFile (file);
+        // An unreadable settings file would be replaced at the next save: keep it beside, untouched, and as
+        // private as the file itself, since it may hold the remembered sign-in.
+        const auto keep = SafeFileWriter::keepCopyOfUnreadableFile (file, SafeFileWriter::Access::ownerOnly);
 
         if (keep != juce::File())
         {
@@ -381,12 +382,15 @@ void AppBase::saveSettings()
             e->setAttribute ("val", props.getAllValues()[i]);
     }
 
-    const auto result = SafeFileWriter::write (settingsFile->getFile(),
-                                               [&doc] (juce::OutputStream& out)
-                                               {
-                                                   doc.writeTo (out);
-                                                   return true;
-                                               });
+    // The remembered sign-in is among the values, deciphered by a key the program carries: the user's alone.
+    const auto result = SafeFileWriter::write (
+        settingsFile->getFile(),
+        [&doc] (juce::OutputStream& out)
+        {
+            doc.writeTo (out);
+            return true;
+        },
+        SafeFileWriter::Access::ownerOnly);
 
     // A failed save is not reported: the values stay in memory and the next save tries again.
     if (result.wasOk())

@@ -1,14 +1,48 @@
 #include "common/base/SafeFileWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace cmn
 {
+
+namespace
+{
+
+/** Makes the (new) file empty and readable by its owner alone, before any byte goes into it: a mode changed
+    after the write would leave a moment in which someone else could open the file and keep reading it. */
+bool createForOwnerOnly (const juce::File& file)
+{
+    const auto fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+    if (fd < 0)
+        return false;
+
+    // The creation mask may only take bits away; this is the mode meant, whatever the mask.
+    const bool ok = fchmod (fd, 0600) == 0;
+    close (fd);
+    return ok;
+}
+
+/** An existing regular file (a link is not followed) made readable by its owner alone. */
+void restrictToOwner (const juce::File& file)
+{
+    struct stat info;
+    const auto path = file.getFullPathName().toRawUTF8();
+
+    if (lstat (path, &info) == 0 && S_ISREG (info.st_mode) && (info.st_mode & 077) != 0)
+        chmod (path, info.st_mode & 0700);
+}
+
+} // namespace
 
 juce::String SafeFileWriter::getFailureText (const juce::File& target)
 {
     return "Unable to write the file: \"" + target.getFullPathName() + "\"";
 }
 
-juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writer)
+juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writer, Access access)
 {
     const auto failure = juce::Result::fail (getFailureText (target));
 
@@ -16,6 +50,11 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
         return failure;
 
     juce::TemporaryFile temp (target);
+
+    // The stream opens a file that exists as it is; the move over the target then brings this mode along, so an
+    // old target that others could read is replaced by one they cannot.
+    if (access == Access::ownerOnly && ! createForOwnerOnly (temp.getFile()))
+        return failure;
 
     {
         juce::FileOutputStream out (temp.getFile());
@@ -44,7 +83,7 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
     return juce::Result::ok();
 }
 
-juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file)
+juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file, Access access)
 {
     juce::MemoryBlock bytes;
 
@@ -58,7 +97,7 @@ juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file)
         const auto keep = file.getSiblingFile (number == 1 ? base : base + "." + juce::String (number));
 
         if (! keep.exists())
-            return write (keep, bytes).wasOk() ? keep : juce::File();
+            return write (keep, bytes, access).wasOk() ? keep : juce::File();
 
         // The same bytes are kept already (the file was found unreadable before): one copy is enough.
         if (keep.existsAsFile() && keep.getSize() == (juce::int64)bytes.getSize())
@@ -66,20 +105,29 @@ juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file)
             juce::MemoryBlock kept;
 
             if (keep.loadFileAsData (kept) && kept == bytes)
+            {
+                if (access == Access::ownerOnly)
+                    restrictToOwner (keep);
+
                 return keep;
+            }
         }
     }
 }
 
-juce::Result SafeFileWriter::write (const juce::File& target, const juce::MemoryBlock& data)
+juce::Result SafeFileWriter::write (const juce::File& target, const juce::MemoryBlock& data, Access access)
 {
-    return write (target, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); });
+    return write (
+        target, [&data] (juce::OutputStream& out) { return out.write (data.getData(), data.getSize()); }, access);
 }
 
-juce::Result SafeFileWriter::write (const juce::File& target, const juce::String& utf8Text)
+juce::Result SafeFileWriter::write (const juce::File& target, const juce::String& utf8Text, Access access)
 {
-    return write (target, [&utf8Text] (juce::OutputStream& out)
-                  { return out.write (utf8Text.toRawUTF8(), utf8Text.getNumBytesAsUTF8()); });
+    return write (
+        target,
+        [&utf8Text] (juce::OutputStream& out)
+        { return out.write (utf8Text.toRawUTF8(), utf8Text.getNumBytesAsUTF8()); },
+        access);
 }
 
 } // namespace cmn

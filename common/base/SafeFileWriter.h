@@ -15,10 +15,21 @@ class SafeFileWriter
 public:
     using Writer = std::function<bool (juce::OutputStream&)>;
 
+    /** Who may read the file written: whoever the user's file-creation mask lets (a patch the user exports), or
+        the user alone (mode 0600: the settings, which hold the remembered sign-in, and the user's notes). A file
+        for the user alone is so from its first byte on, and one that was readable by others before is no
+        longer once it has been written again.
+    */
+    enum class Access
+    {
+        usual,
+        ownerOnly
+    };
+
     /** Runs the writer on a stream to the temporary file; a writer answering false abandons the write. */
-    static juce::Result write (const juce::File& target, const Writer& writer);
-    static juce::Result write (const juce::File& target, const juce::MemoryBlock& data);
-    static juce::Result write (const juce::File& target, const juce::String& utf8Text);
+    static juce::Result write (const juce::File& target, const Writer& writer, Access access = Access::usual);
+    static juce::Result write (const juce::File& target, const juce::MemoryBlock& data, Access access = Access::usual);
+    static juce::Result write (const juce::File& target, const juce::String& utf8Text, Access access = Access::usual);
 
     static juce::String getFailureText (const juce::File& target);
 
@@ -26,9 +37,10 @@ public:
         earlier is never replaced, since it may hold the user's only data: another unreadable file goes to
         "<name>.unreadable.2", then ".3" and so on, and bytes that a copy already holds are not kept twice.
         Answers the copy that holds the bytes, or an empty File when there was nothing to keep (no file, no
-        bytes) or the copy failed.
+        bytes) or the copy failed. With Access::ownerOnly the copy is the user's alone, as is a copy kept
+        earlier that holds the same bytes.
     */
-    static juce::File keepCopyOfUnreadableFile (const juce::File& file);
+    static juce::File keepCopyOfUnreadableFile (const juce::File& file, Access access = Access::usual);
 };
 
 } // namespace cmn

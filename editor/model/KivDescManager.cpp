@@ -171,7 +171,7 @@ void KivDescManager::keepUnreadableFile (const juce::File& file)
 {
     protectUnreadableFile = true;
 
-    const auto keep = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file);
+    const auto keep = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file, cmn::SafeFileWriter::Access::ownerOnly);
 
     if (keep != juce::File())
     {
@@ -227,12 +227,15 @@ bool KivDescManager::writeDescriptionsFile()
         entry->setAttribute ("name", texts[i]);
     }
 
-    const auto result = cmn::SafeFileWriter::write (file,
-                                                    [&list] (juce::OutputStream& out)
-                                                    {
-                                                        list.writeTo (out);
-                                                        return true; // the writer checks the stream after flushing it
-                                                    });
+    // The user's own notes on the patches, kept beside the settings and as private as they are.
+    const auto result = cmn::SafeFileWriter::write (
+        file,
+        [&list] (juce::OutputStream& out)
+        {
+            list.writeTo (out);
+            return true; // the writer checks the stream after flushing it
+        },
+        cmn::SafeFileWriter::Access::ownerOnly);
 
     if (result.failed())
         return false;

@@ -1,6 +1,7 @@
 #include "editor/model/KivFileManager.h"
 
 #include "common/app/AppBase.h"
+#include "common/base/PrivateFolder.h"
 #include "common/base/SafeFileWriter.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
@@ -382,18 +383,50 @@ juce::String KivFileManager::makeLegalFileName (const juce::String& name)
     return name.replaceCharacters ("./\\:%&*?", "--------");
 }
 
+namespace
+{
+
+/** The text cut by whole characters to at most this many bytes of UTF-8. */
+juce::String fitInBytes (juce::String text, int maxBytes)
+{
+    while (text.getNumBytesAsUTF8() > (size_t)juce::jmax (0, maxBytes))
+        text = text.dropLastCharacters (1);
+
+    return text;
+}
+
+} // namespace
+
+juce::String KivFileManager::makeTemporaryPatchFileName (const juce::String& patchName, const juce::String& modelCode)
+{
+    // A file name holds 255 bytes, and the framework's limit of 128 characters may be four times that in wide
+    // ones. The safe writer's temporary file beside it takes a few more ("_temp" and eight hex digits).
+    const int maxBytes = 255 - 16;
+    const auto code = fitInBytes (juce::File::createLegalFileName (modelCode), 64);
+    const auto name =
+        fitInBytes (juce::File::createLegalFileName (patchName.trim()), maxBytes - 1 - (int)code.getNumBytesAsUTF8());
+    const auto fileName = name + "." + code;
+
+    // "." and ".." would be the folder itself or its parent.
+    return fileName.containsOnly (".") ? "-" + fileName : fileName;
+}
+
+juce::File KivFileManager::getTemporaryPatchFolder()
+{
+    // Not the shared temporary folder: there another user could take the name first, or read the file.
+    return cmn::PrivateFolder::forUser ("corvane-vora-patches");
+}
+
 juce::File KivFileManager::makeTemporaryPatchFile (const juce::String& patchName, const juce::String& modelCode)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    const auto name =
-        juce::File::createLegalFileName (patchName.trim()) + "." + juce::File::createLegalFileName (modelCode);
+    const auto folder = getTemporaryPatchFolder();
 
-    // The legal name has no separators left, but "." and ".." would still be the folder itself or its parent.
-    if (name == "." || name == "..")
+    if (folder == juce::File())
         return {};
 
-    const auto file = folder.getChildFile (name);
-    return file.getParentDirectory() == folder ? file : juce::File();
+    // Not getChildFile: it takes a name that begins with "~" for a path from a home folder. The name holds no
+    // separator and is neither "." nor "..", so the file lies directly in the folder.
+    return juce::File (folder.getFullPathName() + "/" + makeTemporaryPatchFileName (patchName, modelCode));
 }
 
 juce::String KivFileManager::getBackupFileExtension() const

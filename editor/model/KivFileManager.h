@@ -98,9 +98,19 @@ public:
     /** Every ".", "/", "\", ":", "%", "&", "*" and "?" replaced by "-". */
     static juce::String makeLegalFileName (const juce::String& name);
 
-    /** Where a patch of this name goes in the temporary folder: the framework's legal file name of the trimmed
-        name, "." and the model code. Always a file directly inside the temporary folder; an empty file when the
-        name and code leave nothing that could be one (no model code and a name of dots only, say).
+    /** The name of a patch's file as it is dragged out or shared: the framework's legal file name of the trimmed
+        name, "." and the model code, cut to what a file name can hold. A name that would be dots only (the
+        folder itself or its parent) gets a "-" in front. Every patch name gives one.
+    */
+    static juce::String makeTemporaryPatchFileName (const juce::String& patchName, const juce::String& modelCode);
+
+    /** The user's private folder for patch files handed to other programs (cmn::PrivateFolder); an empty File
+        when there is none to be had.
+    */
+    static juce::File getTemporaryPatchFolder();
+
+    /** Where a patch of this name goes: its temporary file name directly inside the temporary patch folder; an
+        empty File only when there is no such folder.
     */
     static juce::File makeTemporaryPatchFile (const juce::String& patchName, const juce::String& modelCode);
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -16,6 +17,21 @@ juce::StringArray filesIn (const juce::File& folder)
         names.add (f.getFileName());
     names.sort (false);
     return names;
+}
+
+/** The permission bits of the file itself (a link is not followed); -1 when there is none. */
+int modeOf (const juce::File& file)
+{
+    struct stat info;
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
+}
+
+/** What the user's file-creation mask leaves of a new file's 0666. */
+int usualMode()
+{
+    const auto mask = umask (022);
+    umask (mask);
+    return 0666 & ~(int)mask;
 }
 
 } // namespace
@@ -140,4 +156,98 @@ TEST (SafeFileWriter, KeepsEveryUnreadableFileItWasGivenAndNeverReplacesAKeptCop
     EXPECT_EQ (cmn::SafeFileWriter::keepCopyOfUnreadableFile (home.getChildFile ("missing")), juce::File());
     ASSERT_TRUE (file.replaceWithText ({}));
     EXPECT_EQ (cmn::SafeFileWriter::keepCopyOfUnreadableFile (file), juce::File());
+}
+
+TEST (SafeFileWriter, WritesAFileForTheUserAloneFromItsFirstByteAndTightensOneThatOthersCouldRead)
+{
+    test::TempHome home;
+    const auto target = home.getChildFile ("settings/Corvane Vora.cfg");
+
+    // Even while the bytes go out, the temporary file beside the target is no one else's to open.
+    int modeWhileWriting = -1;
+    const auto recordMode = [&modeWhileWriting] (juce::OutputStream& out)
+    {
+        if (auto* fileOut = dynamic_cast<juce::FileOutputStream*> (&out))
+            modeWhileWriting = modeOf (fileOut->getFile());
+
+        return out.writeText ("forum.token2", false, false, nullptr);
+    };
+
+    ASSERT_TRUE (cmn::SafeFileWriter::write (target, recordMode, cmn::SafeFileWriter::Access::ownerOnly).wasOk());
+    EXPECT_EQ (modeWhileWriting, 0600);
+    EXPECT_EQ (modeOf (target), 0600);
+    EXPECT_EQ (target.loadFileAsString(), "forum.token2");
+
+    // A file left readable by an earlier version is the user's alone once it is written again, whatever form
+    // the write takes.
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Result()> write;
+    };
+
+    const Case cases[] = {
+        { "text",
+          [&] {
+              return cmn::SafeFileWriter::write (target, juce::String ("text"), cmn::SafeFileWriter::Access::ownerOnly);
+          } },
+        { "bytes",
+          [&]
+          {
+              return cmn::SafeFileWriter::write (target, juce::MemoryBlock ("bytes", 5),
+                                                 cmn::SafeFileWriter::Access::ownerOnly);
+          } },
+        { "a writer",
+          [&] { return cmn::SafeFileWriter::write (target, recordMode, cmn::SafeFileWriter::Access::ownerOnly); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
+        EXPECT_TRUE (c.write().wasOk()) << c.what;
+        EXPECT_EQ (modeOf (target), 0600) << c.what;
+    }
+
+    EXPECT_EQ (filesIn (target.getParentDirectory()), juce::StringArray ("Corvane Vora.cfg"));
+}
+
+TEST (SafeFileWriter, LeavesAFileForAnyoneAsTheUsersMaskMakesIt)
+{
+    // A patch the user exports is meant to be handed on: no write makes it private.
+    test::TempHome home;
+    const auto target = home.getChildFile ("Lead.R1ad");
+
+    ASSERT_TRUE (cmn::SafeFileWriter::write (target, juce::String ("patch")).wasOk());
+    EXPECT_EQ (modeOf (target), usualMode());
+
+    ASSERT_TRUE (cmn::SafeFileWriter::write (target, juce::String ("again")).wasOk());
+    EXPECT_EQ (modeOf (target), usualMode());
+}
+
+TEST (SafeFileWriter, KeepsTheCopyOfAnUnreadableFileForTheUserAloneWhenAsked)
+{
+    test::TempHome home;
+    const auto file = home.getChildFile ("Corvane Vora.cfg");
+    const auto owner = cmn::SafeFileWriter::Access::ownerOnly;
+
+    ASSERT_TRUE (file.replaceWithText ("forum.token2 {{{"));
+    const auto kept = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file, owner);
+    ASSERT_EQ (kept.getFileName(), "Corvane Vora.cfg.unreadable");
+    EXPECT_EQ (modeOf (kept), 0600);
+
+    // A copy an earlier version left readable is tightened when the same bytes would be kept again; the next
+    // broken file goes to a new copy, the user's alone too.
+    ASSERT_EQ (chmod (kept.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_EQ (cmn::SafeFileWriter::keepCopyOfUnreadableFile (file, owner), kept);
+    EXPECT_EQ (modeOf (kept), 0600);
+
+    ASSERT_TRUE (file.replaceWithText ("another broken file"));
+    const auto second = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file, owner);
+    EXPECT_EQ (second.getFileName(), "Corvane Vora.cfg.unreadable.2");
+    EXPECT_EQ (modeOf (second), 0600);
+
+    // Without the request a copy is as usual.
+    const auto notes = home.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("notes"));
+    EXPECT_EQ (modeOf (cmn::SafeFileWriter::keepCopyOfUnreadableFile (notes)), usualMode());
 }

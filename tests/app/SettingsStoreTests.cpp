@@ -7,6 +7,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace
 {
@@ -43,6 +44,13 @@ public:
 private:
     std::streambuf* previous;
 };
+
+/** The permission bits of the file itself (a link is not followed); -1 when there is none. */
+int modeOf (const juce::File& file)
+{
+    struct stat info;
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
+}
 
 juce::String valueIn (const juce::XmlElement& doc, const juce::String& key)
 {
@@ -114,6 +122,45 @@ TEST_F (SettingsStore, KeepsASecondUnreadableFileBesideTheFirstCopyWithoutReplac
 
     EXPECT_EQ (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable").loadFileAsString(), broken[0]);
     EXPECT_EQ (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable.2").loadFileAsString(), broken[1]);
+}
+
+TEST_F (SettingsStore, IsReadableByTheUserAloneAsAreItsCopiesAndAFileOthersCouldReadIsTightenedAtTheNextSave)
+{
+    // The file holds the remembered sign-in, which the program's built-in key deciphers.
+    {
+        test::TestApp app;
+        app.initialise();
+        app.getSettings()->setValue ("forum.token2", "ciphered");
+        app.shutdown();
+    }
+
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    EXPECT_EQ (modeOf (settingsFile()), 0600);
+
+    // A file an earlier version left readable by everyone.
+    ASSERT_EQ (chmod (settingsFile().getFullPathName().toRawUTF8(), 0644), 0);
+    {
+        test::TestApp app;
+        app.initialise();
+        EXPECT_EQ (app.getSettings()->getValue ("forum.token2"), "ciphered");
+        app.getSettings()->setValue ("forum.user", "someone");
+        app.shutdown();
+    }
+
+    EXPECT_EQ (modeOf (settingsFile()), 0600);
+
+    // An unreadable file may hold the sign-in as well: its copy is the user's alone.
+    settingsFile().replaceWithText ("<VALUE name=\"forum.token2\" val=\"ciphered\"/> {{{");
+    {
+        test::TestApp app;
+        app.initialise();
+        app.shutdown();
+    }
+
+    const auto kept = settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable");
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (modeOf (kept), 0600);
+    EXPECT_EQ (modeOf (settingsFile()), 0600);
 }
 
 TEST_F (SettingsStore, NeverSavesOverAnUnreadableFileOfWhichNoCopyCouldBeKeptAndSaysSoOnce)

@@ -12,6 +12,8 @@
 #include <map>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -51,6 +53,13 @@ private:
     int cellCount;
     std::map<int, juce::String> names;
 };
+
+/** The permission bits of the file itself (a link is not followed); -1 when there is none. */
+int modeOf (const juce::File& file)
+{
+    struct stat info;
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
+}
 
 /** Each test gets the application object on an empty settings folder. */
 class DescriptionStore : public ::testing::Test
@@ -410,6 +419,27 @@ TEST_F (DescriptionStore, KeepsASecondUnusableFileBesideTheFirstCopyWithoutRepla
 
     EXPECT_EQ (keptFile().loadFileAsString(), broken[0]);
     EXPECT_EQ (keptFile().getSiblingFile (keptFile().getFileName() + ".2").loadFileAsString(), broken[1]);
+}
+
+TEST_F (DescriptionStore, TheFileAndTheCopyOfAnUnreadableOneAreTheUsersAlone)
+{
+    auto& descriptions = makeStore (100);
+    descriptions.setDescription (3, "My own notes");
+    ASSERT_TRUE (descriptions.saveDescriptions());
+    EXPECT_EQ (modeOf (descriptionsFile()), 0600);
+
+    // A file an earlier version left readable by everyone is tightened at the next write.
+    ASSERT_EQ (chmod (descriptionsFile().getFullPathName().toRawUTF8(), 0644), 0);
+    descriptions.setDescription (4, "More notes");
+    ASSERT_TRUE (descriptions.saveDescriptions());
+    EXPECT_EQ (modeOf (descriptionsFile()), 0600);
+    store.reset();
+
+    writeFile ("my notes in a form the store cannot read\n");
+    auto& next = makeStore (100);
+    EXPECT_FALSE (next.loadDescriptions());
+    ASSERT_TRUE (keptFile().existsAsFile());
+    EXPECT_EQ (modeOf (keptFile()), 0600);
 }
 
 TEST_F (DescriptionStore, AMissingFileLoadsNothing)

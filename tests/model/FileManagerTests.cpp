@@ -1,3 +1,5 @@
+#include "common/base/PrivateFolder.h"
+#include "common/base/SafeFileWriter.h"
 #include "editor/devices/classic/DoriD1Uva.h"
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivFileManager.h"
@@ -788,7 +790,7 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     EXPECT_TRUE (r1ad->isQueueEmpty());
 }
 
-TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheTemporaryFolder)
+TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheUsersPrivateFolder)
 {
     openFilledR1ad();
     auto& r1adFiles = files();
@@ -800,7 +802,8 @@ TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheTemporary
     const auto temp = r1adFiles.exportCurrentPatchToTempFile();
     EXPECT_TRUE (temp.existsAsFile());
     EXPECT_EQ (temp.getFileExtension(), ".R1ad");
-    EXPECT_EQ (temp.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    EXPECT_EQ (temp.getParentDirectory(), dori::KivFileManager::getTemporaryPatchFolder());
+    EXPECT_TRUE (cmn::PrivateFolder::isPrivate (temp.getParentDirectory()));
     temp.deleteFile();
 }
 
@@ -860,27 +863,53 @@ TEST_F (FileManager, GivesATypedNameWithoutAnExtensionTheImportReadsThatExtensio
     EXPECT_TRUE (folder.getChildFile ("lead.v2.final.R1ad").existsAsFile());
 }
 
-TEST_F (FileManager, NamesTheTemporaryPatchFileWithTheLegalFileNameOfTheTrimmedPatchNameAndReplacesAnOlderOne)
+TEST_F (FileManager, NamesTheTemporaryPatchFileAfterThePatchInThePrivateFolderAndLeavesTheSharedFolderAlone)
 {
     openFilledR1ad();
     const int cell = 7;
     r1ad->selectCell (cell, true);
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return r1ad->getCurrentCell() == cell; }, 3000));
-    storeCell (*r1ad, cell, makePatch (*r1ad, " Lo.Fi:Ld?", { { grit, 1, { 12, 7 } } }));
 
-    // The dot of the name stays (a receiver sees the name the pedal shows); only what the framework calls
-    // illegal goes.
-    const auto expected = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Lo.FiLd.R1ad");
-    ASSERT_TRUE (expected.replaceWithText ("an older file"));
+    const auto shared = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
-    const auto temp = files().exportCurrentPatchToTempFile();
-    EXPECT_EQ (temp.getFullPathName(), expected.getFullPathName());
+    struct Case
+    {
+        const char* patchName;
+        const char* fileName;
+    };
 
-    PresetList read;
-    EXPECT_TRUE (files().readPresetsFromFile (cmn::FileURL (expected.getFullPathName()), read, false).wasOk());
-    ASSERT_EQ (read.size(), 1u);
-    EXPECT_EQ (bytesOf (read.front()->getRawData()), cellBytes (*r1ad, cell));
-    expected.deleteFile();
+    // The dot of a name stays (a receiver sees the name the pedal shows); only what the framework calls illegal
+    // goes. "~" is the name dropped_files_fuzzer found (input 7e 5c 00 1d a5: the name "~" for an R1ad), which
+    // the framework took for the home folder, so neither a drag nor a share had a file.
+    for (const auto& c : { Case{ " Lo.Fi:Ld?", "Lo.FiLd.R1ad" }, Case{ "~", "~.R1ad" }, Case{ "~root", "~root.R1ad" },
+                           Case{ "..", "...R1ad" }, Case{ "\\", ".R1ad" } })
+    {
+        SCOPED_TRACE (c.patchName);
+        storeCell (*r1ad, cell, makePatch (*r1ad, c.patchName, { { grit, 1, { 12, 7 } } }));
+
+        // Someone's file of that name in the shared temporary folder is none of the program's business; an older
+        // file of the user's own in the private folder is replaced.
+        // (Not getChildFile: it takes "~.R1ad" for a path from the home folder.)
+        const juce::File othersFile (shared.getFullPathName() + "/" + c.fileName);
+        ASSERT_TRUE (othersFile.replaceWithText ("someone's file"));
+        const auto expected =
+            juce::File (dori::KivFileManager::getTemporaryPatchFolder().getFullPathName() + "/" + c.fileName);
+        expected.replaceWithText ("an older file");
+
+        const auto temp = files().exportCurrentPatchToTempFile();
+        EXPECT_EQ (temp.getFullPathName(), expected.getFullPathName());
+        EXPECT_TRUE (cmn::PrivateFolder::isPrivate (temp.getParentDirectory()));
+        EXPECT_EQ (othersFile.loadFileAsString(), "someone's file");
+
+        PresetList read;
+        EXPECT_TRUE (files().readPresetsFromFile (cmn::FileURL (expected.getFullPathName()), read, false).wasOk());
+        ASSERT_EQ (read.size(), 1u);
+        EXPECT_EQ (bytesOf (read.front()->getRawData()), cellBytes (*r1ad, cell));
+        expected.deleteFile();
+        othersFile.deleteFile();
+    }
+
+    EXPECT_TRUE (messages.empty());
 }
 
 TEST_F (FileManager, OffersNoTemporaryPatchFileWhenItCannotBeWritten)
@@ -892,7 +921,7 @@ TEST_F (FileManager, OffersNoTemporaryPatchFileWhenItCannotBeWritten)
     storeCell (*r1ad, cell, makePatch (*r1ad, "Blocked", { { grit, 1, { 12, 7 } } }));
 
     // Something not ours stands where the file would go: what is there must not be handed on as the patch.
-    const auto blocker = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Blocked.R1ad");
+    const auto blocker = dori::KivFileManager::getTemporaryPatchFolder().getChildFile ("Blocked.R1ad");
     ASSERT_TRUE (blocker.getChildFile ("inside").create().wasOk());
 
     const auto temp = files().exportCurrentPatchToTempFile();
@@ -901,37 +930,44 @@ TEST_F (FileManager, OffersNoTemporaryPatchFileWhenItCannotBeWritten)
     blocker.deleteRecursively();
 }
 
-TEST_F (FileManager, KeepsTheTemporaryPatchFileDirectlyInsideTheTemporaryFolderWhateverTheName)
+TEST_F (FileManager, GivesEveryPatchNameAFileDirectlyInsideThePrivateFolderThatResemblesTheName)
 {
-    const auto folderOfTemp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto folder = dori::KivFileManager::getTemporaryPatchFolder();
+    ASSERT_TRUE (cmn::PrivateFolder::isPrivate (folder));
 
     struct Case
     {
         juce::String patchName;
         juce::String modelCode;
-        juce::String expected; // empty: no file at all
+        juce::String expected;
     };
 
     const juce::String longName = juce::String::repeatedString ("x", 300);
+    const juce::String accented = juce::String::repeatedString (juce::String::charToString (0xe9), 300);
+    const juce::String wide = juce::String::repeatedString (juce::String::charToString (0x1f3b8), 200);
 
+    // A file name holds 255 bytes, with room left for the writer's temporary file beside it: names of characters
+    // wider than a byte are cut by their bytes.
     for (const auto& c :
          { Case{ "  Clean  ", "V5i", "Clean.V5i" }, Case{ "..", "V5i", "...V5i" },
            Case{ "../../etc/passwd", "V5i", "....etcpasswd.V5i" }, Case{ "/", "V5i", ".V5i" },
            Case{ "", "V5i", ".V5i" }, Case{ "....", "V5i", ".....V5i" }, Case{ "a\\b\x01\n", "V5i", "ab\x01.V5i" },
            Case{ "tab\tin", "V5i", "tab\tin.V5i" }, Case{ longName, "V5i", longName.substring (0, 128) + ".V5i" },
-           Case{ "Name", "../x", "Name...x" }, Case{ ".", "", "" }, Case{ "", "", "" } })
+           Case{ accented, "V5i", accented.substring (0, 117) + ".V5i" },
+           Case{ wide, "R1ad", wide.substring (0, 58) + ".R1ad" }, Case{ "Name", "../x", "Name...x" },
+           Case{ "~", "R1ad", "~.R1ad" }, Case{ "~/x", "R1ad", "~x.R1ad" }, Case{ "~root", "R1ad", "~root.R1ad" },
+           Case{ "\\", "R1ad", ".R1ad" }, Case{ ".", "", "-.." }, Case{ "", "", "-." } })
     {
         const auto file = dori::KivFileManager::makeTemporaryPatchFile (c.patchName, c.modelCode);
-        const auto shown = c.patchName.substring (0, 20).quoted() + " " + c.modelCode;
+        SCOPED_TRACE (c.patchName.substring (0, 20).quoted() + " " + c.modelCode);
 
-        if (c.expected.isEmpty())
-        {
-            EXPECT_EQ (file, juce::File()) << shown;
-            continue;
-        }
+        EXPECT_EQ (file.getParentDirectory(), folder);
+        EXPECT_EQ (file.getFileName(), c.expected);
+        EXPECT_EQ (dori::KivFileManager::makeTemporaryPatchFileName (c.patchName, c.modelCode), c.expected);
 
-        EXPECT_EQ (file.getParentDirectory(), folderOfTemp) << shown;
-        EXPECT_EQ (file.getFileName(), c.expected) << shown;
+        // The name is one the program's writer can give a file there.
+        EXPECT_TRUE (cmn::SafeFileWriter::write (file, juce::String ("patch")).wasOk());
+        EXPECT_TRUE (file.deleteFile());
     }
 }
 

@@ -389,8 +389,7 @@ TEST_F (SharedPatchRecord, TheSharedV3iPatchIsListedByteForByteAsItsFixtureAndCa
 
     // The patch file is the pedal's own patch of the cell, and no longer lies in the temporary folder.
     EXPECT_EQ (record.patchFileName, juce::String (SharedV3iPatch::name) + "." + device->getModelCode());
-    EXPECT_FALSE (
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (record.patchFileName).exists());
+    EXPECT_FALSE (dori::KivFileManager::getTemporaryPatchFolder().getChildFile (record.patchFileName).exists());
     const auto patches = readPatchFile (record);
     ASSERT_EQ (patches.size(), 1u);
     EXPECT_EQ (bytesOf (patches.front()->getRawData()), zxnPedal->getCellPatch (SharedV3iPatch::cell));
@@ -858,8 +857,7 @@ TEST_F (SharedPatchRecord, EachFailureHasItsTextKeepsWhatWasFilledBeforeAndLeave
     auto& stand = makeStandIn();
     stand.setCurrentCell (4);
     stand.patchName = "Cannot Write";
-    const auto tempFile =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Cannot Write.Standin");
+    const auto tempFile = dori::KivFileManager::getTemporaryPatchFolder().getChildFile ("Cannot Write.Standin");
 
     {
         // No file can be written: nothing is left behind, the cell was taken before.

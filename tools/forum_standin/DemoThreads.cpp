@@ -71,7 +71,7 @@ bool addPatchFile (dori::KivDevice& device, const dori::KivPresetInfo& record, c
 {
     DemoThreads::PatchFile file;
     file.patchName = record.getName().trim();
-    file.fileName = dori::KivFileManager::makeTemporaryPatchFile (file.patchName, device.getModelCode()).getFileName();
+    file.fileName = dori::KivFileManager::makeTemporaryPatchFileName (file.patchName, device.getModelCode());
     file.bytes = writeFile (device, record, file.fileName, error);
     file.shareId = juce::String (device.getModelIndex());
     file.modelName = modelName;
