@@ -261,12 +261,23 @@ public:
 
         juce::StringArray pages;
 
-        for (auto i = from; i < events.size(); ++i)
-            if (events[i].first == KivOnlineBrowser::Event::pageLoaded)
-                pages.add (events[i].second.substring (0, 120));
+        for (const auto& page : pagesSince (from))
+            pages.add (page.substring (0, 120));
 
         ADD_FAILURE() << "the page did not finish loading; finished: \"" << pages.joinIntoString ("\", \"") << "\"";
         return false;
+    }
+
+    /** The addresses of the pages that finished loading since the mark, in order. */
+    juce::StringArray pagesSince (size_t from) const
+    {
+        juce::StringArray pages;
+
+        for (auto i = from; i < events.size(); ++i)
+            if (events[i].first == KivOnlineBrowser::Event::pageLoaded)
+                pages.add (events[i].second);
+
+        return pages;
     }
 
     // Generous for a sanitized build on a busy machine, where a page takes seconds; bounded all the same.
@@ -723,6 +734,30 @@ TEST_F (OnlineBrowser, LoadToDeviceInstallsIntoTheChosenCellWhereApplyStoresItAn
     EXPECT_TRUE (perform (10028));
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCellPatch (target) == sharedBytes; }, 20000));
     EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
+}
+
+TEST_F (OnlineBrowser, AnAddressGivenWhileAPageStillLoadsShowsThatPageAndNotTheOfflinePage)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    auto* shown = browser();
+
+    // A thread page from a forum host slow to answer: the guitarist goes on to the forum before it comes. The slow
+    // load, cut short, is no network error.
+    test::ForumStandIn slowHost;
+    auto slow = test::ForumStandIn::textReply ("<!DOCTYPE html><html><body>Slow</body></html>", "text/html");
+    slow.delayMs = 3000;
+    slowHost.setPathReply ("/forums/threads/slow.77/", slow);
+    shown->getWebView().goToURL (slowHost.getBaseUrl() + "/forums/threads/slow.77/");
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! slowHost.getLog().empty(); }, BrowserSteps::timeoutMs));
+    const auto from = steps.mark();
+    ASSERT_TRUE (load (standIn.getForumUrl()));
+
+    // Past the slow page's own end, which would have come by now.
+    test::pumpMessages (4000);
+    EXPECT_EQ (shown->getErrorPageAddress(), "");
+    // (The slow page's end may still be told, with the address the view now shows.)
+    for (const auto& page : steps.pagesSince (from))
+        EXPECT_EQ (page, standIn.getForumUrl());
 }
 
 TEST_F (OnlineBrowser, AnUnreachablePageShowsTheOfflinePageAndANewWindowGoesToTheOpener)
