@@ -830,17 +830,7 @@ juce::String KivForumManager::sharePatch (juce::Thread* thread, const KivUploadP
 
 juce::String KivForumManager::checkConnection()
 {
-    if (cmn::OnlineUtils::isCurlAvailable())
-    {
-        auto sites = cmn::OnlineUtils::getProbeSites();
-        sites.removeRange (2, sites.size());
-
-        for (const auto& site : sites)
-            if (openWeb (juce::URL (site), false, false).opened())
-                return {};
-    }
-
-    return getOfflineMessage();
+    return KivConnectionCheck::probeSites();
 }
 
 //==============================================================================================================
@@ -856,7 +846,25 @@ void KivForumManager::showOnlinePatches()
 
 void KivForumManager::requestSession (int action)
 {
-    const auto offline = checkConnection();
+    // A silent or slow probe site would hold the window for up to two connection time-outs: the check runs on a
+    // worker, and a user who is to sign in sees the sign-in form wait for it meanwhile. A request made during
+    // the check is dropped: the form (or the wait cursor) already shows that one is under way.
+    if (isCheckingConnection())
+        return;
+
+    const auto viaForm = ! signedIn;
+    connectionCheck = std::make_unique<KivConnectionCheck> ([this, action, viaForm] (const juce::String& offline)
+                                                            { continueSession (action, offline, viaForm); },
+                                                            ! viaForm);
+
+    if (viaForm)
+        showLoginForm (action);
+}
+
+void KivForumManager::continueSession (int action, const juce::String& offline, bool viaForm)
+{
+    if (auto* form = viaForm ? dynamic_cast<KivLoginForm*> (openForm.getComponent()) : nullptr)
+        form->setCheckingConnection (false);
 
     if (offline.isNotEmpty())
     {
@@ -866,19 +874,14 @@ void KivForumManager::requestSession (int action)
             signOut();
 
         showErrorAsync (offline);
-        return;
     }
-
-    if (signedIn)
+    else if (! viaForm)
     {
-        if (userAuthentication (getUserName(), getPassword(), getRefreshToken()).isEmpty())
-        {
+        if (signedIn && userAuthentication (getUserName(), getPassword(), getRefreshToken()).isEmpty())
             onSignedIn (action, getRememberMe());
-            return;
-        }
+        else
+            showLoginForm (action);
     }
-
-    showLoginForm (action);
 }
 
 void KivForumManager::onSignedIn (int action, bool save)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/document/KivDeviceManager.h"
+#include "editor/online/KivConnectionCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -112,8 +113,8 @@ public:
     /** Uploads one patch; a reply with a web permalink opens it in the user's browser. */
     juce::String sharePatch (juce::Thread* thread, const KivUploadPatchData& data);
 
-    /** Empty when one of the reachability sites answers, else the offline text. Blocks for up to one
-        connection time-out per site.
+    /** Empty when one of the reachability sites answers, else the offline text. Blocks the calling thread for
+        up to one connection time-out per site; requestSession runs it on a worker.
     */
     juce::String checkConnection();
 
@@ -136,9 +137,21 @@ public:
     void showOnlinePatches();
 
     /** 0 signs in only, 1 shares the current patch, 2 shows the online browser; signs in first, silently
-        with the held session when it can, else through the sign-in form.
+        with the held session when it can, else through the sign-in form. Returns at once: the connectivity
+        check runs on a worker, while the sign-in form (shown at once, waiting) or the wait cursor shows it.
     */
     void requestSession (int action);
+
+    /** Drops the connectivity check under way, if any, without waiting for it; the sign-in form that waits
+        for it calls this when it goes.
+    */
+    void cancelConnectionCheck()
+    {
+        if (connectionCheck != nullptr)
+            connectionCheck->cancel();
+    }
+
+    bool isCheckingConnection() const { return connectionCheck != nullptr && connectionCheck->isRunning(); }
 
     /** Completes a sign-in: listeners, the stored session when save is set, then the action. */
     void onSignedIn (int action, bool save);
@@ -218,6 +231,10 @@ private:
     class RequestRunner;
 
     struct SessionValues;
+    /** What requestSession does once the check answered: the offline outcome, the waiting form made usable,
+        or the silent sign-in.
+    */
+    void continueSession (int action, const juce::String& offlineText, bool viaForm);
     void showForm (std::unique_ptr<KivBaseForumForm> form, const juce::String& title);
     void commitSession (const SessionValues& values, bool withPassword);
 
@@ -242,6 +259,7 @@ private:
     juce::Component::SafePointer<juce::Component> openForm;
     juce::Array<Listener*> listeners;
     juce::WeakReference<KivDevice> requestDevice;
+    std::unique_ptr<KivConnectionCheck> connectionCheck;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivForumManager)
     JUCE_DECLARE_NON_COPYABLE (KivForumManager)

@@ -34,6 +34,10 @@ KivLoginForm::KivLoginForm (KivForumManager* manager, int actionToDo)
 
 KivLoginForm::~KivLoginForm()
 {
+    if (checkingConnection)
+        if (auto* manager = forumManager.get())
+            manager->cancelConnectionCheck();
+
     userNameEditor.removeListener (this);
     passwordEditor.removeListener (this);
     loginButton.removeListener (this);
@@ -98,14 +102,25 @@ juce::Result KivLoginForm::createContent()
         userNameEditor.setExplicitFocusOrder (1);
 
     contentMade = true;
+    setCheckingConnection (manager != nullptr && manager->isCheckingConnection());
     const auto width = juce::roundToInt (42.6f * (float)cmn::AppBase::getCharWidthUnit());
     setSize (width, layOut (width));
     return juce::Result::ok();
 }
 
+void KivLoginForm::setCheckingConnection (bool shouldWait)
+{
+    checkingConnection = shouldWait;
+    loginButton.setEnabled (! shouldWait);
+    repaint();
+}
+
 void KivLoginForm::buttonClicked (juce::Button* button)
 {
     if (forumManager.get() == nullptr)
+        return;
+
+    if (button == &loginButton && checkingConnection)
         return;
 
     if (button == &loginButton)
@@ -185,7 +200,8 @@ void KivLoginForm::paint (juce::Graphics& g)
     g.drawText (getTitleText(), titleArea, juce::Justification::centred, false);
 
     g.setFont (font.withHeight (font.getHeight() * 1.4f));
-    g.drawFittedText (getHintText(), infoArea, juce::Justification::centred, 2, 1.0f);
+    g.drawFittedText (checkingConnection ? getCheckingText() : getHintText(), infoArea, juce::Justification::centred, 2,
+                      1.0f);
 
     paintAvatar (g, avatarArea);
 }

@@ -31,6 +31,12 @@ public:
 
     int getAction() const { return action; }
 
+    /** While the forum manager looks at the internet the form waits: Login is off (Return too) and the wait
+        text stands in place of the hint. A form that goes while it waits drops the check.
+    */
+    void setCheckingConnection (bool shouldWait);
+    bool isCheckingConnection() const { return checkingConnection; }
+
     cmn::AppTextEditor& getUserNameEditor() { return userNameEditor; }
     cmn::AppTextEditor& getPasswordEditor() { return passwordEditor; }
     cmn::AppLabel& getUserNameLabel() { return userNameLabel; }
@@ -49,6 +55,7 @@ public:
     {
         return "If you do not have a Corvane account, you need to create one to use Corvane online resources.";
     }
+    static juce::String getCheckingText() { return "Checking the internet connection..."; }
 
 private:
     /** Places everything for the width and answers the form's height for it. */
@@ -69,6 +76,7 @@ private:
     juce::TextButton loginButton{ "Login" };
     int rememberWidth = 0;
     bool contentMade = false;
+    bool checkingConnection = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivLoginForm)
 };

@@ -5,6 +5,8 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/wiring/KivWiring.h"
+#include "tests/support/AlertWindows.h"
+#include "tests/support/HostileWebSite.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -443,6 +445,27 @@ TEST_F (ForumClientTest, TheConnectionCheckAsksTheProbeSitesAndAnswersTheOffline
                "Sharing Service.");
     EXPECT_EQ (dori::KivForumManager::getMaintenanceMessage(),
                "Sorry, Corvane Patch Sharing Service is temporarily down for maintenance. Please check back soon.");
+}
+
+TEST_F (ForumClientTest, AManagerThatGoesDuringTheConnectionCheckGoesAtOnceAndNothingFollowsIt)
+{
+    test::HostileWebSite silent (test::HostileWebSite::Behaviour::silent);
+    const test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
+
+    // Signed in, so that no form opens: the check alone is under way when the manager goes.
+    forum->setSignedIn (true);
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    forum->requestSession (0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0) << "the request held the message thread";
+    test::pumpMessages (300);
+
+    const auto leaving = juce::Time::getMillisecondCounterHiRes();
+    deviceManager.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - leaving, 100.0);
+
+    test::pumpMessages (2 * dori::KivForumManager::connectionTimeoutMs + 1000);
+    EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
+    EXPECT_TRUE (server.getRequests().empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/online/ForumWindowFixture.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HostileWebSite.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
@@ -47,6 +48,31 @@ private:
     bool ran = false;
 };
 
+/** The longest the message thread went without running a 5 ms timer: how long the window stood frozen. */
+class MessageThreadGauge : private juce::Timer
+{
+public:
+    MessageThreadGauge() { startTimer (5); }
+    ~MessageThreadGauge() override { stopTimer(); }
+
+    double getLongestHoldMs()
+    {
+        timerCallback();
+        return longest;
+    }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longest = juce::jmax (longest, now - last);
+        last = now;
+    }
+
+    double last = juce::Time::getMillisecondCounterHiRes();
+    double longest = 0;
+};
+
 /** The forum session in the main window, through the forms a guitarist fills in. */
 class ForumSession : public test::ForumWindowFixture
 {
@@ -70,7 +96,8 @@ protected:
     {
         auto* form = waitForForm<dori::KivLoginForm>();
 
-        if (form == nullptr)
+        // The form comes while the connectivity check runs, and takes Login only after its answer.
+        if (form == nullptr || ! test::pumpMessagesUntil ([form] { return form->getLoginButton().isEnabled(); }, 20000))
             return false;
 
         form->getUserNameEditor().setText (user);
@@ -206,6 +233,95 @@ TEST_F (ForumSession, OfflineTheFormClosesTheTokensGoAndTheOfflineTextIsShown)
     EXPECT_TRUE (forum->isSignedIn());
 }
 
+TEST_F (ForumSession, TheConnectionCheckNeverHoldsTheWindowAndTheSignInFormWaitsForItsAnswer)
+{
+    using Behaviour = test::HostileWebSite::Behaviour;
+    const struct
+    {
+        Behaviour behaviour;
+        bool reachable;
+    } cases[] = { { Behaviour::silent, false }, { Behaviour::trickle, false }, { Behaviour::slow, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (test::HostileWebSite::getName (c.behaviour));
+        test::HostileWebSite site (c.behaviour, 1500);
+        ASSERT_TRUE (site.isListening());
+        const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", site.getUrl ("/a") + "," + site.getUrl ("/b"));
+        MessageThreadGauge gauge;
+
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (perform (10017));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0) << "the request held the window";
+
+        // The sign-in form comes at once and waits: Login stays off until the check has answered.
+        auto* form = waitForForm<dori::KivLoginForm> (1000);
+        ASSERT_NE (form, nullptr);
+        EXPECT_FALSE (form->getLoginButton().isEnabled());
+
+        if (c.reachable)
+        {
+            EXPECT_TRUE (test::pumpMessagesUntil ([form] { return form->getLoginButton().isEnabled(); }, 20000));
+            EXPECT_EQ (forum->getOpenForm(), form);
+            EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
+        }
+        else
+        {
+            ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 20000));
+            EXPECT_EQ (errorText(), dori::KivForumManager::getOfflineMessage());
+            EXPECT_EQ (forum->getOpenForm(), nullptr);
+        }
+
+        EXPECT_LT (gauge.getLongestHoldMs(), 1000.0);
+        closeBoxes();
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
+    }
+
+    // Signed in, the check runs under the wait cursor and an answering site leads to the silent sign-in.
+    EXPECT_TRUE (perform (10017));
+    ASSERT_TRUE (signInThroughForm ("demo", "demo", true));
+    ASSERT_NE (waitForForm<dori::KivUploadPatchForm>(), nullptr);
+    closeBoxes();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
+
+    test::HostileWebSite slow (Behaviour::slow, 1500);
+    const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", slow.getUrl());
+    MessageThreadGauge gauge;
+    EXPECT_TRUE (perform (10017));
+    ASSERT_NE (waitForForm<dori::KivUploadPatchForm>(), nullptr);
+    EXPECT_LT (gauge.getLongestHoldMs(), 1000.0);
+}
+
+TEST_F (ForumSession, ClosingTheWaitingSignInFormDropsTheCheckAtOnceAndNothingFollowsIt)
+{
+    test::HostileWebSite silent (test::HostileWebSite::Behaviour::silent);
+    const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
+    MessageThreadGauge gauge;
+
+    EXPECT_TRUE (perform (10001));
+    auto* form = waitForForm<dori::KivLoginForm> (1000);
+    ASSERT_NE (form, nullptr);
+
+    // Return in a field would press Login: while the form waits it does nothing.
+    form->getUserNameEditor().setText ("demo");
+    form->getPasswordEditor().setText ("demo");
+    form->textEditorReturnKeyPressed (form->getPasswordEditor());
+    EXPECT_EQ (test::findAlert ("Authentication..."), nullptr);
+
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
+    form->getCancelButton().triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, 1000.0);
+
+    // Past the longest the check could have taken: no offline box, no form, and the window went on meanwhile.
+    test::pumpMessages (2 * dori::KivForumManager::connectionTimeoutMs + 1000);
+    EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
+    EXPECT_EQ (forum->getOpenForm(), nullptr);
+    EXPECT_FALSE (client->isOnlineModeShown());
+    EXPECT_LT (gauge.getLongestHoldMs(), 1000.0);
+    EXPECT_TRUE (standIn.getActions().isEmpty());
+}
+
 TEST_F (ForumSession, ACancelledShareIsNeverSentAndLeavesThePedalIdle)
 {
     EXPECT_TRUE (perform (10017));
@@ -249,6 +365,7 @@ TEST_F (ForumSession, ACancelledSignInAnswersCancelledAndChangesNoSession)
     EXPECT_TRUE (perform (10017));
     auto* form = waitForForm<dori::KivLoginForm>();
     ASSERT_NE (form, nullptr);
+    ASSERT_TRUE (test::pumpMessagesUntil ([form] { return form->getLoginButton().isEnabled(); }, 20000));
     form->getUserNameEditor().setText ("demo");
     form->getPasswordEditor().setText ("demo");
     form->getLoginButton().triggerClick();
@@ -270,12 +387,13 @@ TEST_F (ForumSession, AShareFormThatCannotReadThePatchIsNotShownAndNothingStaysO
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
 
     {
-        // No file can be written, so the patch cannot be put into its temporary file.
+        // No file can be written, so the patch cannot be put into its temporary file (the share form is made
+        // once the connectivity check has answered).
         const test::FileSizeLimit nothing (0);
         EXPECT_TRUE (perform (10017));
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 20000));
     }
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 20000));
     EXPECT_EQ (errorText(), "Unable to create temp patch file");
     EXPECT_EQ (forum->getOpenForm(), nullptr);
     EXPECT_EQ (cmn::CallOutDialog::getOpenCount(), 0);
