@@ -45,8 +45,8 @@ juce::String extensionOf (const juce::String& fileName)
 }
 
 /** No backup of any model comes near this many bytes of "Patches" document, nor a patch or backup file. */
-constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
-constexpr juce::int64 maxFileBytes = maxEntryBytes;
+constexpr juce::int64 maxEntryBytes = KivFileManager::maxFileBytes;
+constexpr juce::int64 maxFileBytes = KivFileManager::maxFileBytes;
 
 /** Reads what is left of the stream into memory, unless it is larger than any patch or backup file can be:
     its size is checked before anything is read, and a stream that does not know its size is read no

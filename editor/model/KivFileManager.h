@@ -114,6 +114,9 @@ public:
     */
     static juce::File makeTemporaryPatchFile (const juce::String& patchName, const juce::String& modelCode);
 
+    /** The largest patch or backup file read: no backup of any model comes near it. */
+    static constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
+
     /** The model code followed by "_Backup". */
     juce::String getBackupFileExtension() const;
 

@@ -3,12 +3,15 @@
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
 #include "common/base/BoundedJson.h"
+#include "common/base/BoundedWebRead.h"
 #include "common/base/OnlineUtils.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
 #include "editor/app/KivStringEncryptor.h"
 #include "editor/document/KivDevice.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
+#include "editor/online/KivForumRequestRunner.h"
 #include "editor/online/KivLoginForm.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/online/KivUploadPatchForm.h"
@@ -42,37 +45,25 @@ bool shouldExit (juce::Thread* thread)
     return thread != nullptr && thread->threadShouldExit();
 }
 
-/** An opened web reply, or nothing when no web stream came back. */
+/** An opened web reply, or nothing when no reply came back; its body is read within the given bounds. */
 struct WebReply
 {
-    std::unique_ptr<juce::InputStream> stream;
-    juce::StringPairArray headers{ true };
-    int status = 0;
+    std::unique_ptr<cmn::BoundedWebRead> stream;
 
-    bool opened() const { return stream != nullptr; }
+    bool opened() const { return stream != nullptr && stream->isOpen(); }
 };
 
-WebReply openWeb (const juce::URL& url, bool post, bool collectHeaders)
+WebReply openWeb (const juce::URL& url, bool post, bool collectHeaders, juce::Thread* thread = nullptr,
+                  juce::int64 maxBytes = KivForumManager::maxApiReplyBytes)
 {
-    WebReply reply;
-
-    // Without libcurl the framework would end the process at its first stream.
-    if (! cmn::OnlineUtils::isCurlAvailable())
-        return reply;
-
-    const auto options = juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData
-                                                             : juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (KivForumManager::connectionTimeoutMs)
-                             .withStatusCode (&reply.status)
-                             .withNumRedirectsToFollow (maxRedirects)
-                             .withResponseHeaders (collectHeaders ? &reply.headers : nullptr);
-
-    auto stream = url.createInputStream (options);
-
-    if (dynamic_cast<juce::WebInputStream*> (stream.get()) != nullptr)
-        reply.stream = std::move (stream);
-
-    return reply;
+    cmn::BoundedWebRead::Options options;
+    options.post = post;
+    options.collectHeaders = collectHeaders;
+    options.connectionTimeoutMs = KivForumManager::connectionTimeoutMs;
+    options.maxRedirects = maxRedirects;
+    options.maxBytes = maxBytes;
+    options.timeLimitMs = KivForumManager::requestTimeLimitMs;
+    return { std::make_unique<cmn::BoundedWebRead> (url, options, thread) };
 }
 
 juce::URL apiRequest (const juce::String& action)
@@ -95,19 +86,34 @@ struct ApiReply
     juce::String text;
 };
 
+/** The text for a body that did not come whole; tooLargeText says what was too large. */
+juce::String failedReadText (cmn::BoundedWebRead::Outcome outcome, const juce::String& tooLargeText)
+{
+    if (outcome == cmn::BoundedWebRead::Outcome::tooLarge)
+        return tooLargeText;
+
+    if (outcome == cmn::BoundedWebRead::Outcome::tooSlow)
+        return "The forum took too long to answer";
+
+    return KivForumManager::getUnexpectedResponseText();
+}
+
 ApiReply postApi (const juce::URL& request, juce::Thread* thread, const juce::String& noStreamText,
                   const juce::String& cancelledText)
 {
+    using Outcome = cmn::BoundedWebRead::Outcome;
     ApiReply reply;
-    auto web = openWeb (request, true, false);
+    auto web = openWeb (request, true, false, thread);
+    juce::MemoryBlock body;
+    const auto outcome = web.stream->readBody (body);
 
-    if (! web.opened())
+    if (outcome == Outcome::cancelled || shouldExit (thread))
+        reply.text = cancelledText;
+    else if (outcome == Outcome::notOpened)
         reply.text = noStreamText;
-    else if (shouldExit (thread))
-        reply.text = cancelledText;
-    else if (const auto body = web.stream->readEntireStreamAsString(); shouldExit (thread))
-        reply.text = cancelledText;
-    else if ((reply.object = KivForumManager::parseReply (body, reply.holder)) == nullptr)
+    else if (outcome != Outcome::complete)
+        reply.text = failedReadText (outcome, "The forum's reply is larger than any it sends");
+    else if ((reply.object = KivForumManager::parseReply (body.toString(), reply.holder)) == nullptr)
         reply.text = KivForumManager::getUnexpectedResponseText();
     else
         reply.failed = false;
@@ -120,140 +126,14 @@ juce::String textOf (juce::DynamicObject* object, const juce::Identifier& key)
     return object != nullptr ? object->getProperty (key).toString() : juce::String();
 }
 
-/** A small bounded read: a reply that names a huge download is refused rather than read whole. */
-bool readAtMost (juce::InputStream& in, int limit, juce::MemoryBlock& out)
-{
-    juce::MemoryOutputStream collected (out, false);
-    char buffer[8192];
-
-    for (;;)
-    {
-        const auto count = in.read (buffer, (int)sizeof (buffer));
-
-        if (count <= 0)
-            break;
-
-        if ((int)collected.getDataSize() + count > limit)
-            return false;
-
-        collected.write (buffer, (size_t)count);
-    }
-
-    collected.flush();
-
-    // A read that gives nothing also ends a connection that failed or stalled part way: a body cut short is
-    // no body, however much of it looks whole.
-    if (auto* web = dynamic_cast<juce::WebInputStream*> (&in))
-    {
-        const auto announced = web->getTotalLength();
-
-        if (web->isError() || (announced >= 0 && announced != (juce::int64)out.getSize()))
-            return false;
-    }
-
-    return true;
-}
-
-juce::CriticalSection& runnersLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
 } // namespace
-
-//==============================================================================================================
-/** The thread a request runs on. It is never killed: when the user closes the progress window it is only
-    asked to stop, finishes on its own, and nobody reads its result. A killed request could leave the
-    device's busy count raised or a lock held, and the pedal's keepalive would then stop for good.
-*/
-class KivForumManager::RequestRunner : public juce::Thread
-{
-public:
-    using Request = std::function<juce::String (juce::Thread*)>;
-
-    explicit RequestRunner (Request requestToRun)
-        : juce::Thread ("Forum request")
-        , request (std::move (requestToRun))
-    {
-    }
-
-    ~RequestRunner() override { waitForThreadToExit (-1); }
-
-    void run() override
-    {
-        auto text = request (this);
-        const juce::ScopedLock sl (lock);
-        result = text;
-        finished = true;
-    }
-
-    bool hasFinished() const
-    {
-        const juce::ScopedLock sl (lock);
-        return finished;
-    }
-
-    juce::String getResult() const
-    {
-        const juce::ScopedLock sl (lock);
-        return result;
-    }
-
-    /** Starts a runner kept by the list of live runners; finished ones are released on the way. */
-    static RequestRunner* start (Request request)
-    {
-        const juce::ScopedLock sl (runnersLock());
-        releaseFinished();
-        auto& list = getRunners();
-        list.push_back (std::make_unique<RequestRunner> (std::move (request)));
-        list.back()->startThread();
-        return list.back().get();
-    }
-
-    /** Waits for every runner; each ends within its connection time-outs, having been asked to stop. */
-    static void waitForAll()
-    {
-        std::vector<std::unique_ptr<RequestRunner>> all;
-        {
-            const juce::ScopedLock sl (runnersLock());
-            all.swap (getRunners());
-        }
-
-        for (auto& runner : all)
-            runner->signalThreadShouldExit();
-
-        all.clear();
-    }
-
-private:
-    static std::vector<std::unique_ptr<RequestRunner>>& getRunners()
-    {
-        static std::vector<std::unique_ptr<RequestRunner>> runners;
-        return runners;
-    }
-
-    static void releaseFinished()
-    {
-        auto& list = getRunners();
-        list.erase (std::remove_if (list.begin(), list.end(),
-                                    [] (const std::unique_ptr<RequestRunner>& runner)
-                                    { return ! runner->isThreadRunning(); }),
-                    list.end());
-    }
-
-    Request request;
-    mutable juce::CriticalSection lock;
-    juce::String result;
-    bool finished = false;
-};
 
 //==============================================================================================================
 class KivForumManager::WebTransaction : public juce::ThreadWithProgressWindow
 {
 public:
-    WebTransaction (const juce::String& title, KivForumManager& owner)
+    WebTransaction (const juce::String& title, KivForumManager&)
         : juce::ThreadWithProgressWindow (title, true, false, 10000, {}, nullptr)
-        , manager (&owner)
     {
     }
 
@@ -269,7 +149,7 @@ public:
         if (request == nullptr)
             return;
 
-        auto* runner = RequestRunner::start (request);
+        auto* runner = KivForumRequestRunner::start (request);
 
         while (! runner->hasFinished())
         {
@@ -299,12 +179,47 @@ public:
     }
 
 protected:
-    juce::WeakReference<KivForumManager> manager;
-    RequestRunner::Request request;
+    KivForumRequestRunner::Request request;
     juce::String result;
     bool userPressedCancel = false;
     bool running = false;
     juce::CriticalSection lock;
+};
+
+//==============================================================================================================
+/** What a request's thread holds of its manager: the manager while it lives, nothing once it has gone. Each use
+    is short and never waits on the network, so the manager's end waits for one of them at most.
+*/
+class KivForumManager::WorkerGate
+{
+public:
+    explicit WorkerGate (KivForumManager& manager)
+        : owner (&manager)
+    {
+    }
+
+    /** Runs the function on the manager; false, without running it, once the manager has gone. */
+    template<typename Function>
+    bool with (Function&& function)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (owner == nullptr)
+            return false;
+
+        function (*owner);
+        return true;
+    }
+
+    void close()
+    {
+        const juce::ScopedLock sl (lock);
+        owner = nullptr;
+    }
+
+private:
+    juce::CriticalSection lock;
+    KivForumManager* owner;
 };
 
 //==============================================================================================================
@@ -316,6 +231,7 @@ struct KivForumManager::SessionValues
 
 KivForumManager::KivForumManager (KivDeviceManager* manager)
     : deviceManager (manager)
+    , gate (std::make_shared<WorkerGate> (*this))
 {
     jassert (deviceManager != nullptr);
 
@@ -333,7 +249,9 @@ KivForumManager::~KivForumManager()
     if (deviceManager != nullptr)
         deviceManager->removeListener (this);
 
-    RequestRunner::waitForAll();
+    // The requests still running hold the gate, not the manager: from here on they find nothing to change.
+    gate->close();
+    KivForumRequestRunner::stopAll (stopWaitMs);
     masterReference.clear();
 }
 
@@ -486,7 +404,15 @@ void KivForumManager::commitSession (const SessionValues& values, bool withPassw
 juce::String KivForumManager::authenticate (juce::Thread* thread, const juce::String& user, const juce::String& pass,
                                             const juce::String& refresh)
 {
-    const auto busy = holdDeviceBusy();
+    return authenticate (gate, thread, user, pass, refresh);
+}
+
+juce::String KivForumManager::authenticate (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
+                                            const juce::String& user, const juce::String& pass,
+                                            const juce::String& refresh)
+{
+    std::shared_ptr<void> busy;
+    gate->with ([&] (KivForumManager& forum) { busy = forum.holdDeviceBusy(); });
     SessionValues values;
     bool signedInByPassword = true;
 
@@ -539,7 +465,7 @@ juce::String KivForumManager::authenticate (juce::Thread* thread, const juce::St
 
     juce::String infoUserId;
 
-    if (parseUserInfo (userObject, infoUserId, values.userName, values.avatar).isNotEmpty())
+    if (parseUserInfo (userObject, infoUserId, values.userName, values.avatar, thread).isNotEmpty())
         return getUnexpectedResponseText();
 
     // A request the user withdrew while the picture downloaded leaves the session as it was.
@@ -547,7 +473,7 @@ juce::String KivForumManager::authenticate (juce::Thread* thread, const juce::St
         return {};
 
     values.userId = infoUserId;
-    commitSession (values, signedInByPassword);
+    gate->with ([&] (KivForumManager& forum) { forum.commitSession (values, signedInByPassword); });
     return {};
 }
 
@@ -579,7 +505,7 @@ juce::String KivForumManager::parseAuthReply (juce::DynamicObject* reply, juce::
 }
 
 juce::String KivForumManager::parseUserInfo (juce::DynamicObject* user, juce::String& outUserId,
-                                             juce::String& outUserName, juce::Image& outAvatar)
+                                             juce::String& outUserName, juce::Image& outAvatar, juce::Thread* thread)
 {
     outUserId = textOf (user, "user_id");
     outUserName = textOf (user, "username");
@@ -598,18 +524,18 @@ juce::String KivForumManager::parseUserInfo (juce::DynamicObject* user, juce::St
     if (! cmn::UrlOpener::isWebAddress (url))
         return {};
 
-    auto reply = openWeb (url, false, true);
+    auto reply = openWeb (url, false, true, thread, maxAvatarBytes);
 
     if (! reply.opened())
         return getOfflineMessage();
 
-    const auto type = reply.headers.getValue ("Content-Type", {});
+    const auto type = reply.stream->getResponseHeaders().getValue ("Content-Type", {});
 
     if (type.containsIgnoreCase ("image/"))
     {
         juce::MemoryBlock bytes;
 
-        if (readAtMost (*reply.stream, maxAvatarBytes, bytes) && bytes.getSize() > 0)
+        if (reply.stream->readBody (bytes) == cmn::BoundedWebRead::Outcome::complete && bytes.getSize() > 0)
         {
             juce::MemoryInputStream in (bytes, false);
             outAvatar = juce::ImageFileFormat::loadFrom (in);
@@ -702,19 +628,36 @@ juce::String KivForumManager::checkAttachmentExtension (const juce::String& file
 juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
                                                    KivAttachmentList& attachments)
 {
-    const auto busy = holdDeviceBusy();
-    const auto signIn = authenticate (thread, getUserName(), getPassword(), getRefreshToken());
+    return downloadThreadPatch (gate, thread, threadId, title, attachments);
+}
+
+juce::String KivForumManager::downloadThreadPatch (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
+                                                   int threadId, juce::String& title, KivAttachmentList& attachments)
+{
+    std::shared_ptr<void> busy;
+    juce::String user, pass, refresh, token;
+
+    if (! gate->with (
+            [&] (KivForumManager& forum)
+            {
+                busy = forum.holdDeviceBusy();
+                user = forum.getUserName();
+                pass = forum.getPassword();
+                refresh = forum.getRefreshToken();
+            }))
+        return getCancelledText();
+
+    const auto signIn = authenticate (gate, thread, user, pass, refresh);
 
     if (signIn.isNotEmpty())
         return signIn;
 
-    if (shouldExit (thread))
+    if (shouldExit (thread) || ! gate->with ([&] (KivForumManager& forum) { token = forum.getAccessToken(); }))
         return getCancelledText();
 
-    const auto reply = postApi (apiRequest ("thread_info")
-                                    .withParameter ("token", getAccessToken())
-                                    .withParameter ("id", juce::String (threadId)),
-                                thread, getOfflineMessage(), getCancelledText());
+    const auto reply = postApi (
+        apiRequest ("thread_info").withParameter ("token", token).withParameter ("id", juce::String (threadId)), thread,
+        getOfflineMessage(), getCancelledText());
 
     if (reply.failed)
         return reply.text;
@@ -737,48 +680,77 @@ juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int thr
 
     auto& first = *found.front();
     juce::StringArray codes;
-    {
-        const juce::ScopedLock sl (sessionLock);
 
-        if (auto* device = requestDevice.get())
-            codes = device->getCompatibleModelCodes();
-    }
+    if (! gate->with (
+            [&] (KivForumManager& forum)
+            {
+                const juce::ScopedLock sl (forum.sessionLock);
+
+                if (auto* device = forum.requestDevice.get())
+                    codes = device->getCompatibleModelCodes();
+            }))
+        return getCancelledText();
 
     if (const auto refused = checkAttachmentExtension (first.fileName, codes); refused.isNotEmpty())
         return refused;
 
-    auto data = openWeb (apiRequest ("attachment_data")
-                             .withParameter ("token", getAccessToken())
-                             .withParameter ("id", juce::String (first.id)),
-                         true, false);
-
-    if (! data.opened())
-        return getOfflineMessage();
+    // Read no further than the largest patch or backup file the program takes, wherever a redirect leads.
+    auto data = openWeb (
+        apiRequest ("attachment_data").withParameter ("token", token).withParameter ("id", juce::String (first.id)),
+        true, false, thread, KivFileManager::maxFileBytes);
 
     if (shouldExit (thread))
         return getCancelledText();
 
-    if (data.status != 200)
+    if (! data.opened())
+        return getOfflineMessage();
+
+    if (data.stream->getStatusCode() != 200)
         return getUnexpectedResponseText();
 
-    data.stream->readIntoMemoryBlock (first.data);
+    const auto outcome = data.stream->readBody (first.data);
+
+    if (outcome == cmn::BoundedWebRead::Outcome::cancelled || shouldExit (thread))
+        return getCancelledText();
+
+    if (outcome != cmn::BoundedWebRead::Outcome::complete)
+        return failedReadText (outcome, "The attachment is larger than any patch file");
+
     return {};
 }
 
 juce::String KivForumManager::sharePatch (juce::Thread* thread, const KivUploadPatchData& data)
 {
-    const auto busy = holdDeviceBusy();
-    const auto signIn = authenticate (thread, getUserName(), getPassword(), getRefreshToken());
+    return sharePatch (gate, thread, data);
+}
+
+juce::String KivForumManager::sharePatch (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
+                                          const KivUploadPatchData& data)
+{
+    std::shared_ptr<void> busy;
+    juce::String user, pass, refresh, token;
+
+    if (! gate->with (
+            [&] (KivForumManager& forum)
+            {
+                busy = forum.holdDeviceBusy();
+                user = forum.getUserName();
+                pass = forum.getPassword();
+                refresh = forum.getRefreshToken();
+            }))
+        return {};
+
+    const auto signIn = authenticate (gate, thread, user, pass, refresh);
 
     if (signIn.isNotEmpty())
         return signIn;
 
     // A share the user withdrew while signing in is never sent.
-    if (shouldExit (thread))
+    if (shouldExit (thread) || ! gate->with ([&] (KivForumManager& forum) { token = forum.getAccessToken(); }))
         return {};
 
     auto url = apiRequest ("share_patch")
-                   .withParameter ("token", getAccessToken())
+                   .withParameter ("token", token)
                    .withParameter ("share_id", data.shareId)
                    .withParameter ("firmware", data.firmware)
                    .withParameter ("cell_name", data.cellName);
@@ -952,11 +924,8 @@ juce::String KivForumManager::userAuthentication (const juce::String& user, cons
                           const juce::String& refresh)
             : WebTransaction ("Authentication...", owner)
         {
-            request = [weak = manager, user, pass, refresh] (juce::Thread* thread)
-            {
-                auto* forum = weak.get();
-                return forum != nullptr ? forum->authenticate (thread, user, pass, refresh) : juce::String();
-            };
+            request = [gate = owner.gate, user, pass, refresh] (juce::Thread* thread)
+            { return authenticate (gate, thread, user, pass, refresh); };
         }
     };
 
@@ -975,11 +944,7 @@ juce::String KivForumManager::uploadPatch (const KivUploadPatchData& data)
         {
             auto copy = std::make_shared<KivUploadPatchData>();
             *copy = patch;
-            request = [weak = manager, copy] (juce::Thread* thread)
-            {
-                auto* forum = weak.get();
-                return forum != nullptr ? forum->sharePatch (thread, *copy) : juce::String();
-            };
+            request = [gate = owner.gate, copy] (juce::Thread* thread) { return sharePatch (gate, thread, *copy); };
         }
     };
 

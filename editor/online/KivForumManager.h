@@ -59,7 +59,9 @@ public:
     /** Starts signed out with the stored session loaded, and listens to the manager. */
     explicit KivForumManager (KivDeviceManager* deviceManager);
 
-    /** Waits for any request thread still running (they are never killed) before the fields go. */
+    /** Asks any request thread still running to stop and waits a moment (they are never killed); those that go
+        on past it find the manager gone and change nothing.
+    */
     ~KivForumManager() override;
 
     /** Registers this class as the device manager's maker of its forum manager. */
@@ -101,9 +103,19 @@ public:
     juce::String authenticate (juce::Thread* thread, const juce::String& user, const juce::String& pass,
                                const juce::String& refresh);
 
-    /** Fetches a thread and the bytes of its first attachment, which must be a patch file of the device. */
+    /** What a worker thread keeps of the manager: the manager while it lives, nothing once it has gone. */
+    class WorkerGate;
+    std::shared_ptr<WorkerGate> getWorkerGate() const { return gate; }
+
+    /** Fetches a thread and the bytes of its first attachment, which must be a patch file of the device; an
+        attachment larger than any patch file is refused before it is read whole.
+    */
     juce::String downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
                                       KivAttachmentList& attachments);
+
+    /** The same through a gate, for a thread that may outlive the manager: it then answers the cancelled text. */
+    static juce::String downloadThreadPatch (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
+                                             int threadId, juce::String& title, KivAttachmentList& attachments);
 
     /** Empty when the attachment's name ends in one of the model codes (any case), else the error text the
         download answers; checked before any of the attachment's bytes are fetched.
@@ -126,7 +138,7 @@ public:
     static juce::String parseAuthReply (juce::DynamicObject* reply, juce::String& userId, juce::String& accessToken,
                                         juce::String& refreshToken, juce::String& scope);
     static juce::String parseUserInfo (juce::DynamicObject* user, juce::String& userId, juce::String& userName,
-                                       juce::Image& avatar);
+                                       juce::Image& avatar, juce::Thread* thread = nullptr);
     static juce::String parseErrorReply (juce::DynamicObject* reply);
     static juce::String parseThreadReply (juce::DynamicObject* reply, juce::String& title, juce::String& permalink,
                                           KivAttachmentList& attachments);
@@ -226,15 +238,27 @@ public:
     /** The most an avatar download reads. */
     static constexpr int maxAvatarBytes = 2 * 1024 * 1024;
 
+    /** The most an API reply reads: every reply of the forum is a few kilobytes. */
+    static constexpr int maxApiReplyBytes = 4 * 1024 * 1024;
+
+    /** How long one request may take in all, from its connection to the last byte of its reply. */
+    static constexpr int requestTimeLimitMs = 60000;
+
+    /** How long the manager's end waits for requests still running. */
+    static constexpr int stopWaitMs = 50;
+
 private:
     class WebTransaction;
-    class RequestRunner;
 
     struct SessionValues;
     /** What requestSession does once the check answered: the offline outcome, the waiting form made usable,
         or the silent sign-in.
     */
     void continueSession (int action, const juce::String& offlineText, bool viaForm);
+    static juce::String authenticate (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
+                                      const juce::String& user, const juce::String& pass, const juce::String& refresh);
+    static juce::String sharePatch (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
+                                    const KivUploadPatchData& data);
     void showForm (std::unique_ptr<KivBaseForumForm> form, const juce::String& title);
     void commitSession (const SessionValues& values, bool withPassword);
 
@@ -243,6 +267,7 @@ private:
     void rememberCurrentDevice();
 
     KivDeviceManager* deviceManager;
+    std::shared_ptr<WorkerGate> gate;
     mutable juce::CriticalSection sessionLock;
     juce::String userName;
     juce::String password;

@@ -28,7 +28,8 @@ constexpr int patchIconResource = 116;
 constexpr int expandIconResource = 23;
 constexpr int collapseIconResource = 22;
 constexpr int panelSlideMilliseconds = 300;
-constexpr int downloadStopWaitMilliseconds = 500;
+// The most the message thread waits for a download to stop; one that goes on is retired and ends alone.
+constexpr int downloadStopWaitMilliseconds = 50;
 
 KivOnlineBrowser::EventSeam eventSeam;
 
@@ -84,31 +85,103 @@ std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData
 } // namespace
 
 //==============================================================================================================
+/** The download of one thread's patch. It keeps nothing of the browser but a weak reference made on the message
+    thread, and of the forum manager only its gate, so it may outlive both: a browser that goes asks it to stop,
+    waits a moment, and retires it if it is still going; it then ends alone and its result is dropped.
+*/
 class KivOnlineBrowser::DownloadPatchThread : public juce::Thread
 {
 public:
-    DownloadPatchThread (KivOnlineBrowser& browser, int id)
+    DownloadPatchThread (KivOnlineBrowser& browser, int id, int serialNumber)
         : juce::Thread ("Download patch thread")
-        , owner (browser)
-        , forumManager (browser.forumManager)
+        , owner (&browser)
+        , forum (browser.forumManager.getWorkerGate())
         , device (browser.sharedDevice)
         , threadId (id)
+        , serial (serialNumber)
     {
     }
 
     ~DownloadPatchThread() override { stopThread (-1); }
 
-    void run() override { owner.downloadPatchFromForumProc (*this); }
+    void run() override;
 
-    KivOnlineBrowser& owner;
-    KivForumManager& forumManager;
+    /** Asks it to stop and waits up to the time given; a thread still going is kept until it has ended. */
+    static void retire (std::unique_ptr<DownloadPatchThread> thread, int waitMs);
+
+private:
+    const juce::WeakReference<KivOnlineBrowser> owner;
+    const std::shared_ptr<KivForumManager::WorkerGate> forum;
     const std::weak_ptr<KivDevice> device;
     const int threadId;
-
-    // Written by this thread only; read on the message thread once its result has arrived.
-    juce::String title;
-    std::vector<std::shared_ptr<KivPresetInfo>> patches;
+    const int serial;
 };
+
+void KivOnlineBrowser::DownloadPatchThread::retire (std::unique_ptr<DownloadPatchThread> thread, int waitMs)
+{
+    static juce::CriticalSection lock;
+    static std::vector<std::unique_ptr<DownloadPatchThread>> retired;
+    const juce::ScopedLock sl (lock);
+
+    retired.erase (
+        std::remove_if (retired.begin(), retired.end(), [] (const auto& t) { return ! t->isThreadRunning(); }),
+        retired.end());
+
+    if (thread == nullptr)
+        return;
+
+    thread->signalThreadShouldExit();
+
+    if (! thread->waitForThreadToExit (waitMs))
+        retired.push_back (std::move (thread));
+}
+
+void KivOnlineBrowser::DownloadPatchThread::run()
+{
+    if (device.expired())
+        return;
+
+    juce::String title;
+    KivAttachmentList attachments;
+    const auto error = KivForumManager::downloadThreadPatch (forum, this, threadId, title, attachments);
+
+    if (threadShouldExit())
+        return;
+
+    // The result travels in the message, so nothing of this thread is read once it has gone.
+    auto post = [browser = owner, id = serial] (const juce::Result& result, const juce::String& name,
+                                                const std::vector<std::shared_ptr<KivPresetInfo>>& patches)
+    {
+        juce::MessageManager::callAsync (
+            [browser, id, result, name, patches]
+            {
+                if (auto* b = browser.get())
+                    b->downloadFinished (id, result, name, patches);
+            });
+    };
+
+    if (error.isNotEmpty() || attachments.empty() || attachments.front() == nullptr)
+    {
+        post (error.isNotEmpty() ? juce::Result::fail (error) : juce::Result::ok(), {}, {});
+        return;
+    }
+
+    const auto reader = device.lock();
+    auto* files = reader != nullptr ? reader->getFileManager() : nullptr;
+
+    if (files == nullptr)
+        return;
+
+    const auto& attachment = *attachments.front();
+    juce::MemoryInputStream stream (attachment.data, false);
+    KivFileManager::PresetList read;
+    const auto result = files->readPresetsFromStream (&stream, read, true, attachment.fileName);
+
+    if (result.wasOk())
+        post (result, title, { read.begin(), read.end() });
+    else
+        post (result, {}, {});
+}
 
 //==============================================================================================================
 class KivOnlineBrowser::RedirectWebBrowserComponent : public juce::WebBrowserComponent
@@ -363,15 +436,8 @@ KivOnlineBrowser::~KivOnlineBrowser()
     animator.cancelAllAnimations (false);
     masterReference.clear();
 
-    // Never killed: a download ends when the forum's request returns (each has its time-out).
-    if (downloadThread != nullptr)
-        downloadThread->signalThreadShouldExit();
-
-    for (auto& late : lateDownloads)
-        late->signalThreadShouldExit();
-
-    downloadThread.reset();
-    lateDownloads.clear();
+    // Never killed, and never waited for long: a download that goes on ends alone (its reads stop when asked).
+    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
 
     waitCursor.reset();
 
@@ -627,96 +693,27 @@ void KivOnlineBrowser::animatePanel (bool)
 //==============================================================================================================
 void KivOnlineBrowser::startDownload()
 {
-    lateDownloads.erase (std::remove_if (lateDownloads.begin(), lateDownloads.end(),
-                                         [] (const auto& late) { return ! late->isThreadRunning(); }),
-                         lateDownloads.end());
-
-    downloadThread = std::make_unique<DownloadPatchThread> (*this, threadId);
+    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
+    downloadThread = std::make_unique<DownloadPatchThread> (*this, threadId, ++downloadSerial);
     downloadThread->startThread();
 }
 
 void KivOnlineBrowser::stopDownload()
 {
-    if (downloadThread == nullptr)
-        return;
-
     // A result already on its way belongs to the state being left: retiring the thread drops it.
-    if (downloadThread->isThreadRunning())
-    {
-        downloadThread->signalThreadShouldExit();
-
-        if (! downloadThread->waitForThreadToExit (downloadStopWaitMilliseconds))
-        {
-            lateDownloads.push_back (std::move (downloadThread));
-            return;
-        }
-    }
-
-    downloadThread.reset();
+    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
 }
 
-void KivOnlineBrowser::downloadPatchFromForumProc (DownloadPatchThread& thread)
-{
-    thread.patches.clear();
-
-    if (thread.device.expired())
-        return;
-
-    juce::String title;
-    KivAttachmentList attachments;
-    const auto error = thread.forumManager.downloadThreadPatch (&thread, thread.threadId, title, attachments);
-
-    if (thread.threadShouldExit())
-        return;
-
-    juce::WeakReference<KivOnlineBrowser> browser (&thread.owner);
-    auto post = [browser, &thread] (const juce::Result& result)
-    {
-        auto* sender = &thread;
-        juce::MessageManager::callAsync (
-            [browser, sender, result]
-            {
-                if (auto* b = browser.get())
-                    b->downloadFinished (sender, result);
-            });
-    };
-
-    if (error.isNotEmpty() || attachments.empty() || attachments.front() == nullptr)
-    {
-        post (error.isNotEmpty() ? juce::Result::fail (error) : juce::Result::ok());
-        return;
-    }
-
-    const auto reader = thread.device.lock();
-    auto* files = reader != nullptr ? reader->getFileManager() : nullptr;
-
-    if (files == nullptr)
-        return;
-
-    const auto& attachment = *attachments.front();
-    juce::MemoryInputStream stream (attachment.data, false);
-    KivFileManager::PresetList read;
-    const auto result = files->readPresetsFromStream (&stream, read, true, attachment.fileName);
-
-    if (result.wasOk())
-    {
-        thread.patches.assign (read.begin(), read.end());
-        thread.title = title;
-    }
-
-    post (result);
-}
-
-void KivOnlineBrowser::downloadFinished (DownloadPatchThread* thread, const juce::Result& result)
+void KivOnlineBrowser::downloadFinished (int serial, const juce::Result& result, const juce::String& title,
+                                         const std::vector<std::shared_ptr<KivPresetInfo>>& patches)
 {
     // A retired download's result belongs to a page that is no longer shown.
-    if (thread == nullptr || thread != downloadThread.get())
+    if (downloadThread == nullptr || serial != downloadSerial)
         return;
 
-    downloadThread->waitForThreadToExit (-1);
-    downloadedPatches = downloadThread->patches;
-    threadTitle = downloadThread->title;
-    downloadThread.reset();
+    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
+    downloadedPatches = patches;
+    threadTitle = title;
 
     setPanelState (result.wasOk() && ! downloadedPatches.empty() ? offeredState : noPatchState);
 }

@@ -151,8 +151,8 @@ private:
     void onInstallButton (juce::Button* button);
     void startDownload();
     void stopDownload();
-    void downloadFinished (DownloadPatchThread* thread, const juce::Result& result);
-    void downloadPatchFromForumProc (DownloadPatchThread& thread);
+    void downloadFinished (int serial, const juce::Result& result, const juce::String& title,
+                           const std::vector<std::shared_ptr<KivPresetInfo>>& patches);
 
     bool pageAboutToLoad (const juce::String& url);
     void pageFinishedLoading (const juce::String& url);
@@ -171,10 +171,10 @@ private:
     std::shared_ptr<KivPresetInfo> offeredPatch;
     std::unique_ptr<PatchPanel> patchPanel;
     juce::ComponentAnimator animator;
+    // Downloads that do not stop in time are never killed (a killed thread can leave the forum manager's locks
+    // held): they are retired, finish on their own, and their results are dropped.
     std::unique_ptr<DownloadPatchThread> downloadThread;
-    // Downloads that did not stop in time: never killed (a killed thread can leave the forum manager's locks
-    // held), they finish on their own and their results are dropped.
-    std::vector<std::unique_ptr<DownloadPatchThread>> lateDownloads;
+    int downloadSerial = 0;
     juce::String shareId;
     int threadId = -1;
     bool cellSaved = false;

@@ -13,6 +13,8 @@
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/patch_editor/RealPointer.h"
 #include "tests/support/DemoSignIn.h"
+#include "tests/support/HostileHttpServer.h"
+#include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/XDisplayDriver.h"
@@ -529,9 +531,10 @@ TEST_F (OnlineBrowser, ADownloadThatOutlivesItsPageFinishesOnItsOwnAndItsResultI
     ASSERT_TRUE (loadWithCaptions (standIn.getForumUrl(),
                                    { "Loading...", "No compatible patches were found on the current page" }));
 
-    // The request was answered, not cut off; the download then stopped, and nothing of it is offered.
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return countOf ("auth_refresh") > signInsBefore; }, 20000));
-    test::pumpMessages (2000);
+    // The download stopped when asked, its sign-in cut off rather than waited for, and nothing of it is offered,
+    // even once the forum's late answer would have come.
+    test::pumpMessages (3500);
+    EXPECT_LE (countOf ("auth_refresh"), signInsBefore + 1);
     EXPECT_FALSE (standIn.getActions().contains ("thread_info"));
     EXPECT_EQ (shown->getCaption(), "No compatible patches were found on the current page");
     EXPECT_FALSE (shown->hasOfferedPatch());
@@ -540,6 +543,57 @@ TEST_F (OnlineBrowser, ADownloadThatOutlivesItsPageFinishesOnItsOwnAndItsResultI
     // The next thread is offered as usual.
     standIn.clearScriptedReplies();
     EXPECT_TRUE (offerThePatch());
+}
+
+TEST_F (OnlineBrowser, LeavingWhileADownloadWaitsOnTheForumHoldsTheMessageThreadBriefly)
+{
+    // The attachment's address leads to a server that answers late, trickles, says nothing or never ends.
+    test::HostileHttpServer::Answer answer;
+    test::HostileHttpServer hostile ([&answer] (const test::HostileHttpServer::Request&) { return answer; });
+    const juce::String bytes ("patch bytes");
+
+    struct Case
+    {
+        const char* what;
+        test::HostileHttpServer::Answer answer;
+    };
+
+    for (const auto& c : { Case{ "slow", test::HostileHttpServer::slow (bytes, 5000) },
+                           Case{ "trickle", test::HostileHttpServer::trickle (bytes.paddedRight (' ', 20000), 400) },
+                           Case{ "silent", test::HostileHttpServer::silence() },
+                           Case{ "huge", test::HostileHttpServer::huge (256 * 1024 * 1024, false) } })
+    {
+        SCOPED_TRACE (c.what);
+        answer = c.answer;
+        standIn.setActionReply ("attachment_data", test::ForumStandIn::redirectReply (hostile.getUrl ("/a.v3ip")));
+
+        // Signed in once; later visits sign in silently.
+        if (juce::String (c.what) == "slow")
+            ASSERT_NE (goOnline(), nullptr);
+        else
+            ASSERT_TRUE (perform (10001) &&
+                         test::pumpMessagesUntil (
+                             [this] { return browser() != nullptr && ! browser()->hasWaitCursor(); }, 30000));
+
+        const auto asked = hostile.getNumRequests();
+        browser()->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return hostile.getNumRequests() > asked; }, 20000));
+        test::pumpMessages (300);
+
+        // "Return to Editor" while the download waits on the attachment.
+        test::MessageThreadHoldMeter meter;
+        test::pumpMessages (100);
+        meter.reset();
+        browser()->getToolbar().getReturnButton()->triggerClick();
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([this] { return client->isEditorModeShown() && browser() == nullptr; }, 20000));
+        test::pumpMessages (200);
+        const auto held = meter.getLongestHoldMs();
+        std::cout << "[ figure ] leaving the browser during a download, " << c.what << ": " << juce::roundToInt (held)
+                  << " ms held" << std::endl;
+        EXPECT_LT (held, 1000.0);
+        standIn.clearScriptedReplies();
+    }
 }
 
 TEST_F (OnlineBrowser, SoundCheckPutsThePatchIntoTheSavedCellAndTakesItBack)

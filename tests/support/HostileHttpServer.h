@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace test
+{
+
+/** A web server on 127.0.0.1 that misbehaves as a hostile or broken forum would: it answers late, trickles its
+    body a few bytes at a time, reads the request and then says nothing, or sends far more than any reply holds.
+    Every connection has a thread of its own, so a silent one holds back nothing else. It stops within a few
+    tens of milliseconds when destroyed, whatever it was sending.
+*/
+class HostileHttpServer : private juce::Thread
+{
+public:
+    struct Request
+    {
+        juce::String method, path, body;
+
+        /** A form or query parameter's decoded value, or empty. */
+        juce::String getParam (const juce::String& name) const;
+    };
+
+    struct Answer
+    {
+        int status = 200;
+        juce::String contentType = "application/json";
+        juce::String extraHeaders; // whole lines, each ending in "\r\n"
+        juce::MemoryBlock body;
+        int delayMs = 0;             // before anything is sent
+        bool silent = false;         // reads the request and never answers
+        int bytesPerSecond = 0;      // the body's pace; 0 sends it at once
+        juce::int64 fillerBytes = 0; // zero bytes sent after the body, as fast as the client takes them
+        bool announceLength = true;  // a Content-Length for body and filler; else the close ends the body
+    };
+
+    using Script = std::function<Answer (const Request&)>;
+
+    explicit HostileHttpServer (Script script);
+    ~HostileHttpServer() override;
+
+    /** "http://127.0.0.1:<port><path>" */
+    juce::String getUrl (const juce::String& path) const;
+    bool isListening() const { return port > 0; }
+
+    /** Body bytes sent so far, filler included, over every connection. */
+    juce::int64 getBodyBytesSent() const { return bodyBytesSent.load(); }
+    int getNumRequests() const { return requests.load(); }
+
+    static Answer json (const juce::String& text);
+    static Answer slow (const juce::String& text, int delayMs);
+    static Answer trickle (const juce::String& text, int bytesPerSecond);
+    static Answer silence();
+    static Answer huge (juce::int64 bytes, bool announced);
+    static Answer redirect (const juce::String& location);
+
+private:
+    void run() override;
+    void serve (std::shared_ptr<juce::StreamingSocket> connection);
+    bool send (juce::StreamingSocket& connection, const void* data, size_t size);
+    bool pause (int milliseconds);
+
+    Script script;
+    juce::StreamingSocket listener;
+    int port = 0;
+    std::atomic<bool> stopping{ false };
+    std::atomic<juce::int64> bodyBytesSent{ 0 };
+    std::atomic<int> requests{ 0 };
+    juce::CriticalSection lock;
+    std::vector<std::thread> workers;
+    std::vector<std::shared_ptr<juce::StreamingSocket>> connections;
+};
+
+} // namespace test
