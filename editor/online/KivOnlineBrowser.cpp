@@ -82,6 +82,7 @@ public:
     DownloadPatchThread (KivOnlineBrowser& browser, int id)
         : juce::Thread ("Download patch thread")
         , owner (browser)
+        , ownerReference (&browser)
         , forumManager (browser.forumManager)
         , device (browser.sharedDevice)
         , threadId (id)
@@ -93,6 +94,9 @@ public:
     void run() override { owner.downloadPatchFromForumProc (*this); }
 
     KivOnlineBrowser& owner;
+    // Made here, on the message thread: the framework sets a weak reference's shared part up, unlocked, when the
+    // first one is made, which two downloads ending together on their own threads could both do.
+    const juce::WeakReference<KivOnlineBrowser> ownerReference;
     KivForumManager& forumManager;
     const std::weak_ptr<KivDevice> device;
     const int threadId;
@@ -660,8 +664,7 @@ void KivOnlineBrowser::downloadPatchFromForumProc (DownloadPatchThread& thread)
     if (thread.threadShouldExit())
         return;
 
-    juce::WeakReference<KivOnlineBrowser> browser (&thread.owner);
-    auto post = [browser, &thread] (const juce::Result& result)
+    auto post = [browser = thread.ownerReference, &thread] (const juce::Result& result)
     {
         auto* sender = &thread;
         juce::MessageManager::callAsync (

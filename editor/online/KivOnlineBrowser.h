@@ -105,6 +105,8 @@ public:
     juce::Button& getSoundCheckButton();
     juce::Button& getInstallButton();
     bool hasWaitCursor() const { return waitCursor != nullptr; }
+    /** How many weak references to the browser exist: its downloads hold one each. */
+    int getNumWeakReferences() const { return masterReference.getNumActiveWeakReferences(); }
 
     // Component -------------------------------------------------------------------------------------------------
 

@@ -443,6 +443,25 @@ TEST_F (OnlineBrowser, ADownloadThatOutlivesItsPageFinishesOnItsOwnAndItsResultI
     EXPECT_TRUE (offerThePatch());
 }
 
+TEST_F (OnlineBrowser, EveryDownloadHoldsItsWeakReferenceToTheBrowserFromItsStartOnTheMessageThread)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    auto* shown = browser();
+    EXPECT_EQ (shown->getNumWeakReferences(), 0);
+
+    // The framework sets a weak reference's shared part up the first time one is made, with no lock: two
+    // downloads ending together on their threads could both set it up, and one would keep a part the browser
+    // never clears. Made as the download starts, on the message thread, it is there while the thread still
+    // waits for the forum (here its sign-in, held back).
+    standIn.setActionDelay ("auth_refresh", 2000);
+    shown->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
+    ASSERT_TRUE (test::pumpMessagesUntil ([shown] { return shown->getCaption() == "Checking for a patch..."; }, 30000));
+    EXPECT_EQ (shown->getNumWeakReferences(), 1);
+
+    standIn.clearScriptedReplies();
+    EXPECT_TRUE (waitForCaption ("Patch:  Edge of breakup"));
+}
+
 TEST_F (OnlineBrowser, SoundCheckPutsThePatchIntoTheSavedCellAndTakesItBack)
 {
     ASSERT_NE (goOnline(), nullptr);
