@@ -450,11 +450,7 @@ juce::String KivForumManager::getCancelledText()
 std::shared_ptr<void> KivForumManager::holdDeviceBusy() const
 {
     const juce::ScopedLock sl (sessionLock);
-
-    if (auto* device = requestDevice.get())
-        return device->holdBusyState();
-
-    return {};
+    return KivDevice::holdBusyState (requestBusyState);
 }
 
 void KivForumManager::rememberCurrentDevice()
@@ -465,7 +461,8 @@ void KivForumManager::rememberCurrentDevice()
         device = deviceManager->getCurrentDevice().get();
 
     const juce::ScopedLock sl (sessionLock);
-    requestDevice = device;
+    requestBusyState = device != nullptr ? device->getBusyState() : nullptr;
+    requestModelCodes = device != nullptr ? device->getCompatibleModelCodes() : juce::StringArray();
 }
 
 void KivForumManager::commitSession (const SessionValues& values, bool withPassword)
@@ -739,9 +736,7 @@ juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int thr
     juce::StringArray codes;
     {
         const juce::ScopedLock sl (sessionLock);
-
-        if (auto* device = requestDevice.get())
-            codes = device->getCompatibleModelCodes();
+        codes = requestModelCodes;
     }
 
     if (const auto refused = checkAttachmentExtension (first.fileName, codes); refused.isNotEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/document/KivDevice.h"
 #include "editor/document/KivDeviceManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -241,7 +242,10 @@ private:
     int pendingCell = -1;
     juce::Component::SafePointer<juce::Component> openForm;
     juce::Array<Listener*> listeners;
-    juce::WeakReference<KivDevice> requestDevice;
+    // Of the device current when the request started, taken on the message thread: a request's own thread never
+    // reaches into a device, which the message thread may destroy meanwhile.
+    std::shared_ptr<KivDevice::BusyState> requestBusyState;
+    juce::StringArray requestModelCodes;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivForumManager)
     JUCE_DECLARE_NON_COPYABLE (KivForumManager)
