@@ -262,15 +262,30 @@ void KivDevice::notifyDeviceManagerAsync (int code)
 
 bool KivDevice::isBusy() const
 {
-    const juce::ScopedLock sl (busyLock);
-    return busyCount > 0;
+    return busyState->count.load() > 0;
 }
 
 void KivDevice::changeBusyCount (int delta)
 {
-    const juce::ScopedLock sl (busyLock);
-    busyCount += delta;
+    busyState->count += delta;
     lastActivityTime = KivClock::getMillisecondCounter();
+}
+
+std::shared_ptr<void> KivDevice::holdBusyState (std::shared_ptr<BusyState> state)
+{
+    if (state == nullptr)
+        return {};
+
+    ++state->count;
+    state->lastActivity = KivClock::getMillisecondCounter();
+    auto* held = state.get();
+
+    return std::shared_ptr<void> (held,
+                                  [state = std::move (state)] (void*)
+                                  {
+                                      --state->count;
+                                      state->lastActivity = KivClock::getMillisecondCounter();
+                                  });
 }
 
 //==============================================================================

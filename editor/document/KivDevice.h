@@ -199,6 +199,23 @@ public:
     */
     virtual std::shared_ptr<void> holdBusyState() { return {}; }
 
+    /** The busy count with the time of the last sign of activity, shared with the holds made of it: a hold may
+        end on any thread, after the device has gone, without reaching into the device.
+    */
+    struct BusyState
+    {
+        std::atomic<int> count{ 0 };
+        std::atomic<juce::uint32> lastActivity{ 0 };
+    };
+
+    /** Taken on the message thread by code whose worker must raise the busy state without the device, which the
+        message thread may destroy meanwhile.
+    */
+    std::shared_ptr<BusyState> getBusyState() const { return busyState; }
+
+    /** Raises the busy state for as long as the returned handle lives, on any thread; empty for no state. */
+    static std::shared_ptr<void> holdBusyState (std::shared_ptr<BusyState> state);
+
     /** The length of every whole patch message of the model (a classic cell: F0 52 00 dd 28 ... F7); 0 for a
         family whose patches have no one length. A reply or a cell of another length holds no patch.
     */
@@ -295,9 +312,8 @@ protected:
     mutable juce::CriticalSection deviceLock;
     std::atomic<bool> restoring{ false };
     std::atomic<juce::uint32> lastSendTime{ 0 };
-    std::atomic<juce::uint32> lastActivityTime{ 0 };
-    int busyCount = 0;
-    mutable juce::CriticalSection busyLock;
+    const std::shared_ptr<BusyState> busyState = std::make_shared<BusyState>();
+    std::atomic<juce::uint32>& lastActivityTime = busyState->lastActivity;
 
     std::atomic<int> currentCell{ -1 };
 

@@ -368,11 +368,7 @@ juce::String KivForumManager::getCancelledText()
 std::shared_ptr<void> KivForumManager::holdDeviceBusy() const
 {
     const juce::ScopedLock sl (sessionLock);
-
-    if (auto* device = requestDevice.get())
-        return device->holdBusyState();
-
-    return {};
+    return KivDevice::holdBusyState (requestBusyState);
 }
 
 void KivForumManager::rememberCurrentDevice()
@@ -383,7 +379,8 @@ void KivForumManager::rememberCurrentDevice()
         device = deviceManager->getCurrentDevice().get();
 
     const juce::ScopedLock sl (sessionLock);
-    requestDevice = device;
+    requestBusyState = device != nullptr ? device->getBusyState() : nullptr;
+    requestModelCodes = device != nullptr ? device->getCompatibleModelCodes() : juce::StringArray();
 }
 
 void KivForumManager::commitSession (const SessionValues& values, bool withPassword)
@@ -685,9 +682,7 @@ juce::String KivForumManager::downloadThreadPatch (const std::shared_ptr<WorkerG
             [&] (KivForumManager& forum)
             {
                 const juce::ScopedLock sl (forum.sessionLock);
-
-                if (auto* device = forum.requestDevice.get())
-                    codes = device->getCompatibleModelCodes();
+                codes = forum.requestModelCodes;
             }))
         return getCancelledText();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/document/KivDevice.h"
 #include "editor/document/KivDeviceManager.h"
 #include "editor/online/KivConnectionCheck.h"
 
@@ -283,8 +284,11 @@ private:
     int pendingCell = -1;
     juce::Component::SafePointer<juce::Component> openForm;
     juce::Array<Listener*> listeners;
-    juce::WeakReference<KivDevice> requestDevice;
     std::unique_ptr<KivConnectionCheck> connectionCheck;
+    // Of the device current when the request started, taken on the message thread: a request's own thread never
+    // reaches into a device, which the message thread may destroy meanwhile.
+    std::shared_ptr<KivDevice::BusyState> requestBusyState;
+    juce::StringArray requestModelCodes;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivForumManager)
     JUCE_DECLARE_NON_COPYABLE (KivForumManager)

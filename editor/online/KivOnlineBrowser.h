@@ -106,6 +106,8 @@ public:
     juce::Button& getSoundCheckButton();
     juce::Button& getInstallButton();
     bool hasWaitCursor() const { return waitCursor != nullptr; }
+    /** How many weak references to the browser exist: its downloads hold one each. */
+    int getNumWeakReferences() const { return masterReference.getNumActiveWeakReferences(); }
 
     /** What a browser reports as it goes: a caption the patch panel takes, or the address of a page that finished
         loading.

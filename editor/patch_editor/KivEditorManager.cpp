@@ -524,7 +524,14 @@ void KivEditorManager::reloadFromDevice()
     int selected = 0;
 
     if (cell != shownCell)
+    {
         leaveOldCellAsThePedalHoldsIt (cell);
+
+        // The pedal went elsewhere before the cell a file was dropped on: that cell's next visit is the
+        // guitarist's own, perhaps much later, and must not bring the file in.
+        if (pendingImportPath.isNotEmpty() && cell != pendingImportCell)
+            dropPendingImport ("the pedal went to another cell first");
+    }
 
     readPatch (cell, number, name, description, effects, selected);
 
@@ -932,6 +939,17 @@ void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetIn
     }
 }
 
+void KivEditorManager::dropPendingImport (const juce::String& reason)
+{
+    const auto name = juce::File::isAbsolutePath (pendingImportPath) ? juce::File (pendingImportPath).getFileName()
+                                                                     : pendingImportPath;
+    pendingImportCell = -1;
+    pendingImportPath.clear();
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showWarningMessage (juce::Result::fail ("\"" + name + "\" was not imported: " + reason + "."));
+}
+
 void KivEditorManager::importFileToCell (const juce::String& path, int cell)
 {
     auto* files = device != nullptr ? device->getFileManager() : nullptr;
@@ -944,7 +962,18 @@ void KivEditorManager::importFileToCell (const juce::String& path, int cell)
     {
         pendingImportPath = path;
         pendingImportCell = cell;
+        const auto serial = ++pendingImportSerial;
         listEditor->setSelectedCell (cell, true);
+
+        // A selection that never arrives leaves the file waiting for no longer than a pedal takes to answer.
+        juce::Component::SafePointer<KivEditorManager> self (this);
+        juce::Timer::callAfterDelay (importSelectionWaitMs,
+                                     [self, serial]
+                                     {
+                                         if (self != nullptr && self->pendingImportSerial == serial &&
+                                             self->pendingImportPath.isNotEmpty())
+                                             self->dropPendingImport ("the pedal did not go to its cell");
+                                     });
         return;
     }
 

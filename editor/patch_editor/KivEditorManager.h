@@ -62,6 +62,10 @@ public:
 
     static constexpr int slideMilliseconds = 300;
     static constexpr int floatingWidthLimit = 720;
+    /** How long a file dropped on another row waits for the pedal to report that row's cell: far longer than a
+        pedal takes to answer on a loaded machine, far shorter than a guitarist takes to come back to the cell.
+    */
+    static constexpr int importSelectionWaitMs = 10000;
 
     /** What the save prompt asks and what its toggle holds; a seam answering it sets autoSave as the user would. */
     struct SaveQuestion
@@ -119,6 +123,10 @@ public:
     */
     bool retargetEditsToCell (int cell);
     void installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch);
+    /** Imports a patch file into the cell: at once into the shown cell; into another once the pedal reports it,
+        which it must do within importSelectionWaitMs and before any other cell, or the file is dropped and the
+        user told.
+    */
     void importFileToCell (const juce::String& path, int cell);
 
     bool isModified() const { return modified; }
@@ -235,6 +243,7 @@ private:
     void takeSavedCopy (int cell, const juce::String& numberText, const juce::String& name,
                         const juce::String& description, const KivEffectInfoSet& effects, int selectedEffect);
     void snapshotCell (int cell);
+    void dropPendingImport (const juce::String& reason);
     bool isValidCell (int cell) const;
     bool canReload() const;
     void fillFromPanels (KivEffectInfoSet& effects, int& selectedEffect);
@@ -275,6 +284,7 @@ private:
 
     juce::String pendingImportPath;
     int pendingImportCell = -1;
+    int pendingImportSerial = 0;
     int pendingInstallCell = -1;
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
     KivEditsRetargeter retargeter;

@@ -2,8 +2,12 @@
 #include "editor/devices/nfour_models/DoriV3i.h"
 #include "editor/devices/nfour_models/DoriV5i.h"
 #include "editor/devices/nfour_models/DoriZ1u.h"
+#include "editor/model/KivGroupInfo.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
+
+#include <atomic>
+#include <thread>
 
 namespace test
 {
@@ -205,6 +209,73 @@ TEST_F (ZxNConversion, FamilyFilesOfNAndFourPedalsBecomeRecordsOfTheirOwnModel)
         EXPECT_EQ (device->getEffectFactory()->createPresetFromNativeData (tooLong), nullptr);
         EXPECT_EQ (device->getEffectFactory()->createPresetFromNativeData (juce::MemoryBlock ("junk", 4)), nullptr);
     }
+}
+
+/** What the message thread sees of a catalogue: every entry, the object it is, and what the program may set on it. */
+juce::StringArray describeCatalogue (const dori::KivEffectFactory& catalogue)
+{
+    juce::StringArray lines;
+    juce::Array<int> groupIds;
+    catalogue.getGroupIds (groupIds);
+
+    for (const auto groupId : groupIds)
+        if (const auto& group = catalogue.getGroup (groupId))
+            for (const auto& entry : group->effects.effects)
+                if (entry != nullptr)
+                    lines.add (juce::String::toHexString (entry->getId()) + " " + entry->getName() + " at " +
+                               juce::String::toHexString (
+                                   (juce::pointer_sized_int)catalogue.getEffectInfo (entry->getId()).get()) +
+                               " rank " + juce::String (entry->getRank()) + " loaded " +
+                               juce::String ((int)entry->isLoaded()) + " update " +
+                               juce::String ((int)entry->isSelectedForUpdate()) + " dsp " +
+                               juce::String (entry->getDspLoad()) + " slots " +
+                               juce::String (entry->getSlotsInChain()) + " external " +
+                               juce::String ((int)entry->hasExternalOnState()) +
+                               juce::String ((int)entry->getExternalOnState()) + " params " +
+                               juce::String (entry->getNumParams()));
+
+    return lines;
+}
+
+TEST_F (ZxNConversion, AConversionOnADownloadsThreadOnlyReadsTheTargetsCatalogueWhichTheMessageThreadUsesMeanwhile)
+{
+    // The online browser reads and converts a forum's patch on its download thread, with the catalogue of the
+    // pedal the message thread edits: the conversion's temporary pedal is its own, and of the target it reads
+    // the entries, filled once when the catalogue was made, and clones them.
+    auto target = model (dori::DoriV5i::identitySubType, "3.00");
+    const auto catalogue = target->getEffectFactory();
+    ASSERT_NE (catalogue, nullptr);
+    const auto before = describeCatalogue (*catalogue);
+    ASSERT_GE (before.size(), 4);
+
+    std::vector<std::shared_ptr<dori::KivPresetInfo>> records;
+
+    for (int i = 0; i < 40; ++i)
+        records.push_back (
+            recordOf (dori::DoriV3e::identitySubType, "2.20", { squeeze, newer, rhythm }, "Take " + juce::String (i)));
+
+    std::atomic<int> converted{ 0 };
+    std::thread download (
+        [&]
+        {
+            for (auto& record : records)
+                converted += catalogue->validatePatch (record, true).wasOk() ? 1 : 0;
+        });
+
+    // Meanwhile the message thread's own reading: chains built from the same entries.
+    int reads = 0;
+
+    while (converted.load() < (int)records.size() && reads < 100000)
+    {
+        dori::KivEffectInfoSet set;
+        chainOf (*target, { squeeze, rhythm }, set);
+        ++reads;
+    }
+
+    download.join();
+    EXPECT_EQ (converted.load(), (int)records.size());
+    EXPECT_EQ (describeCatalogue (*catalogue), before);
+    EXPECT_EQ (idsOf (*target, records.back()), (std::vector<int>{ squeeze, newer, rhythm }));
 }
 
 } // namespace

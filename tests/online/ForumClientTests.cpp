@@ -10,11 +10,13 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StandInDeviceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <map>
+#include <thread>
 
 namespace
 {
@@ -396,6 +398,85 @@ TEST_F (ForumClientTest, ThreadRepliesKeepOnlyAttachmentsWithAnIdAndADownloadNee
                                        {"attachment_id": 3, "filename": "crunch.v3ip"}]}}})") });
     EXPECT_EQ (forum->downloadThreadPatch (nullptr, 9, title, attachments), "Attachment has unknown extension");
     EXPECT_EQ (apiRequests().back().getParam ("id"), "9");
+}
+
+/** A pedal document that counts the calls made into it on threads other than the message thread. */
+class ThreadNotingDevice : public test::StandInDevice
+{
+public:
+    using StandInDevice::StandInDevice;
+
+    juce::StringArray getCompatibleModelCodes() const override
+    {
+        note();
+        return { "vsid" };
+    }
+
+    std::shared_ptr<void> holdBusyState() override
+    {
+        note();
+        return StandInDevice::holdBusyState();
+    }
+
+    void note() const
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++callsOffTheMessageThread;
+    }
+
+    mutable std::atomic<int> callsOffTheMessageThread{ 0 };
+};
+
+TEST_F (ForumClientTest, AForumRequestOnItsThreadTouchesNoDeviceWhichTheMessageThreadMayDestroyMeanwhile)
+{
+    // The message thread may close the pedal, and with it destroy its document, while a request runs: what the
+    // request needs of the pedal (its busy state, its file codes) is taken on the message thread beforehand, so
+    // that the request's thread never reaches into a document that may be gone.
+    struct Manager : public test::StandInDeviceManager
+    {
+        void makeCurrentDevice (std::shared_ptr<dori::KivDevice> device) { currentDevice = std::move (device); }
+    };
+
+    auto manager = std::make_shared<Manager>();
+    auto device = std::make_shared<ThreadNotingDevice> (manager.get(), "Vora Sid");
+    manager->makeCurrentDevice (device);
+    auto standInForum = std::make_unique<dori::KivForumManager> (manager.get());
+
+    signInReplies();
+    script ("thread_info", { json (R"({"thread": {"thread_title": "t", "links": {}, "first_post": {"attachments": [
+                                       {"attachment_id": 3, "filename": "crunch.vsid"}]}}})") });
+    Reply gone;
+    gone.status = 404;
+    gone.body = "gone";
+    gone.contentType = "text/plain";
+    script ("attachment_data", { gone });
+
+    juce::String answer;
+    std::atomic<bool> done{ false };
+    juce::Thread::launch (
+        [&]
+        {
+            juce::String title;
+            dori::KivAttachmentList attachments;
+            answer = standInForum->downloadThreadPatch (nullptr, 9, title, attachments);
+            done = true;
+        });
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 60000));
+    EXPECT_EQ (answer, dori::KivForumManager::getUnexpectedResponseText());
+    EXPECT_TRUE (actions().contains ("attachment_data")) << actions().joinIntoString (", ");
+    EXPECT_EQ (device->callsOffTheMessageThread.load(), 0);
+    EXPECT_FALSE (device->isBusy());
+
+    // A hold outlives its device and ends on another thread, touching only the shared state.
+    auto hold = dori::KivDevice::holdBusyState (device->getBusyState());
+    EXPECT_TRUE (device->isBusy());
+    const auto state = device->getBusyState();
+    standInForum.reset();
+    manager->makeCurrentDevice ({});
+    device.reset();
+    std::thread ([&hold] { hold.reset(); }).join();
+    EXPECT_EQ (state->count.load(), 0);
 }
 
 TEST (ForumAttachmentNames, AnAttachmentIsThePedalsOnlyByTheTrimmedExtensionAfterItsLastDotInAnyCase)

@@ -1,5 +1,8 @@
 #include "common/app/AppBase.h"
 #include "common/base/UrlOpener.h"
+#include "editor/devices/nfour/ZxNMessage.h"
+#include "editor/devices/nfour/ZxNUtils.h"
+#include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/model/KivFileManager.h"
@@ -596,6 +599,26 @@ TEST_F (OnlineBrowser, LeavingWhileADownloadWaitsOnTheForumHoldsTheMessageThread
     }
 }
 
+TEST_F (OnlineBrowser, EveryDownloadHoldsItsWeakReferenceToTheBrowserFromItsStartOnTheMessageThread)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    auto* shown = browser();
+    EXPECT_EQ (shown->getNumWeakReferences(), 0);
+
+    // The framework sets a weak reference's shared part up the first time one is made, with no lock: two
+    // downloads ending together on their threads could both set it up, and one would keep a part the browser
+    // never clears. Made as the download starts, on the message thread, it is there while the thread still
+    // waits for the forum (here its sign-in, held back).
+    standIn.setActionDelay ("auth_refresh", 5000);
+    const auto from = steps.mark();
+    shown->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
+    ASSERT_TRUE (test::pumpMessagesUntil ([shown] { return shown->getCaption() == "Checking for a patch..."; }, 30000));
+    EXPECT_EQ (shown->getNumWeakReferences(), 1);
+
+    standIn.clearScriptedReplies();
+    EXPECT_TRUE (steps.waitForCaptions (offerCaptions, from));
+}
+
 TEST_F (OnlineBrowser, SoundCheckPutsThePatchIntoTheSavedCellAndTakesItBack)
 {
     ASSERT_NE (goOnline(), nullptr);
@@ -659,6 +682,59 @@ TEST_F (OnlineBrowser, SoundCheckWritesNothingWhileThePedalIsOnAnotherCell)
     EXPECT_EQ (pedal->getEditBuffer(), third);
     EXPECT_FALSE (shown->isSoundCheckActive());
 
+    EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
+}
+
+TEST_F (OnlineBrowser, APedalLostDuringASoundCheckGetsItsCellBackOnceOpenAgainAndTheTrialPatchIsNeverTaken)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    ASSERT_TRUE (offerThePatch());
+    clickOnPanelButton (browser()->getSoundCheckButton());
+    ASSERT_TRUE (pedalEditBufferIs (sharedBytes));
+    ASSERT_TRUE (browser()->isSoundCheckActive());
+
+    // The cable goes quiet: the program gives the pedal up while its edit memory still holds the trial patch,
+    // and nothing can be sent to take it back.
+    pedal->setSilent (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->isDeviceOpen(); }, 30000));
+    test::pumpMessages (300);
+    closeBoxes();
+
+    // Closing selects the cell again, which makes a pedal that hears it reload the cell; one that missed it
+    // (here made to, by loading the trial patch into its edit memory once more) still plays the trial patch.
+    auto load = dori::ZxNMessage::startMessage (dori::ZxNMessage::loadEditMemoryCommand);
+    dori::ZxNMessage::appendBytes (load,
+                                   dori::ZxNUtils::encode7in8 (static_cast<const juce::uint8*> (sharedBytes.getData()),
+                                                               (int)sharedBytes.getSize()));
+    pedal->getPorts()->sendToDevice (dori::ZxNMessage::finishMessage (load));
+    ASSERT_TRUE (pedalEditBufferIs (sharedBytes));
+
+    // The pedal answers again and the program opens it anew, on the cell of the check.
+    pedal->setSilent (false);
+    ASSERT_TRUE (waitForEditorOf ("Vora V3i"));
+    closeBoxes();
+    const auto reopened = client->getShownDevice();
+    ASSERT_NE (reopened, nullptr);
+    ASSERT_EQ (reopened->getCurrentCell(), startCell);
+
+    // The pedal gets the cell's own patch back into its edit memory; the program's copy, through the polls
+    // that read the edit memory, never becomes the trial patch; the cell stores what it stored.
+    EXPECT_TRUE (pedalEditBufferIs (savedBytes));
+    const auto programCopy = [&reopened]
+    {
+        const juce::ScopedLock sl (reopened->getLock());
+        const auto& raw = reopened->getCellRawData (startCell);
+        return raw != nullptr ? juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()) : juce::MemoryBlock();
+    };
+
+    for (int i = 0; i < 20; ++i)
+    {
+        test::pumpMessages (150);
+        ASSERT_NE (programCopy(), sharedBytes) << "after " << (i + 1) * 150 << " ms";
+    }
+
+    EXPECT_EQ (programCopy(), savedBytes);
+    EXPECT_FALSE (editor()->isCurrentPatchModified());
     EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
 }
 

@@ -336,6 +336,61 @@ TEST_F (PatchListDragDrop, OfSeveralPatchFilesDroppedOnARowOnlyTheFirstIsImporte
     EXPECT_NE (pedal->getEditBuffer(), before);
 }
 
+TEST_F (PatchListDragDrop, AFileDroppedOnARowThePedalNeverGoesToIsNotImportedAtALaterVisitAndTheGuitaristIsTold)
+{
+    auto* pedal = layer->addPedal ("R1ad", "1.30");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora R1ad"));
+    const auto cell = device->getCurrentCell();
+    const auto file = makePatchFile ("Dropped.R1ad");
+    const auto own = pedal->getCellPatch (cell);
+
+    // The pedal loses the selection of the row the file was dropped on, and the guitarist gets on with the
+    // evening: a while later his foot takes the pedal to that cell (and, in the second case, another cell came
+    // first). That visit is his own: the file must not land in the cell, which this family would keep at once.
+    for (const bool otherCellFirst : { false, true })
+    {
+        const auto target = cell + (otherCellFirst ? 5 : 3);
+        const auto before = pedal->getCellPatch (target);
+        ASSERT_NE (before, own);
+
+        pedal->setLosesProgramChanges (true);
+        pedal->clearLog();
+        list->filesDropped ({ file.getFullPathName() }, panelPointOf (target).x, panelPointOf (target).y);
+        test::pumpMessages (otherCellFirst ? 500 : dori::KivEditorManager::importSelectionWaitMs + 1000);
+        pedal->setLosesProgramChanges (false);
+
+        if (otherCellFirst)
+        {
+            ASSERT_TRUE (pedal->sendFootswitchProgramChange (cell + 1));
+            ASSERT_TRUE (waitUntilListIsOn (cell + 1));
+        }
+
+        const auto* told = test::findAlert ("Warning");
+        const auto toldText =
+            told != nullptr ? test::messageOf (const_cast<juce::AlertWindow*> (told)) : juce::String();
+        closeBoxes();
+
+        ASSERT_TRUE (pedal->sendFootswitchProgramChange (target));
+        ASSERT_TRUE (waitUntilListIsOn (target));
+        test::pumpMessages (1000);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+        EXPECT_EQ (countPatchLoads (*pedal), 0) << "other cell first " << (int)otherCellFirst;
+        EXPECT_EQ (pedal->getCellPatch (target), before) << "other cell first " << (int)otherCellFirst;
+        EXPECT_EQ (pedal->getEditBuffer(), before) << "other cell first " << (int)otherCellFirst;
+        EXPECT_FALSE (view->isModified()) << "other cell first " << (int)otherCellFirst;
+        EXPECT_TRUE (toldText.contains ("Dropped.R1ad") && toldText.contains ("not imported"))
+            << "told \"" << toldText << "\", other cell first " << (int)otherCellFirst;
+
+        // Back on the cell of the file for the next case.
+        ASSERT_TRUE (pedal->sendFootswitchProgramChange (cell));
+        ASSERT_TRUE (waitUntilListIsOn (cell));
+        test::pumpMessages (300);
+    }
+
+    EXPECT_EQ (pedal->getCellPatch (cell), own);
+}
+
 TEST_F (PatchListDragDrop, OnlyAnExistingPatchFileOfThisPedalIsOfInterest)
 {
     auto* pedal = layer->addPedal ("R1ad", "1.30");

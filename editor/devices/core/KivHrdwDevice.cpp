@@ -51,17 +51,11 @@ juce::String withName (const char* text, const juce::String& name)
 
 //==============================================================================
 KivHrdwDevice::ScopedBusyState::ScopedBusyState (KivHrdwDevice* d)
-    : device (d)
+    : hold (d != nullptr ? KivDevice::holdBusyState (d->getBusyState()) : nullptr)
 {
-    if (d != nullptr)
-        d->changeBusyCount (1);
 }
 
-KivHrdwDevice::ScopedBusyState::~ScopedBusyState()
-{
-    if (auto* d = device.get())
-        static_cast<KivHrdwDevice*> (d)->changeBusyCount (-1);
-}
+KivHrdwDevice::ScopedBusyState::~ScopedBusyState() = default;
 
 //==============================================================================
 KivHrdwDevice::KivHrdwDevice (KivDeviceManager* manager, int id, const juce::String& portName)

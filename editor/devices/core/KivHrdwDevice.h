@@ -54,7 +54,8 @@ public:
     static constexpr int lateTickMs = 25;
 
     /** Counts a busy spell for its lifetime: the silence check and the keepalive probes stand still while
-        any exists. Does nothing at its end when the device has gone.
+        any exists. Made with a live device; its end touches only the device's shared busy state, so it may
+        come on any thread after the device has gone.
     */
     class ScopedBusyState
     {
@@ -63,7 +64,7 @@ public:
         ~ScopedBusyState();
 
     private:
-        juce::WeakReference<KivDevice> device;
+        std::shared_ptr<void> hold;
         JUCE_DECLARE_NON_COPYABLE (ScopedBusyState)
     };
 

@@ -268,6 +268,12 @@ void VirtualPedal::setAcknowledgesPatchWrites (bool shouldAcknowledge)
     acknowledgesPatchWrites = shouldAcknowledge;
 }
 
+void VirtualPedal::setLosesProgramChanges (bool shouldLose)
+{
+    const juce::ScopedLock sl (stateLock);
+    losesProgramChanges = shouldLose;
+}
+
 //==============================================================================
 std::vector<VirtualPedal::LogEntry> VirtualPedal::getLog() const
 {
@@ -433,6 +439,13 @@ void VirtualPedal::handleRequest (const juce::MidiMessage& message, double arriv
     if (size == 2 && data[0] == programChange)
     {
         const int cell = data[1];
+
+        {
+            const juce::ScopedLock sl (stateLock);
+
+            if (losesProgramChanges)
+                return;
+        }
 
         if (cell < model.cellCount)
         {

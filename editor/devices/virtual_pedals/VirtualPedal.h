@@ -108,6 +108,10 @@ public:
     void setWireTime (int bitsPerSecond) { ports->setWireTime (bitsPerSecond); }
     /** Answer a patch written into the edit buffer with the acknowledgement F0 52 00 dd 00 00 F7. */
     void setAcknowledgesPatchWrites (bool shouldAcknowledge);
+    /** Program changes from the program are lost on the way while set: the pedal stays on its cell and says
+        nothing, as one whose cable dropped them.
+    */
+    void setLosesProgramChanges (bool shouldLose);
 
     //==============================================================================
     enum class Direction
@@ -179,6 +183,7 @@ private:
     int identityReplyLength = 15;
     int replyLatency = 0;
     bool acknowledgesPatchWrites = false;
+    bool losesProgramChanges = false;
 
     // Work for the pedal's thread.
     mutable juce::CriticalSection queueLock;
