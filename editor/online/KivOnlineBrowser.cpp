@@ -69,6 +69,39 @@ juce::String hostOf (const juce::String& url)
     return juce::String (host.substr (0, host.find (L':')).c_str());
 }
 
+/** Whether the address's percent escapes decode to text. The framework decodes a query and an anchor as UTF-8
+    whatever bytes the escapes give, and a web view never hands over a forum address whose escapes are not text:
+    such an address is no page of the forum's.
+*/
+bool escapesAreText (const juce::String& url)
+{
+    if (! url.containsChar ('%'))
+        return true;
+
+    const auto* text = url.toRawUTF8();
+    const auto size = url.getNumBytesAsUTF8();
+    juce::MemoryOutputStream decoded;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto high = i + 2 < size ? juce::CharacterFunctions::getHexDigitValue ((unsigned char)text[i + 1]) : -1;
+        const auto low = i + 2 < size ? juce::CharacterFunctions::getHexDigitValue ((unsigned char)text[i + 2]) : -1;
+
+        if (text[i] == '%' && high >= 0 && low >= 0)
+        {
+            decoded.writeByte ((char)((high << 4) + low));
+            i += 2;
+        }
+        else
+        {
+            decoded.writeByte (text[i]);
+        }
+    }
+
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (decoded.getData()),
+                                                  (int)decoded.getDataSize());
+}
+
 std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
 {
     return data != nullptr ? KivRawPresetData::clone (*data) : nullptr;
@@ -732,7 +765,7 @@ bool KivOnlineBrowser::isForumHost (const juce::String& host)
 
 bool KivOnlineBrowser::isForumPage (const juce::String& url)
 {
-    if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url))
+    if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url) || ! escapesAreText (url))
         return false;
 
     return isForumHost (hostOf (url));
@@ -740,7 +773,7 @@ bool KivOnlineBrowser::isForumPage (const juce::String& url)
 
 int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String& word)
 {
-    if (! juce::URL::isProbablyAWebsiteURL (url))
+    if (! juce::URL::isProbablyAWebsiteURL (url) || ! escapesAreText (url))
         return -1;
 
     // Decoded and written again first: the framework's sub-path copies the text's bytes as they are, which an
