@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
 #include "common/app/ScopedWaitCursor.h"
+#include "common/base/AddressEscapes.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
 #include "common/controls/PopupMenuButton.h"
@@ -67,39 +68,6 @@ juce::String hostOf (const juce::String& url)
 
     // The forum's hosts are names: a port is no part of one.
     return juce::String (host.substr (0, host.find (L':')).c_str());
-}
-
-/** Whether the address's percent escapes decode to text. The framework decodes a query and an anchor as UTF-8
-    whatever bytes the escapes give, and a web view never hands over a forum address whose escapes are not text:
-    such an address is no page of the forum's.
-*/
-bool escapesAreText (const juce::String& url)
-{
-    if (! url.containsChar ('%'))
-        return true;
-
-    const auto* text = url.toRawUTF8();
-    const auto size = url.getNumBytesAsUTF8();
-    juce::MemoryOutputStream decoded;
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        const auto high = i + 2 < size ? juce::CharacterFunctions::getHexDigitValue ((unsigned char)text[i + 1]) : -1;
-        const auto low = i + 2 < size ? juce::CharacterFunctions::getHexDigitValue ((unsigned char)text[i + 2]) : -1;
-
-        if (text[i] == '%' && high >= 0 && low >= 0)
-        {
-            decoded.writeByte ((char)((high << 4) + low));
-            i += 2;
-        }
-        else
-        {
-            decoded.writeByte (text[i]);
-        }
-    }
-
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (decoded.getData()),
-                                                  (int)decoded.getDataSize());
 }
 
 std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
@@ -765,7 +733,7 @@ bool KivOnlineBrowser::isForumHost (const juce::String& host)
 
 bool KivOnlineBrowser::isForumPage (const juce::String& url)
 {
-    if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url) || ! escapesAreText (url))
+    if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url) || ! cmn::AddressEscapes::decodeToText (url))
         return false;
 
     return isForumHost (hostOf (url));
@@ -773,7 +741,7 @@ bool KivOnlineBrowser::isForumPage (const juce::String& url)
 
 int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String& word)
 {
-    if (! juce::URL::isProbablyAWebsiteURL (url) || ! escapesAreText (url))
+    if (! juce::URL::isProbablyAWebsiteURL (url) || ! cmn::AddressEscapes::decodeToText (url))
         return -1;
 
     // Decoded and written again first: the framework's sub-path copies the text's bytes as they are, which an
@@ -800,11 +768,12 @@ int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String&
 
 juce::String KivOnlineBrowser::makeOfflinePage (const juce::String& lastForumAddress)
 {
-    // The address comes from a page's links: only a web address goes into the link, and escaped, so that it
-    // cannot close the attribute and write into the page.
+    // The address comes from a page's links: only a web address whose escapes are text goes into the link, and
+    // escaped, so that it cannot close the attribute and write into the page.
     juce::String target;
 
-    if (cmn::UrlOpener::isWebAddress (juce::URL (lastForumAddress)))
+    if (cmn::AddressEscapes::decodeToText (lastForumAddress) &&
+        cmn::UrlOpener::isWebAddress (juce::URL (lastForumAddress)))
         target = lastForumAddress.replace ("&", "&amp;")
                      .replace ("\"", "&quot;")
                      .replace ("'", "&#39;")

@@ -122,7 +122,8 @@ TEST (OnlineBrowserAddresses, TheOfflinePageLinksOnlyAWebAddressAndEscapesIt)
     EXPECT_FALSE (injected.contains ("<script>"));
     EXPECT_FALSE (injected.contains ("\"><"));
 
-    for (const auto* refused : { "javascript:alert(1)", "data:text/html,<b>x</b>", "file:///etc/passwd", "" })
+    for (const auto* refused : { "javascript:alert(1)", "data:text/html,<b>x</b>", "file:///etc/passwd", "",
+                                 "http://127.0.0.1:8080/forums/threads/a.1/?q=%FF" })
     {
         const auto offline = KivOnlineBrowser::makeOfflinePage (refused);
         EXPECT_TRUE (offline.contains ("href=\"\"")) << refused;
