@@ -75,7 +75,9 @@ void checkAddress (const juce::String& address)
     check (! page || KivOnlineBrowser::isForumHost (hostAsBrowserReadsIt (address)),
            "a forum page whose host, as a browser reads it, is not the forum's", address);
 
-    const auto subPath = juce::URL (juce::String (address.toUTF32())).getSubPath (false);
+    // Unparsed: the framework's parsing decodes the query's escapes into text whatever bytes they give. The parsed
+    // address is this one cut at its query or anchor, so this sub-path starts with whatever the parsed one does.
+    const auto subPath = juce::URL::createWithoutParsing (juce::String (address.toUTF32())).getSubPath (false);
     const auto forumWord = dori::KivForumManager::getForumPathWord();
 
     for (const auto* word : { "threads", "forums" })
@@ -174,6 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto address = fuzz::textOf (input.ConsumeRemainingBytesAsString());
     checkAddress (address);
     checkHost (address);
-    checkHost (juce::URL (address).getDomain());
+    checkHost (juce::URL::createWithoutParsing (address).getDomain());
     return 0;
 }
