@@ -11,8 +11,10 @@
 //   port, a backslash or the path), is one of the forum's hosts or lies under one;
 // - an id other than -1 comes only from an address whose sub-path starts with "forums" and the word;
 // - a host with labels added after it is never the forum's, one with a label added before a forum host still is;
-// - an address made from clean parts on a forum host gives its page and its number back.
+// - an address made from clean parts on a forum host gives its page and its number back (a title whose percent
+//   escapes are not text is not clean: such an address is no forum page).
 
+#include "common/base/AddressEscapes.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivOnlineBrowser.h"
 
@@ -75,7 +77,9 @@ void checkAddress (const juce::String& address)
     check (! page || KivOnlineBrowser::isForumHost (hostAsBrowserReadsIt (address)),
            "a forum page whose host, as a browser reads it, is not the forum's", address);
 
-    const auto subPath = juce::URL (juce::String (address.toUTF32())).getSubPath (false);
+    // Unparsed: the framework's parsing decodes the query's escapes into text whatever bytes they give. The parsed
+    // address is this one cut at its query or anchor, so this sub-path starts with whatever the parsed one does.
+    const auto subPath = juce::URL::createWithoutParsing (juce::String (address.toUTF32())).getSubPath (false);
     const auto forumWord = dori::KivForumManager::getForumPathWord();
 
     for (const auto* word : { "threads", "forums" })
@@ -140,6 +144,7 @@ void checkComposedAddress (FuzzedDataProvider& input)
         host.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789.-") &&
         (port.isEmpty() || (port.length() > 1 && port.substring (1, port.length()).containsOnly ("0123456789"))) &&
         forumWord == "forums" && word == "threads" && *dot == '.' && ! title.containsAnyOf ("/\\?#.") &&
+        cmn::AddressEscapes::decodeToText (title) &&
         (tail.isEmpty() || tail.startsWithChar ('/') || tail.startsWithChar ('?') || tail.startsWithChar ('#'));
 
     if (! clean)
@@ -174,6 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto address = fuzz::textOf (input.ConsumeRemainingBytesAsString());
     checkAddress (address);
     checkHost (address);
-    checkHost (juce::URL (address).getDomain());
+    checkHost (juce::URL::createWithoutParsing (address).getDomain());
     return 0;
 }

@@ -25,10 +25,13 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -77,6 +80,8 @@ struct ImportCounter : public dori::KivFileManager::Listener
     void patchImported() override { ++count; }
     int count = 0;
 };
+
+const juce::String runFolderPrefix ("corvane-drop-fuzz-");
 
 UnconnectedR1ad* device = nullptr;
 ImportCounter* counter = nullptr;
@@ -200,6 +205,34 @@ void nameTemporaryFile (FuzzedDataProvider& input)
     }
 }
 
+/** Removes the folders of earlier runs that ended without their exit handler: libFuzzer ends a run that found a
+    crash with abort(). Only this user's folders named after a process that is gone are taken, so that runs side
+    by side (-jobs, -fork) keep theirs.
+*/
+void removeFoldersOfEndedRuns (const juce::File& parent)
+{
+    for (const auto& folder : parent.findChildFiles (juce::File::findDirectories, false, runFolderPrefix + "*"))
+    {
+        const auto pid = folder.getFileName().fromFirstOccurrenceOf (runFolderPrefix, false, false);
+
+        if (pid.isEmpty() || ! pid.containsOnly ("0123456789") || pid.length() > 9)
+            continue;
+
+        struct stat info;
+
+        if (lstat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode) ||
+            info.st_uid != getuid())
+            continue;
+
+        const auto id = (pid_t)pid.getIntValue();
+
+        if (id == getpid() || kill (id, 0) == 0 || errno != ESRCH)
+            continue;
+
+        folder.deleteRecursively();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***);
@@ -207,6 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
+    // The device's description store starts a timer, which needs the message manager.
+    juce::MessageManager::getInstance();
     dori::KivWiring::install();
 
     fuzz::keepFileManagerQuiet();
@@ -217,8 +252,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     // A temporary folder of the run's own: the export deletes an older file of its name first, and must not
     // meet anyone else's there.
-    const auto ownTemporary = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("corvane-drop-fuzz-" + juce::String (getpid()));
+    const auto sharedTemporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    removeFoldersOfEndedRuns (sharedTemporary);
+    const auto ownTemporary = sharedTemporary.getChildFile (runFolderPrefix + juce::String (getpid()));
     ownTemporary.createDirectory();
     setenv ("TMPDIR", ownTemporary.getFullPathName().toRawUTF8(), 1);
     // The private patch folder then lies in it too, not in the user's runtime folder.

@@ -2,10 +2,16 @@
 // four reply parsers, and as the four stored "forum." settings. Nothing may crash, a reply the parsers refuse
 // changes nothing, and a stored value that does not decipher or decode leaves its field empty.
 //
+// Input: one header byte, then the reply. The header's lowest bit asks for a stored session as well; then the
+// reply ends at the first NUL byte and the four settings ("remember me", the two tokens and the avatar) follow,
+// each ended by a NUL. The reply thus starts at the second byte whatever the rest holds, so a seed written as
+// "0{...}" reaches every parser whole, and the settings never take bytes from it.
+//
 // The avatar address of a user reply is fetched only when it names a web site; the fuzzer keeps the network out
 // by dropping such addresses before the user reply is parsed.
 
 #include "common/app/AppBase.h"
+#include "common/base/AddressEscapes.h"
 #include "common/base/UrlOpener.h"
 #include "editor/app/KivMain.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
@@ -14,11 +20,13 @@
 
 #include "fuzz/FuzzedText.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
+#include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -29,7 +37,20 @@ struct Program
         setenv ("HOME", juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toRawUTF8(), 1);
         juce::MessageManager::getInstance();
         dori::KivWiring::install();
+
+        // The application object's crash handler ends the process quietly; libFuzzer's own handlers are put back,
+        // so that a crash or an abort is reported with its input.
+        const int fatalSignals[] = { SIGFPE, SIGILL, SIGSEGV, SIGBUS, SIGABRT, SIGSYS };
+        struct sigaction fuzzerHandlers[std::size (fatalSignals)];
+
+        for (size_t i = 0; i < std::size (fatalSignals); ++i)
+            sigaction (fatalSignals[i], nullptr, &fuzzerHandlers[i]);
+
         app = dori::KivMain::getInstance();
+
+        for (size_t i = 0; i < std::size (fatalSignals); ++i)
+            sigaction (fatalSignals[i], &fuzzerHandlers[i], nullptr);
+
         devices = std::make_shared<dori::KivHrdwDeviceManager>();
         forum = devices->getForumManager();
     }
@@ -71,8 +92,11 @@ void parseReplies (const juce::String& text)
 
     if (auto* user = reply->getProperty ("user").getDynamicObject())
     {
+        // An address whose escapes are not text is refused before it is read (and reading it here would stop the
+        // run at the framework's assertion).
         if (auto* links = user->getProperty ("links").getDynamicObject())
-            if (cmn::UrlOpener::isWebAddress (juce::URL (links->getProperty ("avatar").toString())))
+            if (const auto avatar = links->getProperty ("avatar").toString();
+                cmn::AddressEscapes::decodeToText (avatar) && cmn::UrlOpener::isWebAddress (juce::URL (avatar)))
                 links->removeProperty ("avatar");
 
         juce::String id, name;
@@ -82,17 +106,26 @@ void parseReplies (const juce::String& text)
     }
 }
 
-void loadStoredSession (Program& program, FuzzedDataProvider& input)
+void loadStoredSession (Program& program, const std::string& stored)
 {
     auto* settings = program.app->getSettings();
 
     if (settings == nullptr || program.forum == nullptr)
         return;
 
-    settings->setValue ("forum.remember.me", fuzz::textOf (input.ConsumeRandomLengthString (16)));
-    settings->setValue ("forum.token1", fuzz::textOf (input.ConsumeRandomLengthString (256)));
-    settings->setValue ("forum.token2", fuzz::textOf (input.ConsumeRandomLengthString (256)));
-    settings->setValue ("forum.avatar", fuzz::textOf (input.ConsumeRandomLengthString (4096)));
+    std::string fields[4];
+    size_t index = 0;
+
+    for (const auto c : stored)
+        if (c != '\0')
+            fields[index] += c;
+        else if (++index == 4)
+            break;
+
+    settings->setValue ("forum.remember.me", fuzz::textOf (fields[0]));
+    settings->setValue ("forum.token1", fuzz::textOf (fields[1]));
+    settings->setValue ("forum.token2", fuzz::textOf (fields[2]));
+    settings->setValue ("forum.avatar", fuzz::textOf (fields[3]));
 
     program.forum->loadSession();
 
@@ -105,12 +138,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Program program;
 
-    FuzzedDataProvider input (data, size);
-    const auto storedFirst = input.ConsumeBool();
+    if (size == 0)
+        return 0;
 
-    if (storedFirst)
-        loadStoredSession (program, input);
+    const auto storedSession = (data[0] & 1) != 0;
+    const std::string rest (reinterpret_cast<const char*> (data) + 1, size - 1);
 
-    parseReplies (fuzz::textOf (input.ConsumeRemainingBytesAsString()));
+    if (! storedSession)
+    {
+        parseReplies (fuzz::textOf (rest));
+        return 0;
+    }
+
+    const auto replyEnd = std::min (rest.find ('\0'), rest.size());
+    loadStoredSession (program, rest.substr (std::min (replyEnd + 1, rest.size())));
+    parseReplies (fuzz::textOf (rest.substr (0, replyEnd)));
     return 0;
 }

@@ -5,11 +5,13 @@
 // - the page is the embedded page with its placeholder replaced once, by the link text; the placeholder never
 //   remains in the page's own text;
 // - the link text is empty unless the address is an http(s) one, and then it is the address HTML-escaped: none
-//   of < > " ' in it, each & starting one of the five entities, and unescaped it gives the address back;
+//   of < > " ' in it, each & starting one of the five entities, and unescaped it gives the address back; an
+//   http(s) address with a host loses its link only when its percent escapes are not text;
 // - an address holding any of < > " ' & never appears verbatim in the page, except as text the page has anyway
 //   or inside its own escaped form (an address that already spells "&amp;" is a prefix of its escaping).
 
 #include "common/app/BinResManager.h"
+#include "common/base/AddressEscapes.h"
 #include "editor/online/KivOnlineBrowser.h"
 
 #include "fuzz/FuzzedText.h"
@@ -150,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (! (page->before + page->after).contains (placeholder), "the placeholder remains in the page's text",
            address);
     check (link.isEmpty() || isHttpAddress (address), "a link to an address that is no http(s) one", address);
-    check (! isHttpAddress (address) || link.isNotEmpty() || juce::URL (address).getDomain().isEmpty(),
+    check (! isHttpAddress (address) || link.isNotEmpty() || ! cmn::AddressEscapes::decodeToText (address) ||
+               juce::URL (address).getDomain().isEmpty(),
            "an http(s) address with a host lost its link", address);
     check (! link.containsAnyOf ("<>\"'"), "the link holds one of < > \" ' unescaped", address);
     check (link.isEmpty() || unescaped (link) == address, "the link does not read back as the address", address);

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
+#include "common/base/AddressEscapes.h"
 #include "common/base/BoundedJson.h"
 #include "common/base/BoundedWebRead.h"
 #include "common/base/OnlineUtils.h"
@@ -512,10 +513,11 @@ juce::String KivForumManager::parseUserInfo (juce::DynamicObject* user, juce::St
     if (auto* links = user != nullptr ? user->getProperty ("links").getDynamicObject() : nullptr)
         address = textOf (links, "avatar");
 
-    if (address.isEmpty())
+    // The address comes from the server: only a web address is fetched, never a file or another scheme, and
+    // only one whose escapes are text.
+    if (address.isEmpty() || ! cmn::AddressEscapes::decodeToText (address))
         return {};
 
-    // The address comes from the server: only a web address is fetched, never a file or another scheme.
     const juce::URL url (address);
 
     if (! cmn::UrlOpener::isWebAddress (url))

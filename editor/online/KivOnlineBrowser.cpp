@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
 #include "common/app/ScopedWaitCursor.h"
+#include "common/base/AddressEscapes.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
 #include "common/controls/PopupMenuButton.h"
@@ -738,7 +739,7 @@ bool KivOnlineBrowser::isForumHost (const juce::String& host)
 
 bool KivOnlineBrowser::isForumPage (const juce::String& url)
 {
-    if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url))
+    if (! isForumPath (url) || ! juce::URL::isProbablyAWebsiteURL (url) || ! cmn::AddressEscapes::decodeToText (url))
         return false;
 
     return isForumHost (hostOf (url));
@@ -746,7 +747,7 @@ bool KivOnlineBrowser::isForumPage (const juce::String& url)
 
 int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String& word)
 {
-    if (! juce::URL::isProbablyAWebsiteURL (url))
+    if (! juce::URL::isProbablyAWebsiteURL (url) || ! cmn::AddressEscapes::decodeToText (url))
         return -1;
 
     // Decoded and written again first: the framework's sub-path copies the text's bytes as they are, which an
@@ -773,11 +774,12 @@ int KivOnlineBrowser::getIdFromURL (const juce::String& url, const juce::String&
 
 juce::String KivOnlineBrowser::makeOfflinePage (const juce::String& lastForumAddress)
 {
-    // The address comes from a page's links: only a web address goes into the link, and escaped, so that it
-    // cannot close the attribute and write into the page.
+    // The address comes from a page's links: only a web address whose escapes are text goes into the link, and
+    // escaped, so that it cannot close the attribute and write into the page.
     juce::String target;
 
-    if (cmn::UrlOpener::isWebAddress (juce::URL (lastForumAddress)))
+    if (cmn::AddressEscapes::decodeToText (lastForumAddress) &&
+        cmn::UrlOpener::isWebAddress (juce::URL (lastForumAddress)))
         target = lastForumAddress.replace ("&", "&amp;")
                      .replace ("\"", "&quot;")
                      .replace ("'", "&#39;")

@@ -2,6 +2,8 @@
 
 #include "editor/model/KivParamInfo.h"
 
+#include <limits>
+
 namespace dori
 {
 
@@ -42,7 +44,9 @@ void KivParamEditorEnum::setValue (int rawValue)
 {
     // Stored as it is: the pedal's value is kept even when no entry names it.
     param->setValue (rawValue);
-    combo.setSelectedId (rawValue + 1, juce::dontSendNotification);
+
+    // Entry ids are the value plus one; the largest value has no id and selects nothing, as any unnamed one does.
+    combo.setSelectedId (rawValue < std::numeric_limits<int>::max() ? rawValue + 1 : 0, juce::dontSendNotification);
 }
 
 juce::String KivParamEditorEnum::getValueText()

@@ -287,6 +287,7 @@ TEST_F (ForumClientTest, TheAvatarIsTakenOnlyAsAPictureFromAWebAddressOfAtMostTw
         { "a page instead of a picture", server.getUrl ("/a.png"), picture ("text/html"), 96 },
         { "a file address", "file:///etc/hostname", picture ("image/png"), 96 },
         { "a body over the limit", server.getUrl ("/a.png"), huge, 96 },
+        { "an address whose escapes are not text", server.getUrl ("/a.png?v=%FF"), picture ("image/png"), 96 },
     };
 
     for (const auto& c : cases)

@@ -56,6 +56,31 @@ TEST (OnlineBrowserAddresses, AThreadIdIsTheNumberAfterTheFirstDotOfTheThirdPart
         EXPECT_EQ (KivOnlineBrowser::getIdFromURL (c.url, c.word), c.id) << c.url << " " << c.word;
 }
 
+TEST (OnlineBrowserAddresses, AnAddressWhoseEscapesDecodeToBytesThatAreNotTextIsNoForumPageAndHasNoId)
+{
+    const test::ScopedEnvironment forum ("CORVANE_FORUM_URL", "http://127.0.0.1:8080");
+
+    struct Case
+    {
+        const char* url;
+        int id;
+    };
+
+    // The framework decodes an address's query and anchor as UTF-8 whatever the bytes are; escapes of real text
+    // keep the page, a lone byte, a cut sequence or a byte that never starts one does not.
+    for (const auto& c : { Case{ "http://127.0.0.1:8080/forums/threads/caf%C3%A9.15/?q=%C3%A9#%E2%82%AC", 15 },
+                           Case{ "http://127.0.0.1:8080/forums/threads/abc.15/?q=%25FF", 15 },
+                           Case{ "http://127.0.0.1:8080/forums/threads/abc.15/?q=%FF", -1 },
+                           Case{ "http://127.0.0.1:8080/forums/threads/abc.15/?q=a&r=%C3", -1 },
+                           Case{ "http://127.0.0.1:8080/forums/threads/abc.15/#post-%E2%82", -1 },
+                           Case{ "http://127.0.0.1:8080/forums/threads/abc.15/?%80=1", -1 },
+                           Case{ "http://127.0.0.1:8080/forums/threads/caf%E9.15/", -1 } })
+    {
+        EXPECT_EQ (KivOnlineBrowser::getIdFromURL (c.url, "threads"), c.id) << c.url;
+        EXPECT_EQ (KivOnlineBrowser::isForumPage (c.url), c.id != -1) << c.url;
+    }
+}
+
 TEST (OnlineBrowserAddresses, OnlyTheForumsHostsAndTheirSubdomainsCountNotLookAlikes)
 {
     const test::ScopedEnvironment forum ("CORVANE_FORUM_URL", "http://127.0.0.1:8080");
@@ -102,7 +127,8 @@ TEST (OnlineBrowserAddresses, TheOfflinePageLinksOnlyAWebAddressAndEscapesIt)
     EXPECT_FALSE (injected.contains ("<script>"));
     EXPECT_FALSE (injected.contains ("\"><"));
 
-    for (const auto* refused : { "javascript:alert(1)", "data:text/html,<b>x</b>", "file:///etc/passwd", "" })
+    for (const auto* refused : { "javascript:alert(1)", "data:text/html,<b>x</b>", "file:///etc/passwd", "",
+                                 "http://127.0.0.1:8080/forums/threads/a.1/?q=%FF" })
     {
         const auto offline = KivOnlineBrowser::makeOfflinePage (refused);
         EXPECT_TRUE (offline.contains ("href=\"\"")) << refused;
