@@ -144,6 +144,10 @@ TEST_F (ForumManagerTest, ItLoadsTheStoredSessionAndLeavesEmptyWhatDoesNotDeciph
           juce::Base64::toBase64 (png.getData(), png.getDataSize()), false, "alice", "s3cret pass", 8 },
         { "damaged", "1", "zz", cipher.encrypt ("x").dropLastCharacters (2), "not base64 at all!", true, "", "", 96 },
         { "not a picture", "1", "", "", juce::Base64::toBase64 ("hello", 5), true, "", "", 96 },
+        // A picture's signature with nothing after it, and a picture cut short: the settings file is the user's
+        // to edit or to lose half of.
+        { "a signature only", "1", "", "", "iVBORw0KGgo=", true, "", "", 96 },
+        { "cut short", "1", "", "", juce::Base64::toBase64 (png.getData(), png.getDataSize() / 2), true, "", "", 96 },
     };
 
     for (const auto& c : cases)
