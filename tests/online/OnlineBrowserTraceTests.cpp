@@ -2,6 +2,7 @@
 #include "editor/online/KivLoginForm.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "tests/online/ForumWindowFixture.h"
+#include "tests/support/DemoSignIn.h"
 #include "tests/support/ProcessTree.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempHome.h"
@@ -33,19 +34,7 @@ protected:
     }
 
     /** The sign-in form, filled with this test's account and sent. */
-    bool signIn()
-    {
-        dori::KivLoginForm* form = nullptr;
-
-        if (! test::pumpMessagesUntil (
-                [&] { return (form = dynamic_cast<dori::KivLoginForm*> (forum->getOpenForm())) != nullptr; }, 20000))
-            return false;
-
-        form->getUserNameEditor().setText (userName);
-        form->getPasswordEditor().setText (password);
-        form->getLoginButton().triggerClick();
-        return true;
-    }
+    bool signIn() { return test::signInAs (*forum, userName, password); }
 
     dori::KivOnlineBrowser* browser() const
     {

@@ -1,3 +1,4 @@
+#include "common/base/PrivateFolder.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
@@ -192,7 +193,7 @@ TEST_F (PatchListDragDrop, DraggingTheCurrentRowOntoAnotherRowMovesItsPatchThere
     EXPECT_EQ (list->getDragSourceRow(), -1);
 }
 
-TEST_F (PatchListDragDrop, ARowDragOffersThePatchAsANamedFileInTheTemporaryFolderThatMayBeMoved)
+TEST_F (PatchListDragDrop, ARowDragOffersThePatchAsANamedFileInTheUsersPrivateFolderThatMayBeMoved)
 {
     auto* pedal = layer->addZxNPedal ("V3i", "2.20");
     ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
@@ -203,7 +204,9 @@ TEST_F (PatchListDragDrop, ARowDragOffersThePatchAsANamedFileInTheTemporaryFolde
     const auto expectedName =
         dori::KivFileManager::makeLegalFileName (device->getCellName (cell).trim()) + "." + device->getModelCode();
     EXPECT_EQ (file.getFileName(), expectedName);
-    EXPECT_EQ (file.getParentDirectory(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    // In the user's own folder, where no one else may take or read the name.
+    EXPECT_EQ (file.getParentDirectory(), dori::KivFileManager::getTemporaryPatchFolder());
+    EXPECT_TRUE (cmn::PrivateFolder::isPrivate (file.getParentDirectory()));
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_TRUE (device->getFileManager()->isPresetFile (file.getFullPathName()));
 

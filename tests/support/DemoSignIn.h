@@ -7,8 +7,11 @@
 namespace test
 {
 
-/** Waits for the forum's sign-in form and sends it the stand-in's demo account; false when no form came. */
-inline bool signInAsDemo (dori::KivForumManager& forum, int timeoutMilliseconds = 20000)
+/** Waits for the forum's sign-in form and, once its connection check has answered (Login is refused until then),
+    sends it the given account; false when no form came or it never became usable.
+*/
+inline bool signInAs (dori::KivForumManager& forum, const juce::String& user, const juce::String& password,
+                      int timeoutMilliseconds = 20000)
 {
     dori::KivLoginForm* form = nullptr;
 
@@ -17,10 +20,23 @@ inline bool signInAsDemo (dori::KivForumManager& forum, int timeoutMilliseconds 
                              timeoutMilliseconds))
         return false;
 
-    form->getUserNameEditor().setText ("demo");
-    form->getPasswordEditor().setText ("demo");
+    juce::Component::SafePointer<dori::KivLoginForm> shown (form);
+
+    if (! pumpMessagesUntil ([shown] { return shown == nullptr || shown->getLoginButton().isEnabled(); },
+                             timeoutMilliseconds) ||
+        shown == nullptr)
+        return false;
+
+    form->getUserNameEditor().setText (user);
+    form->getPasswordEditor().setText (password);
     form->getLoginButton().triggerClick();
     return true;
+}
+
+/** The stand-in's demo account through the sign-in form. */
+inline bool signInAsDemo (dori::KivForumManager& forum, int timeoutMilliseconds = 20000)
+{
+    return signInAs (forum, "demo", "demo", timeoutMilliseconds);
 }
 
 } // namespace test
