@@ -20,7 +20,7 @@ status=0
 # These start the program, or its main window, whose OpenGL view loads the system's GL driver (Mesa's software
 # rasterizer under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
-opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EditorViewTests|EditorViewRandomWalkTests|EffectOverlayTests|EffectsPaletteTests|PatchEffectsPageTests|EffectCommandsTests|EffectPropertiesTests|EffectsChainRandomWalkTests|PatchTextCopyTests|CellSelectorPedalTests|RibbonTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|ClassicEditorWalkTests|ProgramQuitTests)$'
+opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EditorViewTests|EditorViewRandomWalkTests|EffectOverlayTests|EffectsPaletteTests|PatchEffectsPageTests|EffectCommandsTests|EffectPropertiesTests|EffectsChainRandomWalkTests|PatchTextCopyTests|CellSelectorPedalTests|RibbonTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ClassicEditorWalkTests|ProgramQuitTests)$'
 ctest --output-on-failure -j "$(nproc)" -E "$opengl_tests" || status=1
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -R "$opengl_tests" || status=1
 exit $status
