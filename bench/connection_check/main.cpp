@@ -17,6 +17,7 @@
 #include "editor/online/KivLoginForm.h"
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/HostileWebSite.h"
+#include "tests/support/MessageThreadHoldMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,32 +32,6 @@ namespace
 {
 
 using Behaviour = test::HostileWebSite::Behaviour;
-
-/** The longest gap between two runs of a 1 ms message-thread timer. */
-class HoldGauge : private juce::Timer
-{
-public:
-    HoldGauge() { startTimer (1); }
-    ~HoldGauge() override { stopTimer(); }
-
-    double finish()
-    {
-        timerCallback();
-        stopTimer();
-        return longest;
-    }
-
-private:
-    void timerCallback() override
-    {
-        const auto t = bench::now();
-        longest = juce::jmax (longest, t - last);
-        last = t;
-    }
-
-    double last = bench::now();
-    double longest = 0;
-};
 
 void printRow (const char* label, const std::vector<double>& values)
 {
@@ -76,7 +51,7 @@ bool measure (dori::KivForumManager& forum, Behaviour behaviour, int runs, int r
 
     for (int i = 0; i < runs; ++i)
     {
-        HoldGauge gauge;
+        test::MessageThreadHoldMeter gauge;
         const auto start = bench::now();
         forum.requestSession (0);
 
@@ -85,14 +60,14 @@ bool measure (dori::KivForumManager& forum, Behaviour behaviour, int runs, int r
 
         answers.push_back (bench::now() - start);
         bench::runUntil ([] { return false; }, 100);
-        holds.push_back (gauge.finish());
+        holds.push_back (gauge.getLongestHoldMs());
         forum.closeOpenForm();
         bench::runUntil ([&] { return forum.getOpenForm() == nullptr; }, 2000);
     }
 
     for (int i = 0; i < runs; ++i)
     {
-        HoldGauge gauge;
+        test::MessageThreadHoldMeter gauge;
         forum.requestSession (0);
         bench::runUntil ([] { return false; }, 300);
         auto* form = dynamic_cast<dori::KivLoginForm*> (forum.getOpenForm());
@@ -105,7 +80,7 @@ bool measure (dori::KivForumManager& forum, Behaviour behaviour, int runs, int r
         bench::runUntil ([&] { return forum.getOpenForm() == nullptr; }, 2000);
         closes.push_back (bench::now() - start);
         bench::runUntil ([] { return false; }, 100);
-        closeHolds.push_back (gauge.finish());
+        closeHolds.push_back (gauge.getLongestHoldMs());
     }
 
     std::printf ("%s, reply after %d ms where it replies (%d connections)\n",

@@ -624,6 +624,31 @@ juce::String KivForumManager::checkAttachmentExtension (const juce::String& file
     return {};
 }
 
+std::optional<juce::String> KivForumManager::signInForRequest (const std::shared_ptr<WorkerGate>& gate,
+                                                               juce::Thread* thread, std::shared_ptr<void>& busy,
+                                                               juce::String& token)
+{
+    juce::String user, pass, refresh;
+
+    if (! gate->with (
+            [&] (KivForumManager& forum)
+            {
+                busy = forum.holdDeviceBusy();
+                user = forum.getUserName();
+                pass = forum.getPassword();
+                refresh = forum.getRefreshToken();
+            }))
+        return std::nullopt;
+
+    if (const auto signIn = authenticate (gate, thread, user, pass, refresh); signIn.isNotEmpty())
+        return signIn;
+
+    if (shouldExit (thread) || ! gate->with ([&] (KivForumManager& forum) { token = forum.getAccessToken(); }))
+        return std::nullopt;
+
+    return juce::String();
+}
+
 juce::String KivForumManager::downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
                                                    KivAttachmentList& attachments)
 {
@@ -634,25 +659,15 @@ juce::String KivForumManager::downloadThreadPatch (const std::shared_ptr<WorkerG
                                                    int threadId, juce::String& title, KivAttachmentList& attachments)
 {
     std::shared_ptr<void> busy;
-    juce::String user, pass, refresh, token;
+    juce::String token;
 
-    if (! gate->with (
-            [&] (KivForumManager& forum)
-            {
-                busy = forum.holdDeviceBusy();
-                user = forum.getUserName();
-                pass = forum.getPassword();
-                refresh = forum.getRefreshToken();
-            }))
+    const auto signIn = signInForRequest (gate, thread, busy, token);
+
+    if (! signIn.has_value())
         return getCancelledText();
 
-    const auto signIn = authenticate (gate, thread, user, pass, refresh);
-
-    if (signIn.isNotEmpty())
-        return signIn;
-
-    if (shouldExit (thread) || ! gate->with ([&] (KivForumManager& forum) { token = forum.getAccessToken(); }))
-        return getCancelledText();
+    if (signIn->isNotEmpty())
+        return *signIn;
 
     const auto reply = postApi (
         apiRequest ("thread_info").withParameter ("token", token).withParameter ("id", juce::String (threadId)), thread,
@@ -725,26 +740,16 @@ juce::String KivForumManager::sharePatch (const std::shared_ptr<WorkerGate>& gat
                                           const KivUploadPatchData& data)
 {
     std::shared_ptr<void> busy;
-    juce::String user, pass, refresh, token;
-
-    if (! gate->with (
-            [&] (KivForumManager& forum)
-            {
-                busy = forum.holdDeviceBusy();
-                user = forum.getUserName();
-                pass = forum.getPassword();
-                refresh = forum.getRefreshToken();
-            }))
-        return {};
-
-    const auto signIn = authenticate (gate, thread, user, pass, refresh);
-
-    if (signIn.isNotEmpty())
-        return signIn;
+    juce::String token;
 
     // A share the user withdrew while signing in is never sent.
-    if (shouldExit (thread) || ! gate->with ([&] (KivForumManager& forum) { token = forum.getAccessToken(); }))
+    const auto signIn = signInForRequest (gate, thread, busy, token);
+
+    if (! signIn.has_value())
         return {};
+
+    if (signIn->isNotEmpty())
+        return *signIn;
 
     auto url = apiRequest ("share_patch")
                    .withParameter ("token", token)

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dori
@@ -260,6 +261,12 @@ private:
                                       const juce::String& user, const juce::String& pass, const juce::String& refresh);
     static juce::String sharePatch (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
                                     const KivUploadPatchData& data);
+    /** A request's start on its own thread: holds the device busy, signs in with the manager's session and gives
+        its access token. The sign-in's error text (empty when it went well), or nothing when the manager is gone
+        or the thread was asked to stop.
+    */
+    static std::optional<juce::String> signInForRequest (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
+                                                         std::shared_ptr<void>& busy, juce::String& token);
     void showForm (std::unique_ptr<KivBaseForumForm> form, const juce::String& title);
     void commitSession (const SessionValues& values, bool withPassword);
 

@@ -8,6 +8,7 @@
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HostileWebSite.h"
+#include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
@@ -46,31 +47,6 @@ private:
     std::function<bool()> condition;
     std::function<void()> step;
     bool ran = false;
-};
-
-/** The longest the message thread went without running a 5 ms timer: how long the window stood frozen. */
-class MessageThreadGauge : private juce::Timer
-{
-public:
-    MessageThreadGauge() { startTimer (5); }
-    ~MessageThreadGauge() override { stopTimer(); }
-
-    double getLongestHoldMs()
-    {
-        timerCallback();
-        return longest;
-    }
-
-private:
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        longest = juce::jmax (longest, now - last);
-        last = now;
-    }
-
-    double last = juce::Time::getMillisecondCounterHiRes();
-    double longest = 0;
 };
 
 /** The forum session in the main window, through the forms a guitarist fills in. */
@@ -248,7 +224,7 @@ TEST_F (ForumSession, TheConnectionCheckNeverHoldsTheWindowAndTheSignInFormWaits
         test::HostileWebSite site (c.behaviour, 1500);
         ASSERT_TRUE (site.isListening());
         const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", site.getUrl ("/a") + "," + site.getUrl ("/b"));
-        MessageThreadGauge gauge;
+        test::MessageThreadHoldMeter gauge;
 
         const auto asked = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (perform (10017));
@@ -286,7 +262,7 @@ TEST_F (ForumSession, TheConnectionCheckNeverHoldsTheWindowAndTheSignInFormWaits
 
     test::HostileWebSite slow (Behaviour::slow, 1500);
     const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", slow.getUrl());
-    MessageThreadGauge gauge;
+    test::MessageThreadHoldMeter gauge;
     EXPECT_TRUE (perform (10017));
     ASSERT_NE (waitForForm<dori::KivUploadPatchForm>(), nullptr);
     EXPECT_LT (gauge.getLongestHoldMs(), 1000.0);
@@ -296,7 +272,7 @@ TEST_F (ForumSession, ClosingTheWaitingSignInFormDropsTheCheckAtOnceAndNothingFo
 {
     test::HostileWebSite silent (test::HostileWebSite::Behaviour::silent);
     const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
-    MessageThreadGauge gauge;
+    test::MessageThreadHoldMeter gauge;
 
     EXPECT_TRUE (perform (10001));
     auto* form = waitForForm<dori::KivLoginForm> (1000);
