@@ -169,7 +169,7 @@ TEST_F (ForumNetworkBounds, ClosingAfterACancelledSignInHoldsTheMessageThreadBri
     }
 }
 
-TEST_F (ForumNetworkBounds, ADownloadAskedToStopEndsWithinASecondWhateverTheServerDoes)
+TEST_F (ForumNetworkBounds, ADownloadAskedToStopEndsWithinHalfASecondWhateverTheServerDoes)
 {
     for (const auto& step : { "thread_info", "attachment" })
     {
@@ -189,7 +189,8 @@ TEST_F (ForumNetworkBounds, ADownloadAskedToStopEndsWithinASecondWhateverTheServ
                                          });
             std::cout << "[ figure ] download stopped in " << step << ", " << bad.what << ": "
                       << juce::roundToInt (took) << " ms" << std::endl;
-            EXPECT_LT (took, 1500.0);
+            // The framework's network step used to wait up to 980 ms for a socket before it looked at a cancel.
+            EXPECT_LT (took, 500.0);
             // A huge reply may be refused before the request is asked to stop.
             if (error != dori::KivForumManager::getCancelledText())
             {
