@@ -161,7 +161,7 @@ TEST_F (WebViewInWindow, TellsTheOwnerOnceWhenItsProcessIsKilledAndDropsLaterCom
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 30000.0) << "closing the dead view took long";
 }
 
-TEST_F (WebViewInWindow, EndsAProcessThatNoLongerAnswersWhenTheViewCloses)
+TEST_F (WebViewInWindow, EndsAProcessThatNoLongerAnswersWhenTheViewClosesWithoutHoldingTheWindow)
 {
     // A stopped process neither obeys "quit" nor dies of SIGTERM while stopped: only SIGKILL ends it.
     const auto child = newChildren.front();
@@ -170,9 +170,13 @@ TEST_F (WebViewInWindow, EndsAProcessThatNoLongerAnswersWhenTheViewCloses)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     view.reset();
     const auto closingMs = juce::Time::getMillisecondCounterHiRes() - start;
+    std::cout << "[ figure ] closing a view whose process does not answer: " << juce::roundToInt (closingMs) << " ms"
+              << std::endl;
 
-    EXPECT_LT (closingMs, 60000.0);
-    EXPECT_TRUE (test::ProcessTree::hasEnded (child)) << "the web view's process is still there";
+    // The process is waited for and ended away from the message thread.
+    EXPECT_LT (closingMs, 500.0);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return test::ProcessTree::hasEnded (child); }, processEndTimeoutMs))
+        << "the web view's process is still there";
 }
 
 TEST_F (WebViewInWindow, ClosesWhileItsProcessKeepsReportingLoads)
@@ -193,7 +197,7 @@ TEST_F (WebViewInWindow, ClosesWhileItsProcessKeepsReportingLoads)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     view.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 30000.0);
-    EXPECT_TRUE (test::ProcessTree::hasEnded (child));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return test::ProcessTree::hasEnded (child); }, processEndTimeoutMs));
 
     // What the reader posted before it stopped reaches a view that has gone, and does nothing.
     test::pumpMessages (500);
