@@ -86,6 +86,13 @@ HostileHttpServer::Answer HostileHttpServer::trickle (const juce::String& text, 
     return answer;
 }
 
+HostileHttpServer::Answer HostileHttpServer::trickleHeaders (int msPerLine)
+{
+    Answer answer;
+    answer.msPerHeaderLine = msPerLine;
+    return answer;
+}
+
 HostileHttpServer::Answer HostileHttpServer::silence()
 {
     Answer answer;
@@ -108,6 +115,12 @@ HostileHttpServer::Answer HostileHttpServer::redirect (const juce::String& locat
     answer.status = 302;
     answer.extraHeaders = "Location: " + location + "\r\n";
     return answer;
+}
+
+int HostileHttpServer::getNumConnections() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int)connections.size();
 }
 
 void HostileHttpServer::run()
@@ -236,6 +249,22 @@ void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> connection
 
     if (! pause (answer.delayMs))
         return;
+
+    if (answer.msPerHeaderLine > 0)
+    {
+        const auto statusLine = "HTTP/1.1 " + juce::String (answer.status) + " Status\r\n";
+
+        if (send (*connection, statusLine.toRawUTF8(), statusLine.getNumBytesAsUTF8()))
+            for (int line = 0; pause (answer.msPerHeaderLine); ++line)
+            {
+                const auto header = "X-Wait: " + juce::String (line) + "\r\n";
+
+                if (! send (*connection, header.toRawUTF8(), header.getNumBytesAsUTF8()))
+                    break;
+            }
+
+        return;
+    }
 
     juce::String headText;
     headText << "HTTP/1.1 " << answer.status << " Status\r\n"
