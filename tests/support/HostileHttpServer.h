@@ -67,8 +67,7 @@ public:
 
 private:
     void run() override;
-    void serve (std::shared_ptr<juce::StreamingSocket> connection);
-    bool send (juce::StreamingSocket& connection, const void* data, size_t size);
+    void serve (std::shared_ptr<juce::StreamingSocket> socket);
     bool pause (int milliseconds);
 
     Script script;
