@@ -16,7 +16,7 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivLoginForm.h"
 #include "editor/wiring/KivWiring.h"
-#include "tests/support/HostileWebSite.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,12 +26,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace
 {
 
-using Behaviour = test::HostileWebSite::Behaviour;
+using Server = test::HostileHttpServer;
 
 void printRow (const char* label, const std::vector<double>& values)
 {
@@ -39,9 +40,9 @@ void printRow (const char* label, const std::vector<double>& values)
                  values.empty() ? 0.0 : *std::max_element (values.begin(), values.end()), (int)values.size());
 }
 
-bool measure (dori::KivForumManager& forum, Behaviour behaviour, int runs, int replyDelayMs = 5000)
+bool measure (dori::KivForumManager& forum, const char* name, const Server::Answer& answer, int runs)
 {
-    test::HostileWebSite site (behaviour, replyDelayMs, 3600 * 1000);
+    Server site ([&answer] (const Server::Request&) { return answer; });
 
     if (! site.isListening())
         return false;
@@ -83,8 +84,8 @@ bool measure (dori::KivForumManager& forum, Behaviour behaviour, int runs, int r
         closeHolds.push_back (gauge.getLongestHoldMs());
     }
 
-    std::printf ("%s, reply after %d ms where it replies (%d connections)\n",
-                 test::HostileWebSite::getName (behaviour).toRawUTF8(), replyDelayMs, site.getNumConnections());
+    std::printf ("%s, reply after %d ms where it replies (%d connections)\n", name, answer.delayMs,
+                 site.getNumConnections());
     printRow ("message thread held, check", holds);
     printRow ("request to answer", answers);
 
@@ -136,12 +137,17 @@ int main (int argc, char* argv[])
                      dori::KivForumManager::connectionTimeoutMs);
 
         // The reference: a site that answers at once, so that what remains is the sign-in form's own cost.
-        if (only.isEmpty() || only == "prompt")
-            ok = measure (*forum, Behaviour::slow, runs, 0) && ok;
+        const std::pair<const char*, Server::Answer> cases[] = {
+            { "prompt", Server::slow ("ok", 0) },
+            { "slow", Server::slow ("ok", 5000) },
+            { "trickle", Server::trickleHeaders() },
+            { "silent", Server::silence() },
+            { "huge", Server::huge (256 * 1024 * 1024, true) },
+        };
 
-        for (auto behaviour : { Behaviour::slow, Behaviour::trickle, Behaviour::silent, Behaviour::huge })
-            if (only.isEmpty() || only == test::HostileWebSite::getName (behaviour))
-                ok = measure (*forum, behaviour, runs) && ok;
+        for (const auto& [name, answer] : cases)
+            if (only.isEmpty() || only == name)
+                ok = measure (*forum, name, answer, runs) && ok;
 
         devices.reset();
     }

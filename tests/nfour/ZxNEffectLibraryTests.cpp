@@ -1,6 +1,7 @@
 // The effect-library definition (resource 50 and documents given as text) and the firmware check against one.
 
 #include "common/app/BinResManager.h"
+#include "common/base/BoundedJson.h"
 #include "editor/devices/core/KivModelDescriptor.h"
 #include "editor/devices/nfour_modules/ZxNEffectLibrary.h"
 #include "editor/devices/nfour_modules/ZxNFirmwareChecker.h"
@@ -221,4 +222,35 @@ TEST (EffectLibrary, ADefinitionNestedBeyondReasonIsRefusedWithoutExhaustingTheS
     EXPECT_TRUE (
         ZxNEffectLibrary::parseJson ("[\"" + juce::String::repeatedString ("[", 1000) + "\\\"\"]", parsed).wasOk());
     EXPECT_EQ (parsed[0].toString().length(), 1001);
+}
+
+// The reader behind the library definition and the forum's replies: the framework's reader names each property
+// with an identifier, which a debug build of it asserts on when the name is "" before it refuses the text.
+TEST (BoundedJson, RefusesAnObjectThatNamesAPropertyEmptyWithoutAnAssertionOfTheFramework)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        { "alone", R"({"": 1})", true },
+        { "among other names", R"({"vdl_url": "https://effects.example/", "": [], "models": []})", true },
+        { "nested in an array of objects", R"({"models": [{"modelId": "0x6E000000"}, {"": {}}]})", true },
+        { "a forum's error reply", R"({"errors": {"login": "Unknown user", "": "Try again"}})", true },
+        { "as values and in arrays", R"({"a": "", "b": ["", {"c": ""}], "d": "\"\""})", false },
+        { "a name that is an escaped quote", R"({"\"": 1, "{\"\"": 2})", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::var parsed;
+        // A debug build of the framework reports a failed assertion on the error stream and goes on.
+        testing::internal::CaptureStderr();
+        const auto result = cmn::BoundedJson::parse (c.text, parsed, 64);
+        const auto reported = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (result.failed(), c.refused) << c.what << ": " << result.getErrorMessage();
+        EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << c.what << ": " << reported;
+    }
 }

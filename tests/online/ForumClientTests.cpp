@@ -6,7 +6,7 @@
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/AlertWindows.h"
-#include "tests/support/HostileWebSite.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -531,7 +531,8 @@ TEST_F (ForumClientTest, TheConnectionCheckAsksTheProbeSitesAndAnswersTheOffline
 
 TEST_F (ForumClientTest, AManagerThatGoesDuringTheConnectionCheckGoesAtOnceAndNothingFollowsIt)
 {
-    test::HostileWebSite silent (test::HostileWebSite::Behaviour::silent);
+    test::HostileHttpServer silent ([] (const test::HostileHttpServer::Request&)
+                                    { return test::HostileHttpServer::silence(); });
     const test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
 
     // Signed in, so that no form opens: the check alone is under way when the manager goes.

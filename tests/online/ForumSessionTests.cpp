@@ -7,7 +7,7 @@
 #include "tests/online/ForumWindowFixture.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/HostileWebSite.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tools/forum_standin/ForumStandIn.h"
@@ -211,17 +211,20 @@ TEST_F (ForumSession, OfflineTheFormClosesTheTokensGoAndTheOfflineTextIsShown)
 
 TEST_F (ForumSession, TheConnectionCheckNeverHoldsTheWindowAndTheSignInFormWaitsForItsAnswer)
 {
-    using Behaviour = test::HostileWebSite::Behaviour;
+    using Server = test::HostileHttpServer;
     const struct
     {
-        Behaviour behaviour;
+        const char* what;
+        Server::Answer answer;
         bool reachable;
-    } cases[] = { { Behaviour::silent, false }, { Behaviour::trickle, false }, { Behaviour::slow, true } };
+    } cases[] = { { "silent", Server::silence(), false },
+                  { "trickle", Server::trickleHeaders(), false },
+                  { "slow", Server::slow ("ok", 1500), true } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (test::HostileWebSite::getName (c.behaviour));
-        test::HostileWebSite site (c.behaviour, 1500);
+        SCOPED_TRACE (c.what);
+        Server site ([&c] (const Server::Request&) { return c.answer; });
         ASSERT_TRUE (site.isListening());
         const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", site.getUrl ("/a") + "," + site.getUrl ("/b"));
         test::MessageThreadHoldMeter gauge;
@@ -260,8 +263,8 @@ TEST_F (ForumSession, TheConnectionCheckNeverHoldsTheWindowAndTheSignInFormWaits
     closeBoxes();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
 
-    test::HostileWebSite slow (Behaviour::slow, 1500);
-    const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", slow.getUrl());
+    Server slow ([] (const Server::Request&) { return Server::slow ("ok", 1500); });
+    const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", slow.getUrl ("/"));
     test::MessageThreadHoldMeter gauge;
     EXPECT_TRUE (perform (10017));
     ASSERT_NE (waitForForm<dori::KivUploadPatchForm>(), nullptr);
@@ -270,7 +273,8 @@ TEST_F (ForumSession, TheConnectionCheckNeverHoldsTheWindowAndTheSignInFormWaits
 
 TEST_F (ForumSession, ClosingTheWaitingSignInFormDropsTheCheckAtOnceAndNothingFollowsIt)
 {
-    test::HostileWebSite silent (test::HostileWebSite::Behaviour::silent);
+    test::HostileHttpServer silent ([] (const test::HostileHttpServer::Request&)
+                                    { return test::HostileHttpServer::silence(); });
     const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
     test::MessageThreadHoldMeter gauge;
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -175,7 +176,9 @@ TEST_F (ParamEditorRows, EnumerationRowShowsTheMatchingTextAndNeverChangesTheVal
         const char* text;
     };
 
-    for (const auto& c : { Case{ 0, "Room" }, Case{ 9, "Plate" }, Case{ 3, "" }, Case{ 42, "" }, Case{ -1, "" } })
+    // The largest int has no entry id (the value plus one): it selects nothing, as any unnamed value does.
+    for (const auto& c : { Case{ 0, "Room" }, Case{ 9, "Plate" }, Case{ 3, "" }, Case{ 42, "" }, Case{ -1, "" },
+                           Case{ std::numeric_limits<int>::max(), "" } })
     {
         auto param = makeEnumParam (2, 9, c.value, { 0, 5, 9 }, { "Room", "Hall", "Plate" });
 

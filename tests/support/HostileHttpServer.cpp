@@ -1,33 +1,27 @@
 #include "tests/support/HostileHttpServer.h"
 
+#include "tests/support/HttpConnection.h"
+
 #include <sys/socket.h>
 
-#include <cerrno>
+#include <limits>
 
 namespace test
 {
 
 namespace
 {
-constexpr int maxHeadBytes = 65536;
 constexpr int readPatienceMs = 5000;
-
-juce::String decode (const juce::String& text)
-{
-    return juce::URL::removeEscapeChars (text.replaceCharacter ('+', ' '));
-}
 } // namespace
 
 juce::String HostileHttpServer::Request::getParam (const juce::String& name) const
 {
-    const auto query = path.fromFirstOccurrenceOf ("?", false, false);
+    juce::StringArray names, values;
+    HttpConnection::decodeForm (path.fromFirstOccurrenceOf ("?", false, false), names, values);
+    HttpConnection::decodeForm (body, names, values);
 
-    for (const auto& text : { query, body })
-        for (const auto& pair : juce::StringArray::fromTokens (text, "&", ""))
-            if (decode (pair.upToFirstOccurrenceOf ("=", false, false)) == name)
-                return decode (pair.fromFirstOccurrenceOf ("=", false, false));
-
-    return {};
+    const auto index = names.indexOf (name);
+    return index >= 0 ? values[index] : juce::String();
 }
 
 HostileHttpServer::HostileHttpServer (Script scriptToUse)
@@ -86,6 +80,13 @@ HostileHttpServer::Answer HostileHttpServer::trickle (const juce::String& text, 
     return answer;
 }
 
+HostileHttpServer::Answer HostileHttpServer::trickleHeaders (int msPerLine)
+{
+    Answer answer;
+    answer.msPerHeaderLine = msPerLine;
+    return answer;
+}
+
 HostileHttpServer::Answer HostileHttpServer::silence()
 {
     Answer answer;
@@ -108,6 +109,12 @@ HostileHttpServer::Answer HostileHttpServer::redirect (const juce::String& locat
     answer.status = 302;
     answer.extraHeaders = "Location: " + location + "\r\n";
     return answer;
+}
+
+int HostileHttpServer::getNumConnections() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int)connections.size();
 }
 
 void HostileHttpServer::run()
@@ -139,92 +146,21 @@ bool HostileHttpServer::pause (int milliseconds)
     return ! stopping;
 }
 
-bool HostileHttpServer::send (juce::StreamingSocket& connection, const void* data, size_t size)
+void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> socket)
 {
-    const auto* bytes = static_cast<const char*> (data);
+    // A request is waited for 5 s at most, a body still short after that taken as it is; a reply is sent for as
+    // long as the server runs, however slowly the client takes it.
+    const auto stops = [this] { return stopping.load(); };
+    HttpConnection connection (*socket, stops, readPatienceMs, 0);
+    const auto outcome = connection.readRequest (std::numeric_limits<juce::int64>::max());
 
-    while (size > 0 && ! stopping)
-    {
-        const auto sent = ::send (connection.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        {
-            if (connection.waitUntilReady (false, 20) < 0)
-                return false;
-
-            continue;
-        }
-
-        if (sent <= 0)
-            return false;
-
-        bytes += sent;
-        size -= (size_t)sent;
-    }
-
-    return size == 0;
-}
-
-void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> connection)
-{
-    // The head, then a body by its Content-Length.
-    juce::MemoryBlock received;
-    int headEnd = -1;
-    const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32)readPatienceMs;
-
-    while (headEnd < 0 && (int)received.getSize() < maxHeadBytes && ! stopping &&
-           juce::Time::getMillisecondCounter() < giveUp)
-    {
-        if (connection->waitUntilReady (true, 20) <= 0)
-            continue;
-
-        char buffer[4096];
-        const auto count = connection->read (buffer, (int)sizeof (buffer), false);
-
-        if (count <= 0)
-            return;
-
-        received.append (buffer, (size_t)count);
-        headEnd = received.toString().indexOf ("\r\n\r\n");
-    }
-
-    if (headEnd < 0)
+    if (outcome != HttpConnection::Outcome::complete && outcome != HttpConnection::Outcome::bodyCutShort)
         return;
 
-    const auto text = received.toString();
-    const auto head = juce::StringArray::fromLines (text.substring (0, headEnd));
     Request request;
-    request.method = head[0].upToFirstOccurrenceOf (" ", false, false);
-    request.path = head[0].fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" ", false, false);
-
-    int contentLength = 0;
-
-    for (const auto& line : head)
-    {
-        if (line.startsWithIgnoreCase ("Content-Length:"))
-            contentLength = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
-
-        if (line.startsWithIgnoreCase ("Expect:") && line.containsIgnoreCase ("100-continue"))
-            send (*connection, "HTTP/1.1 100 Continue\r\n\r\n", 25);
-    }
-
-    juce::MemoryBlock body (received.begin() + headEnd + 4, received.getSize() - (size_t)headEnd - 4);
-
-    while ((int)body.getSize() < contentLength && ! stopping && juce::Time::getMillisecondCounter() < giveUp)
-    {
-        if (connection->waitUntilReady (true, 20) <= 0)
-            continue;
-
-        char buffer[4096];
-        const auto count = connection->read (buffer, (int)sizeof (buffer), false);
-
-        if (count <= 0)
-            return;
-
-        body.append (buffer, (size_t)count);
-    }
-
-    request.body = body.toString();
+    request.method = connection.getHead().method;
+    request.path = connection.getHead().target;
+    request.body = connection.getBody().toString();
     ++requests;
     const auto answer = script (request);
 
@@ -236,6 +172,22 @@ void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> connection
 
     if (! pause (answer.delayMs))
         return;
+
+    if (answer.msPerHeaderLine > 0)
+    {
+        const auto statusLine = "HTTP/1.1 " + juce::String (answer.status) + " Status\r\n";
+
+        if (connection.write (statusLine))
+            for (int line = 0; pause (answer.msPerHeaderLine); ++line)
+            {
+                const auto header = "X-Wait: " + juce::String (line) + "\r\n";
+
+                if (! connection.write (header))
+                    break;
+            }
+
+        return;
+    }
 
     juce::String headText;
     headText << "HTTP/1.1 " << answer.status << " Status\r\n"
@@ -249,7 +201,7 @@ void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> connection
 
     headText << "\r\n";
 
-    if (! send (*connection, headText.toRawUTF8(), headText.getNumBytesAsUTF8()))
+    if (! connection.write (headText))
         return;
 
     const auto* bytes = static_cast<const char*> (answer.body.getData());
@@ -261,7 +213,7 @@ void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> connection
             answer.bytesPerSecond > 0 ? (size_t)juce::jmax (1, answer.bytesPerSecond / 10) : answer.body.getSize();
         const auto count = juce::jmin (step, answer.body.getSize() - done);
 
-        if (! send (*connection, bytes + done, count))
+        if (! connection.write (bytes + done, count))
             return;
 
         bodyBytesSent += (juce::int64)count;
@@ -277,14 +229,14 @@ void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> connection
     {
         const auto count = (size_t)juce::jmin (left, (juce::int64)zeros.size());
 
-        if (! send (*connection, zeros.data(), count))
+        if (! connection.write (zeros.data(), count))
             return;
 
         bodyBytesSent += (juce::int64)count;
         left -= (juce::int64)count;
     }
 
-    ::shutdown (connection->getRawSocketHandle(), SHUT_WR);
+    ::shutdown (socket->getRawSocketHandle(), SHUT_WR);
     pause (200);
 }
 

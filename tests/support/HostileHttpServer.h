@@ -11,8 +11,9 @@
 namespace test
 {
 
-/** A web server on 127.0.0.1 that misbehaves as a hostile or broken forum would: it answers late, trickles its
-    body a few bytes at a time, reads the request and then says nothing, or sends far more than any reply holds.
+/** A web server on 127.0.0.1 that misbehaves as a hostile or broken forum or far site would: it answers late,
+    trickles its body a few bytes at a time or its header lines one by one, reads the request and then says
+    nothing, or sends far more than any reply holds.
     Every connection has a thread of its own, so a silent one holds back nothing else. It stops within a few
     tens of milliseconds when destroyed, whatever it was sending.
 */
@@ -38,6 +39,7 @@ public:
         int bytesPerSecond = 0;      // the body's pace; 0 sends it at once
         juce::int64 fillerBytes = 0; // zero bytes sent after the body, as fast as the client takes them
         bool announceLength = true;  // a Content-Length for body and filler; else the close ends the body
+        int msPerHeaderLine = 0;     // > 0: the status line, then one header line at this pace, never a body
     };
 
     using Script = std::function<Answer (const Request&)>;
@@ -52,18 +54,20 @@ public:
     /** Body bytes sent so far, filler included, over every connection. */
     juce::int64 getBodyBytesSent() const { return bodyBytesSent.load(); }
     int getNumRequests() const { return requests.load(); }
+    int getNumConnections() const;
 
     static Answer json (const juce::String& text);
     static Answer slow (const juce::String& text, int delayMs);
     static Answer trickle (const juce::String& text, int bytesPerSecond);
+    /** About 50 bytes a second of header lines: a head that never ends. */
+    static Answer trickleHeaders (int msPerLine = 250);
     static Answer silence();
     static Answer huge (juce::int64 bytes, bool announced);
     static Answer redirect (const juce::String& location);
 
 private:
     void run() override;
-    void serve (std::shared_ptr<juce::StreamingSocket> connection);
-    bool send (juce::StreamingSocket& connection, const void* data, size_t size);
+    void serve (std::shared_ptr<juce::StreamingSocket> socket);
     bool pause (int milliseconds);
 
     Script script;
@@ -72,7 +76,7 @@ private:
     std::atomic<bool> stopping{ false };
     std::atomic<juce::int64> bodyBytesSent{ 0 };
     std::atomic<int> requests{ 0 };
-    juce::CriticalSection lock;
+    mutable juce::CriticalSection lock;
     std::vector<std::thread> workers;
     std::vector<std::shared_ptr<juce::StreamingSocket>> connections;
 };

@@ -1,17 +1,12 @@
 #include "tests/support/LocalHttpServer.h"
 
-#include <cerrno>
-#include <sys/socket.h>
-
-#include <string>
-#include <string_view>
+#include "tests/support/HttpConnection.h"
 
 namespace test
 {
 
 namespace
 {
-constexpr int maxHeadBytes = 65536;
 // A shared patch travels in the body as Base64 beside a Base64 picture of its chain: far below this.
 constexpr juce::int64 maxBodyBytes = 16 * 1024 * 1024;
 // Measured from the last bytes that went through, so that a large body on a slow machine is not cut off.
@@ -50,104 +45,6 @@ juce::String reasonFor (int status)
         default:
             return "Status";
     }
-}
-
-/** A header's value by its name in any case, or empty: clients write header names as they like. */
-juce::String findHeader (const juce::StringPairArray& headers, const juce::String& name)
-{
-    const auto& keys = headers.getAllKeys();
-
-    for (int i = 0; i < keys.size(); ++i)
-        if (keys[i].equalsIgnoreCase (name))
-            return headers.getAllValues()[i];
-
-    return {};
-}
-
-/** '+' as a space and %XX as a byte, the bytes read as UTF-8; a '%' without two hex digits stays. */
-juce::String decodeFormText (const juce::String& text)
-{
-    const std::string encoded (text.toRawUTF8());
-    std::string decoded;
-    decoded.reserve (encoded.size());
-
-    for (size_t i = 0; i < encoded.size(); ++i)
-    {
-        const auto c = encoded[i];
-
-        if (c == '+')
-        {
-            decoded += ' ';
-            continue;
-        }
-
-        if (c == '%' && i + 2 < encoded.size())
-        {
-            const auto high =
-                juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8)encoded[i + 1]);
-            const auto low =
-                juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8)encoded[i + 2]);
-
-            if (high >= 0 && low >= 0)
-            {
-                decoded += (char)((high << 4) | low);
-                i += 2;
-                continue;
-            }
-        }
-
-        decoded += c;
-    }
-
-    return juce::String::fromUTF8 (decoded.data(), (int)decoded.size());
-}
-
-/** Appends "name=value&name" pairs in order; a pair without "=" has an empty value, empty pairs are skipped. */
-void decodeForm (const juce::String& text, juce::StringArray& names, juce::StringArray& values)
-{
-    for (const auto& pair : juce::StringArray::fromTokens (text, "&", ""))
-    {
-        if (pair.isEmpty())
-            continue;
-
-        names.add (decodeFormText (pair.upToFirstOccurrenceOf ("=", false, false)));
-        values.add (decodeFormText (pair.fromFirstOccurrenceOf ("=", false, false)));
-    }
-}
-
-/** Writes all bytes, waiting while the client's buffer is full; MSG_NOSIGNAL, since a client that gave up must
-    not end the process with SIGPIPE. */
-bool writeAll (juce::StreamingSocket& connection, const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    auto writeUntil = juce::Time::getMillisecondCounter() + (juce::uint32)idleTimeoutMs;
-
-    while (size > 0)
-    {
-        const auto sent = ::send (connection.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        {
-            if (juce::Time::getMillisecondCounter() >= writeUntil || connection.waitUntilReady (false, 50) < 0)
-                return false;
-
-            continue;
-        }
-
-        if (sent <= 0)
-            return false;
-
-        bytes += sent;
-        size -= (size_t)sent;
-        writeUntil = juce::Time::getMillisecondCounter() + (juce::uint32)idleTimeoutMs;
-    }
-
-    return true;
-}
-
-bool writeText (juce::StreamingSocket& connection, const juce::String& text)
-{
-    return writeAll (connection, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace
 
@@ -289,75 +186,25 @@ LocalHttpServer::Reply LocalHttpServer::findReply (const Request& request)
     return notFound;
 }
 
-void LocalHttpServer::serve (juce::StreamingSocket& connection)
+void LocalHttpServer::serve (juce::StreamingSocket& socket)
 {
-    juce::MemoryBlock received;
-    auto readUntil = juce::Time::getMillisecondCounter() + (juce::uint32)idleTimeoutMs;
-    int headEnd = -1;
-    juce::int64 contentLength = 0;
-    bool continueSent = false;
-    Request request;
+    const auto stops = [this] { return hasEnded(); };
+    HttpConnection connection (socket, stops, idleTimeoutMs, idleTimeoutMs);
+    const auto outcome = connection.readRequest (maxBodyBytes);
 
-    auto receive = [&]
-    {
-        if (hasEnded() || juce::Time::getMillisecondCounter() >= readUntil)
-            return false;
-
-        const auto ready = connection.waitUntilReady (true, 50);
-
-        if (ready < 0)
-            return false;
-
-        if (ready == 0)
-            return true;
-
-        char buffer[65536];
-        const auto count = connection.read (buffer, (int)sizeof (buffer), false);
-
-        if (count <= 0)
-            return false;
-
-        received.append (buffer, (size_t)count);
-        readUntil = juce::Time::getMillisecondCounter() + (juce::uint32)idleTimeoutMs;
-        return true;
-    };
-
-    while (headEnd < 0)
-    {
-        const auto* data = static_cast<const char*> (received.getData());
-        const std::string_view soFar (data == nullptr ? "" : data, received.getSize());
-
-        if (const auto at = soFar.find ("\r\n\r\n"); at != std::string_view::npos)
-        {
-            headEnd = (int)at + 4;
-            break;
-        }
-
-        if (received.getSize() >= (size_t)maxHeadBytes || ! receive())
-            return;
-    }
-
-    const auto head = juce::String::fromUTF8 (static_cast<const char*> (received.getData()), headEnd - 4);
-    auto lines = juce::StringArray::fromTokens (head, "\r\n", "");
-    lines.removeEmptyStrings();
-
-    if (lines.isEmpty())
+    // A body cut short is no request: the connection goes without a reply.
+    if (outcome == HttpConnection::Outcome::failed || outcome == HttpConnection::Outcome::bodyCutShort)
         return;
 
-    request.line = lines[0];
-    request.method = request.line.upToFirstOccurrenceOf (" ", false, false);
-    const auto target =
-        request.line.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
-    request.path = target.upToFirstOccurrenceOf ("?", false, false);
-    request.query = target.fromFirstOccurrenceOf ("?", false, false);
+    const auto& head = connection.getHead();
+    Request request;
+    request.line = head.line;
+    request.method = head.method;
+    request.path = head.target.upToFirstOccurrenceOf ("?", false, false);
+    request.query = head.target.fromFirstOccurrenceOf ("?", false, false);
+    request.headers = head.headers;
 
-    for (int i = 1; i < lines.size(); ++i)
-        request.headers.set (lines[i].upToFirstOccurrenceOf (":", false, false).trim(),
-                             lines[i].fromFirstOccurrenceOf (":", false, false).trim());
-
-    contentLength = findHeader (request.headers, "Content-Length").getLargeIntValue();
-
-    if (contentLength < 0 || contentLength > maxBodyBytes)
+    if (outcome == HttpConnection::Outcome::bodyTooLarge)
     {
         {
             const juce::ScopedLock sl (lock);
@@ -365,35 +212,17 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
             requests.push_back (request);
         }
 
-        writeText (connection,
-                   "HTTP/1.1 413 " + reasonFor (413) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        connection.write ("HTTP/1.1 413 " + reasonFor (413) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
 
-    // A client that asks first (libcurl does for larger bodies) would otherwise wait a second before sending.
-    const auto expectsContinue = findHeader (request.headers, "Expect").containsIgnoreCase ("100-continue");
-
-    while ((juce::int64)received.getSize() - headEnd < contentLength)
-    {
-        if (expectsContinue && ! continueSent)
-        {
-            continueSent = true;
-
-            if (! writeText (connection, "HTTP/1.1 100 Continue\r\n\r\n"))
-                return;
-        }
-
-        if (! receive())
-            return;
-    }
-
-    request.body.append (static_cast<const char*> (received.getData()) + headEnd, (size_t)contentLength);
+    request.body = connection.getBody();
     request.receivedMs = juce::Time::getMillisecondCounterHiRes();
 
-    decodeForm (request.query, request.paramNames, request.paramValues);
+    HttpConnection::decodeForm (request.query, request.paramNames, request.paramValues);
 
-    if (findHeader (request.headers, "Content-Type").startsWithIgnoreCase ("application/x-www-form-urlencoded"))
-        decodeForm (request.body.toString(), request.paramNames, request.paramValues);
+    if (head.getHeader ("Content-Type").startsWithIgnoreCase ("application/x-www-form-urlencoded"))
+        HttpConnection::decodeForm (request.body.toString(), request.paramNames, request.paramValues);
 
     {
         const juce::ScopedLock sl (lock);
@@ -424,8 +253,8 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
               << "Connection: close\r\n"
               << reply.extraHeaders << "\r\n";
 
-    if (writeText (connection, replyHead) && ! body.isEmpty())
-        writeAll (connection, body.getData(), body.getSize());
+    if (connection.write (replyHead) && ! body.isEmpty())
+        connection.write (body.getData(), body.getSize());
 }
 
 } // namespace test
