@@ -16,6 +16,10 @@ KivParamEditorEnum::KivParamEditorEnum (const std::shared_ptr<KivParamInfo>& p)
 
     for (size_t i = 0; i < count; ++i)
     {
+        // Entry ids are the value plus one: the largest value has none, as in setValue.
+        if (values[i] == std::numeric_limits<int>::max())
+            continue;
+
         const auto itemId = values[i] + 1;
 
         // The box cannot hold an item id of 0 (it means "nothing selected"), an empty text or a second item

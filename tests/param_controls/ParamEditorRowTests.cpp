@@ -166,6 +166,13 @@ TEST_F (ParamEditorRows, EnumerationRowListsTheEntriesWithTheirValuesAsItemIds)
     EXPECT_EQ (box.getItemText (2), juce::String ("Plate"));
     EXPECT_EQ (box.getSelectedId(), 6);
     EXPECT_EQ (box.getTooltip(), juce::String ("How loud it gets"));
+
+    // An entry at the largest int has no item id (the value plus one would overflow): it is left out.
+    auto edge = makeEnumParam (0, std::numeric_limits<int>::max(), 0, { 0, std::numeric_limits<int>::max() },
+                               { "Room", "Edge" });
+    dori::KivParamEditorEnum edgeRow (edge);
+    ASSERT_EQ (edgeRow.getComboBox().getNumItems(), 1);
+    EXPECT_EQ (edgeRow.getComboBox().getItemText (0), juce::String ("Room"));
 }
 
 TEST_F (ParamEditorRows, EnumerationRowShowsTheMatchingTextAndNeverChangesTheValue)
