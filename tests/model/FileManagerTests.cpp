@@ -460,6 +460,14 @@ TEST_F (FileManager, RefusesBadFilesWithTheirTextAndAddsNoRecord)
         // Found by the fuzzer: the framework's archive reader takes every entry name for UTF-8.
         { "latin1.R1ad", [&validXml] (const juce::File& f) { writeContainerWithALatin1Name (f, validXml); },
           "Invalid patch file format:" },
+        // Found by the fuzzer: XML names do not start with a digit, a dash or a dot.
+        { "digitname.R1ad",
+          [] (const juce::File& f)
+          { writeHandMadeContainer (f, "Corvane.data", "<Patches ver=\"1\"><1patch/></Patches>"); },
+          "Invalid patch file format:" },
+        { "dashattribute.R1ad",
+          [] (const juce::File& f) { writeHandMadeContainer (f, "Corvane.data", "<Patches -ver=\"1\"/>"); },
+          "Invalid patch file format:" },
         { "native.vptc",
           [&goodBytes] (const juce::File& f) { f.replaceWithData (goodBytes.getData(), goodBytes.getSize()); },
           "Unsupported file format:" },
