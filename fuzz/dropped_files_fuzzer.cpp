@@ -156,8 +156,16 @@ void dropFile (FuzzedDataProvider& input)
         ! file.getParentDirectory().createDirectory().wasOk())
         return;
 
-    if (! file.replaceWithData (contents.data(), contents.size()))
-        return;
+    // Written in place: the framework's replacing write goes through a temporary file beside the target, and
+    // stops at an assertion when that one cannot be made (a name near the length limit, a folder of that name).
+    {
+        juce::FileOutputStream out (file);
+
+        // An empty file stays one: the stream takes no write of nothing from a null pointer.
+        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed() ||
+            (! contents.empty() && ! out.write (contents.data(), contents.size())))
+            return;
+    }
 
     const auto path = file.getFullPathName();
     const auto accepted = files.isPresetFile (path);

@@ -7,7 +7,8 @@ namespace cmn
 
 /** The framework's JSON reader behind a depth limit. That reader descends once per level of nested arrays and
     objects, so text from a file or a server that nests a few hundred thousand levels deep would overflow the
-    stack and end the program; such text is refused before it is read.
+    stack and end the program; such text is refused before it is read, as is text the reader would stop on at
+    an assertion or read past the range of its integers.
 */
 class BoundedJson
 {
@@ -15,7 +16,9 @@ public:
     virtual ~BoundedJson() = default;
 
     /** Parses the text into result (void first); fails without reading it when arrays and objects nest deeper
-        than maxDepth (brackets inside strings do not count).
+        than maxDepth (brackets inside strings do not count), when an object names a property "", and when a
+        minus sign has no digits or an integer is beyond the range of 64 bits (the reader meets an assertion
+        or overflows on those).
     */
     static juce::Result parse (const juce::String& text, juce::var& result, int maxDepth);
 

@@ -1,4 +1,5 @@
 #include "common/update/LatestVersionChecker.h"
+#include "common/base/BoundedJson.h"
 #include "common/base/OnlineUtils.h"
 #include "common/update/LatestVersionUserDialog.h"
 
@@ -14,6 +15,7 @@ constexpr int decideDelayMs = 10;
 
 // The document is a few lines; a server that sends more is not the one we asked.
 constexpr juce::int64 maxDocumentBytes = 1024 * 1024;
+constexpr int maxDocumentNesting = 64;
 
 bool isOlder (int major, int minor, int build, int otherMajor, int otherMinor, int otherBuild)
 {
@@ -123,7 +125,10 @@ void LatestVersionChecker::run()
                 content.writeFromInputStream (stream, maxDocumentBytes + 1);
 
                 // A body cut off by a broken connection is no document, even where it parses.
-                if (content.getDataSize() <= (size_t)maxDocumentBytes && ! stream.isError())
+                // The framework's strings trust their UTF-8: a broken sequence would be read past its end.
+                if (content.getDataSize() <= (size_t)maxDocumentBytes && ! stream.isError() &&
+                    juce::CharPointer_UTF8::isValidString (static_cast<const char*> (content.getData()),
+                                                           (int)content.getDataSize()))
                     body = content.toUTF8();
 
                 haveBody = true;
@@ -139,8 +144,9 @@ void LatestVersionChecker::run()
 
     statusCode = status;
 
+    // An answer nested beyond any document of ours, or with numbers the reader cannot hold, is none.
     if (haveBody)
-        reply = juce::JSON::parse (body);
+        BoundedJson::parse (body, reply, maxDocumentNesting);
 
     finished = true;
 

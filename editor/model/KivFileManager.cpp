@@ -11,6 +11,8 @@
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
 
+#include <cstring>
+
 namespace dori
 {
 
@@ -61,6 +63,107 @@ bool readWithinLimit (juce::InputStream& stream, juce::MemoryBlock& data)
 
     stream.readIntoMemoryBlock (data, (ssize_t)(maxFileBytes + 1));
     return (juce::int64)data.getSize() <= maxFileBytes;
+}
+
+juce::uint16 readLittleEndianShort (const char* bytes)
+{
+    return (juce::uint16) ((juce::uint8)bytes[0] | ((juce::uint8)bytes[1] << 8));
+}
+
+juce::uint32 readLittleEndianInt (const char* bytes)
+{
+    return (juce::uint32)readLittleEndianShort (bytes) | ((juce::uint32)readLittleEndianShort (bytes + 2) << 16);
+}
+
+/** Where the framework's archive reader takes the central directory to begin, and how many entries it takes it
+    to hold: found the way that reader finds them, through the same buffered stream, so that the check below
+    looks at the very names the reader will make.
+*/
+juce::int64 findCentralDirectory (juce::InputStream& input, int& numEntries)
+{
+    juce::BufferedInputStream in (input, 8192);
+
+    in.setPosition (in.getTotalLength());
+    auto pos = in.getPosition();
+    const auto lowestPos = juce::jmax ((juce::int64)0, pos - 1048576);
+    char buffer[32] = {};
+
+    while (pos > lowestPos)
+    {
+        in.setPosition (pos - 22);
+        pos = in.getPosition();
+        std::memcpy (buffer + 22, buffer, 4);
+
+        if (in.read (buffer, 22) != 22)
+            return 0;
+
+        for (int i = 0; i < 22; ++i)
+        {
+            if (readLittleEndianInt (buffer + i) != 0x06054b50)
+                continue;
+
+            in.setPosition (pos + i);
+            in.read (buffer, 22);
+            numEntries = readLittleEndianShort (buffer + 10);
+            auto offset = (juce::int64)readLittleEndianInt (buffer + 16);
+
+            if (offset >= 4)
+            {
+                in.setPosition (offset);
+
+                // The reader forgives a directory offset that points just past the directory's first signature.
+                if (in.readInt() != 0x02014b50)
+                {
+                    in.setPosition (offset - 4);
+
+                    if (in.readInt() == 0x02014b50)
+                        offset -= 4;
+                }
+            }
+
+            return offset;
+        }
+    }
+
+    return 0;
+}
+
+/** Whether every entry name the framework's archive reader would make of the data is UTF-8: that reader makes
+    a string of each name's bytes as they are, and its strings stop at an assertion on a broken sequence and
+    read past the end of one. The walk through the directory is the reader's own, stopping where it stops.
+*/
+bool namesEveryEntryInUtf8 (const juce::MemoryBlock& archiveData)
+{
+    juce::MemoryInputStream in (archiveData, false);
+    int numEntries = 0;
+    const auto directory = findCentralDirectory (in, numEntries);
+    const auto total = (juce::int64)archiveData.getSize();
+
+    if (directory < 0 || directory >= total)
+        return true;
+
+    const auto* header = static_cast<const char*> (archiveData.getData()) + directory;
+    const auto size = (size_t)(total - directory);
+    size_t pos = 0;
+
+    for (int i = 0; i < numEntries; ++i)
+    {
+        if (pos + 46 > size)
+            break;
+
+        const auto* entry = header + pos;
+        const auto nameLength = readLittleEndianShort (entry + 28);
+
+        if (pos + 46 + nameLength > size)
+            break;
+
+        if (! juce::CharPointer_UTF8::isValidString (entry + 46, nameLength))
+            return false;
+
+        pos += 46u + nameLength + readLittleEndianShort (entry + 30) + readLittleEndianShort (entry + 32);
+    }
+
+    return true;
 }
 
 cmn::AppBase* getApp()
@@ -279,6 +382,10 @@ juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, P
 
     if (archiveData.isEmpty())
         return readFailure;
+
+    // A name that is not UTF-8 is none the writer makes, and the framework's reader must not see it.
+    if (! namesEveryEntryInUtf8 (archiveData))
+        return formatFailure;
 
     juce::ZipFile archive (new juce::MemoryInputStream (archiveData, false), true);
     const auto index = archive.getIndexOfFileName (entryName, false);

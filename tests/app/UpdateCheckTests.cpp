@@ -286,6 +286,12 @@ TEST_F (LatestVersionCheckerTest, EndsWithoutANewVersionForEveryBrokenOrIncomple
              Case{ "no url", 200, documentWithEntry (makeObject ({ { "version", "9.0.0" }, { "notes", "n" } })) },
              Case{ "an empty url", 200, documentWithEntry (makeObject ({ { "version", "9.0.0" }, { "url", "" } })) },
              Case{ "no version", 200, documentWithEntry (makeObject ({ { "url", downloadAddress } })) },
+             // The framework's reader overflows on the first, and descends once per bracket of the second until
+             // the stack runs out.
+             Case{ "a size beyond 64 bits", 200,
+                   R"({"Linux": {"version": "9.0.0", "url": "https://x.example/", "size": 99999999999999999999}})" },
+             Case{ "nested half a million deep", 200,
+                   R"({"Linux": )" + juce::String::repeatedString ("[", 500000) + "}" },
              Case{ "not found", 404, newer },
              Case{ "server error", 500, newer },
          })
@@ -342,6 +348,30 @@ TEST_F (LatestVersionCheckerTest, NamesWhyAnAnswerWasNoValidOneAndNothingForAVal
         "http://127.0.0.1:" + juce::String (test::LocalHttpServer::findClosedPort()) + "/update.json", running);
     ASSERT_TRUE (unanswered.checkAndWait (5000));
     EXPECT_EQ (unanswered.getFailureReason(), "the update server did not answer.");
+}
+
+TEST_F (LatestVersionCheckerTest, TakesAnAnswerThatIsNoUtf8ForAnUnreadableOneWithoutTheFrameworksAssertion)
+{
+    // A newer version's document whose notes hold a byte that no UTF-8 text has.
+    const auto text = makeDocument ("9.0.0");
+    const auto notes = text.indexOf ("Patches load");
+    ASSERT_GE (notes, 0);
+
+    test::LocalHttpServer::Reply reply;
+    reply.bytes.append (text.toRawUTF8(), (size_t)notes);
+    reply.bytes.append ("\xff", 1);
+    reply.bytes.append (text.toRawUTF8() + notes, text.getNumBytesAsUTF8() - (size_t)notes);
+    server.setReply ("/update.json", reply);
+
+    // A debug build of the framework reports a failed assertion on the error stream and goes on.
+    testing::internal::CaptureStderr();
+    const auto checker = makeChecker();
+    EXPECT_TRUE (checker->checkAndWait (5000));
+    const auto reported = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE (checker->isNewVersionFound());
+    EXPECT_EQ (checker->getFailureReason(), "the update server's answer could not be read.");
+    EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << reported;
 }
 
 TEST_F (LatestVersionCheckerTest, AsksWithOnePlainGetAndFollowsARedirect)

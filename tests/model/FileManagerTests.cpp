@@ -189,6 +189,30 @@ void writeHandMadeContainer (const juce::File& file, const juce::String& entryNa
     file.replaceWithData (out.getData(), out.getDataSize());
 }
 
+/** A container whose document entry reads well, beside a second entry whose name is not UTF-8 (a byte of
+    Latin-1, as an archiver of another system may write it).
+*/
+void writeContainerWithALatin1Name (const juce::File& file, const juce::String& text)
+{
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 4, "Corvane.data",
+                      juce::Time::getCurrentTime());
+    builder.addEntry (new juce::MemoryInputStream ("x", 1, true), 0, "notes-X.txt", juce::Time::getCurrentTime());
+    juce::MemoryOutputStream out;
+    out.writeInt (0x65);
+    builder.writeToStream (out, nullptr);
+
+    // The name stands in the entry's own header and in the directory: both get the byte.
+    juce::MemoryBlock block (out.getData(), out.getDataSize());
+    auto* bytes = static_cast<char*> (block.getData());
+
+    for (size_t i = 0; i + 11 <= block.getSize(); ++i)
+        if (std::memcmp (bytes + i, "notes-X.txt", 11) == 0)
+            bytes[i + 6] = (char)0xE9;
+
+    file.replaceWithData (block.getData(), block.getSize());
+}
+
 } // namespace
 
 //==============================================================================
@@ -433,6 +457,17 @@ TEST_F (FileManager, RefusesBadFilesWithTheirTextAndAddsNoRecord)
         { "wrongroot.R1ad",
           [] (const juce::File& f) { writeHandMadeContainer (f, "Corvane.data", "<Presets ver=\"1\"/>"); },
           "Invalid patch file format:" },
+        // Found by the fuzzer: the framework's archive reader takes every entry name for UTF-8.
+        { "latin1.R1ad", [&validXml] (const juce::File& f) { writeContainerWithALatin1Name (f, validXml); },
+          "Invalid patch file format:" },
+        // Found by the fuzzer: XML names do not start with a digit, a dash or a dot.
+        { "digitname.R1ad",
+          [] (const juce::File& f)
+          { writeHandMadeContainer (f, "Corvane.data", "<Patches ver=\"1\"><1patch/></Patches>"); },
+          "Invalid patch file format:" },
+        { "dashattribute.R1ad",
+          [] (const juce::File& f) { writeHandMadeContainer (f, "Corvane.data", "<Patches -ver=\"1\"/>"); },
+          "Invalid patch file format:" },
         { "native.vptc",
           [&goodBytes] (const juce::File& f) { f.replaceWithData (goodBytes.getData(), goodBytes.getSize()); },
           "Unsupported file format:" },
@@ -446,10 +481,15 @@ TEST_F (FileManager, RefusesBadFilesWithTheirTextAndAddsNoRecord)
         const auto file = folder.getChildFile (c.name);
         c.make (file);
 
+        // A debug build of the framework reports a failed assertion on the error stream and goes on.
         PresetList list;
+        testing::internal::CaptureStderr();
         const auto result = read (file, list);
+        const auto reported = testing::internal::GetCapturedStderr();
+
         EXPECT_EQ (result.getErrorMessage(), juce::String (c.text) + " \"" + file.getFullPathName() + "\"") << c.name;
         EXPECT_TRUE (list.empty()) << c.name;
+        EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << c.name << ": " << reported;
     }
 
     // A document whose second record is damaged adds none of its records.
