@@ -435,19 +435,22 @@ TEST_F (OnlineBrowser, OpensOnTheModelsPatchListWithTheTopicHintAndReturnToEdito
     EXPECT_FALSE (shown->getSoundCheckButton().isEnabled());
     EXPECT_TRUE (shown->getWebView().isShowing());
 
-    // The page is drawn where the view is, though the view slid in from above the window.
+    // The page is drawn where the view is, though the view slid in from above the window. The page's window
+    // lies in the embedding's own child of the main window (the framework gives no id of it for an embedding
+    // its client started).
     auto& view = shown->getWebView();
-    juce::XEmbedComponent* embed = nullptr;
-
-    for (auto* child : view.getChildren())
-        if (auto* found = dynamic_cast<juce::XEmbedComponent*> (child))
-            embed = found;
-
-    ASSERT_NE (embed, nullptr);
+    ASSERT_NE (view.getPeer(), nullptr);
     const test::XDisplayDriver x;
+    test::XDisplayDriver::WindowId embedding = 0;
+
+    for (auto child : x.getChildWindows ((test::XDisplayDriver::WindowId)view.getPeer()->getNativeHandle()))
+        if (! x.getChildWindows (child).empty())
+            embedding = child;
+
+    ASSERT_NE (embedding, 0u);
     const auto pageOnScreen = [&]
     {
-        const auto page = x.getGeometry (embed->getHostWindowID());
+        const auto page = x.getGeometry (embedding);
         return juce::Rectangle<int> (page.x, page.y, page.width, page.height);
     };
 

@@ -144,29 +144,37 @@ int XDisplayDriver::getProcessId (WindowId window) const
     return pid;
 }
 
+std::vector<XDisplayDriver::WindowId> XDisplayDriver::getChildWindows (WindowId parent) const
+{
+    std::vector<WindowId> found;
+
+    if (display == nullptr || parent == 0)
+        return found;
+
+    ScopedErrorTrap trap (display);
+    ::Window rootReturn = 0, parentReturn = 0;
+    ::Window* list = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, parent, &rootReturn, &parentReturn, &list, &count) != 0 && list != nullptr)
+    {
+        found.assign (list, list + count);
+        XFree (list);
+    }
+
+    return found;
+}
+
 std::vector<XDisplayDriver::WindowId> XDisplayDriver::getClientTopLevelWindows() const
 {
     std::vector<WindowId> result;
 
-    const auto children = [this] (::Window parent)
-    {
-        ::Window rootReturn = 0, parentReturn = 0;
-        ::Window* list = nullptr;
-        unsigned int count = 0;
-        std::vector<WindowId> found;
-
-        if (XQueryTree (display, parent, &rootReturn, &parentReturn, &list, &count) != 0 && list != nullptr)
-        {
-            found.assign (list, list + count);
-            XFree (list);
-        }
-
-        return found;
-    };
+    if (display == nullptr)
+        return result;
 
     // Without a window manager the clients' windows are children of the root; a reparenting window manager
     // puts each into an untitled frame of its own.
-    for (auto child : children (DefaultRootWindow (display)))
+    for (auto child : getChildWindows (DefaultRootWindow (display)))
     {
         if (getTitle (child).isNotEmpty())
         {
@@ -174,7 +182,7 @@ std::vector<XDisplayDriver::WindowId> XDisplayDriver::getClientTopLevelWindows()
             continue;
         }
 
-        for (auto grandChild : children (child))
+        for (auto grandChild : getChildWindows (child))
             if (getTitle (grandChild).isNotEmpty())
                 result.push_back (grandChild);
     }

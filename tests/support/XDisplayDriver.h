@@ -97,6 +97,9 @@ public:
     /** The windows recorded so far, as far as processEvents has read them; recording goes on. */
     const std::vector<MappedWindow>& getMappedWindows() const { return mappedWindows; }
 
+    /** The window's children, bottom first; none for a window that is gone. */
+    std::vector<WindowId> getChildWindows (WindowId parent) const;
+
     /** While recording: waits until a window with this title has been mapped (or is there) and is gone again;
         false when the time runs out. */
     bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs);
