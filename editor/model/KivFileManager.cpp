@@ -65,16 +65,6 @@ bool readWithinLimit (juce::InputStream& stream, juce::MemoryBlock& data)
     return (juce::int64)data.getSize() <= maxFileBytes;
 }
 
-juce::uint16 readLittleEndianShort (const char* bytes)
-{
-    return (juce::uint16) ((juce::uint8)bytes[0] | ((juce::uint8)bytes[1] << 8));
-}
-
-juce::uint32 readLittleEndianInt (const char* bytes)
-{
-    return (juce::uint32)readLittleEndianShort (bytes) | ((juce::uint32)readLittleEndianShort (bytes + 2) << 16);
-}
-
 /** Where the framework's archive reader takes the central directory to begin, and how many entries it takes it
     to hold: found the way that reader finds them, through the same buffered stream, so that the check below
     looks at the very names the reader will make.
@@ -99,13 +89,13 @@ juce::int64 findCentralDirectory (juce::InputStream& input, int& numEntries)
 
         for (int i = 0; i < 22; ++i)
         {
-            if (readLittleEndianInt (buffer + i) != 0x06054b50)
+            if (juce::ByteOrder::littleEndianInt (buffer + i) != 0x06054b50)
                 continue;
 
             in.setPosition (pos + i);
             in.read (buffer, 22);
-            numEntries = readLittleEndianShort (buffer + 10);
-            auto offset = (juce::int64)readLittleEndianInt (buffer + 16);
+            numEntries = juce::ByteOrder::littleEndianShort (buffer + 10);
+            auto offset = (juce::int64)juce::ByteOrder::littleEndianInt (buffer + 16);
 
             if (offset >= 4)
             {
@@ -152,7 +142,7 @@ bool namesEveryEntryInUtf8 (const juce::MemoryBlock& archiveData)
             break;
 
         const auto* entry = header + pos;
-        const auto nameLength = readLittleEndianShort (entry + 28);
+        const auto nameLength = juce::ByteOrder::littleEndianShort (entry + 28);
 
         if (pos + 46 + nameLength > size)
             break;
@@ -160,7 +150,8 @@ bool namesEveryEntryInUtf8 (const juce::MemoryBlock& archiveData)
         if (! juce::CharPointer_UTF8::isValidString (entry + 46, nameLength))
             return false;
 
-        pos += 46u + nameLength + readLittleEndianShort (entry + 30) + readLittleEndianShort (entry + 32);
+        pos += 46u + nameLength + juce::ByteOrder::littleEndianShort (entry + 30) +
+               juce::ByteOrder::littleEndianShort (entry + 32);
     }
 
     return true;
