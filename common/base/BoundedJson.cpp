@@ -15,6 +15,15 @@ bool isQuote (juce::juce_wchar c)
     return c == '"' || c == '\'';
 }
 
+/** One step inside a string: an escape takes the character after it along, and the string's own quote ends it. */
+void stepInsideString (juce::String::CharPointerType& p, juce::juce_wchar c, juce::juce_wchar& quote)
+{
+    if (c == '\\' && ! p.isEmpty())
+        p.getAndAdvance();
+    else if (c == quote)
+        quote = 0;
+}
+
 /** Whether an object of the text has a property named "" (a "" where an object expects a name): the framework's
     reader refuses it too, but only after its name class has stopped at an assertion.
 */
@@ -35,10 +44,7 @@ bool namesAnEmptyProperty (const juce::String& text)
             if (c == '"' && quote == '"' && emptyString && atName)
                 return true;
 
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-            else if (c == quote)
-                quote = 0;
+            stepInsideString (p, c, quote);
 
             emptyString = false;
         }
@@ -104,10 +110,7 @@ bool holdsAnUnreadableNumber (const juce::String& text)
 
         if (quote != 0)
         {
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-            else if (c == quote)
-                quote = 0;
+            stepInsideString (p, c, quote);
 
             continue;
         }
@@ -165,10 +168,7 @@ bool BoundedJson::nestsDeeperThan (const juce::String& text, int maxDepth)
 
         if (quote != 0)
         {
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-            else if (c == quote)
-                quote = 0;
+            stepInsideString (p, c, quote);
         }
         else if (isQuote (c))
         {
