@@ -1,4 +1,5 @@
 #include "common/base/FileURL.h"
+#include "common/base/AddressEscapes.h"
 #include "common/base/OnlineUtils.h"
 
 namespace cmn
@@ -9,17 +10,15 @@ namespace
 constexpr int maxRedirects = 5;
 constexpr size_t outputBufferSize = 16384;
 
-/** Decodes the %-escapes of a URL text but keeps every "+" as it is.
-
-    The framework's decoder also turns "+" into a space, a rule that belongs to form-encoded query
-    values only. The texts this program reads are the decoded location texts it stored itself (the
-    recent lists) and URLs handed in from outside, and in both a "+" in a path is a literal plus: with
-    the framework's rule a file "Lead+Delay.vptc" added to a recent list would come back as
-    "Lead Delay.vptc". Query values are still decoded by juce::URL, which turns their "+" into spaces.
-*/
-juce::String decodeEscapes (const juce::String& text)
+/** Whether the text starts with a scheme and "://", as the framework's address class reads one. */
+bool namesAScheme (const juce::String& text)
 {
-    return juce::URL::removeEscapeChars (text.replace ("+", "%2B"));
+    int i = 0;
+
+    while (juce::CharacterFunctions::isLetterOrDigit (text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.')
+        ++i;
+
+    return i > 0 && text.substring (i).startsWith ("://");
 }
 
 FileURL fromURL (const juce::URL& url)
@@ -75,10 +74,15 @@ juce::String cutExtension (const juce::String& text)
 
 FileURL::FileURL (const juce::String& text)
 {
-    const juce::URL decoded (decodeEscapes (text));
+    const auto decoded = decodeEscapes (text);
 
-    if (decoded.getScheme().isNotEmpty())
-        juce::URL::operator= (decoded);
+    if (namesAScheme (decoded.isNotEmpty() ? decoded : text))
+    {
+        // The framework decodes a location's escapes once more as it reads it (its file, its query): escapes
+        // that give no text either time make no location, rather than a string of bytes that are not text.
+        if (decoded.isNotEmpty() && AddressEscapes::decodeToText (decoded))
+            juce::URL::operator= (juce::URL (decoded));
+    }
     else if (juce::File::isAbsolutePath (text))
         juce::URL::operator= (juce::URL (juce::File (text)));
     else if (text.isNotEmpty())
@@ -86,6 +90,14 @@ FileURL::FileURL (const juce::String& text)
 }
 
 FileURL::~FileURL() = default;
+
+juce::String FileURL::decodeEscapes (const juce::String& text)
+{
+    if (! AddressEscapes::decodeToText (text))
+        return {};
+
+    return juce::URL::removeEscapeChars (text.replace ("+", "%2B"));
+}
 
 //==============================================================================
 bool FileURL::exists() const

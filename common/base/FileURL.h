@@ -23,9 +23,21 @@ public:
 
         A text with a scheme (such as "file:///home/user/a%20b.vptc" or "https://host/x.vptc") has its
         %-escapes decoded and becomes that URL; a "+" stays a plus. Any other text is a local path and
-        is taken unchanged, so a plain path never loses a "%" or a "+" in a file name.
+        is taken unchanged, so a plain path never loses a "%" or a "+" in a file name. A text with a
+        scheme whose escapes decode to bytes that are no text gives an empty location.
     */
     explicit FileURL (const juce::String& text);
+
+    /** Decodes the %-escapes of a URL text but keeps every "+" as it is; empty when an escape decodes to
+        bytes that are no UTF-8 text.
+
+        The framework's decoder also turns "+" into a space, a rule that belongs to form-encoded query
+        values only. The texts this program reads are the decoded location texts it stored itself (the
+        recent lists) and URLs handed in from outside, and in both a "+" in a path is a literal plus: with
+        the framework's rule a file "Lead+Delay.vptc" added to a recent list would come back as
+        "Lead Delay.vptc". Query values are still decoded by juce::URL, which turns their "+" into spaces.
+    */
+    static juce::String decodeEscapes (const juce::String& text);
 
     FileURL (const FileURL&) = default;
     FileURL (FileURL&&) = default;

@@ -10,7 +10,7 @@ namespace
 */
 juce::String getLocationText (const FileURL& location)
 {
-    return juce::URL::removeEscapeChars (location.toString (true).replace ("+", "%2B"));
+    return FileURL::decodeEscapes (location.toString (true));
 }
 } // namespace
 

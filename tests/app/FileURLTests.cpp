@@ -206,6 +206,25 @@ INSTANTIATE_TEST_SUITE_P (
                        FileTextCase{ "file:///home/user/Lead%2BDelay.vptc", "/home/user/Lead+Delay.vptc" },
                        FileTextCase{ "file:///home/user/R%C3%B6hre.vptc", "/home/user/R\xc3\xb6hre.vptc" }));
 
+TEST (FileURL, TakesNoLocationFromAnAddressWhoseEscapesGiveNoTextAndKeepsAPlainPathAsItIs)
+{
+    // A dropped or stored text whose escapes decode to bytes no UTF-8 text has: the framework would decode them
+    // into a string (once here, once more as it reads the location's file) and stop at its assertion.
+    testing::internal::CaptureStderr();
+    const cmn::FileURL latin1 ("file:///home/user/R%F6hre.vptc");
+    const cmn::FileURL twice ("file:///home/user/R%25F6hre.vptc");
+    const cmn::FileURL inQuery ("https://example.com/p/a.vptc?name=%88");
+    const cmn::FileURL path ("/home/user/R%F6hre.vptc");
+    const auto reported = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE (latin1.isEmpty());
+    EXPECT_TRUE (twice.isEmpty());
+    EXPECT_TRUE (inQuery.isEmpty());
+    ASSERT_TRUE (path.isLocalFile());
+    EXPECT_EQ (path.getFullPathName(), "/home/user/R%F6hre.vptc");
+    EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << reported;
+}
+
 TEST (FileURL, GivesTheSameLocationForAPathAndForTheTextOfItsURL)
 {
     const juce::File file ("/home/user/Lead+Delay 2.vptc");
