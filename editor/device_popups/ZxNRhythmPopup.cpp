@@ -144,18 +144,40 @@ int ZxNRhythmPopup::getShownTempo() const
     return bpmRow->getValue() + ZxNTapTempoPopup::minTempo;
 }
 
+int ZxNRhythmPopup::getFirstParamValue() const
+{
+    return firstRow != nullptr ? firstRow->getValue() : 0;
+}
+
+int ZxNRhythmPopup::getSecondParamValue() const
+{
+    return secondRow != nullptr ? secondRow->getValue() : 0;
+}
+
+void ZxNRhythmPopup::setFirstParamValue (int value)
+{
+    if (firstRow != nullptr)
+        firstRow->setValue (value);
+}
+
+void ZxNRhythmPopup::setSecondParamValue (int value)
+{
+    if (secondRow != nullptr)
+        secondRow->setValue (value);
+}
+
 void ZxNRhythmPopup::showRhythmValue (int parameter, int value)
 {
-    auto* row = parameter == firstParameter ? firstRow.get() : parameter == secondParameter ? secondRow.get() : nullptr;
-
-    if (row != nullptr)
-        row->setValue (value);
+    if (parameter == firstParameter)
+        setFirstParamValue (value);
+    else if (parameter == secondParameter)
+        setSecondParamValue (value);
 }
 
 void ZxNRhythmPopup::getRhythmValues (int& first, int& second) const
 {
-    first = firstRow != nullptr ? firstRow->getValue() : 0;
-    second = secondRow != nullptr ? secondRow->getValue() : 0;
+    first = getFirstParamValue();
+    second = getSecondParamValue();
 }
 
 void ZxNRhythmPopup::buttonClicked (juce::Button* button)

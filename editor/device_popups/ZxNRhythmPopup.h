@@ -41,6 +41,15 @@ public:
     void showRhythmValue (int parameter, int value) override;
 
     void getRhythmValues (int& first, int& second) const override;
+
+    /** Parameters 0 and 3 as their rows show them; 0 for a row the effect has no parameter for. */
+    int getFirstParamValue() const;
+    int getSecondParamValue() const;
+
+    /** The row shows the value, nothing is sent: the pedal already has it. */
+    void setFirstParamValue (int value);
+    void setSecondParamValue (int value);
+
     void setSendStateOnClose (bool shouldSend) override { sendStateOnClose = shouldSend; }
     bool getSendStateOnClose() const { return sendStateOnClose; }
 

@@ -1,6 +1,11 @@
+#include "common/app/AppBase.h"
+#include "common/controls/AppComboBox.h"
 #include "common/controls/AppLabel.h"
+#include "common/controls/AppTextEditor.h"
 #include "common/controls/AppToolbar.h"
+#include "common/controls/LinearVolumeSlider.h"
 #include "common/controls/PopupMenuButton.h"
+#include "common/controls/SwitchButton.h"
 #include "common/panels/SlidingPanelComponent.h"
 #include "common/panels/TextButtonsGroup.h"
 #include "tests/support/MessagePump.h"
@@ -160,4 +165,113 @@ TEST (SlidingPanel, SlidesToAPickedPageInItsTimeWithoutHoldingTheMessageThread)
     EXPECT_GT (steps, 5);
     std::cout << "sliding panel: " << took << " ms, " << steps << " steps, longest message-loop turn " << longest
               << " ms\n";
+}
+
+TEST (ToolbarItems, AddersNoViewUsesGiveTheirItemsTheTooltipAndTheSizeOfTheirKind)
+{
+    cmn::AppToolbar toolbar;
+    toolbar.setSize (2000, toolbar.getHeight());
+    const auto& lf = cmn::AppBase::getLookAndFeel();
+    const auto h = juce::roundToInt (1.7f * (float)cmn::AppBase::getFontHeightUnit());
+    const auto w = lf.defaultFont.getStringWidth ("W");
+    const auto square = toolbar.getThickness() - 1;
+    const auto wide = juce::roundToInt (1.8f * (float)cmn::AppBase::getFontHeightUnit());
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* item;
+        juce::Rectangle<int> size;
+        const char* tooltip;
+        bool wantsFocus;
+    };
+
+    auto* box = toolbar.addComboBox ("Cells", 6, { "A", "B", "C" }, 1, true);
+    auto* fixedBox = toolbar.addComboBox ("Fixed", 3, { "A" }, 0, false);
+    auto* volume = toolbar.addVolumeSlider ("Volume");
+
+    const Case cases[]{
+        { "square", toolbar.addSquareComponent (new juce::Label(), "Square"), { square, square }, "Square", false },
+        { "on/off", toolbar.addOnOffImageButton ("Mute", 3, true), { square, square }, "Mute", false },
+        { "wide",
+          toolbar.addWideImageButton ("Wide", 4, juce::Button::ConnectedOnLeft, 2.5f),
+          { juce::roundToInt ((float)wide * 2.5f), wide },
+          "Wide",
+          false },
+        { "switch",
+          toolbar.addSwitchButton ("Loop", "Loop"),
+          { lf.defaultFont.getStringWidth ("Loop") + 2 * h, h },
+          "Loop",
+          false },
+        { "combo", box, { 6 * w, h }, "Cells", true },
+        { "fixed combo", fixedBox, { 3 * w, h }, "Fixed", false },
+        { "text", toolbar.addTextEditor ("Name", 10, "Warm"), { 10 * w, h }, "", true },
+        { "volume", volume, { 8 * w, h }, "Volume", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_NE (c.item, nullptr);
+        EXPECT_EQ (c.item->getLocalBounds(), c.size);
+        EXPECT_EQ (c.item->getWantsKeyboardFocus(), c.wantsFocus);
+        EXPECT_TRUE (c.item->isVisible());
+        EXPECT_EQ (c.item->getParentComponent(), &toolbar);
+
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (c.item); client != nullptr && *c.tooltip != 0)
+            EXPECT_EQ (client->getTooltip(), c.tooltip);
+    }
+
+    EXPECT_EQ (box->getNumItems(), 3);
+    EXPECT_EQ (box->getText(), "B") << "item 1 is the second choice";
+    EXPECT_TRUE (box->isTextEditable());
+    EXPECT_DOUBLE_EQ (volume->getMinimum(), -40.0);
+    EXPECT_DOUBLE_EQ (volume->getMaximum(), 40.0);
+    EXPECT_DOUBLE_EQ (volume->getInterval(), 0.1);
+    EXPECT_EQ (volume->getTextFromValue (1.5), "1.5 dB");
+
+    // A toggle starts 100 wide and the look-and-feel widens it to its text.
+    auto* toggle = toolbar.addToggleButton ("Bypass", "Bypass every effect of the patch");
+    EXPECT_EQ (toggle->getHeight(), h);
+    EXPECT_GE (toggle->getWidth(), 100);
+}
+
+TEST (ToolbarItems, InsertsRemovesAndClearsItsItemsAndFindsTheNextVisibleOne)
+{
+    cmn::AppToolbar toolbar;
+    toolbar.setSize (2000, toolbar.getHeight());
+    auto* a = toolbar.addComponent (new juce::Component(), 40, "");
+    auto* b = toolbar.addComponent (new juce::Component(), 40, "");
+    auto* c = toolbar.addComponent (new juce::Component(), 40, "");
+    auto* fixed = toolbar.addFixedSpace (10, 10);
+    auto* unlimited = toolbar.addFixedSpace (10, 0);
+
+    juce::Component::SafePointer<juce::Component> inserted (new juce::Component());
+    inserted->setSize (33, 21);
+    EXPECT_EQ (toolbar.insertComponent (inserted, "", 1), inserted.getComponent());
+    EXPECT_EQ (toolbar.getItem (1), inserted.getComponent());
+    EXPECT_EQ (inserted->getHeight(), 21) << "an inserted item keeps its size";
+    EXPECT_EQ (toolbar.getItem (99), nullptr);
+    EXPECT_EQ (toolbar.getNumItems(), 6);
+    EXPECT_EQ (fixed->getWidth(), 10) << "a fixed space is as long as asked";
+    EXPECT_EQ (unlimited->getWidth(), 0) << "without a least length the space is left out";
+
+    b->setVisible (false);
+    EXPECT_EQ (toolbar.findNextVisibleItem (1, 1), c);
+    EXPECT_EQ (toolbar.findNextVisibleItem (3, -1), inserted.getComponent());
+    EXPECT_EQ (toolbar.findNextVisibleItem (5, 1), nullptr) << "past the end";
+
+    toolbar.removeItem (inserted);
+    EXPECT_EQ (inserted.getComponent(), nullptr) << "a removed item is deleted";
+    EXPECT_EQ (toolbar.getNumItems(), 5);
+    EXPECT_EQ (toolbar.getItem (1), b);
+
+    juce::Component stranger;
+    toolbar.removeItem (&stranger);
+    EXPECT_EQ (toolbar.getNumItems(), 5) << "a component that is not an item changes nothing";
+
+    juce::Component::SafePointer<juce::Component> first (a);
+    toolbar.clear();
+    EXPECT_EQ (toolbar.getNumItems(), 0);
+    EXPECT_EQ (first.getComponent(), nullptr);
 }

@@ -470,6 +470,55 @@ TEST_F (TempoPopups, ARhythmEffectWithTwoParametersGetsOnlyTheFirstRowAndTheTopR
     EXPECT_EQ (second, 0);
 }
 
+TEST_F (TempoPopups, TheRhythmPopupsParameterAccessorsMoveOnlyItsRowsAndReadThemBackAsZeroWithoutARow)
+{
+    struct Case
+    {
+        int paramCount;
+        int expectedSecond;
+    };
+
+    for (const auto& c : { Case{ -1, 30 }, Case{ 2, 0 } })
+    {
+        SCOPED_TRACE (c.paramCount);
+        auto effect = rhythm->clone();
+
+        if (c.paramCount >= 0)
+            effect->getParams().resize ((size_t)c.paramCount);
+
+        const auto before0 = pedal->getParameterValue (0, 2);
+        const auto before3 = pedal->getParameterValue (0, 5);
+        pedal->clearLog();
+
+        dori::ZxNRhythmPopup popup (*device, effect, 0, false);
+        popup.setSendStateOnClose (false);
+        popup.setFirstParamValue (5);
+        popup.setSecondParamValue (30);
+        test::pumpMessages (50);
+
+        ASSERT_NE (popup.getFirstRow(), nullptr);
+        EXPECT_EQ (popup.getFirstRow()->getValue(), 5);
+        EXPECT_EQ (popup.getFirstParamValue(), 5);
+        EXPECT_EQ (popup.getSecondParamValue(), c.expectedSecond);
+
+        if (auto* row = popup.getSecondRow())
+        {
+            EXPECT_EQ (row->getValue(), 30);
+        }
+
+        // The setters mirror what the pedal reported: the pedal hears nothing and its memory stays as it was.
+        EXPECT_EQ (sent().joinIntoString ("|"), "");
+        EXPECT_EQ (pedal->getParameterValue (0, 2), before0);
+        EXPECT_EQ (pedal->getParameterValue (0, 5), before3);
+
+        // The pair the pedal keeps on closing is the same pair.
+        int first = -1, second = -1;
+        popup.getRhythmValues (first, second);
+        EXPECT_EQ (first, popup.getFirstParamValue());
+        EXPECT_EQ (second, popup.getSecondParamValue());
+    }
+}
+
 //==============================================================================
 TEST_F (TempoPopups, BothPopupsPaintForPeopleToLookAtInBothThemes)
 {
