@@ -37,6 +37,11 @@ void KivDeviceManager::setForumManagerMaker (ForumManagerMaker maker)
 
 KivDeviceManager::KivDeviceManager()
 {
+    // Set, not ramped: the channels start where the law puts them.
+    const auto channels = linearPanGains (gain, pan, muted);
+    leftChannelGain.setCurrentAndTargetValue (channels.left);
+    rightChannelGain.setCurrentAndTargetValue (channels.right);
+
     if (const auto maker = forumManagerMaker().get())
         forumManager = maker (this);
 }
@@ -52,6 +57,15 @@ KivDeviceManager::~KivDeviceManager()
         currentDevice->closeDevice();
         currentDevice.reset();
     }
+}
+
+KivDeviceManager::ChannelGains KivDeviceManager::linearPanGains (float gainToSplit, float panPosition, bool isMuted)
+{
+    if (isMuted)
+        return {};
+
+    const auto toRight = (juce::jlimit (-1.0f, 1.0f, panPosition) + 1.0f) * 0.5f;
+    return { gainToSplit * (1.0f - toRight), gainToSplit * toRight };
 }
 
 //==============================================================================

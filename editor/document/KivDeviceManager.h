@@ -2,6 +2,7 @@
 
 #include "common/base/FileURL.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -184,6 +185,30 @@ public:
     bool isCurrentDeviceTapTempoOn();
     void toggleCurrentDeviceTapTempo (juce::Component* parent);
 
+    //==============================================================================
+    // An audio gain state the manager carries for the pedal's sound; it is set up once and read by nobody yet.
+
+    /** The two channel gains of a gain and a pan position. */
+    struct ChannelGains
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+
+    /** The linear pan law (the framework's panner calls it "linear"): pan -1 is hard left, 1 hard right, and
+        a pan past either edge stays there. The centre gives each channel half the gain, so the level summed
+        to mono stays the same wherever the pan is. Muted, both channels are 0.
+    */
+    static ChannelGains linearPanGains (float gain, float pan, bool muted);
+
+    float getGain() const { return gain; }
+    float getPan() const { return pan; }
+    bool isMuted() const { return muted; }
+
+    const juce::SmoothedValue<float>& getSmoothedGain() const { return smoothedGain; }
+    const juce::SmoothedValue<float>& getLeftChannelGain() const { return leftChannelGain; }
+    const juce::SmoothedValue<float>& getRightChannelGain() const { return rightChannelGain; }
+
 protected:
     /** Set by startScanning and never cleared: the start-up retries read it. */
     bool started = false;
@@ -193,6 +218,14 @@ protected:
 
     std::shared_ptr<KivDevice> currentDevice;
     std::shared_ptr<KivForumManager> forumManager;
+
+    juce::SmoothedValue<float> smoothedGain{ 1.0f };
+    bool muted = false;
+    float pan = 0.0f;
+    float gain = 1.0f;
+    juce::SmoothedValue<float> leftChannelGain;
+    juce::SmoothedValue<float> rightChannelGain;
+
     juce::ListenerList<Listener> listeners;
 
 private:

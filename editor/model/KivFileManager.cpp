@@ -1,6 +1,7 @@
 #include "editor/model/KivFileManager.h"
 
 #include "common/app/AppBase.h"
+#include "common/app/Version.h"
 #include "common/base/PrivateFolder.h"
 #include "common/base/SafeFileWriter.h"
 #include "editor/app/KivAppAdapter.h"
@@ -224,14 +225,25 @@ KivFileManager::~KivFileManager()
 }
 
 //==============================================================================
+void KivFileManager::addPatchElements (juce::XmlElement& root, const PresetList& patches)
+{
+    for (const auto& patch : patches)
+        if (patch != nullptr)
+            patch->writeToXml (*root.createNewChildElement ("patch"));
+}
+
+int KivFileManager::makeVersionNumber (const cmn::Version& programVersion)
+{
+    const auto build =
+        programVersion.build >= 10 && programVersion.build <= 99 ? programVersion.build / 10 : programVersion.build;
+    return programVersion.major * 100 + programVersion.minor * 10 + build;
+}
+
 juce::MemoryBlock KivFileManager::createContainer (const PresetList& patches) const
 {
     juce::XmlElement root (rootTag);
     root.setAttribute ("ver", version);
-
-    for (const auto& patch : patches)
-        if (patch != nullptr)
-            patch->writeToXml (*root.createNewChildElement ("patch"));
+    addPatchElements (root, patches);
 
     // The default format is the whole document: declaration, 60-column wrapping, CR LF line ends.
     const auto text = root.toString();

@@ -8,6 +8,11 @@
 #include <functional>
 #include <memory>
 
+namespace cmn
+{
+class Version;
+}
+
 namespace dori
 {
 
@@ -91,6 +96,16 @@ public:
 
     /** The container's bytes for these records: device type, then the archive. */
     juce::MemoryBlock createContainer (const PresetList& patches) const;
+
+    /** Appends one "patch" element per record to the root, in list order, after what it holds already;
+        empty entries are skipped.
+    */
+    static void addPatchElements (juce::XmlElement& root, const PresetList& patches);
+
+    /** The version as one number: major x 100 + minor x 10 + build, where a build of two digits counts in
+        tens (2.5.12 gives 251).
+    */
+    static int makeVersionNumber (const cmn::Version& version);
 
     //==============================================================================
     // Names

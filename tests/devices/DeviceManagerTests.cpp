@@ -559,4 +559,63 @@ TEST_F (DeviceManagerTest, ANewManagerHasNoDeviceNoForumManagerWithoutAMakerAndS
     EXPECT_TRUE (manager->isActive());
 }
 
+//==============================================================================
+struct PanCase
+{
+    float gain, pan;
+    bool muted;
+    float left, right;
+};
+
+TEST (DeviceManagerAudioGain, TheLinearPanLawSplitsTheGainBetweenTheChannelsAndMutingSilencesBoth)
+{
+    const PanCase cases[] = {
+        { 1.0f, 0.0f, false, 0.5f, 0.5f },  // the centre: half on each side, a constant level summed to mono
+        { 1.0f, -1.0f, false, 1.0f, 0.0f }, // hard left
+        { 1.0f, 1.0f, false, 0.0f, 1.0f },  // hard right
+        { 0.8f, 0.5f, false, 0.2f, 0.6f },  // the gain scales both sides
+        { 1.0f, 0.0f, true, 0.0f, 0.0f },   // muted
+        { 2.0f, -0.5f, true, 0.0f, 0.0f },  // muted whatever gain and pan say
+        { 1.0f, 3.0f, false, 0.0f, 1.0f },  // a pan past the edge stays at the edge
+        { 1.0f, -7.0f, false, 1.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto gains = dori::KivDeviceManager::linearPanGains (c.gain, c.pan, c.muted);
+        EXPECT_FLOAT_EQ (gains.left, c.left) << "gain " << c.gain << " pan " << c.pan << " muted " << c.muted;
+        EXPECT_FLOAT_EQ (gains.right, c.right) << "gain " << c.gain << " pan " << c.pan << " muted " << c.muted;
+    }
+}
+
+TEST_F (DeviceManagerTest, ANewManagerCarriesUnityGainAtTheCentreUnmutedWithItsChannelGainsSettled)
+{
+    EXPECT_FLOAT_EQ (manager->getGain(), 1.0f);
+    EXPECT_FLOAT_EQ (manager->getPan(), 0.0f);
+    EXPECT_FALSE (manager->isMuted());
+
+    const auto expected = dori::KivDeviceManager::linearPanGains (1.0f, 0.0f, false);
+
+    struct Smoothed
+    {
+        const char* name;
+        const juce::SmoothedValue<float>& value;
+        float expected;
+    };
+
+    const Smoothed smoothed[] = {
+        { "gain", manager->getSmoothedGain(), 1.0f },
+        { "left", manager->getLeftChannelGain(), expected.left },
+        { "right", manager->getRightChannelGain(), expected.right },
+    };
+
+    // Nothing ramps from a value the manager never had.
+    for (const auto& s : smoothed)
+    {
+        EXPECT_FLOAT_EQ (s.value.getCurrentValue(), s.expected) << s.name;
+        EXPECT_FLOAT_EQ (s.value.getTargetValue(), s.expected) << s.name;
+        EXPECT_FALSE (s.value.isSmoothing()) << s.name;
+    }
+}
+
 } // namespace

@@ -711,6 +711,40 @@ TEST_F (PortScan, RescanClosesTheDeviceAndReportsWhetherAnyPortPairExists)
     EXPECT_TRUE (takeErrorBoxes (false).isEmpty());
 }
 
+TEST_F (PortScan, AScanAskedForWhileOneRunsIsDroppedAndOneAskedForAfterwardsRuns)
+{
+    auto* r1ad = addPedal ("R1ad", "1.30");
+
+    // A listener of the finished scan asks again while the scan is still under way.
+    struct AskAgain : public dori::KivDeviceManager::Listener
+    {
+        void deviceScanFinished() override
+        {
+            ++calls;
+            owner->scanPortsUnlessScanning();
+        }
+
+        KivHrdwDeviceManager* owner = nullptr;
+        int calls = 0;
+    } askAgain;
+
+    askAgain.owner = manager.get();
+    manager->addListener (&askAgain);
+    manager->scanPortsUnlessScanning();
+    manager->removeListener (&askAgain);
+    manager->stopScanning();
+
+    EXPECT_EQ (askAgain.calls, 1);
+    EXPECT_EQ (events.scansFinished, 1);
+    EXPECT_EQ (countIdentityRequests (*r1ad), 1);
+    EXPECT_FALSE (manager->isScanning());
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+
+    manager->scanPortsUnlessScanning();
+    manager->stopScanning();
+    EXPECT_EQ (events.scansFinished, 2);
+}
+
 //==============================================================================
 namespace
 {

@@ -1,3 +1,4 @@
+#include "common/app/Version.h"
 #include "common/base/PrivateFolder.h"
 #include "common/base/SafeFileWriter.h"
 #include "editor/devices/classic/DoriD1Uva.h"
@@ -391,6 +392,45 @@ TEST_F (FileManager, MakesLegalNamesAndBackupNamesFromTheTemplate)
 
     EXPECT_EQ (files().getBackupFileExtension(), "R1ad_Backup");
     EXPECT_EQ (files().makeProposedBackupFileName (time), "'Pedal 2' 10-Dec-2026 03-07 PM.R1ad_Backup");
+}
+
+TEST_F (FileManager, AddsOnePatchElementPerRecordAfterWhatTheRootAlreadyHolds)
+{
+    openFilledR1ad();
+    const auto all = recordsOfAllCells();
+
+    juce::XmlElement root ("Patches");
+    root.createNewChildElement ("kept");
+    dori::KivFileManager::addPatchElements (root, { all[3], all[7] });
+
+    ASSERT_EQ (root.getNumChildElements(), 3);
+    EXPECT_EQ (root.getChildElement (0)->getTagName(), "kept");
+
+    int n = 1;
+
+    for (const int cell : { 3, 7 })
+    {
+        auto* patch = root.getChildElement (n++);
+        ASSERT_EQ (patch->getTagName(), "patch");
+        dori::KivPresetInfo record;
+        ASSERT_TRUE (record.readFromXml (*patch).wasOk()) << "cell " << cell;
+        EXPECT_EQ (record.getName(), "Cell " + juce::String (cell));
+        EXPECT_EQ (bytesOf (record.getRawData()), cellBytes (*r1ad, cell));
+    }
+}
+
+TEST (FileManagerVersion, TurnsAVersionIntoMajorTimesAHundredPlusMinorTimesTenPlusTheBuild)
+{
+    struct Case
+    {
+        const char* version;
+        int expected;
+    };
+
+    // A build of two digits counts in tens: 2.5.12 lies between 2.5.1 and 2.5.2.
+    for (const auto& c : { Case{ "2.5.12", 251 }, Case{ "2.5.3", 253 }, Case{ "1.0.0", 100 }, Case{ "3.1.99", 319 },
+                           Case{ "3.1.10", 311 }, Case{ "4,3,1", 431 }, Case{ "7", 700 } })
+        EXPECT_EQ (dori::KivFileManager::makeVersionNumber (cmn::Version (c.version)), c.expected) << c.version;
 }
 
 TEST_F (FileManager, ReadsBackTheRecordsItWrote)

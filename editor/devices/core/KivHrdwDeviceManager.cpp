@@ -128,6 +128,12 @@ void KivHrdwDeviceManager::pairPorts (const juce::StringArray& inputNames, const
     }
 }
 
+void KivHrdwDeviceManager::scanPortsUnlessScanning()
+{
+    if (! scanning)
+        scanPorts();
+}
+
 void KivHrdwDeviceManager::scanPorts()
 {
     scanning = true;
@@ -362,9 +368,7 @@ bool KivHrdwDeviceManager::refreshDeviceList()
 
     portPairs.clear();
     portListForgotten = true;
-
-    if (! scanning)
-        scanPorts();
+    scanPortsUnlessScanning();
 
     return ! portPairs.empty();
 }

@@ -125,6 +125,11 @@ public:
     static void pairPorts (const juce::StringArray& inputNames, const juce::StringArray& outputNames,
                            std::vector<DeviceEntry>& pairs);
 
+    /** A scan of the ports now, unless one is under way (a listener of the finished scan that asks again);
+        the application need not be idle, as the timer's scan waits for.
+    */
+    void scanPortsUnlessScanning();
+
     const std::vector<DeviceEntry>& getPortPairs() const { return portPairs; }
     const std::vector<DeviceEntry>& getFoundDevices() const { return foundDevices; }
     bool isScanning() const { return scanning; }
