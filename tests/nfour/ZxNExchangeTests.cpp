@@ -3,6 +3,7 @@
 
 #include "NFourPedalFixture.h"
 
+#include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/model/KivRawPresetData.h"
 
@@ -406,6 +407,22 @@ TEST_F (NFourPedal, ReadsTheTempoBetweenSwitchingTheEditorModeOnAndOff)
     pedal->clearLog();
     EXPECT_TRUE (device->readTempoInEditorMode().wasOk());
     EXPECT_TRUE (received().isEmpty());
+}
+
+TEST_F (NFourPedal, AMemoryLoadDampersDelayChangesAloneWhileStartingForgetsTheLoadItWaitsFor)
+{
+    open();
+    dori::ZxNMemoryLoadDamper damper (*device, 100);
+
+    damper.arm (3, true);
+    damper.setDelay (500);
+    EXPECT_EQ (damper.getDelay(), 500);
+    EXPECT_EQ (damper.getPendingCell(), 3);
+
+    damper.start (200);
+    EXPECT_EQ (damper.getDelay(), 200);
+    EXPECT_EQ (damper.getPendingCell(), -1);
+    damper.stop();
 }
 
 TEST_F (NFourPedal, ACellReplyOfTheWrongCellOrWithABadChecksumIsNoPatch)
