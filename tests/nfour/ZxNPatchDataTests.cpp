@@ -349,6 +349,33 @@ TEST_F (ZxNPatchFormat, AnEditBufferWithoutAWholeRecordForEveryEffectIsAnInvalid
     }
 }
 
+TEST_F (ZxNPatchFormat, ParsingGivenBytesWithoutKeepingThemLeavesThePatchAsItWas)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    dori::KivEffectInfoSet set;
+    chainOf (*device, { squeeze, stack }, set);
+    ZxNPatchData other (device.get());
+    other.setName ("Other");
+    other.setEffects (set, 0, false);
+    const auto otherBytes = bytesOf (other.getRawData());
+
+    ZxNPatchData patch (device.get());
+    ASSERT_TRUE (patch.rebuildRawData());
+    const auto before = bytesOf (patch.getRawData());
+
+    auto damaged = otherBytes;
+    static_cast<char*> (damaged.getData())[0] = 'X';
+
+    EXPECT_TRUE (patch.parseRawData (rawOf (otherBytes)).wasOk());
+    EXPECT_EQ (patch.parseRawData (rawOf (damaged)).getErrorMessage(), "Invalid patch data");
+    EXPECT_EQ (patch.parseRawData (nullptr).getErrorMessage(), "Invalid MIDI data");
+
+    EXPECT_EQ (patch.getName(), "Empty");
+    EXPECT_EQ (patch.getEffectCount(), 1);
+    EXPECT_TRUE (patch.isReadable());
+    EXPECT_EQ (bytesOf (patch.getRawData()), before);
+}
+
 TEST_F (ZxNPatchFormat, EmptyBytesAreInvalidMidiData)
 {
     auto device = model (dori::DoriV3i::identitySubType);
