@@ -3,6 +3,7 @@
 
 #include "NFourPedalFixture.h"
 
+#include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/model/KivRawPresetData.h"
 
@@ -309,6 +310,119 @@ TEST_F (NFourPedal, ReadsWritesAndLoadsCellsAsThePedalHoldsThem)
                "Unable to load a Patch Data to the device memory");
     EXPECT_EQ (device->loadPatchToDeviceMemory (150).getErrorMessage(), "Invalid cell index");
     EXPECT_FALSE (device->isConnectionLost());
+}
+
+TEST_F (NFourPedal, LoadsAGivenPatchIntoTheEditMemoryAndNoCell)
+{
+    openAndReadInfo();
+    const auto cell7 = pedal->getCellPatch (7);
+    const auto cell8 = pedal->getCellPatch (8);
+    ASSERT_NE (cell7, cell8);
+
+    ASSERT_TRUE (device->loadPatchDataToDeviceMemory (rawOf (cell7)).wasOk());
+    EXPECT_EQ (requestHeads(), juce::StringArray ({ "28" }));
+    EXPECT_EQ (pedal->getEditBuffer(), cell7);
+    EXPECT_EQ (pedal->getCellPatch (7), cell7);
+    EXPECT_EQ (pedal->getCellPatch (8), cell8);
+
+    // An empty patch is not sent; a patch the pedal refuses leaves its edit memory as it was.
+    pedal->clearLog();
+    EXPECT_EQ (device->loadPatchDataToDeviceMemory ({}).getErrorMessage(),
+               "Unable to load a Patch Data to device memory");
+    EXPECT_TRUE (received().isEmpty());
+
+    pedal->setAcknowledgementFault (0x28, 8);
+    EXPECT_EQ (device->loadPatchDataToDeviceMemory (rawOf (cell8)).getErrorMessage(),
+               "Unable to load a Patch Data to device memory");
+    EXPECT_EQ (pedal->getEditBuffer(), cell7);
+    EXPECT_FALSE (device->isConnectionLost());
+}
+
+TEST_F (NFourPedal, AnExchangeWaitsAsLongAsItsCallerSays)
+{
+    open();
+    device->setReplyWait (100);
+    pedal->setReplyLatency (400);
+
+    // The caller's wait, not the device's, decides: 2 s is enough for a reply 400 ms late.
+    juce::MidiMessage reply;
+    ASSERT_TRUE (device->sendAndWaitResponse (request ({ 0x55 }), reply, 2000).wasOk());
+    EXPECT_TRUE (device->isReplyTo (reply, 0x54));
+    EXPECT_FALSE (device->isConnectionLost());
+
+    // 200 ms is not, and the pedal then counts as lost as after any time-out.
+    EXPECT_EQ (device->sendAndWaitResponse (request ({ 0x55 }), reply, 200).getErrorMessage(),
+               "Device response timeout");
+    EXPECT_TRUE (device->isConnectionLost());
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+}
+
+TEST_F (NFourPedal, ReadsTheTempoBetweenSwitchingTheEditorModeOnAndOff)
+{
+    open ("V3i", "2.20", [] (VirtualZxNPedal::Config& config) { config.tempo = 97; });
+
+    const struct
+    {
+        const char* what;
+        bool editorModeBefore;
+        int refusedCommand;
+        juce::StringArray sent;
+        bool succeeds;
+    } cases[] = {
+        { "editor mode off before", false, -1, { "50", "64 0A", "51" }, true },
+        { "editor mode on before: switched on again and off", true, -1, { "50", "64 0A", "51" }, true },
+        { "the pedal refuses the editor mode", false, 0x50, { "50" }, false },
+        { "the pedal refuses to leave the editor mode", false, 0x51, { "50", "64 0A", "51" }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (device->switchEditorModeAndWait (c.editorModeBefore).wasOk()) << c.what;
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        pedal->clearLog();
+
+        if (c.refusedCommand >= 0)
+            pedal->setAcknowledgementFault (c.refusedCommand, 5);
+
+        EXPECT_EQ (device->readTempoInEditorMode().wasOk(), c.succeeds) << c.what;
+        EXPECT_EQ (requestHeads(), c.sent) << c.what;
+
+        // The stored editor mode is what the pedal was last told and agreed to.
+        EXPECT_EQ (device->isPcMode(), pedal->isEditorMode()) << c.what;
+
+        if (c.sent.size() > 1)
+        {
+            EXPECT_EQ (device->getTempo(), 97) << c.what;
+        }
+
+        // Back to off, whatever the case left.
+        ASSERT_TRUE (device->switchEditorModeAndWait (false).wasOk()) << c.what;
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    }
+
+    // A lost pedal is not asked.
+    pedal->dropNextReplies (1);
+    device->setReplyWait (200);
+    EXPECT_TRUE (device->requestVdlInfo().failed());
+    pedal->clearLog();
+    EXPECT_TRUE (device->readTempoInEditorMode().wasOk());
+    EXPECT_TRUE (received().isEmpty());
+}
+
+TEST_F (NFourPedal, AMemoryLoadDampersDelayChangesAloneWhileStartingForgetsTheLoadItWaitsFor)
+{
+    open();
+    dori::ZxNMemoryLoadDamper damper (*device, 100);
+
+    damper.arm (3, true);
+    damper.setDelay (500);
+    EXPECT_EQ (damper.getDelay(), 500);
+    EXPECT_EQ (damper.getPendingCell(), 3);
+
+    damper.start (200);
+    EXPECT_EQ (damper.getDelay(), 200);
+    EXPECT_EQ (damper.getPendingCell(), -1);
+    damper.stop();
 }
 
 TEST_F (NFourPedal, ACellReplyOfTheWrongCellOrWithABadChecksumIsNoPatch)

@@ -291,6 +291,91 @@ TEST_F (ZxNPatchFormat, ABlobThatFailsAnyCheckIsInvalidAndNothingOfItIsUsed)
     }
 }
 
+TEST_F (ZxNPatchFormat, AnEditBufferWithoutAWholeRecordForEveryEffectIsAnInvalidEditBuffer)
+{
+    // Squeeze takes one record, the stack after it two: the stack's first record starts at 24.
+    auto device = model (dori::DoriV3i::identitySubType);
+    dori::KivEffectInfoSet set;
+    chainOf (*device, { squeeze, stack }, set);
+    ZxNPatchData source (device.get());
+    source.setName ("Good one");
+    source.setEffects (set, 0, false);
+    const auto good = bytesOf (source.getRawData());
+
+    const auto edtb = (size_t)chunkAt (good, "EDTB");
+    const auto pprm = (size_t)chunkAt (good, "PPRM");
+
+    // The edit buffer cut to its first bytes, with its length field saying so and the chunk after it moved up:
+    // every chunk is where the lengths put it, only the records are missing.
+    const auto withEditBuffer = [&] (size_t keep)
+    {
+        juce::MemoryBlock blob (good.getData(), edtb + 8 + keep);
+        auto* b = static_cast<juce::uint8*> (blob.getData()) + edtb + 4;
+
+        for (int i = 0; i < 4; ++i)
+            b[i] = (juce::uint8) (keep >> (8 * i));
+
+        blob.append (static_cast<const char*> (good.getData()) + pprm, good.getSize() - pprm);
+        return blob;
+    };
+
+    const struct
+    {
+        const char* what;
+        size_t keep;
+        bool parses;
+    } cases[] = {
+        { "no record at all", 0, false },
+        { "a record for the first effect only", 24, false },
+        { "the second effect's first record cut short", 24 + 10, false },
+        { "every effect's first record, the continuation missing", 48, true },
+        { "every record", 72, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ZxNPatchData patch (device.get());
+        ASSERT_TRUE (patch.setRawData (rawOf (good)).wasOk());
+
+        const auto result = patch.setRawData (rawOf (withEditBuffer (c.keep)));
+        EXPECT_EQ (result.wasOk(), c.parses) << c.what;
+        EXPECT_EQ (patch.getEffectCount(), 2) << c.what;
+
+        if (! c.parses)
+        {
+            EXPECT_EQ (result.getErrorMessage(), juce::String ("Invalid patch edit buffer!")) << c.what;
+            EXPECT_FALSE (patch.isReadable()) << c.what;
+        }
+    }
+}
+
+TEST_F (ZxNPatchFormat, ParsingGivenBytesWithoutKeepingThemLeavesThePatchAsItWas)
+{
+    auto device = model (dori::DoriV3i::identitySubType);
+    dori::KivEffectInfoSet set;
+    chainOf (*device, { squeeze, stack }, set);
+    ZxNPatchData other (device.get());
+    other.setName ("Other");
+    other.setEffects (set, 0, false);
+    const auto otherBytes = bytesOf (other.getRawData());
+
+    ZxNPatchData patch (device.get());
+    ASSERT_TRUE (patch.rebuildRawData());
+    const auto before = bytesOf (patch.getRawData());
+
+    auto damaged = otherBytes;
+    static_cast<char*> (damaged.getData())[0] = 'X';
+
+    EXPECT_TRUE (patch.parseRawData (rawOf (otherBytes)).wasOk());
+    EXPECT_EQ (patch.parseRawData (rawOf (damaged)).getErrorMessage(), "Invalid patch data");
+    EXPECT_EQ (patch.parseRawData (nullptr).getErrorMessage(), "Invalid MIDI data");
+
+    EXPECT_EQ (patch.getName(), "Empty");
+    EXPECT_EQ (patch.getEffectCount(), 1);
+    EXPECT_TRUE (patch.isReadable());
+    EXPECT_EQ (bytesOf (patch.getRawData()), before);
+}
+
 TEST_F (ZxNPatchFormat, EmptyBytesAreInvalidMidiData)
 {
     auto device = model (dori::DoriV3i::identitySubType);

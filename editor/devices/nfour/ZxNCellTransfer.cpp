@@ -134,18 +134,31 @@ juce::Result ZxNCellTransfer::loadToEditMemory (int cell)
     if (! juce::isPositiveAndBelow (cell, device.getCellCount()))
         return juce::Result::fail ("Invalid cell index");
 
-    juce::MemoryBlock block;
+    KivRawPresetData patch;
 
     {
+        // A copy: the cell may change while the exchange waits.
         const juce::ScopedLock sl (device.getLock());
-        const auto& patch = device.getCellRawData (cell);
 
-        if (patch == nullptr || patch->isEmpty())
-            return juce::Result::fail ("Unable to load a Patch Data to the device memory");
-
-        block = ZxNMessage::startMessage (ZxNMessage::loadEditMemoryCommand);
-        ZxNMessage::appendBytes (block, ZxNUtils::encode7in8 (patch->getRawDataPointer(), patch->size()));
+        if (const auto& held = device.getCellRawData (cell))
+            patch = *held;
     }
+
+    return sendToEditMemory (patch, "Unable to load a Patch Data to the device memory");
+}
+
+juce::Result ZxNCellTransfer::loadToEditMemory (const KivRawPresetData& patch)
+{
+    return sendToEditMemory (patch, "Unable to load a Patch Data to device memory");
+}
+
+juce::Result ZxNCellTransfer::sendToEditMemory (const KivRawPresetData& patch, const char* failureText)
+{
+    if (patch.isEmpty())
+        return juce::Result::fail (failureText);
+
+    auto block = ZxNMessage::startMessage (ZxNMessage::loadEditMemoryCommand);
+    ZxNMessage::appendBytes (block, ZxNUtils::encode7in8 (patch.getRawDataPointer(), patch.size()));
 
     juce::MidiMessage reply;
     const auto result = device.sendAndWaitResponse (ZxNMessage::finishMessage (block), reply);
@@ -153,9 +166,7 @@ juce::Result ZxNCellTransfer::loadToEditMemory (int cell)
     if (result.failed())
         return result;
 
-    return ZxNExchange::checkAcknowledgement (reply).wasOk()
-               ? result
-               : juce::Result::fail ("Unable to load a Patch Data to the device memory");
+    return ZxNExchange::checkAcknowledgement (reply).wasOk() ? result : juce::Result::fail (failureText);
 }
 
 } // namespace dori

@@ -31,6 +31,9 @@ public:
     /** Sends the cell's patch into the pedal's edit memory. */
     juce::Result loadToEditMemory (int cell);
 
+    /** Sends the given patch into the pedal's edit memory; an empty patch is refused. */
+    juce::Result loadToEditMemory (const KivRawPresetData& patch);
+
     /** A patch data message F0 52 00 6E 45 <address> <length> <7-in-8 patch> <crc> F7: the patch, or empty when
         the message is too short, its CRC does not match or the patch's length differs from its length field.
     */
@@ -38,6 +41,9 @@ public:
                                                                     int& bank, int& index);
 
 private:
+    /** 28 <7-in-8 patch> -> acknowledgement; a refusal or an empty patch fails with the text given. */
+    juce::Result sendToEditMemory (const KivRawPresetData& patch, const char* failureText);
+
     ZxNDevice& device;
 
     JUCE_DECLARE_NON_COPYABLE (ZxNCellTransfer)

@@ -122,6 +122,12 @@ juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, j
     return exchange->sendAndWait (request, reply);
 }
 
+juce::Result ZxNDevice::sendAndWaitResponse (const juce::MidiMessage& request, juce::MidiMessage& reply,
+                                             int milliseconds)
+{
+    return exchange->sendAndWait (request, reply, milliseconds);
+}
+
 juce::Result ZxNDevice::waitDeviceResponse (int milliseconds, juce::MidiMessage& reply)
 {
     return exchange->wait (milliseconds, reply);
@@ -189,6 +195,16 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
     if (isConnectionLost() || pcMode.load() == on)
         return juce::Result::ok();
 
+    auto result = exchangeEditorMode (on);
+
+    if (result.failed() || ! on)
+        return result;
+
+    return readSystemState();
+}
+
+juce::Result ZxNDevice::exchangeEditorMode (bool on)
+{
     juce::MidiMessage reply;
     auto result =
         sendAndWaitResponse (makeRequest ({ on ? ZxNMessage::editorModeOn : ZxNMessage::editorModeOff }), reply);
@@ -196,15 +212,17 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
     if (result.wasOk())
         result = checkDeviceResponse (reply);
 
-    if (result.failed())
-        return result;
+    if (result.wasOk())
+        pcMode = on;
 
-    pcMode = on;
+    return result;
+}
 
-    if (! on)
-        return result;
-
-    result = sendAndWaitResponse (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::systemStateRequest }), reply);
+juce::Result ZxNDevice::readSystemState()
+{
+    juce::MidiMessage reply;
+    const auto result =
+        sendAndWaitResponse (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::systemStateRequest }), reply);
 
     if (result.failed())
         return result;
@@ -217,6 +235,30 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
 
     tempo = ZxNUtils::decode7bitGroups (data + 6, 2);
     return result;
+}
+
+juce::Result ZxNDevice::readTempoInEditorMode()
+{
+    // One bracket: no other exchange may find the pedal in between, nor switch its editor mode under it.
+    const juce::ScopedLock bracket (getExchangeLock());
+
+    // Lost: like every editor-mode switch, nothing is sent.
+    if (isConnectionLost())
+        return juce::Result::ok();
+
+    auto result = exchangeEditorMode (true);
+
+    if (result.failed())
+        return result;
+
+    result = readSystemState();
+
+    // A pedal lost on the read has nobody to switch off; a wrong answer still leaves the editor mode as found.
+    if (isConnectionLost())
+        return result;
+
+    const auto off = exchangeEditorMode (false);
+    return result.failed() ? result : off;
 }
 
 void ZxNDevice::sendEditorModeMessage (bool on, bool)
@@ -350,6 +392,11 @@ juce::Result ZxNDevice::writeCellPatchData (int cell, const KivRawPresetData& pa
 juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
 {
     return cellTransfer->loadToEditMemory (cell);
+}
+
+juce::Result ZxNDevice::loadPatchDataToDeviceMemory (const KivRawPresetData& patch)
+{
+    return cellTransfer->loadToEditMemory (patch);
 }
 
 void ZxNDevice::requestCurrentPatchData (bool)

@@ -252,6 +252,9 @@ public:
     /** Sends the request at once and waits for the reply; a time-out marks the pedal lost. */
     juce::Result sendAndWaitResponse (const juce::MidiMessage& request, juce::MidiMessage& reply);
 
+    /** The same with a wait of the caller's (at least 1 ms) instead of the reply wait. */
+    juce::Result sendAndWaitResponse (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds);
+
     /** The waiting half of the exchange. */
     juce::Result waitDeviceResponse (int milliseconds, juce::MidiMessage& reply);
 
@@ -292,6 +295,12 @@ public:
     juce::Result setTempo (int bpm);
     int getTempo() const { return tempo.load(); }
 
+    /** Reads the tempo between switching the editor mode on and off (50, 64 0A, 51), all three unbroken by
+        other exchanges; the editor mode is off afterwards. Off is sent even when the read failed, unless the
+        pedal was lost. Nothing is sent to a pedal already lost, as for every editor-mode switch.
+    */
+    juce::Result readTempoInEditorMode();
+
     /** 64 03 00 <unit> <parameter + 2> <value in two 7-bit groups>; with waiting, the echo must come back. */
     juce::Result setParameter (int unit, int parameter, int value, bool waitForReply);
 
@@ -303,6 +312,9 @@ public:
 
     /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement). */
     juce::Result loadPatchToDeviceMemory (int cell);
+
+    /** Sends the given patch into the pedal's edit memory (28 -> acknowledgement); no cell changes. */
+    juce::Result loadPatchDataToDeviceMemory (const KivRawPresetData& patch);
 
     /** A patch data message F0 52 00 6E 45 <address> <length> <7-in-8 patch> <crc> F7: the patch, or empty when
         the message is too short, its CRC does not match or the patch's length differs from its length field.
@@ -416,6 +428,12 @@ private:
     void noteEditBufferSend (const juce::MidiMessage& message) override;
 
     void splitCell (int cell, int& midiBank, int& bank, int& index) const;
+
+    /** 50 or 51 and its acknowledgement; the stored editor mode follows only a success. */
+    juce::Result exchangeEditorMode (bool on);
+
+    /** 64 0A -> 64 09 <tempo>: the tempo is stored. */
+    juce::Result readSystemState();
 
     std::unique_ptr<ZxNFileSystem> fileSystem;
 

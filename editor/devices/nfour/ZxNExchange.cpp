@@ -87,6 +87,11 @@ void ZxNExchange::offer (const juce::MidiMessage& message)
 
 juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply)
 {
+    return sendAndWait (request, reply, replyWait.load());
+}
+
+juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds)
+{
     const juce::ScopedLock exchange (exchangeLock);
     const KivHrdwDevice::ScopedBusyState busy (&device);
 
@@ -106,7 +111,8 @@ juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::M
 
     // The reply paces the exchange, so no pause follows the send.
     device.sendToPedal (request, false);
-    auto result = wait (replyWait.load(), reply);
+    // A wait below 1 ms would be a wait without end.
+    auto result = wait (juce::jmax (1, milliseconds), reply);
 
     {
         // Nothing of this exchange stays behind for the next.

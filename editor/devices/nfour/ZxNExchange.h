@@ -25,6 +25,9 @@ public:
     /** Sends the request at once and waits for the reply; a time-out marks the pedal lost. */
     juce::Result sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply);
 
+    /** The same with a wait of the caller's instead of the reply wait. */
+    juce::Result sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds);
+
     /** The waiting half of the exchange. */
     juce::Result wait (int milliseconds, juce::MidiMessage& reply);
 

@@ -26,6 +26,9 @@ public:
     void start (int delayMs);
     void stop();
 
+    /** Changes the delay alone: a pending load stays, now due the new delay after its arming. */
+    void setDelay (int delayMs) { delay = delayMs; }
+
     int getPendingCell() const { return pendingCell; }
     int getDelay() const { return delay; }
 

@@ -307,27 +307,9 @@ juce::Result ZxNPatchData::parse (const void* source, size_t length)
         pprm.length < (juce::uint64)pprmSize)
         return fail (invalidPatchText);
 
-    // Every unit record the chain reads lies inside the edit buffer chunk.
-    juce::uint64 offset = 0;
-
-    for (auto& effect : chain)
-    {
-        if (edtb.length < (juce::uint64)unitSize || offset > edtb.length - unitSize)
-            return fail (invalidPatchText);
-
-        const auto* unit = edtb.payload + offset;
-        effect->setOnState (getUnitOn (unit));
-
-        for (int p = 0; p < juce::jmin (effect->getNumParams(), maxParams); ++p)
-            effect->setParamValue (p, getUnitParam (unit, p));
-
-        offset += (juce::uint64)unitSize * (juce::uint64)juce::jmax (1, effect->getSlots());
-    }
-
-    const auto newLimitBits = getPprmLimitBits (pprm.payload);
-
-    for (size_t i = 0; i < chain.size(); ++i)
-        chain[i]->setOverProcessingLimit (i < 9 && (newLimitBits & (1 << i)) != 0);
+    // The chain's records are read into the chain not yet taken, so a failure here also leaves nothing behind.
+    if (const auto editBuffer = parseEditBuffer (edtb.payload, edtb.length, chain); editBuffer.failed())
+        return fail (invalidEditBufferText);
 
     familyType = newFamily;
     modelMask = newMask;
@@ -336,10 +318,8 @@ juce::Result ZxNPatchData::parse (const void* source, size_t length)
     description = textOf (txe1.payload, txe1.length);
     effects = std::move (chain);
     dspLoad = newDsp;
-    limitBits = newLimitBits;
-    rhythmUnit = getPprmRhythmUnit (pprm.payload);
-    looperUnit = getPprmLooperUnit (pprm.payload);
-    volume = getPprmVolume (pprm.payload);
+    // The last step cannot fail: the chunk was found with its 12 bytes.
+    parsePatchParams (pprm.payload);
     readable = true;
     readError.clear();
     setEditPosition (editPosition);
@@ -361,6 +341,45 @@ void ZxNPatchData::writeTextChunk (juce::MemoryOutputStream& out, const char* ta
 
     while ((out.getDataSize() - start) % 4 != 0)
         out.writeByte (0);
+
+    auto* bytes = static_cast<juce::uint8*> (const_cast<void*> (out.getData()));
+    writeU32 (bytes + start + 4, (juce::uint32) (out.getDataSize() - start - 8));
+}
+
+void ZxNPatchData::writeTxj1Chunk (juce::MemoryOutputStream& out) const
+{
+    writeTextChunk (out, "TXJ1", txj1Text);
+}
+
+void ZxNPatchData::writeTxe1Chunk (juce::MemoryOutputStream& out) const
+{
+    writeTextChunk (out, "TXE1", description);
+}
+
+void ZxNPatchData::writeEdtbChunk (juce::MemoryOutputStream& out, const Vector<std::shared_ptr<KivEffectInfo>>& list)
+{
+    const auto start = out.getDataSize();
+    out.write ("EDTB", 4);
+    out.writeInt (0);
+
+    for (const auto& effect : list)
+    {
+        const auto slots = juce::jmax (1, effect->getSlots());
+        juce::HeapBlock<juce::uint8> units ((size_t)(slots * unitSize), true);
+
+        // A continuation unit reads as on, with id 1.
+        for (int s = 0; s < slots; ++s)
+            units[s * unitSize] = 0x03;
+
+        setUnitEffectId (units, effect->getId());
+        setUnitOn (units, effect->getOnState());
+
+        for (int p = 0; p < juce::jmin (effect->getNumParams(), maxParams); ++p)
+            if (const auto& param = effect->getParam (p))
+                setUnitParam (units, p, param->getValue());
+
+        out.write (units, (size_t)(slots * unitSize));
+    }
 
     auto* bytes = static_cast<juce::uint8*> (const_cast<void*> (out.getData()));
     writeU32 (bytes + start + 4, (juce::uint32) (out.getDataSize() - start - 8));
@@ -431,36 +450,9 @@ juce::MemoryBlock ZxNPatchData::buildBlob()
 
     juce::MemoryOutputStream out;
     writeHeaderChunk (out, effects);
-    writeTextChunk (out, "TXJ1", {});
-    writeTextChunk (out, "TXE1", description);
-
-    const auto edtbStart = out.getDataSize();
-    out.write ("EDTB", 4);
-    out.writeInt (0);
-
-    for (const auto& effect : effects)
-    {
-        const auto slots = juce::jmax (1, effect->getSlots());
-        juce::HeapBlock<juce::uint8> units ((size_t)(slots * unitSize), true);
-
-        for (int s = 0; s < slots; ++s)
-            units[s * unitSize] = 0x03;
-
-        setUnitEffectId (units, effect->getId());
-        setUnitOn (units, effect->getOnState());
-
-        for (int p = 0; p < juce::jmin (effect->getNumParams(), maxParams); ++p)
-            if (const auto& param = effect->getParam (p))
-                setUnitParam (units, p, param->getValue());
-
-        out.write (units, (size_t)(slots * unitSize));
-    }
-
-    {
-        auto* bytes = static_cast<juce::uint8*> (const_cast<void*> (out.getData()));
-        writeU32 (bytes + edtbStart + 4, (juce::uint32) (out.getDataSize() - edtbStart - 8));
-    }
-
+    writeTxj1Chunk (out);
+    writeTxe1Chunk (out);
+    writeEdtbChunk (out, effects);
     writePprmChunk (out);
 
     juce::MemoryBlock blob (out.getData(), out.getDataSize());
@@ -661,6 +653,57 @@ bool ZxNPatchData::hasSameEffects (const std::shared_ptr<ZxNPatchData>& other) c
 }
 
 //==============================================================================
+void ZxNPatchData::readUnitInto (const juce::uint8* unit, KivEffectInfo& effect)
+{
+    effect.setOnState (getUnitOn (unit));
+
+    for (int p = 0; p < juce::jmin (effect.getNumParams(), maxParams); ++p)
+        effect.setParamValue (p, getUnitParam (unit, p));
+}
+
+int ZxNPatchData::readUnit (const juce::uint8* buffer, juce::uint64 length, juce::uint64 offset, KivEffectInfo& effect)
+{
+    if (buffer == nullptr || offset >= length)
+        return 0;
+
+    // A record the buffer ends inside is not read: its missing bytes would be read from past the blob.
+    if (length - offset < (juce::uint64)unitSize)
+        return (int)(length - offset);
+
+    readUnitInto (buffer + offset, effect);
+    return unitSize;
+}
+
+juce::Result ZxNPatchData::parseEditBuffer (const juce::uint8* payload, juce::uint64 length,
+                                            const Vector<std::shared_ptr<KivEffectInfo>>& chain)
+{
+    // Only an effect's first record is read; the ids the records hold are not (the header's list is the chain).
+    juce::uint64 offset = 0;
+
+    for (const auto& effect : chain)
+    {
+        const auto read = readUnit (payload, length, offset, *effect);
+
+        if (read == 0 || read % unitSize != 0)
+            return juce::Result::fail (invalidEditBufferText);
+
+        offset += (juce::uint64)unitSize * (juce::uint64)juce::jmax (1, effect->getSlots());
+    }
+
+    return juce::Result::ok();
+}
+
+void ZxNPatchData::parsePatchParams (const juce::uint8* pprm)
+{
+    limitBits = getPprmLimitBits (pprm);
+    rhythmUnit = getPprmRhythmUnit (pprm);
+    looperUnit = getPprmLooperUnit (pprm);
+    volume = getPprmVolume (pprm);
+
+    for (size_t i = 0; i < effects.size(); ++i)
+        effects[i]->setOverProcessingLimit (i < 9 && (limitBits & (1 << i)) != 0);
+}
+
 int ZxNPatchData::getUnitEffectId (const juce::uint8* unit)
 {
     return (int)ZxNUtils::getBitField (unit, unitSize, kUnitEffectIdField);

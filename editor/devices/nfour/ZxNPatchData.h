@@ -43,6 +43,7 @@ public:
     static constexpr const char* invalidPatchText = "Invalid patch data";
     static constexpr const char* badUnitCountText = "Invalid patch data: bad used unit num";
     static constexpr const char* invalidMidiText = "Invalid MIDI data";
+    static constexpr const char* invalidEditBufferText = "Invalid patch edit buffer!";
     static constexpr const char* secondRhythmText = "Only one instance of 'Rhythm' is allowed.";
     static constexpr const char* secondLooperText = "Only one instance of 'Looper' is allowed.";
     static constexpr const char* dspLimitText = "Unable to add '_FX_' because the DSP load limit was exceeded.";
@@ -157,6 +158,26 @@ public:
     static int getPprmLooperUnit (const juce::uint8* pprm);
     static void setPprmLooperUnit (juce::uint8* pprm, int unit);
 
+    /** The effect's on state and parameters from its first unit record. */
+    static void readUnitInto (const juce::uint8* unit, KivEffectInfo& effect);
+
+    /** Reads the record at offset of an edit buffer of length bytes into the effect. Returns the bytes of the
+        record that lie inside the buffer: 24 when it is whole (then read), fewer when the buffer ends inside it,
+        0 when it ends before it (then nothing is read).
+    */
+    static int readUnit (const juce::uint8* buffer, juce::uint64 length, juce::uint64 offset, KivEffectInfo& effect);
+
+    /** The edit buffer step of the reader: each effect of the chain from its first record, the next effect's
+        record 24 bytes × its units further on. "Invalid patch edit buffer!" when an effect has no whole record.
+    */
+    static juce::Result parseEditBuffer (const juce::uint8* payload, juce::uint64 length,
+                                         const Vector<std::shared_ptr<KivEffectInfo>>& chain);
+
+    /** The patch-level step of the reader, over 12 payload bytes: the processing-limit bits (and each effect's
+        flag), the Rhythm and Looper units and the volume.
+    */
+    void parsePatchParams (const juce::uint8* pprm);
+
     /** Parameters an effect may have (the fields of a unit record). */
     static constexpr int maxParams = 17;
 
@@ -172,6 +193,9 @@ private:
     std::shared_ptr<KivEffectInfo> makeEmptyEffect() const;
     void writeHeaderChunk (juce::MemoryOutputStream& out, const Vector<std::shared_ptr<KivEffectInfo>>& list) const;
     void writePprmChunk (juce::MemoryOutputStream& out) const;
+    void writeTxj1Chunk (juce::MemoryOutputStream& out) const;
+    void writeTxe1Chunk (juce::MemoryOutputStream& out) const;
+    static void writeEdtbChunk (juce::MemoryOutputStream& out, const Vector<std::shared_ptr<KivEffectInfo>>& list);
     static void writeTextChunk (juce::MemoryOutputStream& out, const char* tag, const juce::String& text);
     void updateSpecialUnits();
 
@@ -181,6 +205,7 @@ private:
     int maxUnits;
     int editPosition = 0;
     juce::String name{ "Empty" };
+    juce::String txj1Text; // never set: the reader does not keep the TXJ1 text, so it is written empty
     juce::String description;
     Vector<std::shared_ptr<KivEffectInfo>> effects;
     double dspLoad = 0.0;
