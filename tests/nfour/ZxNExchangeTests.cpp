@@ -435,6 +435,7 @@ TEST (ZxNAcknowledgement, IsExactlySevenBytesWithItsCode)
 //==============================================================================
 TEST_F (NFourPedal, TakesNoStrayMessageForTheReply)
 {
+    withoutPopupWindows();
     openAndReadInfo();
 
     const VirtualZxNPedal::Stray kinds[] = { VirtualZxNPedal::Stray::channelMessage,
