@@ -28,6 +28,22 @@ juce::Rectangle<int> getMainUserArea()
 
     return { 1366, 800 };
 }
+
+/** The palette painters use before a theme is chosen. The fonts it has measured hold typefaces, and they the
+    font library, which the framework counts and checks as the process exits: so it goes with the framework's
+    shutdown, not with the statics.
+*/
+class FallbackLookAndFeel
+    : public StandardLookAndFeel
+    , private juce::DeletedAtShutdown
+{
+public:
+    ~FallbackLookAndFeel() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON (FallbackLookAndFeel, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (FallbackLookAndFeel)
 } // namespace
 
 //==============================================================================
@@ -779,8 +795,7 @@ BaseLookAndFeel& AppBase::getLookAndFeel()
 
     // Before a theme is chosen (or in a program without an application object) painters still need
     // a palette; the light theme's serves.
-    static StandardLookAndFeel fallback;
-    return fallback;
+    return *FallbackLookAndFeel::getInstance();
 }
 
 int AppBase::getFontHeightUnit()

@@ -3,16 +3,19 @@
 #include "common/app/AppBase.h"
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNPopup.h"
 #include "editor/devices/nfour_models/ZxNModelFactory.h"
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/document/KivDeviceManager.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/wiring/KivWiring.h"
 #include "tests/devices/MidiRecorder.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace test
@@ -146,12 +149,26 @@ protected:
         pedal->clearLog();
     }
 
+    /** For binaries without a display: the popups that the pedal's own reports open (its tuner's when it is
+        switched on) are made by no one until close(), as no window can be made without a display. The device's
+        own handling of those reports goes on as ever.
+    */
+    void withoutPopupWindows()
+    {
+        dori::ZxNPopup::setMaker ({});
+        popupsWithheld = true;
+    }
+
     void close()
     {
         // Posted notices of the device must not outlive the manager they would reach.
         test::pumpMessages (10);
         device.reset();
         manager.reset();
+
+        if (std::exchange (popupsWithheld, false))
+            dori::KivWiring::install();
+
         dori::MidiPortLayer::setInstance (nullptr);
         layer = nullptr;
         pedal = nullptr;
@@ -195,6 +212,7 @@ protected:
     dori::VirtualZxNPedal* pedal = nullptr;
     std::shared_ptr<NFourTestManager> manager;
     std::shared_ptr<dori::ZxNDevice> device;
+    bool popupsWithheld = false;
 };
 
 /** Bytes of a memory block as an array, for comparisons with the codecs' output. */

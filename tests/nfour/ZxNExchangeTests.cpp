@@ -549,6 +549,7 @@ TEST (ZxNAcknowledgement, IsExactlySevenBytesWithItsCode)
 //==============================================================================
 TEST_F (NFourPedal, TakesNoStrayMessageForTheReply)
 {
+    withoutPopupWindows();
     openAndReadInfo();
 
     const VirtualZxNPedal::Stray kinds[] = { VirtualZxNPedal::Stray::channelMessage,

@@ -370,6 +370,7 @@ TEST_F (NFourPedal, AStrictPedalNotesWritesOutsideAMemoryHold)
 
 TEST_F (NFourPedal, AFileGoesOverTheWireWhileOtherSendsWaitTheirTurn)
 {
+    withoutPopupWindows();
     openAndReadInfo();
     pedal->setWireTime (31250);
     ASSERT_TRUE (device->setPedalTuner (true).wasOk());

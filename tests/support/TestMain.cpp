@@ -1,4 +1,5 @@
 #include "common/app/SysErrorHandler.h"
+#include "editor/app/KivMain.h"
 #include "editor/wiring/KivWiring.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,11 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI framework;
         result = RUN_ALL_TESTS();
+
+        // Tests make the application object on first use, as panels do; as in the program, it goes before the
+        // framework does, with its windows, look-and-feels and settings file, which the framework counts and
+        // checks as it shuts down.
+        dori::KivMain::deleteInstance();
     }
 
     home.deleteRecursively();
