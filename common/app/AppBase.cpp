@@ -266,10 +266,12 @@ void AppBase::anotherInstanceStarted (const juce::String& cmdLine)
 
 int AppBase::applyTheme (bool dark)
 {
-    if (dark)
-        juce::LookAndFeel::setDefaultLookAndFeel (&darkLookAndFeel);
-    else
-        juce::LookAndFeel::setDefaultLookAndFeel (&standardLookAndFeel);
+    BaseLookAndFeel& theme = dark ? static_cast<BaseLookAndFeel&> (darkLookAndFeel) : standardLookAndFeel;
+
+    // A theme put in place before initialise() (as a window made on its own has it) still paints its menus in
+    // its own colours, and the framework's menu window finds its background in the colour table.
+    theme.updateDerivedColours();
+    juce::LookAndFeel::setDefaultLookAndFeel (&theme);
 
     return dark ? 2 : 0;
 }
@@ -780,6 +782,8 @@ BaseLookAndFeel& AppBase::getLookAndFeel()
     // Before a theme is chosen (or in a program without an application object) painters still need
     // a palette; the light theme's serves.
     static StandardLookAndFeel fallback;
+    static const bool derived = (fallback.updateDerivedColours(), true);
+    juce::ignoreUnused (derived);
     return fallback;
 }
 
