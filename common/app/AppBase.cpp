@@ -38,6 +38,8 @@ class FallbackLookAndFeel
     , private juce::DeletedAtShutdown
 {
 public:
+    // Made on a painter's first need, it derives its colours (menus among them) then, as a chosen theme does.
+    FallbackLookAndFeel() { updateDerivedColours(); }
     ~FallbackLookAndFeel() override { clearSingletonInstance(); }
 
     JUCE_DECLARE_SINGLETON (FallbackLookAndFeel, false)
@@ -282,10 +284,12 @@ void AppBase::anotherInstanceStarted (const juce::String& cmdLine)
 
 int AppBase::applyTheme (bool dark)
 {
-    if (dark)
-        juce::LookAndFeel::setDefaultLookAndFeel (&darkLookAndFeel);
-    else
-        juce::LookAndFeel::setDefaultLookAndFeel (&standardLookAndFeel);
+    BaseLookAndFeel& theme = dark ? static_cast<BaseLookAndFeel&> (darkLookAndFeel) : standardLookAndFeel;
+
+    // A theme put in place before initialise() (as a window made on its own has it) still paints its menus in
+    // its own colours, and the framework's menu window finds its background in the colour table.
+    theme.updateDerivedColours();
+    juce::LookAndFeel::setDefaultLookAndFeel (&theme);
 
     return dark ? 2 : 0;
 }

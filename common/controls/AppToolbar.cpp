@@ -515,7 +515,8 @@ void AppToolbar::showMissingItems()
     openPopup = popup.get();
 
     juce::PopupMenu menu;
-    menu.addCustomItem (1, std::move (popup), nullptr);
+    // The item is what a screen reader announces for the whole popup, so it needs a name of its own.
+    menu.addCustomItem (1, std::move (popup), nullptr, "Hidden toolbar items");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (moreButton.get()));
 }
 

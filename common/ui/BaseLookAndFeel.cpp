@@ -70,6 +70,10 @@ void BaseLookAndFeel::updateDerivedColours()
     menuColours = {
         windowBackgroundColour, controlHoverColour, outlineColour, outlineColour, textColour, textColour, textColour
     };
+
+    // The framework's menu window asks the colour table (not findColour with a component) for this one
+    // colour, to decide whether its window is opaque; without an entry every menu trips its assertion.
+    setColour (juce::PopupMenu::backgroundColourId, menuColours.background);
 }
 
 //==============================================================================

@@ -15,6 +15,14 @@ namespace
 {
 const char* const listTag = "desc_list";
 const char* const entryTag = "desc";
+
+/** Tag names are read whatever their case. The framework's own tag test matches them so too, but asserts on
+    every name whose case differs, which input from outside may well have.
+*/
+bool hasTag (const juce::XmlElement& element, const char* tag)
+{
+    return element.getTagName().equalsIgnoreCase (tag);
+}
 } // namespace
 
 KivDescManager::KivDescManager (KivDevice* owner)
@@ -65,13 +73,16 @@ void KivDescManager::addKnownDescriptions (const juce::String& xmlText)
 {
     const auto list = juce::parseXML (xmlText);
 
-    if (list == nullptr || ! list->hasTagName (listTag))
+    if (list == nullptr || ! hasTag (*list, listTag))
         return;
 
     const juce::ScopedLock sl (device->getLock());
 
-    for (auto* entry : list->getChildWithTagNameIterator (entryTag))
+    for (auto* entry : list->getChildIterator())
     {
+        if (! hasTag (*entry, entryTag))
+            continue;
+
         const auto key = entry->getStringAttribute ("uid").getHexValue64();
         const auto text = entry->getStringAttribute ("name").trim();
 
@@ -145,7 +156,10 @@ bool KivDescManager::loadDescriptions()
 
     // The outer element is read first, so a foreign document is turned down before it is parsed whole.
     juce::XmlDocument document (file);
-    const auto list = document.getDocumentElementIfTagMatches (listTag);
+    std::unique_ptr<juce::XmlElement> list;
+
+    if (const auto outer = document.getDocumentElement (true); outer != nullptr && hasTag (*outer, listTag))
+        list = document.getDocumentElement();
 
     if (list == nullptr)
     {
@@ -155,8 +169,11 @@ bool KivDescManager::loadDescriptions()
 
     const juce::ScopedLock sl (device->getLock());
 
-    for (auto* entry : list->getChildWithTagNameIterator (entryTag))
+    for (auto* entry : list->getChildIterator())
     {
+        if (! hasTag (*entry, entryTag))
+            continue;
+
         const auto cell = (juce::uint32)entry->getStringAttribute ("cell").getHexValue32();
 
         if (cell < (juce::uint32)descriptions.size())

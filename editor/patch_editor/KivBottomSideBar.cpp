@@ -2,6 +2,8 @@
 
 #include "common/app/AppBase.h"
 
+#include <utility>
+
 namespace dori
 {
 
@@ -13,8 +15,10 @@ KivBottomSideBar::ContentHolder::ContentHolder()
 
 void KivBottomSideBar::ContentHolder::setContent (juce::Component* newContent)
 {
-    if (content != nullptr)
-        removeChildComponent (content);
+    // Taking out a child that has the focus hands the focus to this holder, whose focusGained passes it on
+    // to its content: by then that must no longer be the child going out.
+    if (auto* old = std::exchange (content, nullptr))
+        removeChildComponent (old);
 
     content = newContent;
 

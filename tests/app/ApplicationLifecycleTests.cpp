@@ -30,6 +30,26 @@ void deleteTheApp()
     theApp = nullptr;
 }
 
+/** The framework makes its application object only in a program it starts itself, which it knows by its
+    factory being set; a test that makes one names a factory for as long as the object lives, as such a program
+    has. The factory is never called: the test owns its application object.
+*/
+struct StandaloneApplication
+{
+    struct Factory
+    {
+        Factory()
+        {
+            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        }
+
+        ~Factory() { juce::JUCEApplicationBase::createInstance = nullptr; }
+    };
+
+    Factory factory;
+    cmn::Application application{ { &getTheApp, &deleteTheApp } };
+};
+
 /** Runs the body in a forked child and answers the child's exit status (or -signal). */
 template<typename Body>
 int exitStatusOf (Body body)
@@ -253,7 +273,8 @@ TEST (QuitSignals, EachBecomesOneCallOnTheMessageThreadUntilTheDefaultActionIsBa
 //==============================================================================
 TEST (UnhandledExceptions, WithATextShowTheErrorBoxAndTheProgramGoesOn)
 {
-    cmn::Application application ({ &getTheApp, &deleteTheApp });
+    StandaloneApplication standalone;
+    auto& application = standalone.application;
 
     const std::runtime_error empty ("");
     application.unhandledException (&empty, __FILE__, __LINE__);
@@ -272,7 +293,8 @@ TEST (UnhandledExceptions, WithATextShowTheErrorBoxAndTheProgramGoesOn)
 // This one ends the message loop for good, so it runs last in its binary.
 TEST (ZZQuitRequests, CancelAnOpenMessageBoxAndQuitAboutHalfASecondLater)
 {
-    cmn::Application application ({ &getTheApp, &deleteTheApp });
+    StandaloneApplication standalone;
+    auto& application = standalone.application;
     getTheApp()->showMessage ("Still here?");
     ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") != nullptr; }));
 

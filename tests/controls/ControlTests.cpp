@@ -67,8 +67,11 @@ TEST (AppTextEditor, PassesEscapeAndReturnOnUnlessItEditsALabel)
     EXPECT_FALSE (free.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (free.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
+    // The editor takes the keyboard focus as it opens, which only a label on screen can hand it.
     cmn::AppLabel label ("name", "Warm");
-    label.setSize (200, 24);
+    label.setBounds (50, 50, 200, 24);
+    label.addToDesktop (0);
+    label.setVisible (true);
     label.setEditable (true);
     label.showEditor();
     auto* editor = label.getCurrentTextEditor();
@@ -79,7 +82,9 @@ TEST (AppTextEditor, PassesEscapeAndReturnOnUnlessItEditsALabel)
 TEST_F (Themes, ALabelsEditorKeepsTheLabelsFontAcrossAThemeChange)
 {
     cmn::AppLabel label ("name", "Warm");
-    label.setSize (200, 30);
+    label.setBounds (50, 50, 200, 30);
+    label.addToDesktop (0);
+    label.setVisible (true);
     label.setFont (juce::Font (23.0f));
     label.setEditable (true);
     label.showEditor();

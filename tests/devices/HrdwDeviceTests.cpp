@@ -935,10 +935,11 @@ TEST_F (HrdwDevice, IgnoresShortAndForeignReplies)
         { 0xB0, 0x4A, 0x7F },
     };
 
-    // The framework notes the short and the overlong program change as malformed when they are made; a port
-    // may still deliver them.
     device->getCellEvent().reset();
 
+    // On purpose: the framework's assertion on a message whose length does not fit its status byte
+    // (juce_MidiMessage.cpp) fires as the short and the overlong program change are made; a port may still
+    // deliver them.
     for (auto& reply : replies)
     {
         device->dispatchDeviceResponse (makeMessage (reply), false);

@@ -611,6 +611,14 @@ TEST_F (ParamEditorRows, TypingIntoTheBoxStoresTheValueAndShowsTheRowsText)
         box->hideEditor (false);
     };
 
+    // A box's editor takes the keyboard focus as it opens, which only a row on screen can hand it.
+    for (auto* row : { static_cast<juce::Component*> (&listRow), static_cast<juce::Component*> (&numberRow) })
+    {
+        row->setBounds (50, 50, 400, 40);
+        row->addToDesktop (0);
+        row->setVisible (true);
+    }
+
     ChangeCounter listener;
     listRow.addChangeListener (&listener);
 

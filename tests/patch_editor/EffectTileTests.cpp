@@ -260,6 +260,7 @@ TEST_F (EffectTile, LaysOutItsPictureAreaByStyleAfterEveryChange)
 
         // Bad input changes nothing.
         const auto layouts = t.areas.size();
+        // On purpose: no such style, which the tile's own assertion (KivEffectComp.cpp) reports.
         t.setTileStyle (3);
         t.setTileStyle (c.style);
         EXPECT_EQ (t.getTileStyle(), c.style);
@@ -317,6 +318,7 @@ TEST_F (EffectTile, HasAnOverlayCoveringItExactlyWhileItHasAnEditingRole)
     auto* overlay = overlayOf();
     t->setOverlayMode (2);
     EXPECT_EQ (overlayOf(), overlay) << "a change between editing roles keeps the overlay";
+    // On purpose: no such mode, which the tile's own assertion (KivEffectComp.cpp) reports.
     t->setOverlayMode (7);
     EXPECT_EQ (t->overlayMode, 2) << "no such mode";
 

@@ -95,6 +95,11 @@ TEST (Palette, MenuColoursAreTransparentUntilDerivedThenFollowTheTheme)
         EXPECT_EQ (m.text, lf->textColour);
         EXPECT_EQ (m.highlightedText, lf->textColour);
         EXPECT_EQ (m.headerText, lf->textColour);
+
+        // The framework's menu window reads its background from the colour table, not through the component
+        // lookup, to decide whether the window is opaque.
+        EXPECT_TRUE (lf->isColourSpecified (juce::PopupMenu::backgroundColourId));
+        EXPECT_EQ (lf->juce::LookAndFeel::findColour (juce::PopupMenu::backgroundColourId), m.background);
     }
 
     EXPECT_NE (standard.menuColours.background, dark.menuColours.background);
