@@ -7,6 +7,7 @@
 #include "common/app/Version.h"
 #include "common/base/FileURL.h"
 #include "common/base/SafeFileWriter.h"
+#include "common/base/UrlOpener.h"
 
 #include <atomic>
 #include <iostream>
@@ -323,6 +324,55 @@ juce::File AppBase::getAppDataFile (const juce::String& name, const juce::String
     return folder.getChildFile (name + "." + suffix);
 }
 
+juce::File AppBase::getSharedAppDataFile (const juce::String& name, const juce::String& suffix)
+{
+    return getAppDataFile (name, suffix, false, true);
+}
+
+juce::File AppBase::getTemporaryAppDataFile (const juce::String& name, const juce::String& suffix)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile (juce::File::createLegalFileName (getProductName()));
+
+    if (suffix.containsChar ('.'))
+        return folder.getChildFile (name).withFileExtension (suffix);
+
+    return folder.getChildFile (name + "." + suffix);
+}
+
+void AppBase::setTheme (bool dark)
+{
+    applyTheme (dark);
+    getSettings()->setValue ("dark.theme", dark);
+    saveSettings();
+}
+
+bool AppBase::isDarkThemeDefault() const
+{
+    return &juce::LookAndFeel::getDefaultLookAndFeel() == &darkLookAndFeel;
+}
+
+bool AppBase::getDisableScreensaver()
+{
+    return getSettings()->getBoolValue ("disable.screensaver", false);
+}
+
+void AppBase::setDisableScreensaver (bool disable)
+{
+    juce::Desktop::setScreenSaverEnabled (! disable);
+    getSettings()->setValue ("disable.screensaver", disable);
+}
+
+juce::Result AppBase::writeDataToFile (const juce::File& file, const juce::MemoryBlock& data)
+{
+    const auto result = SafeFileWriter::write (file, data);
+
+    if (result.failed())
+        return juce::Result::fail (result.getErrorMessage() + "!!!");
+
+    return result;
+}
+
 juce::PropertiesFile* AppBase::getSettings()
 {
     if (settingsFile != nullptr)
@@ -457,8 +507,8 @@ void AppBase::restoreMainWindowPosition (juce::ResizableWindow* window)
     if (window == nullptr)
         return;
 
-    const auto area = getMainUserArea();
-    window->setResizeLimits (juce::jmin (area.getWidth(), 1024), juce::jmin (area.getHeight(), 640), 10000, 10000);
+    const auto minimum = getMinimumWindowSize();
+    window->setResizeLimits (minimum.x, minimum.y, 10000, 10000);
     window->restoreWindowStateFromString (getWindowPositionSetting());
 }
 
@@ -521,6 +571,17 @@ juce::File AppBase::getRecentDirectory (const juce::String& key, const juce::Fil
         return fallback;
 
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+juce::RecentlyOpenedFilesList& AppBase::getRecentFolders (const juce::String& key)
+{
+    const auto found = recentFolderLists.find (key);
+    if (found != recentFolderLists.end())
+        return found->second;
+
+    static juce::RecentlyOpenedFilesList empty;
+    empty.clear();
+    return empty;
 }
 
 //==============================================================================
@@ -783,12 +844,90 @@ juce::String AppBase::getShortcutText (int commandId)
     return texts.joinIntoString (", ");
 }
 
+void AppBase::setCommandTooltip (juce::SettableTooltipClient& component, int commandId)
+{
+    const auto keys = getShortcutText (commandId);
+    const auto description = getCommandDescription (commandId);
+    component.setTooltip (keys.isEmpty() ? description : description + " [" + keys + "]");
+}
+
 void AppBase::menuItemsChanged()
 {
     if (auto* model = dynamic_cast<juce::MenuBarModel*> (mainWindow.get()))
         model->menuItemsChanged();
     else if (auto* clientModel = dynamic_cast<juce::MenuBarModel*> (clientComponent))
         clientModel->menuItemsChanged();
+}
+
+//==============================================================================
+juce::AlertWindow* AppBase::showModalAlert (const juce::String& title, const juce::String& text)
+{
+    if (clientComponent == nullptr)
+        return nullptr;
+
+    auto* alert = getLookAndFeel().createAlertWindow (title, text, {}, {}, {}, juce::MessageBoxIconType::NoIcon, 0,
+                                                      clientComponent);
+    alert->enterModalState (true, nullptr, true);
+    return dynamic_cast<juce::AlertWindow*> (alert);
+}
+
+void AppBase::showLobbyPage (int pageId, int argument)
+{
+    if (auto* client = dynamic_cast<ClientWndBase*> (clientComponent))
+        client->showLobbyPage (pageId, argument);
+}
+
+void AppBase::closeLobby()
+{
+    if (auto* client = dynamic_cast<ClientWndBase*> (clientComponent))
+        client->closeLobby();
+}
+
+juce::Point<int> AppBase::getMainDisplaySize()
+{
+    const auto area = getMainUserArea();
+    return { area.getWidth(), area.getHeight() };
+}
+
+juce::Point<int> AppBase::getMinimumWindowSize (juce::Point<int> displaySize)
+{
+    return { juce::jmin (displaySize.x, 1024), juce::jmin (displaySize.y, 640) };
+}
+
+juce::Point<int> AppBase::getMinimumWindowSize()
+{
+    return getMinimumWindowSize (getMainDisplaySize());
+}
+
+juce::String AppBase::updateMainWindowTitle (const juce::String& documentName, bool modified,
+                                             const juce::File& representedFile, const juce::String& extraText)
+{
+    auto title = getApplicationName();
+
+    // Native windows on this desktop have no mark of their own for unsaved changes, so the title carries it.
+    if (documentName.isNotEmpty())
+        title << " - " << documentName << (modified ? "*" : "");
+
+    if (extraText.isNotEmpty())
+        title << " - " << extraText;
+
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setName (title);
+
+        if (auto* peer = mainWindow->getPeer())
+            peer->setRepresentedFile (representedFile);
+    }
+
+    return title;
+}
+
+bool AppBase::openLocation (const juce::String& location)
+{
+    if (location.containsChar (' '))
+        return UrlOpener::launchDetached ("file:" + juce::URL::addEscapeChars (location, false));
+
+    return UrlOpener::startProgram (juce::File::isAbsolutePath (location) ? juce::File (location) : juce::File());
 }
 
 //==============================================================================
@@ -855,9 +994,7 @@ void AppBase::setRenderingEngine (int engine)
         return;
     }
 
-    auto* peer = clientComponent->getTopLevelComponent()->getPeer();
-    if (peer == nullptr)
-        peer = clientComponent->getPeer();
+    auto* peer = getClientPeer();
 
     if (peer == nullptr)
         return;
@@ -869,6 +1006,58 @@ void AppBase::setRenderingEngine (int engine)
             "set render: " + (engine == 0 ? juce::String ("software") : "unknown " + juce::String (engine)), {});
 
     renderingEngine = engine;
+}
+
+juce::ComponentPeer* AppBase::getClientPeer() const
+{
+    if (clientComponent == nullptr)
+        return nullptr;
+
+    if (auto* peer = clientComponent->getTopLevelComponent()->getPeer())
+        return peer;
+
+    return clientComponent->getPeer();
+}
+
+juce::StringArray AppBase::getRenderingEngines() const
+{
+    juce::StringArray names;
+
+    if (auto* peer = getClientPeer())
+        names = peer->getAvailableRenderingEngines();
+    else
+        names.add ("Software Renderer");
+
+    names.add ("OpenGL Renderer");
+    return names;
+}
+
+juce::String AppBase::getCurrentRenderingEngineName() const
+{
+    if (openGLAttached)
+        return "OpenGL";
+
+    if (auto* peer = getClientPeer())
+        return peer->getAvailableRenderingEngines()[peer->getCurrentRenderingEngine()];
+
+    return "Unknown";
+}
+
+int AppBase::getCurrentRenderingEngineIndex() const
+{
+    const auto names = getRenderingEngines();
+
+    // The context's short name differs from its entry in the list, which is always the last.
+    if (openGLAttached)
+        return names.size() - 1;
+
+    return names.indexOf (getCurrentRenderingEngineName());
+}
+
+void AppBase::setNativeRenderingEngine (int index)
+{
+    if (auto* peer = getClientPeer(); peer != nullptr && peer->getCurrentRenderingEngine() != index)
+        peer->setCurrentRenderingEngine (index);
 }
 
 } // namespace cmn

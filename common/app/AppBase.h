@@ -77,6 +77,22 @@ public:
     //==============================================================================
     // Settings store and data files
     juce::File getAppDataFile (const juce::String& name, const juce::String& suffix, bool global, bool shared);
+    /** The data file of that name in the folder shared by the programs of the family. */
+    juce::File getSharedAppDataFile (const juce::String& name, const juce::String& suffix);
+    /** The file of that name in the program's own folder inside the system's temporary folder. */
+    juce::File getTemporaryAppDataFile (const juce::String& name, const juce::String& suffix);
+
+    /** Applies the theme, stores it under "dark.theme" and saves at once. */
+    void setTheme (bool dark);
+    /** Whether the dark theme is the default look-and-feel now. */
+    bool isDarkThemeDefault() const;
+
+    /** "disable.screensaver": the setter also switches the desktop's screen saver off or on. */
+    bool getDisableScreensaver();
+    void setDisableScreensaver (bool disable);
+
+    /** Replaces the file with the bytes (through the safe writer); on failure the error text ends in "!!!". */
+    static juce::Result writeDataToFile (const juce::File& file, const juce::MemoryBlock& data);
     static juce::String getDefaultWindowPosition (juce::Rectangle<int> userArea);
     void saveMainWindowPosition (juce::ResizableWindow* window = nullptr);
     void restoreMainWindowPosition (juce::ResizableWindow* window = nullptr);
@@ -86,6 +102,8 @@ public:
     void addRecentFile (const juce::String& listKey, const FileURL& location);
     RecentFileURLList& getRecentFiles (const juce::String& listKey);
     juce::File getRecentDirectory (const juce::String& listKey, const juce::File& fallback);
+    /** The folder list of a key, newest first; for a key never registered, one shared empty list. */
+    juce::RecentlyOpenedFilesList& getRecentFolders (const juce::String& listKey);
 
     //==============================================================================
     // Message boxes: they may be called from any thread and always open later, on the message thread.
@@ -108,6 +126,32 @@ public:
     // Commands
     static void postCommand (int commandId, bool async);
     juce::String getShortcutText (int commandId);
+    /** The command's description, then " [", its shortcut text and "]" when it has a key. */
+    void setCommandTooltip (juce::SettableTooltipClient& component, int commandId);
+
+    //==============================================================================
+    // Main window services
+    /** A modal alert window without buttons over the client component; it deletes itself when its modal
+        state ends, which is the caller's to end. Null without a client component.
+    */
+    juce::AlertWindow* showModalAlert (const juce::String& title, const juce::String& text);
+    /** Ask the client window to show a lobby page, or to leave the lobby; nothing without a client window. */
+    void showLobbyPage (int pageId, int argument);
+    void closeLobby();
+    /** The size of the main display's user area. */
+    static juce::Point<int> getMainDisplaySize();
+    /** The smallest size of the main window on a display of that size (or on the main display). */
+    static juce::Point<int> getMinimumWindowSize (juce::Point<int> displaySize);
+    static juce::Point<int> getMinimumWindowSize();
+    /** Builds the main window's title and gives it to the main window, if there is one, with the file it
+        represents.
+    */
+    juce::String updateMainWindowTitle (const juce::String& documentName, bool modified,
+                                        const juce::File& representedFile, const juce::String& extraText);
+    /** Opens a location: a text with a blank as a "file:" address with the desktop's document opener, any
+        other as a program started without a shell. False when nothing could be started.
+    */
+    static bool openLocation (const juce::String& location);
 
     //==============================================================================
     // Toolkit services
@@ -119,6 +163,14 @@ public:
     //==============================================================================
     void setRenderingEngine (int engine);
     int getRenderingEngine() const { return renderingEngine; }
+    /** The native window's engines (or "Software Renderer" without one), then "OpenGL Renderer". */
+    juce::StringArray getRenderingEngines() const;
+    juce::String getCurrentRenderingEngineName() const;
+    /** The index of the current engine's name in getRenderingEngines, -1 when it is not there. */
+    int getCurrentRenderingEngineIndex() const;
+    bool isOpenGLAttached() const { return openGLAttached; }
+    /** Asks the native window to use its engine of that index when it is not the current one. */
+    void setNativeRenderingEngine (int index);
 
     juce::ResizableWindow* getMainWindow() const { return mainWindow.get(); }
     void setClientComponent (juce::Component* c) { clientComponent = c; }
@@ -135,6 +187,7 @@ private:
     class DelayedSettingsSaver;
 
     void releaseOwnedObjects();
+    juce::ComponentPeer* getClientPeer() const;
     void postMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text,
                          juce::StringArray buttons, juce::ModalComponentManager::Callback* callback,
                          const juce::String& logName);

@@ -549,6 +549,11 @@ void ClientWndBase::checkForLatestVersion (bool userInitiated)
     latestVersionReport (*versionChecker, userInitiated);
 }
 
+void ClientWndBase::latestVersionCheckFinished (UpdateCheck& checker)
+{
+    latestVersionReport (checker, true);
+}
+
 void ClientWndBase::latestVersionReport (UpdateCheck& checker, bool userInitiated)
 {
     auto* app = AppBase::getInstanceWithoutCreating();

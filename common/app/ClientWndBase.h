@@ -85,6 +85,9 @@ public:
     /** Looks for a newer version; the user hears of "up to date" or a failed probe only when asking. */
     void checkForLatestVersion (bool userInitiated);
 
+    /** Reports a finished check as a check the user asked for: a newer version, "up to date" or why it failed. */
+    void latestVersionCheckFinished (UpdateCheck& checker);
+
     bool isPageAnimationRunning() const { return pageState == pageSliding; }
     int getPageState() const { return pageState; }
     std::shared_ptr<ViewBase> getCurrentView() const { return currentView; }

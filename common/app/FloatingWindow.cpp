@@ -27,20 +27,32 @@ FloatingWindow::FloatingWindow (const juce::String& title, bool addToDesktop, in
     setTitleBarTextCentred (false);
     hideCount = 1;
 
-    {
-        const juce::ScopedLock sl (getListLock());
-        getList().add (this);
-    }
-
+    addToList (*this);
     addComponentListener (this);
 }
 
 FloatingWindow::~FloatingWindow()
 {
     removeComponentListener (this);
+    removeFromList (*this);
+}
 
+void FloatingWindow::addToList (FloatingWindow& window)
+{
     const juce::ScopedLock sl (getListLock());
-    getList().removeAllInstancesOf (this);
+    getList().addIfNotAlreadyThere (&window);
+}
+
+void FloatingWindow::removeFromList (FloatingWindow& window)
+{
+    const juce::ScopedLock sl (getListLock());
+    getList().removeAllInstancesOf (&window);
+}
+
+juce::Array<FloatingWindow*> FloatingWindow::getFloatingWindows()
+{
+    const juce::ScopedLock sl (getListLock());
+    return getList();
 }
 
 int FloatingWindow::getNumFloatingWindows()
@@ -60,25 +72,29 @@ int FloatingWindow::getDesktopWindowStyleFlags() const
     return juce::DocumentWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowAppearsOnTaskbar;
 }
 
-void FloatingWindow::hideCounted (FloatingWindow& w)
+void FloatingWindow::hideCounted()
 {
-    if (w.isVisible())
-        w.setVisible (false);
+    const juce::ScopedLock sl (getListLock());
+
+    if (isVisible())
+        setVisible (false);
     else
-        ++w.hideCount;
+        ++hideCount;
 }
 
-bool FloatingWindow::showCounted (FloatingWindow& w)
+bool FloatingWindow::showCounted()
 {
-    if (w.isVisible())
+    const juce::ScopedLock sl (getListLock());
+
+    if (isVisible())
     {
-        w.hideCount = 0;
+        hideCount = 0;
         return false;
     }
 
-    if (w.hideCount > 0 && --w.hideCount == 0)
+    if (hideCount > 0 && --hideCount == 0)
     {
-        w.setVisible (true);
+        setVisible (true);
         return true;
     }
 
@@ -93,7 +109,7 @@ void FloatingWindow::hideAll()
     for (auto* w : getList())
     {
         const juce::ScopedLock again (getListLock());
-        hideCounted (*w);
+        w->hideCounted();
     }
 }
 
@@ -106,7 +122,7 @@ void FloatingWindow::showAll()
         for (auto* w : getList())
         {
             const juce::ScopedLock again (getListLock());
-            if (showCounted (*w) && w->isAlwaysOnTop())
+            if (w->showCounted() && w->isAlwaysOnTop())
                 shownOnTop = true;
         }
     }

@@ -19,7 +19,16 @@ public:
     static void hideAll();
     static void showAll();
 
+    /** This window alone, counted as hideAll and showAll count. */
+    void hideCounted();
+    /** True when the window was shown by this call. */
+    bool showCounted();
+
+    /** Entering and leaving the process-wide list; every window does both itself as it is made and goes. */
+    static void addToList (FloatingWindow& window);
+    static void removeFromList (FloatingWindow& window);
     static int getNumFloatingWindows();
+    static juce::Array<FloatingWindow*> getFloatingWindows();
     int getHideCount() const { return hideCount; }
 
     void componentVisibilityChanged (juce::Component&) override;
@@ -28,9 +37,6 @@ public:
     virtual int getTitleIndent() const { return 6; }
 
 private:
-    static void hideCounted (FloatingWindow&);
-    static bool showCounted (FloatingWindow&);
-
     int hideCount = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FloatingWindow)

@@ -242,6 +242,13 @@ juce::Result FileURL::createInputStream (std::unique_ptr<juce::InputStream>& str
     return juce::Result::ok();
 }
 
+std::unique_ptr<juce::InputStream> FileURL::createInputStream() const
+{
+    std::unique_ptr<juce::InputStream> stream;
+    createInputStream (stream);
+    return stream;
+}
+
 FileURL FileURL::getNonexistentSibling (bool putNumbersInBrackets) const
 {
     // A remote folder cannot be listed, and probing names one by one does not work either: a web

@@ -91,6 +91,9 @@ public:
     */
     juce::Result createInputStream (std::unique_ptr<juce::InputStream>& stream) const;
 
+    /** The same, for a caller that needs no reason: null when no stream could be opened. */
+    std::unique_ptr<juce::InputStream> createInputStream() const;
+
     /** A free name in the same folder when this location exists, else a copy of this location.
         Only local locations get a new name.
     */

@@ -110,21 +110,44 @@ UrlOpener::Function UrlOpener::setFunction (Function replacement)
 
 bool UrlOpener::launchDetached (const juce::String& target)
 {
-    const auto openers = findOpeners();
+    if (target.isEmpty())
+        return false;
 
-    if (openers.isEmpty() || target.isEmpty())
+    return startDetached (findOpeners(), target);
+}
+
+bool UrlOpener::startProgram (const juce::File& program)
+{
+    // Only a program named by its full path: a bare name would be looked up along PATH, and a text that
+    // reads as something else (an address, an option) is never started.
+    if (! program.existsAsFile() || ::access (program.getFullPathName().toRawUTF8(), X_OK) != 0)
+        return false;
+
+    return startDetached ({ program.getFullPathName() }, {});
+}
+
+bool UrlOpener::startDetached (const juce::StringArray& candidates, const juce::String& argument)
+{
+    if (candidates.isEmpty())
         return false;
 
     // Everything the child needs is made before the fork: after it, only calls that are safe in a
     // copy of a threaded process are allowed.
     std::vector<std::string> programs;
-    for (const auto& opener : openers)
-        programs.push_back (opener.toStdString());
+    for (const auto& candidate : candidates)
+        programs.push_back (candidate.toStdString());
 
-    std::string argument = target.toStdString();
+    std::string argumentText = argument.toStdString();
     std::vector<std::vector<char*>> argumentLists;
     for (auto& program : programs)
-        argumentLists.push_back ({ program.data(), argument.data(), nullptr });
+    {
+        argumentLists.push_back ({ program.data() });
+
+        if (argument.isNotEmpty())
+            argumentLists.back().push_back (argumentText.data());
+
+        argumentLists.back().push_back (nullptr);
+    }
 
     const auto openFileLimit = juce::jlimit (256L, 65536L, ::sysconf (_SC_OPEN_MAX));
 

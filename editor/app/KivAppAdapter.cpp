@@ -20,6 +20,13 @@ cmn::Seam<std::shared_ptr<KivMainWindowBuilder>>& builderSeam()
         "The builder of the main window (KivMainWindowFactory::install)");
     return seam;
 }
+
+cmn::Seam<KivAppAdapter::OnlineService>& onlineSeam()
+{
+    static cmn::Seam<KivAppAdapter::OnlineService> seam (
+        "The online operations of the application adapter (KivForumManager::install)");
+    return seam;
+}
 } // namespace
 
 KivAppAdapter::KivAppAdapter (KivMain* main)
@@ -39,6 +46,11 @@ KivAppAdapter::~KivAppAdapter()
 void KivAppAdapter::setMainWindowBuilder (std::unique_ptr<KivMainWindowBuilder> builder)
 {
     builderSeam().install (std::move (builder));
+}
+
+void KivAppAdapter::setOnlineService (OnlineService service)
+{
+    onlineSeam().install (std::move (service));
 }
 
 void KivAppAdapter::timerCallback()
@@ -310,6 +322,56 @@ const juce::String& KivAppAdapter::getProductNamesNotice()
         "companies, products and service names \n used in this application are for identification purposes only. "
         "Use of these names, trademarks and brands does not imply endorsement.");
     return text;
+}
+
+juce::String KivAppAdapter::checkConnection()
+{
+    return onlineSeam().get().checkConnection();
+}
+
+juce::String KivAppAdapter::getForumURL()
+{
+    return onlineSeam().get().getForumURL();
+}
+
+juce::String KivAppAdapter::getForumApiURL()
+{
+    return onlineSeam().get().getApiURL();
+}
+
+juce::String KivAppAdapter::getForumClientKey()
+{
+    return onlineSeam().get().getClientKey();
+}
+
+bool KivAppAdapter::getForumRememberMe()
+{
+    return getBool ("forum.remember.me", true);
+}
+
+void KivAppAdapter::setForumRememberMe (bool value)
+{
+    setValueAndSave ("forum.remember.me", value);
+}
+
+juce::String KivAppAdapter::getForumToken1()
+{
+    return onlineSeam().get().decipherCredential (getSettings()->getValue ("forum.token1"));
+}
+
+void KivAppAdapter::setForumToken1 (const juce::String& userName)
+{
+    setValueAndSave ("forum.token1", onlineSeam().get().encipherCredential (userName));
+}
+
+juce::String KivAppAdapter::getForumToken2()
+{
+    return onlineSeam().get().decipherCredential (getSettings()->getValue ("forum.token2"));
+}
+
+void KivAppAdapter::setForumToken2 (const juce::String& password)
+{
+    setValueAndSave ("forum.token2", onlineSeam().get().encipherCredential (password));
 }
 
 } // namespace dori

@@ -2,6 +2,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <functional>
 #include <memory>
 
 namespace dori
@@ -25,6 +26,22 @@ public:
         KivMainWindowFactory::install in the program's one installation call.
     */
     static void setMainWindowBuilder (std::unique_ptr<KivMainWindowBuilder> builder);
+
+    /** What the online room answers for the adapter's online operations: it lives above this library, so
+        KivForumManager::install installs it in the program's one installation call.
+    */
+    struct OnlineService
+    {
+        /** Empty when a probe site answers, else the offline text; blocks the calling thread. */
+        std::function<juce::String()> checkConnection;
+        std::function<juce::String()> getForumURL;
+        std::function<juce::String()> getApiURL;
+        std::function<juce::String()> getClientKey;
+        std::function<juce::String (const juce::String&)> encipherCredential;
+        std::function<juce::String (const juce::String&)> decipherCredential;
+    };
+
+    static void setOnlineService (OnlineService service);
 
     void timerCallback() override;
     virtual juce::ApplicationCommandManager* getCommandManager();
@@ -74,6 +91,19 @@ public:
     void setHaveAnyBackup (bool);
 
     void saveKeyMappings();
+
+    // The online room's operations, answered by the online room itself (OnlineService)
+    juce::String checkConnection();
+    juce::String getForumURL();
+    juce::String getForumApiURL();
+    juce::String getForumClientKey();
+    bool getForumRememberMe();
+    void setForumRememberMe (bool);
+    /** The stored forum user name and password, kept enciphered under "forum.token1" and "forum.token2". */
+    juce::String getForumToken1();
+    void setForumToken1 (const juce::String&);
+    juce::String getForumToken2();
+    void setForumToken2 (const juce::String&);
 
     static const juce::String& getTrademarkNoticeTitle();
     static const juce::String& getDeviceTrademarkNotice();

@@ -8,6 +8,7 @@
 #include "common/base/OnlineUtils.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
+#include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivStringEncryptor.h"
 #include "editor/document/KivDevice.h"
 #include "editor/model/KivFileManager.h"
@@ -260,6 +261,15 @@ void KivForumManager::install()
 {
     KivDeviceManager::setForumManagerMaker ([] (KivDeviceManager* manager)
                                             { return std::make_shared<KivForumManager> (manager); });
+
+    KivAppAdapter::OnlineService online;
+    online.checkConnection = [] { return KivConnectionCheck::probeSites(); };
+    online.getForumURL = &KivForumManager::getForumURL;
+    online.getApiURL = &KivForumManager::getApiURL;
+    online.getClientKey = &KivForumManager::getApiKey;
+    online.encipherCredential = &encipher;
+    online.decipherCredential = &decipher;
+    KivAppAdapter::setOnlineService (std::move (online));
 }
 
 //==============================================================================================================

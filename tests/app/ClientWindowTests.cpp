@@ -232,6 +232,25 @@ TEST_F (ClientWindow, AsksTheEditorWhetherTheApplicationMayClose)
 }
 
 //==============================================================================
+TEST_F (ClientWindow, IsAskedByTheApplicationObjectToShowALobbyPageAndToLeaveTheLobby)
+{
+    client.showWelcomeView();
+    app.showLobbyPage (7, 2); // without a client window it asks no one
+    test::pumpMessages (50);
+    EXPECT_EQ (client.getPageState(), cmn::ClientWndBase::pageWelcome);
+
+    app.setClientComponent (&client);
+    app.showLobbyPage (7, 2);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client.getPageState() == cmn::ClientWndBase::pageLobby; }));
+    EXPECT_EQ (client.lastLobby->getSelectedPageId(), 7);
+    EXPECT_EQ (client.lastLobby->getSelectedSheetId(), 2);
+
+    app.closeLobby();
+    ASSERT_TRUE (slideEnds());
+    EXPECT_EQ (client.getPageState(), cmn::ClientWndBase::pageWelcome);
+    app.setClientComponent (nullptr);
+}
+
 TEST (WindowPosition, DefaultsToAtMost1366By800CentredInTheUserArea)
 {
     EXPECT_EQ (cmn::AppBase::getDefaultWindowPosition ({ 0, 0, 1920, 1040 }), "277 120 1366 800");
@@ -440,6 +459,20 @@ TEST_F (UpdateCheck, SaysNothingWhenUpToDateAndNobodyAsked)
     test::pumpMessages (300);
 
     EXPECT_EQ (test::findAlert ("Corvane Vora"), nullptr);
+}
+
+TEST_F (UpdateCheck, AFinishedCheckIsReportedAsOneTheUserAskedFor)
+{
+    server.setReply ("/", 200, "ok");
+    serveVersion ("4.3.1");
+    auto client = makeClient();
+    ASSERT_TRUE (client->getVersionChecker()->checkAndWait (3000));
+
+    client->latestVersionCheckFinished (*client->getVersionChecker());
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") != nullptr; }));
+    EXPECT_EQ (test::messageOf (test::findAlert ("Corvane Vora")),
+               "The current version of \"Corvane Vora\" is up to date.");
 }
 
 TEST_F (UpdateCheck, OffersANewerVersionWithItsReleaseNotes)

@@ -451,6 +451,18 @@ TEST (FileURL, ReadsALocalFile)
     EXPECT_EQ (readAll (stream), "patch bytes");
 }
 
+TEST (FileURL, GivesAStreamWithoutAResultOrNoneForAMissingFile)
+{
+    test::TempHome temp;
+    const auto file = temp.getChildFile ("My Patch.vptc");
+    ASSERT_TRUE (file.replaceWithText ("patch bytes"));
+
+    auto stream = cmn::FileURL (file.getFullPathName()).createInputStream();
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (readAll (stream), "patch bytes");
+    EXPECT_EQ (cmn::FileURL (temp.getChildFile ("missing.vptc").getFullPathName()).createInputStream(), nullptr);
+}
+
 TEST (FileURL, FailsToReadAMissingFileWithTheReadingMessage)
 {
     test::TempHome temp;

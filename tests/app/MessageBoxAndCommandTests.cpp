@@ -80,6 +80,37 @@ TEST_F (MessageBoxes, ShowFailedResultsOnlyUnderTheirTitles)
     EXPECT_EQ (test::messageOf (test::findAlert ("Warning")), "Careful");
 }
 
+TEST_F (MessageBoxes, WithYesNoAndCancelAnswerOneTwoAndZero)
+{
+    for (const auto& [button, expected] :
+         { std::pair<juce::String, int>{ "Save", 1 }, { "Discard", 2 }, { "Cancel", 0 } })
+    {
+        int result = -1;
+        app.showYesNoCancelAskUser ("Save the changes?", new RecordingCallback (result), "Save", "Discard");
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") != nullptr; }));
+
+        auto* alert = test::findAlert ("Corvane Vora");
+        EXPECT_EQ (test::messageOf (alert), "Save the changes?");
+        EXPECT_EQ (alert->getNumButtons(), 3);
+        juce::Button* pressed = nullptr;
+        for (auto* child : alert->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == button)
+                pressed = b;
+        ASSERT_NE (pressed, nullptr) << button;
+        pressed->triggerClick();
+
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return result != -1; })) << button;
+        EXPECT_EQ (result, expected) << button;
+        test::pumpMessagesUntil ([] { return countAlerts() == 0; });
+    }
+
+    int untouched = -1;
+    app.showYesNoCancelAskUser ("", new RecordingCallback (untouched), "Save", "Discard");
+    test::pumpMessages (100);
+    EXPECT_EQ (countAlerts(), 0);
+    EXPECT_EQ (untouched, -1);
+}
+
 TEST_F (MessageBoxes, AnswerOneForTheOkButtonAndZeroForCancel)
 {
     for (const auto& [button, expected] : { std::pair<juce::String, int>{ "Overwrite", 1 }, { "Cancel", 0 } })
@@ -278,4 +309,21 @@ TEST (Dialogs, AControlInsideACallOutInsideADialogWindowClosesTheDialogWindow)
 
     EXPECT_FALSE (dialog.isCurrentlyModal());
     EXPECT_EQ (callOut.getParentComponent(), &content);
+}
+
+TEST (Commands, GiveAControlTheirDescriptionAndKeysAsItsTooltip)
+{
+    test::TestApp app;
+    CommandTarget target;
+    auto* manager = app.getCommandManager();
+    manager->registerAllCommandsForTarget (&target);
+    juce::TextButton button;
+
+    app.setCommandTooltip (button, 10100);
+    EXPECT_EQ (button.getTooltip(), "InitOnStartup");
+
+    manager->getKeyMappings()->addKeyPress (10100, juce::KeyPress ('b', juce::ModifierKeys::ctrlModifier, 0));
+    manager->getKeyMappings()->addKeyPress (10100, juce::KeyPress (juce::KeyPress::F5Key));
+    app.setCommandTooltip (button, 10100);
+    EXPECT_EQ (button.getTooltip(), "InitOnStartup [ctrl + B, F5]");
 }

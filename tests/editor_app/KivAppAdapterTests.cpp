@@ -2,6 +2,10 @@
 #include "common/base/FileURL.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
+#include "editor/online/KivConnectionCheck.h"
+#include "editor/online/KivForumManager.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/StandInDeviceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +135,45 @@ TEST_F (ProgramSettings, StartupTimerPostsNothingBeforeTheMainWindowExists)
     adapter->timerCallback();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (adapter->isTimerRunning());
+}
+
+TEST_F (ProgramSettings, OnlineOperationsAnswerAsTheOnlineRoomDoes)
+{
+    EXPECT_EQ (adapter->getForumURL(), dori::KivForumManager::getForumURL());
+    EXPECT_EQ (adapter->getForumApiURL(), dori::KivForumManager::getApiURL());
+    EXPECT_EQ (adapter->getForumClientKey(), dori::KivForumManager::getApiKey());
+    EXPECT_TRUE (adapter->getForumURL().isNotEmpty());
+
+    // No probe site answers here, so both give the offline text.
+    const test::ScopedEnvironment probe ("CORVANE_PROBE_URLS", "http://127.0.0.1:9/");
+    EXPECT_EQ (adapter->checkConnection(), dori::KivConnectionCheck::probeSites());
+    EXPECT_TRUE (adapter->checkConnection().isNotEmpty());
+}
+
+TEST_F (ProgramSettings, ForumSignInKeysAreTheOnesTheForumReads)
+{
+    EXPECT_TRUE (adapter->getForumRememberMe());
+    EXPECT_EQ (adapter->getForumToken1(), "");
+
+    adapter->setForumRememberMe (false);
+    adapter->setForumToken1 ("guitarist");
+    adapter->setForumToken2 ("pass word");
+
+    // Kept enciphered in the file, which was written at once.
+    const auto doc = juce::parseXML (settingsFile());
+    ASSERT_NE (doc, nullptr);
+    const auto* stored = doc->getChildByAttribute ("name", "forum.token1");
+    ASSERT_NE (stored, nullptr);
+    EXPECT_FALSE (stored->getStringAttribute ("val").containsIgnoreCase ("guitarist"));
+
+    test::StandInDeviceManager manager;
+    dori::KivForumManager forum (&manager);
+    EXPECT_EQ (forum.getUserName(), "guitarist");
+    EXPECT_EQ (forum.getPassword(), "pass word");
+    EXPECT_FALSE (forum.getRememberMe());
+
+    adapter->setForumToken1 ("");
+    EXPECT_EQ (adapter->getSettings()->getValue ("forum.token1"), "");
+    EXPECT_EQ (adapter->getForumToken1(), "");
+    EXPECT_EQ (adapter->getForumToken2(), "pass word");
 }
