@@ -85,6 +85,14 @@ bool exceedsInt64 (const juce::String& digits)
            (significant.length() == largest.length() && significant.compare (largest) > 0);
 }
 
+/** Whether an exponent's digits overflow the reader's int while it gathers them (leading zeros aside); an
+    exponent of nine digits is already far beyond any a double holds.
+*/
+bool exceedsInt32Exponent (const juce::String& digits)
+{
+    return digits.trimCharactersAtStart ("0").length() > 9;
+}
+
 /** Whether a value may begin after this character (the last one outside a string): the reader looks for one
     only at the start of an array, after a comma and after a property's colon.
 */
@@ -96,7 +104,7 @@ bool beginsAValue (juce::juce_wchar before)
 /** Whether a number of the text would meet the framework's integer reader at its limits. That reader takes a
     minus sign for the start of a number and stops at an assertion when no digit follows it, and it gathers the
     digits of a number into a 64-bit integer before it looks for a fraction or an exponent, so that more of them
-    than such an integer holds overflow it.
+    than such an integer holds overflow it; an exponent's digits it gathers into an int.
 */
 bool holdsAnUnreadableNumber (const juce::String& text)
 {
@@ -144,6 +152,27 @@ bool holdsAnUnreadableNumber (const juce::String& text)
 
             if (exceedsInt64 (digits))
                 return true;
+
+            if (*p == '.')
+                for (++p; isAsciiDigit (*p); ++p)
+                {
+                }
+
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
+
+                if (*p == '+' || *p == '-')
+                    ++p;
+
+                juce::String exponent;
+
+                while (isAsciiDigit (*p))
+                    exponent << juce::String::charToString (p.getAndAdvance());
+
+                if (exceedsInt32Exponent (exponent))
+                    return true;
+            }
 
             before = '0';
             continue;

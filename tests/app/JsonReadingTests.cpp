@@ -42,6 +42,8 @@ TEST (JsonReading, RefusesNumbersThatTheReaderCannotHoldOrStopsOnBeforeReadingTh
         "[12345678901234567890123.5]",
         "[1e5, 99999999999999999999e2]",
         "['\"', -x, '\"']",
+        "[0e00000800000000000000]",
+        "[[1.5E-0012345678901]]",
     };
 
     for (const auto* text : cases)
