@@ -546,6 +546,41 @@ TEST (ZxNAcknowledgement, IsExactlySevenBytesWithItsCode)
         EXPECT_EQ (ZxNDevice::checkDeviceResponse (test::fromHex (hex)).getErrorMessage(), text) << hex;
 }
 
+TEST_F (NFourPedal, TellsAPatchDataReplyAndAnAcknowledgementFromEveryOtherMessage)
+{
+    openAndReadInfo();
+    const auto cell2 = pedal->getCellPatch (2);
+
+    // The pedal's own answers: cell 2 asked for (46), then its patch data message sent back to store it (45).
+    juce::MidiMessage patchReply, ackReply;
+    ASSERT_TRUE (device->sendAndWaitResponse (request ({ 0x46, 0, 0, 0, 0, 2, 0 }), patchReply).wasOk());
+    ASSERT_TRUE (device->sendAndWaitResponse (patchReply, ackReply).wasOk());
+    EXPECT_EQ (pedal->getCellPatch (2), cell2);
+
+    const struct
+    {
+        const char* what;
+        juce::MidiMessage reply;
+        bool patchData, acknowledgement;
+    } cases[] = {
+        { "the pedal's patch data message", patchReply, true, false },
+        { "the pedal's acknowledgement of it", ackReply, false, true },
+        { "an acknowledgement-shaped reply to another command", test::fromHex ("F0 52 00 6E 28 00 F7"), false, false },
+        { "another maker", test::fromHex ("F0 53 00 6E 45 00 F7"), false, false },
+        { "another channel", test::fromHex ("F0 52 01 6E 00 00 F7"), false, false },
+        { "another device", test::fromHex ("F0 52 00 65 00 00 F7"), false, false },
+        { "a file-system reply echoing 45", test::fromHex ("F0 52 00 6E 60 04 45 F7"), false, false },
+        { "cut before its command byte", test::fromHex ("F0 52 00 6E F7"), false, false },
+        { "a program change", test::fromHex ("C0 00"), false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (device->isPatchDataReply (c.reply), c.patchData) << c.what;
+        EXPECT_EQ (device->isAcknowledgementReply (c.reply), c.acknowledgement) << c.what;
+    }
+}
+
 //==============================================================================
 TEST_F (NFourPedal, TakesNoStrayMessageForTheReply)
 {

@@ -376,6 +376,70 @@ TEST_F (ZxNPatchFormat, ParsingGivenBytesWithoutKeepingThemLeavesThePatchAsItWas
     EXPECT_EQ (bytesOf (patch.getRawData()), before);
 }
 
+TEST_F (ZxNPatchFormat, KeepsTheChunksOfTheLastBlobThatParsedThroughFailuresAndRebuilds)
+{
+    const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("V3i"), "2.00");
+    auto device = model (config.subType);
+    const auto first = dori::VirtualZxNContent::makePatch (config, 3);
+    const auto second = dori::VirtualZxNContent::makePatch (config, 4);
+
+    const auto slice = [] (const juce::MemoryBlock& blob, size_t from, size_t length)
+    { return juce::MemoryBlock (static_cast<const char*> (blob.getData()) + from, length); };
+
+    const auto wholeChunk = [&] (const juce::MemoryBlock& blob, const char* tag)
+    {
+        const auto at = (size_t)chunkAt (blob, tag);
+        return slice (blob, at, 8 + u32At (blob, at + 4));
+    };
+
+    // What the copies must hold, cut from the blob by hand.
+    const auto expected = [&] (const juce::MemoryBlock& blob)
+    {
+        const auto headerSize = 36 + 4 * (size_t)u32At (blob, 12);
+        auto header = slice (blob, 0, headerSize);
+        const auto ownLength = (juce::uint32) (headerSize - 8);
+        memcpy (static_cast<char*> (header.getData()) + 4, &ownLength, 4);
+        const auto pprm = (size_t)chunkAt (blob, "PPRM");
+        return std::vector<juce::MemoryBlock>{ header, wholeChunk (blob, "TXJ1"), wholeChunk (blob, "TXE1"),
+                                               wholeChunk (blob, "EDTB"), slice (blob, pprm + 8, 12) };
+    };
+
+    const auto copiesOf = [] (const ZxNPatchData& patch)
+    {
+        return std::vector<juce::MemoryBlock>{ patch.getParsedHeaderChunk(), patch.getParsedTxj1Chunk(),
+                                               patch.getParsedTxe1Chunk(), patch.getParsedEdtbChunk(),
+                                               patch.getParsedPprmPayload() };
+    };
+
+    // On the wire the header's length field is the blob's; the copy must not keep that.
+    ASSERT_NE (u32At (first, 4), 28u + 4u * u32At (first, 12));
+    ASSERT_NE (expected (first), expected (second));
+
+    ZxNPatchData patch (device.get());
+    ASSERT_TRUE (patch.rebuildRawData());
+    EXPECT_EQ (copiesOf (patch), std::vector<juce::MemoryBlock> (5)) << "nothing parsed yet";
+
+    ASSERT_TRUE (patch.setRawData (rawOf (first)).wasOk());
+    EXPECT_EQ (copiesOf (patch), expected (first));
+    EXPECT_EQ (u32At (patch.getParsedHeaderChunk(), 4), 28u + 4u * u32At (first, 12));
+
+    // An edit rebuilds the blob, never the copies.
+    patch.setName ("Renamed");
+    patch.setDescription ("Edited");
+    ASSERT_TRUE (patch.rebuildRawData());
+    ASSERT_NE (bytesOf (patch.getRawData()), first);
+    EXPECT_EQ (copiesOf (patch), expected (first));
+
+    // A blob that fails only at its patch-level values keeps the copies of the one before.
+    auto cut = second;
+    cut.setSize ((size_t)chunkAt (second, "PPRM") + 10);
+    ASSERT_TRUE (patch.setRawData (rawOf (cut)).failed());
+    EXPECT_EQ (copiesOf (patch), expected (first));
+
+    ASSERT_TRUE (patch.setRawData (rawOf (second)).wasOk());
+    EXPECT_EQ (copiesOf (patch), expected (second));
+}
+
 TEST_F (ZxNPatchFormat, EmptyBytesAreInvalidMidiData)
 {
     auto device = model (dori::DoriV3i::identitySubType);

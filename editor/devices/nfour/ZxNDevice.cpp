@@ -112,6 +112,16 @@ bool ZxNDevice::isReplyTo (const juce::MidiMessage& reply, int command) const
            data[2] == ZxNMessage::channelByte && data[3] == getDeviceId() && data[4] == command;
 }
 
+bool ZxNDevice::isPatchDataReply (const juce::MidiMessage& reply) const
+{
+    return isReplyTo (reply, ZxNMessage::patchDataCommand);
+}
+
+bool ZxNDevice::isAcknowledgementReply (const juce::MidiMessage& reply) const
+{
+    return isReplyTo (reply, ZxNMessage::ackCommand);
+}
+
 void ZxNDevice::handleDeviceResponseAsync (const juce::MidiMessage& message, bool)
 {
     exchange->offer (message);

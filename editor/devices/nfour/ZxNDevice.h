@@ -267,6 +267,12 @@ public:
     /** A SysEx message F0 52 00 6E <command>. */
     bool isReplyTo (const juce::MidiMessage& reply, int command) const;
 
+    /** A patch data message (45), as Get Patch Data is answered; its addresses and CRC are not looked at. */
+    bool isPatchDataReply (const juce::MidiMessage& reply) const;
+
+    /** A reply with command byte 00, as a written patch is answered; its code is checkDeviceResponse's. */
+    bool isAcknowledgementReply (const juce::MidiMessage& reply) const;
+
     /** Held by every exchange; hold it over several exchanges that must follow each other unbroken. Never
         take the device lock while holding it.
     */

@@ -314,6 +314,15 @@ juce::Result ZxNPatchData::parse (const void* source, size_t length)
     familyType = newFamily;
     modelMask = newMask;
     usedUnits = (int)unitIds;
+
+    // The header's length field is the blob's on the wire; the copy holds the header's own payload length.
+    parsedHeaderChunk = juce::MemoryBlock (data, (size_t)afterHeader);
+    writeU32 (static_cast<juce::uint8*> (parsedHeaderChunk.getData()) + 4, (juce::uint32) (afterHeader - 8));
+    parsedTxj1Chunk = juce::MemoryBlock (txj1.payload - 8, (size_t)(txj1.length + 8));
+    parsedTxe1Chunk = juce::MemoryBlock (txe1.payload - 8, (size_t)(txe1.length + 8));
+    parsedEdtbChunk = juce::MemoryBlock (edtb.payload - 8, (size_t)(edtb.length + 8));
+    parsedPprmPayload = juce::MemoryBlock (pprm.payload, (size_t)pprm.length);
+
     name = newName;
     description = textOf (txe1.payload, txe1.length);
     effects = std::move (chain);

@@ -101,6 +101,17 @@ public:
     juce::uint64 getModelMask() const { return modelMask; }
     int getUsedUnits() const { return usedUnits; }
 
+    /** The chunks of the last blob that parsed, kept as they came: the header (its length field holding its own
+        payload length, not the blob's), the TXJ1, TXE1 and EDTB chunks whole, and the PPRM payload alone. A blob
+        that fails leaves them as they were; a rebuild never writes them, so after an edit they still show what
+        the pedal last sent. Empty until a blob parses.
+    */
+    const juce::MemoryBlock& getParsedHeaderChunk() const { return parsedHeaderChunk; }
+    const juce::MemoryBlock& getParsedTxj1Chunk() const { return parsedTxj1Chunk; }
+    const juce::MemoryBlock& getParsedTxe1Chunk() const { return parsedTxe1Chunk; }
+    const juce::MemoryBlock& getParsedEdtbChunk() const { return parsedEdtbChunk; }
+    const juce::MemoryBlock& getParsedPprmPayload() const { return parsedPprmPayload; }
+
     const std::shared_ptr<KivEffectInfo>& getEffect (int index) const;
     const Vector<std::shared_ptr<KivEffectInfo>>& getChain() const { return effects; }
 
@@ -216,6 +227,7 @@ private:
     juce::uint32 familyType;
     juce::uint64 modelMask;
     int usedUnits = 0;
+    juce::MemoryBlock parsedHeaderChunk, parsedTxj1Chunk, parsedTxe1Chunk, parsedEdtbChunk, parsedPprmPayload;
     bool readable = true;
     juce::String readError;
 
