@@ -114,6 +114,9 @@ TEST (EffectLibrary, RefusesADefinitionItCannotUseAndKeepsNothingOfIt)
         { definition (model ("0x6E000000", "V5i", hall), ""), "Invalid the effects download url" },
         { definition (model ("0x6E000000", "V5i", hall), "ftp://effects.example/"),
           "Invalid the effects download url" },
+        // Escapes that decode to bytes no text has: the framework's address class would stop at its assertion.
+        { definition (model ("0x6E000000", "V5i", hall), "https://effects.example/vdl?name=%FF"),
+          "Invalid the effects download url" },
         { definition (""), "Invalid the library definition: models definition not found or invalid" },
         { "{\"vdl_url\": \"https://effects.example/\", \"models\": {}}",
           "Invalid the library definition: models definition not found or invalid" },
@@ -128,7 +131,11 @@ TEST (EffectLibrary, RefusesADefinitionItCannotUseAndKeepsNothingOfIt)
         ZxNEffectLibrary library (definition (model ("0x6E000000", "V5i", hall)));
         ASSERT_TRUE (library.getResult().wasOk());
 
+        // A debug build of the framework reports a failed assertion on the error stream and goes on.
+        testing::internal::CaptureStderr();
         EXPECT_EQ (library.parse (json).getErrorMessage(), text) << json;
+        const auto reported = testing::internal::GetCapturedStderr();
+        EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << json << ": " << reported;
         EXPECT_EQ (library.getResult().getErrorMessage(), text);
         EXPECT_TRUE (library.getModels().empty()) << json;
         EXPECT_TRUE (library.getEffects().empty()) << json;

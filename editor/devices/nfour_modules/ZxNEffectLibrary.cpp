@@ -1,6 +1,7 @@
 #include "editor/devices/nfour_modules/ZxNEffectLibrary.h"
 
 #include "common/app/BinResManager.h"
+#include "common/base/AddressEscapes.h"
 #include "common/base/BoundedJson.h"
 #include "editor/devices/core/KivModelDescriptor.h"
 
@@ -48,6 +49,10 @@ bool isDownloadAddress (const juce::String& text)
         return false;
 
     if (text.containsAnyOf (" \t\r\n"))
+        return false;
+
+    // The address class decodes a query's escapes as UTF-8 whatever bytes they give: check them first.
+    if (! cmn::AddressEscapes::decodeToText (text))
         return false;
 
     return juce::URL (text).getDomain().isNotEmpty();
