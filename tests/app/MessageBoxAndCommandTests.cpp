@@ -6,6 +6,16 @@
 namespace
 {
 
+/** The alert's button with this text, or null. */
+juce::Button* buttonOf (juce::Component* alert, const juce::String& text)
+{
+    for (auto* child : alert->getChildren())
+        if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+
+    return nullptr;
+}
+
 int countAlerts()
 {
     int n = 0;
@@ -92,10 +102,7 @@ TEST_F (MessageBoxes, WithYesNoAndCancelAnswerOneTwoAndZero)
         auto* alert = test::findAlert ("Corvane Vora");
         EXPECT_EQ (test::messageOf (alert), "Save the changes?");
         EXPECT_EQ (alert->getNumButtons(), 3);
-        juce::Button* pressed = nullptr;
-        for (auto* child : alert->getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == button)
-                pressed = b;
+        auto* pressed = buttonOf (alert, button);
         ASSERT_NE (pressed, nullptr) << button;
         pressed->triggerClick();
 
@@ -120,10 +127,7 @@ TEST_F (MessageBoxes, AnswerOneForTheOkButtonAndZeroForCancel)
         ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") != nullptr; }));
 
         auto* alert = test::findAlert ("Corvane Vora");
-        juce::Button* pressed = nullptr;
-        for (auto* child : alert->getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == button)
-                pressed = b;
+        auto* pressed = buttonOf (alert, button);
         ASSERT_NE (pressed, nullptr) << button;
         pressed->triggerClick();
 

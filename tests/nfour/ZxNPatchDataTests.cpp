@@ -13,6 +13,16 @@ using dori::ZxNPatchData;
 
 class ZxNPatchFormat : public NFourCatalogue
 {
+protected:
+    /** A V3i patch "Good one" of Squeeze (one record) and the stack after it (two): the blob the tests then break. */
+    juce::MemoryBlock goodBlob (dori::ZxNDevice& device, dori::KivEffectInfoSet& set)
+    {
+        chainOf (device, { squeeze, stack }, set);
+        ZxNPatchData source (&device);
+        source.setName ("Good one");
+        source.setEffects (set, 0, false);
+        return bytesOf (source.getRawData());
+    }
 };
 
 TEST_F (ZxNPatchFormat, ANewPatchRebuildsOneEmptyEffectOnAnNPedalAndFiveOnAFourPedal)
@@ -224,11 +234,7 @@ TEST_F (ZxNPatchFormat, ABlobThatFailsAnyCheckIsInvalidAndNothingOfItIsUsed)
 {
     auto device = model (dori::DoriV3i::identitySubType);
     dori::KivEffectInfoSet set;
-    chainOf (*device, { squeeze, stack }, set);
-    ZxNPatchData source (device.get());
-    source.setName ("Good one");
-    source.setEffects (set, 0, false);
-    const auto good = bytesOf (source.getRawData());
+    const auto good = goodBlob (*device, set);
 
     const auto edtb = (size_t)chunkAt (good, "EDTB");
     const auto pprm = (size_t)chunkAt (good, "PPRM");
@@ -296,11 +302,7 @@ TEST_F (ZxNPatchFormat, AnEditBufferWithoutAWholeRecordForEveryEffectIsAnInvalid
     // Squeeze takes one record, the stack after it two: the stack's first record starts at 24.
     auto device = model (dori::DoriV3i::identitySubType);
     dori::KivEffectInfoSet set;
-    chainOf (*device, { squeeze, stack }, set);
-    ZxNPatchData source (device.get());
-    source.setName ("Good one");
-    source.setEffects (set, 0, false);
-    const auto good = bytesOf (source.getRawData());
+    const auto good = goodBlob (*device, set);
 
     const auto edtb = (size_t)chunkAt (good, "EDTB");
     const auto pprm = (size_t)chunkAt (good, "PPRM");
