@@ -68,7 +68,8 @@ struct QuitRoad
         lobbyQuit,
         closeButton,
         sigterm,
-        sigtermTwice
+        sigtermTwice,
+        sigtermInLobby
     };
 
     const char* name;
@@ -135,14 +136,24 @@ protected:
         return count;
     }
 
+    void openLobby()
+    {
+        ASSERT_TRUE (clickAt (34, 21)); // the gear
+        juce::Thread::sleep (2500);
+    }
+
     void askToEnd (QuitRoad::Way way)
     {
         switch (way)
         {
             case QuitRoad::lobbyQuit:
-                ASSERT_TRUE (clickAt (34, 21)); // the gear
-                juce::Thread::sleep (2500);
+                openLobby();
                 ASSERT_TRUE (clickAt (38, 292)); // "Quit", the lobby's last row
+                break;
+
+            case QuitRoad::sigtermInLobby:
+                openLobby();
+                ASSERT_EQ (::kill (runner.getProcessId(), SIGTERM), 0) << std::strerror (errno);
                 break;
 
             case QuitRoad::closeButton:
@@ -195,6 +206,16 @@ TEST_P (ProgramQuitWithAnUnsavedEdit, AsksOnceAboutTheEditAndEndsAfterTheAnswer)
                           << " (" << display.countShownWindowsTitled (questionTitle) << " question(s) shown)\n"
                           << runner.getOutputTail();
     EXPECT_EQ (countQuestionsMapped(), 1) << "the question was not asked exactly once";
+
+    // Every road takes the program down in the same order: nothing it made outlives its end.
+    juce::StringArray complaints;
+
+    for (const auto& line : juce::StringArray::fromLines (runner.getOutput()))
+        if (line.contains ("JUCE Assertion failure") || line.contains ("Leaked objects"))
+            complaints.add (line);
+
+    EXPECT_TRUE (complaints.isEmpty()) << complaints.size() << " complaint(s) at the end, the first:\n"
+                                       << complaints.joinIntoString ("\n", 0, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Roads, ProgramQuitWithAnUnsavedEdit,
@@ -202,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P (Roads, ProgramQuitWithAnUnsavedEdit,
                                              QuitRoad{ "LobbyQuitYes", QuitRoad::lobbyQuit, true },
                                              QuitRoad{ "CloseButtonDiscard", QuitRoad::closeButton, false },
                                              QuitRoad{ "SigtermYes", QuitRoad::sigterm, true },
-                                             QuitRoad{ "SigtermTwiceDiscard", QuitRoad::sigtermTwice, false }),
+                                             QuitRoad{ "SigtermTwiceDiscard", QuitRoad::sigtermTwice, false },
+                                             QuitRoad{ "SigtermInTheLobbyDiscard", QuitRoad::sigtermInLobby, false }),
                           [] (const ::testing::TestParamInfo<QuitRoad>& p) { return std::string (p.param.name); });
 
 } // namespace
