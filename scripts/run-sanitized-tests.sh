@@ -1,26 +1,22 @@
 #!/usr/bin/env bash
-# Builds the program and every test with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/
-# (the framework too) and runs every test there; any report fails its test. scripts/sanitizers/ holds the
+# Builds the program and the tests that reach threads, parsers, files and the network (the label "sanitized", chosen
+# in tests/CMakeLists.txt) with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (the framework
+# too) and runs them there; any report fails its test. scripts/sanitizers/ holds the
 # suppressions: reports of the framework's and the system libraries' own code only, each line saying why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
-cmake --build build-sanitize
+cmake --build build-sanitize --target corvane_sanitized_tests
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$root/scripts/sanitizers/ubsan.supp:print_suppressions=0:print_stacktrace=1:halt_on_error=1"
 cd build-sanitize
-# The editor view's random walks run their full length in the plain run (10 000 steps on the n/FOUR pedal, 3 000 on
-# the classic one); here they look for memory faults, which a shorter walk over the same kinds of step meets as well,
-# at a fraction of the sanitized time.
-export CORVANE_WALK_STEPS="${CORVANE_WALK_STEPS:-1500}"
-export CORVANE_CLASSIC_WALK_STEPS="${CORVANE_CLASSIC_WALK_STEPS:-600}"
 status=0
 # These start the program, or its main window, whose OpenGL view loads the system's GL driver (Mesa's software
 # rasterizer under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
 opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EditorViewTests|EditorViewRandomWalkTests|EffectOverlayTests|EffectsPaletteTests|PatchEffectsPageTests|EffectCommandsTests|EffectPropertiesTests|EffectsChainRandomWalkTests|PatchTextCopyTests|CellSelectorPedalTests|RibbonTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ClassicEditorWalkTests|ProgramQuitTests)$'
-ctest --output-on-failure -j "$(nproc)" -E "$opengl_tests" || status=1
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -R "$opengl_tests" || status=1
+ctest --output-on-failure -j "$(nproc)" -L sanitized -E "$opengl_tests" || status=1
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$(nproc)" -L sanitized -R "$opengl_tests" || status=1
 exit $status
