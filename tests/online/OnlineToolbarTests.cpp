@@ -323,7 +323,8 @@ TEST_F (OnlineToolbar, TooNarrowPutsTheRestBehindMoreWhoseClickOpensTheBasesPopu
 
     recorder.performed.clear();
     toolbar.getMoreButton().triggerClick();
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return toolbar.getMissingItemsComponent() != nullptr; }, 2000));
+    // The process's first popup menu loads its fonts: under the sanitizers on a busy machine that took over 2 s.
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return toolbar.getMissingItemsComponent() != nullptr; }, 20000));
 
     auto* popup = toolbar.getMissingItemsComponent();
     EXPECT_EQ (selector->getParentComponent(), popup);
@@ -332,7 +333,7 @@ TEST_F (OnlineToolbar, TooNarrowPutsTheRestBehindMoreWhoseClickOpensTheBasesPopu
     EXPECT_TRUE (recorder.performed.isEmpty()) << "More... posts no command";
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return toolbar.getMissingItemsComponent() == nullptr; }, 2000));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return toolbar.getMissingItemsComponent() == nullptr; }, 20000));
     EXPECT_EQ (selector->getParentComponent(), &toolbar);
 }
 
