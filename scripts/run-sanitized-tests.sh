@@ -18,5 +18,7 @@ status=0
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
 opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EditorViewTests|EditorViewRandomWalkTests|EffectOverlayTests|EffectsPaletteTests|PatchEffectsPageTests|EffectCommandsTests|EffectPropertiesTests|EffectsChainRandomWalkTests|PatchTextCopyTests|CellSelectorPedalTests|RibbonTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ClassicEditorWalkTests|ProgramQuitTests)$'
 ctest --output-on-failure -j "$(nproc)" -L sanitized -E "$opengl_tests" || status=1
-ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j "$(nproc)" -L sanitized -R "$opengl_tests" || status=1
+# One at a time: the program under the sanitizers, its own X server and the software GL driver take more than a core
+# each, and side by side their clicks and waits lose their timing (five of twelve failed so on 8 cores).
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -L sanitized -R "$opengl_tests" || status=1
 exit $status
