@@ -16,7 +16,7 @@ status=0
 # These start the program, or its main window, whose OpenGL view loads the system's GL driver (Mesa's software
 # rasterizer under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
-opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EditorViewTests|EditorViewRandomWalkTests|EffectOverlayTests|EffectsPaletteTests|PatchEffectsPageTests|EffectCommandsTests|EffectPropertiesTests|EffectsChainRandomWalkTests|PatchTextCopyTests|CellSelectorPedalTests|RibbonTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ClassicEditorWalkTests|ProgramQuitTests)$'
+opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EffectCommandsTests|PatchTextCopyTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ProgramQuitTests)$'
 ctest --output-on-failure -j "$(nproc)" -L sanitized -E "$opengl_tests" || status=1
 # One at a time: the program under the sanitizers, its own X server and the software GL driver take more than a core
 # each, and side by side their clicks and waits lose their timing (five of twelve failed so on 8 cores).
