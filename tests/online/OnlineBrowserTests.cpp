@@ -738,8 +738,24 @@ TEST_F (OnlineBrowser, APedalLostDuringASoundCheckGetsItsCellBackOnceOpenAgainAn
     pedal->getPorts()->sendToDevice (dori::ZxNMessage::finishMessage (load));
     ASSERT_TRUE (pedalEditBufferIs (sharedBytes));
 
-    // The pedal answers again and the program opens it anew, on the cell of the check.
+    // The pedal answers again and the program opens it anew, on the cell of the check. A box about the lost pedal
+    // can still come after the ones closed above, and the port scan waits while one shows: the guitarist closes
+    // each as it comes, and leaves the window that shows the pedal being read.
     pedal->setSilent (false);
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [this]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = desktop.getNumComponents(); --i >= 0;)
+                if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                    if (box->isCurrentlyModal() && ! box->getName().startsWith ("Loading ") &&
+                        ! box->getName().endsWith (" ..."))
+                        box->exitModalState (0);
+
+            return manager->isDeviceOpen();
+        },
+        90000));
     ASSERT_TRUE (waitForEditorOf ("Vora V3i"));
     closeBoxes();
     const auto reopened = client->getShownDevice();

@@ -108,8 +108,26 @@ protected:
         juce::Thread::sleep (1000);
         frame = display.getGeometry (window);
 
-        // The patch volume's slider, well above its knob: the volume jumps there and the patch is edited.
-        ASSERT_TRUE (clickAt (1072, 190));
+        // The patch volume's slider, well above its knob: the volume jumps there and the patch is edited. On a
+        // busy machine a click that comes too early is lost, so the volume's number below the slider is looked at
+        // until it has changed; a click again at the same point sets the same volume.
+        const XDisplayDriver::Geometry volumeNumber{ frame.x + 1045, frame.y + 305, 60, 40 };
+        const auto before = display.readScreenArea (volumeNumber);
+        ASSERT_FALSE (before.empty());
+        bool moved = false;
+
+        for (int attempt = 0; attempt < 5 && ! moved; ++attempt)
+        {
+            ASSERT_TRUE (clickAt (1072, 190));
+
+            for (int waited = 0; waited < 3000 && ! moved; waited += 100)
+            {
+                juce::Thread::sleep (100);
+                moved = display.readScreenArea (volumeNumber) != before;
+            }
+        }
+
+        ASSERT_TRUE (moved) << "the volume never took the click\n" << runner.getOutputTail();
         juce::Thread::sleep (1500);
         display.takeMappedWindows();
         display.startRecordingMappedWindows();

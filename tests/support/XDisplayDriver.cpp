@@ -206,6 +206,31 @@ std::vector<XDisplayDriver::WindowId> XDisplayDriver::findWindowsTitled (const j
     return result;
 }
 
+std::vector<juce::uint32> XDisplayDriver::readScreenArea (Geometry area) const
+{
+    std::vector<juce::uint32> pixels;
+
+    if (display == nullptr || area.width <= 0 || area.height <= 0)
+        return pixels;
+
+    // An area reaching off the screen is refused with an error, which is an answer here.
+    ScopedErrorTrap trap (display);
+
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.x, area.y, (unsigned int)area.width,
+                                 (unsigned int)area.height, AllPlanes, ZPixmap))
+    {
+        pixels.reserve ((size_t)area.width * (size_t)area.height);
+
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x)
+                pixels.push_back ((juce::uint32) (XGetPixel (image, x, y) & 0xFFFFFF));
+
+        XDestroyImage (image);
+    }
+
+    return pixels;
+}
+
 bool XDisplayDriver::isShown (WindowId window) const
 {
     if (display == nullptr || window == 0)

@@ -75,6 +75,10 @@ public:
         missing). */
     bool isAbove (WindowId upper, WindowId lower) const;
 
+    /** The pixels of an area of the screen (root-window coordinates), row by row as 0xRRGGBB; empty when the area
+        cannot be read. Another process's drawing is only to be seen so. */
+    std::vector<juce::uint32> readScreenArea (Geometry area) const;
+
     /** The shown top-level window with a title that lies above all others, or 0. */
     WindowId getTopShownWindow() const;
 
