@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
-    build-essential cmake ninja-build ccache patch pkg-config python3 \
+    build-essential cmake ninja-build ccache lld patch pkg-config python3 \
     juce-modules-source libgtest-dev libgmock-dev \
     libcurl4 zlib1g-dev \
     xvfb xauth x11-utils libxtst-dev clang-format \

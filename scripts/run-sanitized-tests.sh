@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and the tests that reach threads, parsers, files and the network (the label "sanitized", chosen
 # in tests/CMakeLists.txt) with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (the framework
-# too) and runs them there; any report fails its test. scripts/sanitizers/ holds the
-# suppressions: reports of the framework's and the system libraries' own code only, each line saying why.
+# too) and runs them there; any report fails its test, and so does a framework assertion that is not on the
+# allow-list. scripts/sanitizers/ holds the suppressions: reports of the framework's and the system libraries' own
+# code only, each line saying why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,12 +14,16 @@ export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppr
 export UBSAN_OPTIONS="suppressions=$root/scripts/sanitizers/ubsan.supp:print_suppressions=0:print_stacktrace=1:halt_on_error=1"
 cd build-sanitize
 status=0
+log=Testing/Temporary/LastTest.log
 # These start the program, or its main window, whose OpenGL view loads the system's GL driver (Mesa's software
 # rasterizer under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
 opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EffectCommandsTests|PatchTextCopyTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ProgramQuitTests)$'
 ctest --output-on-failure -j "$(nproc)" -L sanitized -E "$opengl_tests" || status=1
+# Each run of ctest writes its log anew.
+python3 "$root/scripts/check-assertions.py" --log "$log" || status=1
 # One at a time: the program under the sanitizers, its own X server and the software GL driver take more than a core
 # each, and side by side their clicks and waits lose their timing (five of twelve failed so on 8 cores).
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -L sanitized -R "$opengl_tests" || status=1
+python3 "$root/scripts/check-assertions.py" --log "$log" || status=1
 exit $status
