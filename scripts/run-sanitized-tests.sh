@@ -18,7 +18,7 @@ log=Testing/Temporary/LastTest.log
 # These start the program, or its main window, whose OpenGL view loads the system's GL driver (Mesa's software
 # rasterizer under Xvfb). The driver's own allocations at exit show as leaks whose stacks LeakSanitizer cannot follow
 # (the driver keeps no frame pointers), so no suppression can name them: here only the leak check is off.
-opengl_tests='^(ProgramStartTests|ClientWndTests|ForumSessionTests|ForumFormsTests|EffectCommandsTests|PatchTextCopyTests|PatchCommandsTests|PatchListRenameTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ProgramQuitTests)$'
+opengl_tests='^(ProgramStartTests|ForumSessionTests|ForumFormsTests|PatchTextCopyTests|PatchListDragDropTests|OnlineBrowserTests|OnlineBrowserTraceTests|ProgramQuitTests)$'
 ctest --output-on-failure -j "$(nproc)" -L sanitized -E "$opengl_tests" || status=1
 # Each run of ctest writes its log anew.
 python3 "$root/scripts/check-assertions.py" --log "$log" || status=1
