@@ -98,7 +98,9 @@ protected:
             for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
             {
                 test::PeerInput::drag (box, from + juce::Point<float> (0.0f, 3.0f * (float)step));
-                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
+                // A drag takes a while to begin under the sanitizers on two busy cores: 300 ms a step was seen
+                // to be too short for every attempt.
+                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 1500);
             }
         }
 
