@@ -73,6 +73,7 @@ def main():
     if found:
         print(f"check-assertions: {len(found)} assertion site(s) not on the allow-list", file=sys.stderr)
         return 1
+    print(f"check-assertions: every framework assertion in {args.log} is on the allow-list")
     return 0
 
 
