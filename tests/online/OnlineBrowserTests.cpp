@@ -23,6 +23,8 @@
 #include "tests/support/XDisplayDriver.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
+#include <utility>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -590,7 +592,10 @@ TEST_F (OnlineBrowser, LeavingWhileADownloadWaitsOnTheForumHoldsTheMessageThread
         test::HostileHttpServer::Answer answer;
     };
 
-    for (const auto& c : { Case{ "slow", test::HostileHttpServer::slow (bytes, 5000) },
+    // "none" leaves with no download at all: what is left of the hold is the window's own drawing.
+    bool first = true;
+
+    for (const auto& c : { Case{ "none", {} }, Case{ "slow", test::HostileHttpServer::slow (bytes, 5000) },
                            Case{ "trickle", test::HostileHttpServer::trickle (bytes.paddedRight (' ', 20000), 400) },
                            Case{ "silent", test::HostileHttpServer::silence() },
                            Case{ "huge", test::HostileHttpServer::huge (256 * 1024 * 1024, false) } })
@@ -600,16 +605,20 @@ TEST_F (OnlineBrowser, LeavingWhileADownloadWaitsOnTheForumHoldsTheMessageThread
         standIn.setActionReply ("attachment_data", test::ForumStandIn::redirectReply (hostile.getUrl ("/a.v3ip")));
 
         // Signed in once; later visits sign in silently.
-        if (juce::String (c.what) == "slow")
+        if (std::exchange (first, false))
             ASSERT_NE (goOnline(), nullptr);
         else
             ASSERT_TRUE (perform (10001) &&
                          test::pumpMessagesUntil (
                              [this] { return browser() != nullptr && ! browser()->hasWaitCursor(); }, 30000));
 
-        const auto asked = hostile.getNumRequests();
-        browser()->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return hostile.getNumRequests() > asked; }, 20000));
+        if (juce::String (c.what) != "none")
+        {
+            const auto asked = hostile.getNumRequests();
+            browser()->getWebView().goToURL (threadAddress (patchThread, "edge-of-breakup"));
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return hostile.getNumRequests() > asked; }, 20000));
+        }
+
         test::pumpMessages (300);
 
         // "Return to Editor" while the download waits on the attachment.
@@ -621,7 +630,7 @@ TEST_F (OnlineBrowser, LeavingWhileADownloadWaitsOnTheForumHoldsTheMessageThread
             test::pumpMessagesUntil ([this] { return client->isEditorModeShown() && browser() == nullptr; }, 20000));
         test::pumpMessages (200);
         const auto held = meter.getLongestHoldMs();
-        std::cout << "[ figure ] leaving the browser during a download, " << c.what << ": " << juce::roundToInt (held)
+        std::cout << "[ figure ] leaving the browser, download " << c.what << ": " << juce::roundToInt (held)
                   << " ms held" << std::endl;
         EXPECT_LT (held, 1000.0);
         standIn.clearScriptedReplies();
