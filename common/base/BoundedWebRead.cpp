@@ -106,9 +106,18 @@ BoundedWebRead::Outcome BoundedWebRead::readBody (juce::MemoryBlock& out)
             break;
         }
 
-        out.append (buffer, (size_t)count);
+        // Grown by doubling: a block grown by each chunk is reallocated a thousand times on the way to 64 MiB,
+        // and each time the whole process's memory map is locked, which stalls the message thread's drawing.
+        const auto needed = (size_t) (total + count);
+
+        if (needed > out.getSize())
+            out.setSize (juce::jmax (needed, juce::jmin ((size_t)options.maxBytes, out.getSize() * 2)), false);
+
+        out.copyFrom (buffer, (int)total, (size_t)count);
         total += count;
     }
+
+    out.setSize ((size_t)total, false);
 
     // A read that gives nothing also ends a connection that failed, stalled or was cancelled part way: a body
     // cut short is no body, however much of it looks whole.
