@@ -108,7 +108,7 @@ BoundedWebRead::Outcome BoundedWebRead::readBody (juce::MemoryBlock& out)
 
         // Grown by doubling: a block grown by each chunk is reallocated a thousand times on the way to 64 MiB,
         // and each time the whole process's memory map is locked, which stalls the message thread's drawing.
-        const auto needed = (size_t) (total + count);
+        const auto needed = (size_t)(total + count);
 
         if (needed > out.getSize())
             out.setSize (juce::jmax (needed, juce::jmin ((size_t)options.maxBytes, out.getSize() * 2)), false);
