@@ -200,7 +200,10 @@ TEST_P (ProgramQuitWithAnUnsavedEdit, AsksOnceAboutTheEditAndEndsAfterTheAnswer)
 
     const auto question = display.waitForShownWindowTitled (questionTitle, questionTimeoutMs, 500);
     ASSERT_NE (question, 0u) << "no question about the edit; the program "
-                             << (runner.isRunning() ? "still runs" : "has ended") << "\n"
+                             << (runner.isRunning()
+                                     ? juce::String ("still runs")
+                                     : "has ended: " + ProgramRunner::describeStatus (runner.waitForExit (0)))
+                             << "\n"
                              << runner.getOutputTail();
 
     if (road.way == QuitRoad::sigtermTwice)

@@ -143,11 +143,26 @@ bool ProgramRunner::reap (bool block)
     if (! hasStarted() || ended)
         return ended;
 
+    // First only looked at, not reaped: a child the program forked and left behind would outlive the test
+    // and take a core (the framework forks to run a helper, and under the sanitizers such a child has hung
+    // before its exec). The group goes while the program, still a zombie, keeps its id from being reused.
+    siginfo_t info{};
+    int looked = 0;
+
+    do
+        looked = waitid (P_PID, (id_t)processId, &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    while (looked < 0 && errno == EINTR);
+
+    if (looked != 0 || info.si_pid != processId)
+        return false;
+
+    ::kill (-processId, SIGKILL);
+
     int status = 0;
     pid_t result = 0;
 
     do
-        result = waitpid (processId, &status, block ? 0 : WNOHANG);
+        result = waitpid (processId, &status, 0);
     while (result < 0 && errno == EINTR);
 
     if (result != processId)
