@@ -75,9 +75,10 @@ protected:
 
     /** Presses on the row and moves the mouse with the button held until a drag is under way. Now and then,
         and more often on a loaded machine, a press starts no drag although the row may be dragged; the hand
-        then lets go, waits and tries again (six attempts unless told otherwise).
+        then lets go, waits and tries again (six attempts unless told otherwise). Each of the six small moves of
+        an attempt waits up to stepWaitMs for the drag to begin.
     */
-    bool startRowDrag (int row, int attempts = 6)
+    bool startRowDrag (int row, int attempts = 6, int stepWaitMs = 1500)
     {
         auto& box = *list->getListBox();
         const auto from = rowCentre (row);
@@ -100,7 +101,7 @@ protected:
                 test::PeerInput::drag (box, from + juce::Point<float> (0.0f, 3.0f * (float)step));
                 // A drag takes a while to begin under the sanitizers on two busy cores: 300 ms a step was seen
                 // to be too short for every attempt.
-                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 1500);
+                test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, stepWaitMs);
             }
         }
 
@@ -468,8 +469,8 @@ TEST_F (PatchListDragDrop, ARowDragStartsOnlyOnceThePedalIsOnTheSelectedRowsCell
     ASSERT_EQ (device->getCurrentCell(), cell);
 
     EXPECT_TRUE (list->getDragSourceDescription (rowSet (next)).isVoid());
-    // One attempt: the pedal's report must not arrive while the hand tries again.
-    EXPECT_FALSE (startRowDrag (next, 1)) << "a drag would carry the patch of cell " << cell;
+    // One short attempt (six moves in under 2 s): the pedal's report, 3 s away, must not arrive meanwhile.
+    EXPECT_FALSE (startRowDrag (next, 1, 300)) << "a drag would carry the patch of cell " << cell;
     EXPECT_EQ (list->getDragSourceRow(), -1);
     ASSERT_TRUE (test::PeerInput::release (*list->getListBox(), rowCentre (next)));
     test::pumpMessages (100);
