@@ -72,6 +72,11 @@ protected:
 
         for (const auto& child : test::ProcessTree::childrenOf (::getpid()))
         {
+            // The framework asks gsettings for the desktop's scale as a window comes up and stops waiting after
+            // 200 ms, leaving a slow one running: that helper is not the web view's.
+            if (child.name == "gsettings")
+                continue;
+
             bool isNew = true;
 
             for (const auto& old : childrenBefore)
