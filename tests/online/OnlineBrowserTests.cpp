@@ -25,9 +25,6 @@
 
 #include <utility>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace
 {
 using dori::KivOnlineBrowser;
@@ -145,55 +142,27 @@ TEST (OnlineBrowserAddresses, TheOfflinePageLinksOnlyAWebAddressAndEscapesIt)
 */
 juce::Image grabScreen (juce::Component& component)
 {
-    auto* display = XOpenDisplay (nullptr);
+    const auto area = component.getScreenBounds();
+    const auto pixels =
+        test::XDisplayDriver().readScreenArea ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
 
-    if (display == nullptr)
+    if (pixels.empty())
         return {};
 
-    const auto area = component.getScreenBounds();
-    juce::Image result;
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
 
-    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                 (unsigned int)area.getWidth(), (unsigned int)area.getHeight(), AllPlanes, ZPixmap))
-    {
-        result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            result.setPixelAt (x, y, juce::Colour (0xff000000 | pixels[(size_t)(y * area.getWidth() + x)]));
 
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                result.setPixelAt (x, y,
-                                   juce::Colour ((juce::uint8) ((pixel >> 16) & 0xFF),
-                                                 (juce::uint8) ((pixel >> 8) & 0xFF), (juce::uint8) (pixel & 0xFF)));
-            }
-
-        XDestroyImage (image);
-    }
-
-    XCloseDisplay (display);
     return result;
 }
 
 /** The colour of one point of the screen, where the web page is drawn by another process. */
 juce::Colour screenColourAt (juce::Point<int> point)
 {
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return {};
-
-    juce::Colour result;
-
-    if (auto* image = XGetImage (display, DefaultRootWindow (display), point.x, point.y, 1, 1, AllPlanes, ZPixmap))
-    {
-        const auto pixel = XGetPixel (image, 0, 0);
-        result = juce::Colour ((juce::uint8) ((pixel >> 16) & 0xFF), (juce::uint8) ((pixel >> 8) & 0xFF),
-                               (juce::uint8) (pixel & 0xFF));
-        XDestroyImage (image);
-    }
-
-    XCloseDisplay (display);
-    return result;
+    const auto pixels = test::XDisplayDriver().readScreenArea ({ point.x, point.y, 1, 1 });
+    return pixels.empty() ? juce::Colour() : juce::Colour (0xff000000 | pixels.front());
 }
 
 /** Goes online and loads pages as the guitarist does, waiting on what the browsers report (every browser's events
