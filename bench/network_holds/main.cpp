@@ -4,12 +4,13 @@
 //
 //  (a) cancelling a sign-in: the longest wait of a message posted from another thread, from the progress
 //      window's close to userAuthentication returning (the framework's window looks for its close on a
-//      100 ms timer, but dispatches messages meanwhile: only a wait of a message is a hold);
+//      100 ms timer, but dispatches messages meanwhile: only a wait of a message is a hold); a sign-in whose
+//      reply is refused before the cancel comes (the huge one) gives the longest wait of the whole sign-in;
 //  (b) closing after a cancelled sign-in: destroying the device manager, and with it the forum manager, while
 //      the cancelled request still waits on the server;
 //  (c) leaving a download: the online browser's download asked to stop while the attachment (reached through
-//      the attachment_data redirect) is on its way, stopped as the browser stops it: the exit request, a wait
-//      of at most 50 ms, and the thread left to end alone.
+//      the attachment_data redirect) is on its way, stopped as the browser stops it: the exit request, and
+//      the thread left to end alone.
 //
 // Each line gives the median and the worst hold. The goal is 100 ms at most everywhere.
 //
@@ -165,7 +166,7 @@ int main (int argc, char* argv[])
 
     for (const auto& c : cases)
     {
-        Figures cancel, close, leave;
+        Figures cancel, refused, close, leave;
 
         for (int run = 0; run < runs; ++run)
         {
@@ -193,8 +194,8 @@ int main (int argc, char* argv[])
                                          });
             forum->userAuthentication ("picker", "typed", {});
 
-            if (cancelled)
-                cancel.samples.push_back (meter.getLongestHoldMs());
+            // A reply larger than any is refused before the cancel comes: its hold is the whole sign-in's.
+            (cancelled ? cancel : refused).samples.push_back (meter.getLongestHoldMs());
 
             const auto closing = now();
             manager.reset();
@@ -217,7 +218,7 @@ int main (int argc, char* argv[])
             const auto leaving = now();
             download->signalThreadShouldExit();
 
-            if (! download->waitForThreadToExit (50))
+            if (download->isThreadRunning())
                 leftovers.push_back (std::move (download));
 
             leave.samples.push_back (now() - leaving);
@@ -228,8 +229,9 @@ int main (int argc, char* argv[])
 
         if (! cancel.samples.empty())
             cancel.print ("cancelling a sign-in", c.name);
-        else
-            std::printf ("%-8s  cancelling a sign-in: the sign-in ended before the cancel\n", c.name);
+
+        if (! refused.samples.empty())
+            refused.print ("a sign-in ended before the cancel", c.name);
 
         close.print ("closing after a cancelled sign-in", c.name);
         leave.print ("leaving a download", c.name);

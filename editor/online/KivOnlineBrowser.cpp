@@ -29,8 +29,6 @@ constexpr int patchIconResource = 116;
 constexpr int expandIconResource = 23;
 constexpr int collapseIconResource = 22;
 constexpr int panelSlideMilliseconds = 300;
-// The most the message thread waits for a download to stop; one that goes on is retired and ends alone.
-constexpr int downloadStopWaitMilliseconds = 50;
 
 KivOnlineBrowser::EventSeam eventSeam;
 
@@ -87,8 +85,8 @@ std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData
 
 //==============================================================================================================
 /** The download of one thread's patch. It keeps nothing of the browser but a weak reference made on the message
-    thread, and of the forum manager only its gate, so it may outlive both: a browser that goes asks it to stop,
-    waits a moment, and retires it if it is still going; it then ends alone and its result is dropped.
+    thread, and of the forum manager only its gate, so it may outlive both: a browser that goes asks it to stop
+    and retires it without waiting; it then ends alone and its result is dropped.
 */
 class KivOnlineBrowser::DownloadPatchThread : public juce::Thread
 {
@@ -107,8 +105,8 @@ public:
 
     void run() override;
 
-    /** Asks it to stop and waits up to the time given; a thread still going is kept until it has ended. */
-    static void retire (std::unique_ptr<DownloadPatchThread> thread, int waitMs);
+    /** Asks it to stop; a thread still going is kept until it has ended. */
+    static void retire (std::unique_ptr<DownloadPatchThread> thread);
 
 private:
     const juce::WeakReference<KivOnlineBrowser> owner;
@@ -118,7 +116,7 @@ private:
     const int serial;
 };
 
-void KivOnlineBrowser::DownloadPatchThread::retire (std::unique_ptr<DownloadPatchThread> thread, int waitMs)
+void KivOnlineBrowser::DownloadPatchThread::retire (std::unique_ptr<DownloadPatchThread> thread)
 {
     static juce::CriticalSection lock;
     static std::vector<std::unique_ptr<DownloadPatchThread>> retired;
@@ -131,9 +129,11 @@ void KivOnlineBrowser::DownloadPatchThread::retire (std::unique_ptr<DownloadPatc
     if (thread == nullptr)
         return;
 
+    // Not waited for: a read sees the request within 50 ms, and that wait, on top of the window being drawn
+    // again as the browser leaves, took the message thread's hold past 100 ms.
     thread->signalThreadShouldExit();
 
-    if (! thread->waitForThreadToExit (waitMs))
+    if (thread->isThreadRunning())
         retired.push_back (std::move (thread));
 }
 
@@ -437,8 +437,8 @@ KivOnlineBrowser::~KivOnlineBrowser()
     animator.cancelAllAnimations (false);
     masterReference.clear();
 
-    // Never killed, and never waited for long: a download that goes on ends alone (its reads stop when asked).
-    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
+    // Never killed, and never waited for: a download that goes on ends alone (its reads stop when asked).
+    DownloadPatchThread::retire (std::move (downloadThread));
 
     waitCursor.reset();
 
@@ -694,7 +694,7 @@ void KivOnlineBrowser::animatePanel (bool)
 //==============================================================================================================
 void KivOnlineBrowser::startDownload()
 {
-    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
+    DownloadPatchThread::retire (std::move (downloadThread));
     downloadThread = std::make_unique<DownloadPatchThread> (*this, threadId, ++downloadSerial);
     downloadThread->startThread();
 }
@@ -702,7 +702,7 @@ void KivOnlineBrowser::startDownload()
 void KivOnlineBrowser::stopDownload()
 {
     // A result already on its way belongs to the state being left: retiring the thread drops it.
-    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
+    DownloadPatchThread::retire (std::move (downloadThread));
 }
 
 void KivOnlineBrowser::downloadFinished (int serial, const juce::Result& result, const juce::String& title,
@@ -712,7 +712,7 @@ void KivOnlineBrowser::downloadFinished (int serial, const juce::Result& result,
     if (downloadThread == nullptr || serial != downloadSerial)
         return;
 
-    DownloadPatchThread::retire (std::move (downloadThread), downloadStopWaitMilliseconds);
+    DownloadPatchThread::retire (std::move (downloadThread));
     downloadedPatches = patches;
     threadTitle = title;
 
