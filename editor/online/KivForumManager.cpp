@@ -4,6 +4,7 @@
 #include "common/app/BinResManager.h"
 #include "common/base/AddressEscapes.h"
 #include "common/base/BoundedJson.h"
+#include "common/base/BoundedPicture.h"
 #include "common/base/BoundedWebRead.h"
 #include "common/base/OnlineUtils.h"
 #include "common/base/UrlOpener.h"
@@ -544,11 +545,9 @@ juce::String KivForumManager::parseUserInfo (juce::DynamicObject* user, juce::St
     {
         juce::MemoryBlock bytes;
 
+        // A picture whose header names more pixels than an avatar can have is no avatar: it is not decoded.
         if (reply.stream->readBody (bytes) == cmn::BoundedWebRead::Outcome::complete && bytes.getSize() > 0)
-        {
-            juce::MemoryInputStream in (bytes, false);
-            outAvatar = juce::ImageFileFormat::loadFrom (in);
-        }
+            outAvatar = cmn::BoundedPicture::decode (bytes.getData(), bytes.getSize());
     }
 
     return {};
@@ -1053,11 +1052,9 @@ void KivForumManager::loadSession()
     juce::Image storedAvatar;
     juce::MemoryOutputStream decoded (256);
 
+    // The settings file is outside data too: a stored picture beyond an avatar's size is left where it is, unused.
     if (juce::Base64::convertFromBase64 (decoded, settings->getValue ("forum.avatar")) && decoded.getDataSize() > 0)
-    {
-        juce::MemoryInputStream in (decoded.getData(), decoded.getDataSize(), false);
-        storedAvatar = juce::ImageFileFormat::loadFrom (in);
-    }
+        storedAvatar = cmn::BoundedPicture::decode (decoded.getData(), decoded.getDataSize());
 
     const juce::ScopedLock sl (sessionLock);
     rememberMe = remember;

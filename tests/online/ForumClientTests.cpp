@@ -5,6 +5,7 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/wiring/KivWiring.h"
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/LocalHttpServer.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace
@@ -29,9 +32,9 @@ Reply json (const juce::String& body)
     return reply;
 }
 
-Reply picture (const juce::String& contentType, int side = 12)
+Reply picture (const juce::String& contentType, int side = 12, int height = 0)
 {
-    juce::Image image (juce::Image::ARGB, side, side, true);
+    juce::Image image (juce::Image::ARGB, side, height > 0 ? height : side, true);
     juce::Graphics (image).fillAll (juce::Colours::orange);
     juce::MemoryOutputStream png;
     juce::PNGImageFormat().writeImageToStream (image, png);
@@ -41,6 +44,35 @@ Reply picture (const juce::String& contentType, int side = 12)
     reply.contentType = contentType;
     return reply;
 }
+
+/** The framework's own JPEG of a small picture, its frame header then made to name 60000 x 60000 pixels: a few
+    hundred bytes, for which a reader that believes its header makes a bitmap of 10.8 GB.
+*/
+juce::MemoryBlock jpegThatNamesHugeDimensions()
+{
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 8, 8, true), out);
+    auto bytes = out.getMemoryBlock();
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+
+    // The segments up to the scan, each passed over by its length; the frame header's lines, then samples a line.
+    for (size_t at = 2; at + 9 <= bytes.getSize() && data[at] == 0xff && data[at + 1] != 0xda;
+         at += 2 + (size_t)((data[at + 2] << 8) | data[at + 3]))
+    {
+        if (data[at + 1] == 0xc0)
+        {
+            data[at + 5] = data[at + 7] = 60000 >> 8;
+            data[at + 6] = data[at + 8] = 60000 & 0xff;
+        }
+    }
+
+    return bytes;
+}
+
+/** Room for what a sign-in maps beside the program, but far from the gigabytes of a picture that names
+    60000 x 60000 pixels.
+*/
+constexpr size_t addressSpaceHeadroom = 1024u * 1024 * 1024;
 
 const juce::String authReply (R"({"user_id": 42, "access_token": "at-1", "refresh_token": "rt-1", "scope": "patch"})");
 
@@ -287,6 +319,7 @@ TEST_F (ForumClientTest, TheAvatarIsTakenOnlyAsAPictureFromAWebAddressOfAtMostTw
         { "a page instead of a picture", server.getUrl ("/a.png"), picture ("text/html"), 96 },
         { "a file address", "file:///etc/hostname", picture ("image/png"), 96 },
         { "a body over the limit", server.getUrl ("/a.png"), huge, 96 },
+        { "a picture wider than an avatar can be", server.getUrl ("/a.png"), picture ("image/png", 4097, 1), 96 },
         { "an address whose escapes are not text", server.getUrl ("/a.png?v=%FF"), picture ("image/png"), 96 },
     };
 
@@ -300,6 +333,83 @@ TEST_F (ForumClientTest, TheAvatarIsTakenOnlyAsAPictureFromAWebAddressOfAtMostTw
 
         EXPECT_EQ (forum->authenticate (nullptr, "picker", "typed", {}), juce::String());
         EXPECT_EQ (forum->getAvatar().getWidth(), c.expectedWidth);
+    }
+}
+
+TEST_F (ForumClientTest, AnAvatarThatNamesHugeDimensionsIsNotDecodedAndTheSignInGoesOnWithTheBuiltInPicture)
+{
+    const auto jpeg = jpegThatNamesHugeDimensions();
+    ASSERT_LT (jpeg.getSize(), 1000u);
+
+    Reply reply;
+    reply.bytes = jpeg;
+    reply.contentType = "image/jpeg";
+    server.setReply ("/huge.jpg", reply);
+    script ("auth", { json (authReply) });
+    script ("user_info", { json (R"({"user": {"user_id": 42, "username": "Picker", "links": {"avatar": ")" +
+                                 server.getUrl ("/huge.jpg") + R"("}}})") });
+
+    // A process of its own (this binary started afresh), whose memory is bounded as a guitarist's session may bound
+    // it: the bitmap the picture names cannot be had there. It ends with 0 signed in with the built-in picture, 2 when
+    // the sign-in failed, 3 with another picture.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            const test::AddressSpaceLimit limit (addressSpaceHeadroom);
+
+            if (! limit.isSet())
+                std::_Exit (1);
+
+            if (forum->authenticate (nullptr, "picker", "typed", {}).isNotEmpty() || forum->getUserName() != "Picker")
+                std::_Exit (2);
+
+            std::_Exit (forum->getAvatar().getWidth() == 96 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (ForumClientTest, AStoredAvatarThatNamesHugeDimensionsIsNotDecodedAndStaysStoredAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock stored;
+        int expectedWidth; // the built-in picture is 96 wide
+    };
+
+    const Case cases[] = {
+        { "a picture of an avatar's size", picture ("image/png").bytes, 12 },
+        { "a JPEG that names 60000 x 60000", jpegThatNamesHugeDimensions(), 96 },
+        { "a picture wider than an avatar can be", picture ("image/png", 4097, 1).bytes, 96 },
+    };
+
+    // Each case in a process of its own with its memory bounded: a new forum manager reads the stored session. It
+    // ends with 0 when it shows the expected picture and the stored one is untouched, 3 with another picture, 4 when
+    // the stored one changed.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    for (const auto& c : cases)
+    {
+        const auto text = juce::Base64::toBase64 (c.stored.getData(), c.stored.getSize());
+        auto* settings = app->getSettings();
+        settings->setValue ("forum.avatar", text);
+
+        EXPECT_EXIT (
+            {
+                const test::AddressSpaceLimit limit (addressSpaceHeadroom);
+
+                if (! limit.isSet())
+                    std::_Exit (1);
+
+                const auto manager = std::make_unique<dori::KivForumManager> (deviceManager.get());
+
+                if (manager->getAvatar().getWidth() != c.expectedWidth)
+                    std::_Exit (3);
+
+                std::_Exit (settings->getValue ("forum.avatar") == text ? 0 : 4);
+            },
+            ::testing::ExitedWithCode (0), "")
+            << c.what;
     }
 }
 

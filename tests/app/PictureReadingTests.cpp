@@ -1,0 +1,362 @@
+#include "common/base/BoundedPicture.h"
+#include "tests/support/AddressSpaceLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using Format = cmn::BoundedPicture::Format;
+
+/** Picture bytes put together by hand, field by field. */
+struct Bytes
+{
+    std::vector<juce::uint8> data;
+
+    Bytes& add (std::initializer_list<int> values)
+    {
+        for (auto value : values)
+            data.push_back ((juce::uint8)value);
+
+        return *this;
+    }
+
+    Bytes& text (const char* characters)
+    {
+        while (*characters != 0)
+            data.push_back ((juce::uint8)*characters++);
+
+        return *this;
+    }
+
+    Bytes& bigEndian16 (int value) { return add ({ value >> 8, value & 0xff }); }
+    Bytes& littleEndian16 (int value) { return add ({ value & 0xff, value >> 8 }); }
+
+    Bytes& bigEndian32 (juce::uint32 value)
+    {
+        return add (
+            { (int)(value >> 24), (int)((value >> 16) & 0xff), (int)((value >> 8) & 0xff), (int)(value & 0xff) });
+    }
+
+    Bytes& append (const Bytes& other)
+    {
+        data.insert (data.end(), other.data.begin(), other.data.end());
+        return *this;
+    }
+
+    Bytes& zeros (size_t count)
+    {
+        data.resize (data.size() + count, 0);
+        return *this;
+    }
+
+    Bytes cutTo (size_t size) const
+    {
+        Bytes cut;
+        cut.data.assign (data.begin(), data.begin() + (std::ptrdiff_t)std::min (size, data.size()));
+        return cut;
+    }
+};
+
+juce::uint32 crcOf (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0xffffffffu;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xedb88320u : 0);
+    }
+
+    return crc ^ 0xffffffffu;
+}
+
+/** A PNG's signature and its header chunk, checksum included: what the reader reads before it makes the bitmap. */
+Bytes pngHeader (juce::uint32 width, juce::uint32 height)
+{
+    Bytes chunk;
+    chunk.text ("IHDR").bigEndian32 (width).bigEndian32 (height).add ({ 8, 6, 0, 0, 0 });
+
+    Bytes png;
+    png.add ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }).bigEndian32 (13).append (chunk);
+    return png.bigEndian32 (crcOf (chunk.data.data() + 0, chunk.data.size()));
+}
+
+/** A JPEG segment: its marker, its length (which counts itself) and its content. */
+Bytes jpegSegment (int marker, const Bytes& content)
+{
+    Bytes segment;
+    return segment.add ({ 0xff, marker }).bigEndian16 ((int)content.data.size() + 2).append (content);
+}
+
+/** A baseline frame header of three components. */
+Bytes jpegFrame (int marker, int width, int height)
+{
+    Bytes content;
+    content.add ({ 8 }).bigEndian16 (height).bigEndian16 (width).add ({ 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1 });
+    return jpegSegment (marker, content);
+}
+
+Bytes jfifSegment()
+{
+    Bytes content;
+    return jpegSegment (0xe0, content.text ("JFIF").add ({ 0, 1, 1, 0, 0, 1, 0, 1, 0, 0 }));
+}
+
+Bytes jpegStart()
+{
+    Bytes start;
+    return start.add ({ 0xff, 0xd8 });
+}
+
+/** A GIF's header and screen of the given size, with a global palette of two colours: dark orange, then white. */
+Bytes gifScreen (int width, int height, const char* version = "GIF89a")
+{
+    Bytes gif;
+    gif.text (version).littleEndian16 (width).littleEndian16 (height).add ({ 0x80, 0, 0 });
+    return gif.add ({ 0xff, 0x80, 0x00, 0xff, 0xff, 0xff });
+}
+
+/** An image descriptor, and the image data of one pixel of colour 0: the clear code, 0 and the end code in three
+    bits each, then the empty block and the trailer.
+*/
+Bytes gifImage (int width, int height)
+{
+    Bytes image;
+    image.add ({ ',' }).littleEndian16 (0).littleEndian16 (0).littleEndian16 (width).littleEndian16 (height).add (
+        { 0 });
+    return image.add ({ 2, 2, 0x44, 0x01, 0, ';' });
+}
+
+juce::MemoryBlock framePicture (juce::ImageFileFormat& format, int width, int height)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics (image).fillAll (juce::Colours::orange);
+    juce::MemoryOutputStream out;
+    format.writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    Bytes bytes;
+    const auto* data = static_cast<const juce::uint8*> (block.getData());
+    bytes.data.assign (data, data + block.getSize());
+    return bytes;
+}
+
+/** The framework's own JPEG of a small picture with an Exif-like APP1 segment put in after its start: the segment
+    holds the bytes of a frame header that names another size, as a thumbnail's does.
+*/
+Bytes frameworkJpegWithAnApp1Segment (int width, int height)
+{
+    juce::JPEGImageFormat jpeg;
+    const auto written = bytesOf (framePicture (jpeg, width, height));
+
+    Bytes content;
+    content.text ("Exif").add ({ 0, 0 }).append (jpegFrame (0xc0, 60000, 60000)).zeros (20);
+
+    Bytes bytes = jpegStart();
+    bytes.append (jpegSegment (0xe1, content));
+    bytes.data.insert (bytes.data.end(), written.data.begin() + 2, written.data.end());
+    return bytes;
+}
+
+struct HeaderCase
+{
+    const char* what;
+    Bytes bytes;
+    Format format;
+    juce::int64 width, height;
+};
+
+TEST (BoundedPicture, ReadsTheSizeThatTheFrameworksReaderWouldTakeFromEachFormatsHeader)
+{
+    juce::PNGImageFormat pngFormat;
+    juce::JPEGImageFormat jpegFormat;
+
+    Bytes png = pngHeader (300, 200);
+    Bytes jpegAfterApps = jpegStart();
+    jpegAfterApps.append (jfifSegment())
+        .append (jpegSegment (0xe1, Bytes().text ("Exif").add ({ 0, 0 }).append (jpegFrame (0xc0, 16, 16))))
+        .append (jpegSegment (0xfe, Bytes().text ("made by hand")))
+        .append (jpegFrame (0xc0, 60000, 60000));
+
+    Bytes gifWithExtensions = gifScreen (1, 1);
+    gifWithExtensions.add ({ '!', 0xf9, 4, 1, 0, 0, 0, 0 })
+        .add ({ '!', 0xfe, 3, 'a', 'b', 'c', 0 })
+        .append (gifImage (40, 30));
+
+    const HeaderCase cases[] = {
+        // PNG: the header chunk, which comes first.
+        { "a PNG", png, Format::png, 300, 200 },
+        { "a PNG written by the framework", bytesOf (framePicture (pngFormat, 12, 7)), Format::png, 12, 7 },
+        { "a PNG that names 60000 x 60000", pngHeader (60000, 60000), Format::png, 60000, 60000 },
+        { "a PNG that names the largest size it can", pngHeader (0xffffffffu, 0xffffffffu), Format::png, 0xffffffffll,
+          0xffffffffll },
+        { "a PNG cut short in its size", png.cutTo (20), Format::unknown, 0, 0 },
+        { "a PNG whose first chunk is not its header",
+          Bytes().add ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }).bigEndian32 (13).text ("tEXt").zeros (17),
+          Format::unknown, 0, 0 },
+        { "a PNG whose header chunk has another length",
+          Bytes().add ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }).bigEndian32 (12).text ("IHDR").zeros (16),
+          Format::unknown, 0, 0 },
+        { "PNG in the second to fourth bytes only (the framework would take it for one)",
+          Bytes().text ("xPNG").append (png.cutTo (30)), Format::unknown, 0, 0 },
+
+        // JPEG: the first frame header among the segments, each passed over by its length.
+        { "a JPEG written by the framework", bytesOf (framePicture (jpegFormat, 10, 6)), Format::jpeg, 10, 6 },
+        { "a JPEG whose frame header follows APP segments and a comment", jpegAfterApps, Format::jpeg, 60000, 60000 },
+        { "a JPEG with stray bytes, a stuffed zero and fill bytes between its segments",
+          jpegStart()
+              .append (jfifSegment())
+              .add ({ 0x12, 0x34, 0xff, 0x00, 0xff, 0xff })
+              .append (jpegFrame (0xc2, 640, 480)),
+          Format::jpeg, 640, 480 },
+        { "a JPEG with a restart marker, which has no length, before its frame header",
+          jpegStart().append (jfifSegment()).add ({ 0xff, 0xd3 }).append (jpegFrame (0xc1, 33, 44)), Format::jpeg, 33,
+          44 },
+        { "a JPEG whose frame header says no lines", jpegStart().append (jfifSegment()).append (jpegFrame (0xc0, 5, 0)),
+          Format::jpeg, 5, 0 },
+        { "a JPEG cut short in an APP segment",
+          jpegStart().append (jfifSegment()).add ({ 0xff, 0xe1, 0x01, 0x00 }).text ("Exif and a little more"),
+          Format::unknown, 0, 0 },
+        { "a JPEG cut short in its frame header", jpegAfterApps.cutTo (jpegAfterApps.data.size() - 14), Format::unknown,
+          0, 0 },
+        { "a JPEG cut short in a marker's length", jpegStart().append (jfifSegment()).add ({ 0xff, 0xc0, 0x00 }),
+          Format::unknown, 0, 0 },
+        { "a JPEG segment whose length is less than the two bytes of the length itself",
+          jpegStart().add ({ 0xff, 0xe0, 0x00, 0x00 }).append (jfifSegment()).append (jpegFrame (0xc0, 8, 8)),
+          Format::unknown, 0, 0 },
+        { "a JPEG whose scan comes before any frame header",
+          jpegStart()
+              .append (jfifSegment())
+              .append (jpegSegment (0xda, Bytes().zeros (10)))
+              .append (jpegFrame (0xc0, 8, 8)),
+          Format::unknown, 0, 0 },
+        { "a JPEG that ends before its frame header",
+          jpegStart().append (jfifSegment()).add ({ 0xff, 0xd9 }).append (jpegFrame (0xc0, 8, 8)), Format::unknown, 0,
+          0 },
+        { "a JPEG that starts again before its frame header",
+          jpegStart().append (jfifSegment()).add ({ 0xff, 0xd8 }).append (jpegFrame (0xc0, 8, 8)), Format::unknown, 0,
+          0 },
+        { "a JPEG of stray bytes only", jpegStart().add ({ 0xff }).zeros (40), Format::unknown, 0, 0 },
+        { "a JPEG shorter than the framework takes one for", jpegStart().append (jpegFrame (0xc0, 8, 8)),
+          Format::unknown, 0, 0 },
+
+        // GIF: the first image, after the screen, its palette, extensions and stray bytes.
+        { "a GIF, whose image is not as large as its screen", gifScreen (2, 2).append (gifImage (3, 5)), Format::gif, 3,
+          5 },
+        { "a GIF with extensions before its image", gifWithExtensions, Format::gif, 40, 30 },
+        { "a GIF with stray bytes before its image", gifScreen (8, 8).add ({ 0, 0x17 }).append (gifImage (6, 7)),
+          Format::gif, 6, 7 },
+        { "a GIF of the older version", gifScreen (8, 8, "GIF87a").append (gifImage (6, 7)), Format::gif, 6, 7 },
+        { "a GIF whose image names 60000 x 60000 on a screen of one pixel",
+          gifScreen (1, 1).append (gifImage (60000, 60000)), Format::gif, 60000, 60000 },
+        { "a GIF whose image has no width", gifScreen (1, 1).append (gifImage (0, 5)), Format::gif, 0, 5 },
+        { "a GIF that ends before its image", gifScreen (1, 1).add ({ ';' }).append (gifImage (2, 2)), Format::unknown,
+          0, 0 },
+        { "a GIF cut short in an extension", gifScreen (1, 1).add ({ '!', 0xfe, 16, 'a', 'b' }), Format::unknown, 0,
+          0 },
+        { "a GIF cut short in its image descriptor", gifScreen (1, 1).append (gifImage (2, 2).cutTo (6)),
+          Format::unknown, 0, 0 },
+        { "a GIF cut short in its palette", gifScreen (1, 1).cutTo (15), Format::unknown, 0, 0 },
+        { "a GIF whose screen has no size", gifScreen (0, 4).append (gifImage (2, 2)), Format::unknown, 0, 0 },
+        { "a GIF of a version the framework does not read", gifScreen (4, 4, "GIF88a").append (gifImage (2, 2)),
+          Format::unknown, 0, 0 },
+
+        // Neither.
+        { "no bytes", Bytes(), Format::unknown, 0, 0 },
+        { "text", Bytes().text ("<html>Not found</html> and more text to pass 24 bytes"), Format::unknown, 0, 0 },
+        { "a BMP, which the framework does not decode here",
+          Bytes().text ("BM").zeros (16).add ({ 1, 0, 0, 0, 1 }).zeros (40), Format::unknown, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto header = cmn::BoundedPicture::readHeader (c.bytes.data.data(), c.bytes.data.size());
+        EXPECT_EQ (header.format, c.format);
+        EXPECT_EQ (header.width, c.width);
+        EXPECT_EQ (header.height, c.height);
+    }
+
+    EXPECT_EQ (cmn::BoundedPicture::readHeader (nullptr, 100).format, Format::unknown);
+}
+
+TEST (BoundedPicture, TakesAtMost4096PixelsASideAndAsManyAs2048By2048InAll)
+{
+    struct Case
+    {
+        Format format;
+        juce::int64 width, height;
+        bool within;
+    };
+
+    const Case cases[] = {
+        { Format::png, 1, 1, true },          { Format::png, 4096, 1024, true },
+        { Format::png, 4097, 1, false },      { Format::jpeg, 1, 4097, false },
+        { Format::jpeg, 2048, 2048, true },   { Format::jpeg, 2049, 2048, false },
+        { Format::gif, 0, 5, false },         { Format::gif, 5, 0, false },
+        { Format::gif, 60000, 60000, false }, { Format::png, 0xffffffffll, 1, false },
+        { Format::unknown, 1, 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        EXPECT_EQ (cmn::BoundedPicture::isWithinBound ({ c.format, c.width, c.height }), c.within);
+    }
+}
+
+TEST (BoundedPicture, DecodesSmallPicturesAndRefusesHugeOnesWithoutAskingForTheirMemory)
+{
+    juce::PNGImageFormat pngFormat;
+    juce::JPEGImageFormat jpegFormat;
+
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        int width, height; // 0: no picture
+    };
+
+    const Case cases[] = {
+        { "a PNG", bytesOf (framePicture (pngFormat, 12, 7)), 12, 7 },
+        { "a PNG as wide as the bound", bytesOf (framePicture (pngFormat, 4096, 1)), 4096, 1 },
+        { "a JPEG", bytesOf (framePicture (jpegFormat, 10, 6)), 10, 6 },
+        { "a JPEG with an APP segment that holds another frame header", frameworkJpegWithAnApp1Segment (10, 6), 10, 6 },
+        { "a GIF", gifScreen (1, 1).append (gifImage (1, 1)), 1, 1 },
+        { "a PNG one pixel wider than the bound", bytesOf (framePicture (pngFormat, 4097, 1)), 0, 0 },
+        { "a PNG that names 60000 x 60000", pngHeader (60000, 60000).zeros (200), 0, 0 },
+        { "a JPEG that names 60000 x 60000",
+          jpegStart().append (jfifSegment()).append (jpegFrame (0xc0, 60000, 60000)).zeros (200), 0, 0 },
+        { "a GIF that names 60000 x 60000", gifScreen (1, 1).append (gifImage (60000, 60000)), 0, 0 },
+        // The framework's reader would make an image without a width, which it asserts against.
+        { "a GIF whose image has no width", gifScreen (1, 1).append (gifImage (0, 5)), 0, 0 },
+        { "a PNG cut short", bytesOf (framePicture (pngFormat, 12, 7)).cutTo (20), 0, 0 },
+    };
+
+    // 60000 x 60000 pixels are gigabytes: decoded, they could not be had within this.
+    const test::AddressSpaceLimit limit (512u * 1024 * 1024);
+    ASSERT_TRUE (limit.isSet());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto image = cmn::BoundedPicture::decode (c.bytes.data.data(), c.bytes.data.size());
+        EXPECT_EQ (image.isValid(), c.width > 0);
+        EXPECT_EQ (image.getWidth(), c.width);
+        EXPECT_EQ (image.getHeight(), c.height);
+    }
+
+    // The GIF's one pixel is its palette's first colour.
+    const auto gif = gifScreen (1, 1).append (gifImage (1, 1));
+    EXPECT_EQ (cmn::BoundedPicture::decode (gif.data.data(), gif.data.size()).getPixelAt (0, 0),
+               juce::Colour (0xffff8000));
+}
+
+} // namespace
