@@ -721,51 +721,61 @@ void KivFileManager::createDeviceBackupWithGrantedPermissions()
                             if (urls.isEmpty())
                                 return;
 
-                            auto* manager = self.get();
-                            auto* owner = manager->device;
-                            PresetList patches;
+                            const auto chosen = toFileURL (urls.getReference (0));
+                            const auto location = self->withOwnExtension (chosen, true);
 
-                            {
-                                const juce::ScopedLock sl (owner->getLock());
-
-                                for (int cell = 0; cell < owner->getCellCount(); ++cell)
-                                {
-                                    auto record = std::make_shared<KivPresetInfo>();
-                                    record->readFromDevice (owner, cell);
-                                    patches.push_back (record);
-                                }
-                            }
-
-                            const auto location = manager->withOwnExtension (toFileURL (urls.getReference (0)), true);
-                            const auto complete = checkBackupRecords (*owner, patches);
-
-                            if (complete.failed())
-                            {
-                                manager->showError (complete);
-                                return;
-                            }
-
-                            const auto result = manager->writePresetsToFile (location, patches);
-
-                            if (result.failed())
-                            {
-                                manager->showError (result);
-                                return;
-                            }
-
-                            if (KivMain::getInstanceWithoutCreating() != nullptr)
-                                if (auto* adapter = KivMain::getAppAdapter())
-                                    adapter->setHaveAnyBackup (true);
-
-                            manager->addRecent ("backup", location);
-
-                            // Through the program's own save, which writes with the safe writer.
-                            if (auto* app = getApp())
-                                app->saveSettings();
-
-                            manager->showInfo (juce::String ("The backup \"_FILE_NAME_\" is complete.")
-                                                   .replace ("_FILE_NAME_", location.getFileNameWithoutExtension()));
+                            self->askBeforeReplacing (chosen, location,
+                                                      [self, location]
+                                                      {
+                                                          if (self != nullptr)
+                                                              self->writeDeviceBackup (location);
+                                                      });
                         });
+}
+
+void KivFileManager::writeDeviceBackup (const cmn::FileURL& location)
+{
+    PresetList patches;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            auto record = std::make_shared<KivPresetInfo>();
+            record->readFromDevice (device, cell);
+            patches.push_back (record);
+        }
+    }
+
+    const auto complete = checkBackupRecords (*device, patches);
+
+    if (complete.failed())
+    {
+        showError (complete);
+        return;
+    }
+
+    const auto result = writePresetsToFile (location, patches);
+
+    if (result.failed())
+    {
+        showError (result);
+        return;
+    }
+
+    if (KivMain::getInstanceWithoutCreating() != nullptr)
+        if (auto* adapter = KivMain::getAppAdapter())
+            adapter->setHaveAnyBackup (true);
+
+    addRecent ("backup", location);
+
+    // Through the program's own save, which writes with the safe writer.
+    if (auto* app = getApp())
+        app->saveSettings();
+
+    showInfo (juce::String ("The backup \"_FILE_NAME_\" is complete.")
+                  .replace ("_FILE_NAME_", location.getFileNameWithoutExtension()));
 }
 
 void KivFileManager::exportCurrentPatchToFile()
@@ -780,9 +790,54 @@ void KivFileManager::exportCurrentPatchToFileWithGrantedPermissions()
     browseForLocations (false, false, currentCellName(),
                         [self] (const juce::Array<juce::URL>& urls)
                         {
-                            if (self != nullptr && ! urls.isEmpty())
-                                self->exportCurrentPatch (toFileURL (urls.getReference (0)), false);
+                            if (self == nullptr || urls.isEmpty())
+                                return;
+
+                            const auto chosen = toFileURL (urls.getReference (0));
+
+                            self->askBeforeReplacing (chosen, self->withOwnExtension (chosen, false),
+                                                      [self, chosen]
+                                                      {
+                                                          if (self != nullptr)
+                                                              self->exportCurrentPatch (chosen, false);
+                                                      });
                         });
+}
+
+void KivFileManager::askBeforeReplacing (const cmn::FileURL& chosen, const cmn::FileURL& location,
+                                         std::function<void()> write)
+{
+    // The chooser asked about the name as typed, so a name that kept its extension was asked about already. Only
+    // a local file is looked for: a remote one would keep the message thread on the network.
+    if (location == chosen || ! location.isLocalFile() || ! location.getLocalFile().exists())
+    {
+        write();
+        return;
+    }
+
+    // The chooser's own words, so that the question reads the same whichever of the two asks it.
+    const auto question = "There's already a file called: " + location.getLocalFile().getFullPathName() +
+                          "\n\nAre you sure you want to overwrite it?";
+
+    if (questionSeam)
+    {
+        if (questionSeam (question) == 1)
+            write();
+
+        return;
+    }
+
+    auto* callback = juce::ModalCallbackFunction::create (
+        [write] (int result)
+        {
+            if (result == 1)
+                write();
+        });
+
+    if (auto* app = getApp())
+        app->showAskUser (question, callback, "Overwrite");
+    else
+        delete callback;
 }
 
 bool KivFileManager::exportCurrentPatch (const cmn::FileURL& chosen, bool temporary)

@@ -215,6 +215,15 @@ private:
     using LocationsCallback = std::function<void (const juce::Array<juce::URL>&)>;
 
     void browseForLocations (bool open, bool backup, const juce::String& fileName, LocationsCallback callback);
+
+    /** Runs the write at once unless the location is a name the save completed (withOwnExtension) and a local
+        file is there under it: then the chooser's overwrite question comes first, and only a confirmation writes.
+    */
+    void askBeforeReplacing (const cmn::FileURL& chosen, const cmn::FileURL& location, std::function<void()> write);
+
+    /** Reads every cell and writes them to the location, then says that the backup is complete. */
+    void writeDeviceBackup (const cmn::FileURL& location);
+
     void showError (const juce::Result& result);
     void showInfo (const juce::String& text);
     void addRecent (const juce::String& listKey, const cmn::FileURL& location);

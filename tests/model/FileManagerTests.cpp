@@ -943,6 +943,130 @@ TEST_F (FileManager, GivesATypedNameWithoutAnExtensionTheImportReadsThatExtensio
     EXPECT_TRUE (folder.getChildFile ("lead.v2.final.R1ad").existsAsFile());
 }
 
+// The chooser asks about the name as typed: the name completed with the extension is a file it never looked at.
+TEST_F (FileManager, AsksBeforeACompletedNameReplacesAFileAndWritesNothingWhenDeclined)
+{
+    openFilledR1ad();
+    const juce::MemoryBlock earlier ("an earlier file the user keeps", 30);
+
+    struct Case
+    {
+        bool backup;
+        const char* typed;
+        const char* existing; // null: the folder is empty
+        int answer;
+        bool asked;
+        bool written;
+    };
+
+    for (const auto& c : {
+             Case{ true, "gig", "gig.R1ad_Backup", 0, true, false },
+             Case{ true, "gig", "gig.R1ad_Backup", 1, true, true },
+             Case{ true, "gig", "gig", 0, false, true },
+             Case{ true, "gig", nullptr, 0, false, true },
+             Case{ true, "gig.R1ad_Backup", "gig.R1ad_Backup", 0, false, true },
+             Case{ false, "lead", "lead.R1ad", 0, true, false },
+             Case{ false, "lead", "lead.R1ad", 1, true, true },
+             Case{ false, "lead", "lead", 0, false, true },
+             Case{ false, "lead", nullptr, 0, false, true },
+             Case{ false, "lead.R1ad", "lead.R1ad", 0, false, true },
+         })
+    {
+        SCOPED_TRACE (juce::String (c.backup ? "backup " : "export ") + c.typed + " over " +
+                      (c.existing != nullptr ? c.existing : "nothing") + ", answer " + juce::String (c.answer));
+        folder.deleteRecursively();
+        folder.createDirectory();
+        messages.clear();
+        questions.clear();
+        answer = c.answer;
+        chosen = folder.getChildFile (c.typed);
+        const auto target = files().withOwnExtension (cmn::FileURL (chosen.getFullPathName()), c.backup).getLocalFile();
+        const auto existing = c.existing != nullptr ? folder.getChildFile (c.existing) : juce::File();
+
+        if (c.existing != nullptr)
+            existing.replaceWithData (earlier.getData(), earlier.getSize());
+
+        if (c.backup)
+            files().createDeviceBackup();
+        else
+            files().exportCurrentPatchToFile();
+
+        const auto question =
+            "There's already a file called: " + target.getFullPathName() + "\n\nAre you sure you want to overwrite it?";
+        EXPECT_EQ (questions.joinIntoString ("|"), c.asked ? question : juce::String());
+
+        if (c.written)
+        {
+            // The R1ad's container: its device type, then the archive.
+            const auto bytes = bytesOfFile (target);
+            EXPECT_EQ (juce::String::toHexString (bytes.getData(), juce::jmin (8, (int)bytes.getSize())),
+                       "65 00 00 00 50 4b 03 04");
+        }
+        else
+        {
+            EXPECT_EQ (bytesOfFile (target).toString(), earlier.toString());
+        }
+
+        // A file under the typed name alone is not the one written: it keeps its bytes.
+        if (c.existing != nullptr && existing != target)
+            EXPECT_EQ (bytesOfFile (existing).toString(), earlier.toString());
+
+        // Only a written backup says it is complete; an export says nothing either way.
+        std::vector<std::pair<bool, juce::String>> shown;
+
+        if (c.written && c.backup)
+            shown.push_back ({ false, "The backup \"gig\" is complete." });
+
+        EXPECT_EQ (messages, shown);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles),
+                   existing != juce::File() && existing != target ? 2 : 1);
+    }
+}
+
+TEST_F (FileManager, AsksInTheProgramsOwnBoxWhenNoTestAnswersAndWritesOnlyOnOverwrite)
+{
+    openFilledR1ad();
+    dori::KivFileManager::setQuestionSeam ({});
+    const juce::MemoryBlock earlier ("an earlier file the user keeps", 30);
+    const auto target = folder.getChildFile ("lead.R1ad");
+    chosen = folder.getChildFile ("lead");
+    auto* program = cmn::AppBase::getInstanceWithoutCreating();
+
+    {
+        test::TestApp app;
+
+        for (const auto& [button, written] :
+             { std::pair<juce::String, bool>{ "Cancel", false }, { "Overwrite", true } })
+        {
+            SCOPED_TRACE (button);
+            target.replaceWithData (earlier.getData(), earlier.getSize());
+
+            files().exportCurrentPatchToFile();
+
+            ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") != nullptr; }));
+            auto* alert = test::findAlert ("Corvane Vora");
+            EXPECT_EQ (test::messageOf (alert), "There's already a file called: " + target.getFullPathName() +
+                                                    "\n\nAre you sure you want to overwrite it?");
+            EXPECT_EQ (bytesOfFile (target), earlier);
+
+            juce::Button* pressed = nullptr;
+
+            for (auto* child : alert->getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == button)
+                    pressed = b;
+
+            ASSERT_NE (pressed, nullptr);
+            pressed->triggerClick();
+
+            // The box goes only after its answer has run.
+            ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Corvane Vora") == nullptr; }));
+            EXPECT_EQ (bytesOfFile (target) != earlier, written);
+        }
+    }
+
+    test::TestApp::restoreInstance (program);
+}
+
 TEST_F (FileManager, NamesTheTemporaryPatchFileAfterThePatchInThePrivateFolderAndLeavesTheSharedFolderAlone)
 {
     openFilledR1ad();
