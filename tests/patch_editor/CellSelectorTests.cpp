@@ -276,10 +276,10 @@ TEST_F (CellSelector, ReportsTheChosenCellOnlyThroughOkCancelOrADoubleClickAndTh
                 ASSERT_TRUE (test::PeerInput::click (selector->getCancelButton()));
                 break;
             case doubleClick:
-                for (int i = 0; i < 2; ++i)
-                    ASSERT_TRUE (test::PeerInput::clickAt (selector->getListBox(),
-                                                           rowArea (*selector, c.row).getCentre(),
-                                                           juce::ModifierKeys::leftButtonModifier));
+                // Stamped as a hand makes it: two clicks with waits between could fall apart on a loaded machine.
+                ASSERT_TRUE (test::PeerInput::doubleClick (selector->getListBox(),
+                                                           rowArea (*selector, c.row).getCentre().toFloat()));
+                test::pumpMessages (30);
                 break;
             case returnKey:
                 selector->getListBox().grabKeyboardFocus();

@@ -292,12 +292,13 @@ protected:
         ASSERT_TRUE (test::PeerInput::clickAt (*host, point, juce::ModifierKeys::rightButtonModifier));
     }
 
+    /** Stamped as a hand makes it: handed over with waits between, a loaded machine could take the presses
+        further apart than the double-click time.
+    */
     void doubleClick (juce::Point<float> p)
     {
-        press (p);
-        release (p);
-        press (p);
-        release (p);
+        ASSERT_TRUE (test::PeerInput::doubleClick (*host, p));
+        test::pumpMessages (20);
     }
 
     std::shared_ptr<test::StandInDeviceManager> manager;

@@ -45,13 +45,12 @@ protected:
         return list->getListBox()->getRowPosition (row, true).getCentre().toFloat();
     }
 
-    /** Two presses and releases on the row, close enough in time to make a double click. */
+    /** Two presses and releases on the row, stamped close enough in time to make a double click however long the
+        program takes over the first (on a loaded machine it took longer than the double-click time).
+    */
     bool doubleClickRow (int row)
     {
-        auto& box = *list->getListBox();
-        const auto at = rowCentre (row);
-        const auto clicked = test::PeerInput::press (box, at) && test::PeerInput::release (box, at) &&
-                             test::PeerInput::press (box, at) && test::PeerInput::release (box, at);
+        const auto clicked = test::PeerInput::doubleClick (*list->getListBox(), rowCentre (row));
         test::pumpMessages (50);
         return clicked;
     }

@@ -127,9 +127,8 @@ protected:
         {
             test::pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 100);
 
-            for (int click = 0; click < 2; ++click)
-                if (! test::PeerInput::press (row, at) || ! test::PeerInput::release (row, at))
-                    return false;
+            if (! test::PeerInput::doubleClick (row, at))
+                return false;
 
             test::pumpMessages (30);
         }

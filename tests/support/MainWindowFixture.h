@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 namespace test
 {
 
@@ -87,6 +89,22 @@ protected:
         frame->toFront (true);
     }
 
+    /** The foremost modal component, by its type and, for a box, its title and text: what held a page back. */
+    static juce::String describeModal()
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+
+        if (modal == nullptr)
+            return "nothing";
+
+        juce::String text = typeid (*modal).name();
+
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal))
+            text << " \"" << alert->getName() << "\": " << test::messageOf (alert);
+
+        return text;
+    }
+
     /** Waits until the pedal of this name is open and its editor view is the shown page. An n/FOUR pedal
         reads all its cells first, which under the sanitizers on a loaded machine has taken over 30 s.
     */
@@ -104,7 +122,8 @@ protected:
             ADD_FAILURE() << "started " << manager->isStarted() << ", idle " << adapter->isAppIdle() << ", modal "
                           << juce::ModalComponentManager::getInstance()->getNumModalComponents() << ", active "
                           << manager->isActive() << ", found " << manager->getDeviceNames().joinIntoString (", ")
-                          << ", current " << manager->getCurrentDeviceName() << ", page " << client->getPageState();
+                          << ", current " << manager->getCurrentDeviceName() << ", page " << client->getPageState()
+                          << ", in front " << describeModal();
 
         return shown;
     }

@@ -2,13 +2,16 @@
 
 #include "tests/support/MessagePump.h"
 
+#include <iterator>
+
 namespace test
 {
 
 namespace
 {
 /** Hands the peer of the target's window a mouse event at a point of the target, with these modifiers. */
-bool sendWith (juce::Component& target, juce::Point<float> at, juce::ModifierKeys modifiers)
+bool sendWith (juce::Component& target, juce::Point<float> at, juce::ModifierKeys modifiers,
+               juce::int64 timeMs = juce::Time::currentTimeMillis())
 {
     auto* peer = target.getPeer();
 
@@ -21,7 +24,7 @@ bool sendWith (juce::Component& target, juce::Point<float> at, juce::ModifierKey
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                             peer->getComponent().getLocalPoint (&target, at), juce::ModifierKeys::currentModifiers,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+                            timeMs);
     return true;
 }
 
@@ -80,6 +83,23 @@ bool PeerInput::pressKey (juce::Component& onWindow, const juce::KeyPress& key)
 bool PeerInput::press (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys)
 {
     return sendAt (target, at, keys, false) && sendAt (target, at, keys, true);
+}
+
+bool PeerInput::doubleClick (juce::Component& target, juce::Point<float> at)
+{
+    // A quick hand: well inside the framework's double-click time between the presses, and each press held
+    // far shorter than the time after which it counts as a long press.
+    constexpr juce::int64 stepMs = 40;
+    const auto keys = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    const auto down = juce::ModifierKeys (keys.getRawFlags() | juce::ModifierKeys::leftButtonModifier);
+    const auto start = juce::Time::currentTimeMillis();
+    const juce::ModifierKeys steps[] = { keys, down, keys, down, keys };
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+        if (! sendWith (target, at, steps[i], start + (juce::int64)i * stepMs))
+            return false;
+
+    return true;
 }
 
 bool PeerInput::drag (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys)

@@ -30,6 +30,13 @@ public:
     */
     static bool press (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys = {});
 
+    /** Two presses and releases of the left button at a point of the component, stamped as a hand makes them:
+        a few tens of milliseconds apart, however long the program takes over each. The window system stamps its
+        events when the hand makes them too; stamped when handed over instead, a loaded machine that takes the
+        first click slowly would see two single clicks. False when the component is on no window.
+    */
+    static bool doubleClick (juce::Component& target, juce::Point<float> at);
+
     /** The pointer moves to a point of the component with the left button held and the keyboard modifiers. */
     static bool drag (juce::Component& target, juce::Point<float> at, juce::ModifierKeys keys = {});
 
