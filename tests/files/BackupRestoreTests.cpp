@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -311,9 +313,13 @@ TEST_P (BackupRestoreBetweenPedals, LeavesTheSecondPedalsOwnMemoryEqualToTheBack
         EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
 
     // The program's copy agrees with the pedal once the slow pedal's last answers are in: a read-back asked
-    // before the restore moved on holds another cell's patch and must not land in the current one (a later
-    // backup would carry it).
-    test::pumpMessages (1500);
+    // before the restore moved on holds a cell's former patch and must not land in it (a later backup would
+    // carry it). No poll asks anew; every answer the pedal owes is sent, and every one sent has been handled.
+    target->stopDeviceTimer();
+    ASSERT_TRUE (second->waitUntilIdle (30000));
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { *handled = true; });
+    ASSERT_TRUE (test::pumpMessagesUntil ([handled] { return handled->load(); }, 30000));
 
     for (int cell = 0; cell < model.cellCount; ++cell)
     {

@@ -199,6 +199,12 @@ void KivHrdwDevice::setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> 
 
     auto lock = output != nullptr ? MidiPortSendLock::forOutput (output->getName()) : nullptr;
 
+    {
+        // Read-backs asked on earlier ports are never answered on these.
+        const juce::SpinLock::ScopedLockType rl (readBackLock);
+        readBackAsks.clear();
+    }
+
     const juce::SpinLock::ScopedLockType ol (outputLock);
     midiOutput = std::move (output);
     sendLock = std::move (lock);
@@ -609,7 +615,7 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
 
         // A reply to a read-back asked before a selection or a patch write (a restore's, the pedal's own)
         // holds what the buffer was then, not the current cell's patch.
-        if (readBackGeneration.load() != editBufferGeneration.load())
+        if (! answersUnchangedEditBuffer())
             return;
 
         // Nor while a selection or a patch write waits to be sent: the program's copy is newer than the pedal's
@@ -633,6 +639,31 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
 
     if (pendingChange.exchange (false))
         sendChangeMessage();
+}
+
+bool KivHrdwDevice::answersUnchangedEditBuffer()
+{
+    const auto now = KivClock::getMillisecondCounter();
+    juce::uint32 asked = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType rl (readBackLock);
+
+        while (! readBackAsks.empty() && elapsed (now, readBackAsks.front().time) >= silenceLimitMs)
+            readBackAsks.pop_front();
+
+        if (readBackAsks.empty())
+        {
+            asked = readBackGeneration.load();
+        }
+        else
+        {
+            asked = readBackAsks.front().generation;
+            readBackAsks.pop_front();
+        }
+    }
+
+    return asked == editBufferGeneration.load();
 }
 
 bool KivHrdwDevice::isParamChangedMessage (const juce::MidiMessage& message)
@@ -756,7 +787,11 @@ void KivHrdwDevice::noteEditBufferSend (const juce::MidiMessage& message)
             writeSentSinceSelection = true;
         }
         else if (data[4] == 0x29)
+        {
+            const juce::SpinLock::ScopedLockType rl (readBackLock);
             readBackGeneration = editBufferGeneration.load();
+            readBackAsks.push_back ({ readBackGeneration.load(), KivClock::getMillisecondCounter() });
+        }
     }
 }
 

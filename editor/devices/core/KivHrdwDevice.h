@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -277,6 +278,12 @@ private:
     */
     void settleWritesOfCellLeft (int cellLeft, bool writesDropped, bool writeMayHaveCrossed);
 
+    /** Whether an edit-buffer reply answers a read-back asked with nothing changed in the buffer since: its own
+        request is the oldest one unanswered (which it then no longer is). A request unanswered for as long as
+        a silent pedal is given counts as lost; a reply with none unanswered is judged by the last request.
+    */
+    bool answersUnchangedEditBuffer();
+
     /** Takes the patch writes out of the send queue; true when there were any. */
     bool dropQueuedWrites();
 
@@ -311,6 +318,18 @@ private:
 
     std::optional<ExpectedIdentity> expectedIdentity;
     std::atomic<bool> anotherPedalRefused{ false };
+
+    // The read-backs not yet answered, oldest first. The pedal answers in the order it was asked and its answer
+    // names no cell: judged by a later request, an answer overtaken by a write and a selection would put the
+    // cell's former patch back into the program's copy.
+    struct ReadBackAsk
+    {
+        juce::uint32 generation; ///< editBufferGeneration when it went out
+        juce::uint32 time;       ///< KivClock
+    };
+
+    juce::SpinLock readBackLock;
+    std::deque<ReadBackAsk> readBackAsks;
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwDevice)
 };
