@@ -40,6 +40,38 @@ protected:
         EXPECT_TRUE (pedal->waitUntilIdle (2000));
     }
 
+    /** Opens the model on its pedal, both showing a patch of the program's making at the cell, and makes two
+        edits of it in quick succession, as a name typed and a knob turned: the second write collapses into the
+        first and waits for the repeats to stop. Hands out the device and the edited bytes, which the pedal
+        does not hold yet.
+    */
+    template<class Model>
+    std::shared_ptr<test::ClassicTestDevice<Model>> openWithQueuedEdits (const char* model, const char* firmware,
+                                                                         int cell, juce::MemoryBlock& edited)
+    {
+        auto d = openIdentified<Model> (model, firmware);
+
+        if (d == nullptr)
+            return nullptr;
+
+        storeCell (*d, cell, makePatch (*d, "Before", { { grit } }));
+        EXPECT_TRUE (pedal->setCellPatch (cell, cellBytes (*d, cell)));
+        EXPECT_TRUE (pedal->sendFootswitchProgramChange (cell));
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return d->getCurrentCell() == cell; }, 2000));
+        EXPECT_TRUE (pedal->waitUntilIdle (2000));
+        pedal->clearLog();
+
+        d->setCellName (cell, "Typed");
+        d->sendPatchData (false, nullptr);
+        d->setCellName (cell, "Turned");
+        d->sendPatchData (false, nullptr);
+        edited = cellBytes (*d, cell);
+
+        EXPECT_EQ (d->getQueue(), juce::StringArray ("7: " + test::toHex (edited)));
+        EXPECT_NE (pedal->getCellPatch (cell), edited);
+        return d;
+    }
+
     /** A text button with the text, or an icon button with it as its tooltip (a dialog's dismiss button). */
     static juce::Button* findButton (juce::Component& parent, const juce::String& text)
     {
@@ -533,6 +565,75 @@ TEST_F (ClassicDevice, ATunerPanelThatOutlivesItsDeviceOnlyStampsItsClosingTime)
 }
 
 //==============================================================================
+// A classic pedal saves every write into its cell, so a write left in the send queue is an edit the pedal never
+// gets: a store, which the program then reports as saved, and a closing must each send what waits first.
+TEST_F (ClassicDevice, AStoreOrAClosingSendsTheEditsStillQueuedIntoThePedalsCellFirst)
+{
+    struct Case
+    {
+        const char* name;
+        bool zivuvOzoru;
+        bool close;
+    };
+
+    for (const auto& c : { Case{ "1on store", false, false }, Case{ "1on closing", false, true },
+                           Case{ "ZivuvOzoru store", true, false }, Case{ "ZivuvOzoru closing", true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        const int cell = 3;
+        juce::MemoryBlock edited;
+        std::shared_ptr<dori::BaseDoriDevice> d;
+        std::function<bool()> queueEmpty;
+
+        if (c.zivuvOzoru)
+        {
+            auto made = openWithQueuedEdits<dori::DoriDu50v> ("DU-50V", "1.00", cell, edited);
+            queueEmpty = [made] { return made->isQueueEmpty(); };
+            d = made;
+        }
+        else
+        {
+            auto made = openWithQueuedEdits<dori::DoriR1ad> ("R1ad", "1.30", cell, edited);
+            queueEmpty = [made] { return made->isQueueEmpty(); };
+            d = made;
+        }
+
+        ASSERT_NE (d, nullptr);
+
+        if (c.close)
+            d->closeDevice();
+        else
+            EXPECT_TRUE (d->storeCurrentCell (true));
+
+        // When the call returns the write has gone, once, and what counts is the pedal's own memory.
+        EXPECT_TRUE (queueEmpty());
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        EXPECT_EQ (pedal->getCellPatch (cell), edited);
+        EXPECT_EQ (received (*pedal), juce::StringArray (test::toHex (edited)));
+    }
+}
+
+TEST_F (ClassicDevice, AStoreWhoseQueuedEditCannotGoOutAnswersThatThePatchIsNotSavedAndDropsTheWrite)
+{
+    const int cell = 3;
+    juce::MemoryBlock edited;
+    auto d = openWithQueuedEdits<dori::DoriR1ad> ("R1ad", "1.30", cell, edited);
+    ASSERT_NE (d, nullptr);
+
+    // The ports are closed with an edit's write waiting (a worker's, or one made as the pedal went).
+    d->closeDevice();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
+    d->queueMessage (dori::KivHrdwDevice::patchDataKind, test::fromHex (test::toHex (edited)));
+
+    EXPECT_FALSE (d->storeCurrentCell (true));
+    EXPECT_TRUE (d->isQueueEmpty());
+    EXPECT_TRUE (received (*pedal).isEmpty());
+
+    // Nothing is left to send: a store with nothing waiting has nothing to fail.
+    EXPECT_TRUE (d->storeCurrentCell (true));
+}
+
 TEST_F (ClassicDevice, OnlyTheSevenByteAcknowledgementWithTheDevicesIdIsRecognised)
 {
     auto r1ad = openR1ad();

@@ -1,3 +1,4 @@
+#include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
@@ -13,6 +14,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TempHome.h"
 
+#include <ostream>
 #include <utility>
 
 namespace
@@ -43,6 +45,7 @@ protected:
         view.reset();
         device.reset();
         test::MainWindowFixture::TearDown();
+        dori::KivClock::setSource ({});
     }
 
     static int countErrorBoxes() { return test::countVisibleAlerts ("Error"); }
@@ -495,6 +498,130 @@ TEST_F (EditorView, WhileTheBrowserIsShownLeavingThePatchAsksAboutItsEditAsTheEd
     EXPECT_EQ (pedal->getEditBuffer(), before);
     ASSERT_NE (view->getOnlineBrowser(), nullptr);
     EXPECT_FALSE (view->getOnlineBrowser()->isSoundCheckActive());
+}
+
+/** A way of leaving the shown patch of a classic pedal that settles its edit with auto-save on. */
+struct LeavingRoad
+{
+    enum Way
+    {
+        quit,
+        eject,
+        rescan
+    };
+
+    const char* name;
+    Way way;
+};
+
+void PrintTo (const LeavingRoad& road, std::ostream* out)
+{
+    *out << road.name;
+}
+
+class EditorViewLeaving
+    : public EditorView
+    , public ::testing::WithParamInterface<LeavingRoad>
+{
+};
+
+// With auto-save on no question runs its own loop, in which the send queue would drain: the store itself must see
+// the edit's writes reach the pedal before the view calls the edit saved and the pedal is closed.
+TEST_P (EditorViewLeaving, WithAutoSaveTheEditsStillQueuedReachTheClassicPedalsCellBeforeItIsLeft)
+{
+    const auto road = GetParam();
+    auto* pedal = openClassic ("R1ad", "1.30", "Vora R1ad");
+    ASSERT_NE (pedal, nullptr);
+    adapter->setAutoSaveChanges (true);
+
+    auto* hardware = dynamic_cast<dori::KivHrdwDevice*> (device.get());
+    ASSERT_NE (hardware, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto before = pedal->getCellPatch (cell);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // A name typed and a knob turned. The queue stands still, so their write waits in it as the second of two
+    // quick edits waits its 100 ms there.
+    hardware->stopDeviceTimer();
+    view->getInfoEditor()->setName ("Typed", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+    auto& volume = view->getVolumeEditor()->getSlider();
+    volume.setValue (volume.getValue() > 50 ? 20 : 80, juce::sendNotificationSync);
+    test::pumpMessages (100);
+
+    juce::MemoryBlock edited;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& raw = device->getCellRawData (cell);
+        ASSERT_NE (raw, nullptr);
+        edited = juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size());
+    }
+
+    ASSERT_NE (edited, before);
+    ASSERT_EQ (pedal->getCellPatch (cell), before);
+
+    switch (road.way)
+    {
+        case LeavingRoad::quit:
+            // What the window's end does once it may close.
+            EXPECT_TRUE (client->canClose (true));
+            manager->closeDevice();
+            break;
+
+        case LeavingRoad::eject:
+            perform (10010);
+            break;
+
+        case LeavingRoad::rescan:
+            perform (10011);
+            break;
+    }
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return manager->getCurrentDevice() != device; }, 10000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+
+    EXPECT_EQ (pedal->getCellPatch (cell), edited);
+    EXPECT_EQ (countErrorBoxes(), 0);
+    EXPECT_TRUE (questions.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Roads, EditorViewLeaving,
+                          ::testing::Values (LeavingRoad{ "Quit", LeavingRoad::quit },
+                                             LeavingRoad{ "Eject", LeavingRoad::eject },
+                                             LeavingRoad{ "Rescan", LeavingRoad::rescan }),
+                          [] (const ::testing::TestParamInfo<LeavingRoad>& p) { return std::string (p.param.name); });
+
+// An n/FOUR store writes the program's copy of the cell into the pedal's memory itself: an edit whose load into
+// the edit memory still waits is stored all the same, and nothing queued needs to go first.
+TEST_F (EditorView, OnAnNFourPedalApplyStoresAnEditWhoseLoadIntoTheEditMemoryStillWaits)
+{
+    auto* pedal = openZxN ("V3i", "2.20", "Vora V3i");
+    ASSERT_NE (pedal, nullptr);
+    const auto cell = device->getCurrentCell();
+    const auto before = pedal->getCellPatch (cell);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    pedal->clearLog();
+
+    // The devices' clock stands still: the load waits for the edits to rest, and they never do.
+    const auto now = dori::KivClock::getMillisecondCounter();
+    dori::KivClock::setSource ([now] { return now; });
+
+    view->getInfoEditor()->setName ("At once", true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+    EXPECT_TRUE (perform (10028));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    test::pumpMessages (100);
+
+    EXPECT_EQ (countReceived (pedal->getLog(), 0x28), 0);
+    EXPECT_EQ (countReceived (pedal->getLog(), 0x45), 1);
+    EXPECT_NE (pedal->getCellPatch (cell), before);
+    EXPECT_FALSE (view->isModified());
+
+    // What the pedal's memory holds, read back: the edit.
+    ASSERT_TRUE (dynamic_cast<dori::ZxNDevice*> (device.get())->readCellPatchData (cell).wasOk());
+    EXPECT_EQ (device->getCellName (cell).trim(), "At once");
 }
 
 TEST_F (EditorView, AStoreThePedalRefusesLeavesThePatchModifiedAndIsReportedOnce)

@@ -26,9 +26,6 @@ public:
 
     bool hasPatchVolume() const override { return true; }
 
-    /** The 1on pedals take no store command: the patch written into the edit buffer is all they get. */
-    bool storeCurrentCell (bool) override { return true; }
-
     /** Leaving the mode selects the neighbouring cell and the current one again before the off message. */
     void sendEditorModeMessage (bool on, bool immediate) override;
 

@@ -245,6 +245,15 @@ void BaseDoriDevice::swapPatches (int cell)
     storeCurrentCell (true);
 }
 
+bool BaseDoriDevice::storeCurrentCell (bool)
+{
+    if (flushQueuedWrites())
+        return true;
+
+    showUnsentWrites ("to store it");
+    return false;
+}
+
 void BaseDoriDevice::insertCellToCurrentCellPos (int cell)
 {
     swapPatches (cell);

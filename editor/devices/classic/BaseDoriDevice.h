@@ -70,6 +70,12 @@ public:
     */
     void swapPatches (int cell) override;
 
+    /** The classic pedals take no store command: every patch written into the edit buffer is saved into the
+        current cell. What the store owes the caller is that every write of the current cell's edits has gone
+        out: the writes still queued are sent now. False, with the user told, when some could not be sent.
+    */
+    bool storeCurrentCell (bool immediate) override;
+
     /** Moving a dragged patch to the current position exchanges the two patches. */
     void insertCellToCurrentCellPos (int cell) override;
 

@@ -24,9 +24,6 @@ public:
     /** The cell's number counted from 1, two digits up to 09. */
     juce::String getCellNumberText (int cell) const override;
 
-    /** The ZivuvOzoru pedals take no store command: the patch written into the edit buffer is all they get. */
-    bool storeCurrentCell (bool) override { return true; }
-
     /** Leaving the mode selects the neighbouring cell and the current one again before the off message. */
     void sendEditorModeMessage (bool on, bool immediate) override;
 

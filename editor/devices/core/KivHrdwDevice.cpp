@@ -1,5 +1,6 @@
 #include "editor/devices/core/KivHrdwDevice.h"
 
+#include "common/app/AppBase.h"
 #include "editor/devices/core/LoadDeviceDataThread.h"
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortLayer.h"
@@ -157,6 +158,11 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
 
 void KivHrdwDevice::closeDevice()
 {
+    // Before the editor mode goes: leaving it may select other cells, and a write sent after that would land in
+    // one of them. A write that cannot go out is dropped now rather than silently when its tick comes.
+    if (! flushQueuedWrites())
+        showUnsentWrites ("before closing");
+
     setEditorMode (false);
     receiving = false;
     stopDeviceTimer();
@@ -739,6 +745,46 @@ void KivHrdwDevice::queueMessage (int kind, const juce::MidiMessage& message)
     juce::MidiMessage entry (message);
     entry.setTimeStamp ((double)due);
     sendQueue.push_back ({ kind, entry });
+}
+
+bool KivHrdwDevice::flushQueuedWrites()
+{
+    // Held across the sends, as the timer holds it: no report of another cell can be taken in between, so each
+    // write still goes to the cell it was made for.
+    const juce::ScopedLock sl (deviceLock);
+    bool allSent = true;
+
+    for (auto it = sendQueue.begin(); it != sendQueue.end();)
+    {
+        if (it->kind != patchDataKind)
+        {
+            ++it;
+            continue;
+        }
+
+        const auto message = it->message;
+        it = sendQueue.erase (it);
+
+        if (writeToOutput (message))
+            juce::Thread::sleep (pauseAfterSendMs);
+        else
+            allSent = false;
+    }
+
+    return allSent;
+}
+
+void KivHrdwDevice::showUnsentWrites (const juce::String& doing) const
+{
+    const auto text = "The last edit of a patch of \"" + getDisplayName() + "\" could not be sent " + doing +
+                      ": the pedal is not connected, and the edit is not saved.";
+
+    juce::MessageManager::callAsync (
+        [text]
+        {
+            if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+                app->showErrorMessage (juce::Result::fail (text));
+        });
 }
 
 void KivHrdwDevice::sendMessageNow (const juce::MidiMessage& message)

@@ -84,7 +84,10 @@ public:
     */
     juce::Result openDevice (int outputIndex, int inputIndex, bool probeOnly) override;
 
-    /** Editor mode off (at once), ports closed, identity and cells dropped. The send queue keeps its entries. */
+    /** The patch writes still queued go out first (see flushQueuedWrites): the pedal's cell gets every edit that
+        the program's copy holds. Then editor mode off (at once), ports closed, identity and cells dropped. The
+        send queue keeps its other entries. Writes that could not go out are told to the user.
+    */
     void closeDevice() override;
 
     /** True when both the MIDI input and the MIDI output are open. */
@@ -158,6 +161,13 @@ public:
     /** Appends a message to the send queue (see MessageKind), due now or, after a repeat, 100 ms later. */
     void queueMessage (int kind, const juce::MidiMessage& message);
 
+    /** Sends the patch writes waiting in the send queue at once, in their order, and takes them out of it; every
+        one was made for the cell the pedal is known to be on (a report of another cell drops them). False when
+        some could not go out because the output is closed: the pedal lacks that edit. Bounded work, 5 ms per
+        write, through the output's send lock; it waits for nothing else.
+    */
+    bool flushQueuedWrites();
+
     /** Sends at once when the output is open, stamps the last-send time and pauses 5 ms. Every send of the
         device comes here, from the timer and from workers alike: it waits while another sender is writing on
         the same output (MidiPortSendLock).
@@ -224,6 +234,11 @@ protected:
         A family whose messages differ from the classic set counts its own.
     */
     virtual void noteEditBufferSend (const juce::MidiMessage& message);
+
+    /** Tells the user, from the message thread, that edits of the current cell did not reach the pedal; the
+        text says when ("to store it", "before closing").
+    */
+    void showUnsentWrites (const juce::String& doing) const;
 
     /** Moves the start of the pedal's silence on by the given time, never past now. */
     void excuseSilence (juce::uint32 now, int milliseconds);
