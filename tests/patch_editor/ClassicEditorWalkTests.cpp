@@ -1,11 +1,15 @@
 // A seeded random walk through the editor view on a virtual R1ad, a pedal that saves every patch written into its
 // current cell: edits of the name and the volume, row picks answered Save, Discard or Cancel, Apply, Revert and
-// foot switches on the pedal, often one right on top of the last. After each step every cell the step did not
-// write holds what it held before, and the program's copy of every cell is what the pedal holds.
+// foot switches on the pedal, often one right on top of the last, and bursts of two or three presses that come before
+// the program has taken the first report, with the queued edits going on the wire and reaching the pedal at random
+// moments between them. After each step every cell the step did not write holds what it held before (or the program
+// told the guitarist that the pedal saved an edit into it), and the program's copy of every cell is what the pedal
+// holds.
 //
 //   CORVANE_WALK_SEED          the walk's seed (default 23101)
 //   CORVANE_CLASSIC_WALK_STEPS how many steps (default 3000); a failure names its seed and step
 
+#include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
@@ -30,12 +34,13 @@ protected:
         row,
         apply,
         revert,
-        footswitch
+        footswitch,
+        burst
     };
 
     static const char* nameOf (Action action)
     {
-        static const char* const names[] = { "name", "volume", "row", "apply", "revert", "footswitch" };
+        static const char* const names[] = { "name", "volume", "row", "apply", "revert", "footswitch", "burst" };
         return names[(int)action];
     }
 
@@ -55,6 +60,7 @@ protected:
     }
 
     dori::VirtualPedal* pedal = nullptr;
+    dori::KivHrdwDevice* hrdw = nullptr;
 };
 
 TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKeepEveryCopyAsThePedalHoldsIt)
@@ -69,6 +75,8 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
     closeBoxes();
     device = client->getShownDevice();
     view = editor();
+    hrdw = dynamic_cast<dori::KivHrdwDevice*> (device.get());
+    ASSERT_NE (hrdw, nullptr);
     ASSERT_NE (view->getVolumeEditor(), nullptr);
 
     const auto cellCount = pedal->getModel().cellCount;
@@ -96,19 +104,22 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
         const auto roll = random.nextInt (100);
         const auto action = roll < 22   ? Action::name
                             : roll < 36 ? Action::volume
-                            : roll < 60 ? Action::row
-                            : roll < 68 ? Action::apply
-                            : roll < 76 ? Action::revert
-                                        : Action::footswitch;
+                            : roll < 58 ? Action::row
+                            : roll < 65 ? Action::apply
+                            : roll < 72 ? Action::revert
+                            : roll < 86 ? Action::footswitch
+                                        : Action::burst;
 
         const auto shownBefore = view->getShownCell();
         const auto unsaved = view->hasUnsavedChanges();
+        const auto editWaitingBefore = editWaiting;
         std::vector<juce::MemoryBlock> before;
 
         for (int cell = 0; cell < cellCount; ++cell)
             before.push_back (pedal->getCellPatch (cell));
 
         int target = shownBefore;
+        const auto toldBefore = hrdw->getCellsThatTookCrossedEdits().size();
         juce::String what = juce::String (step) + (quick ? " quick " : " ") + nameOf (action);
         questions = 0;
 
@@ -175,6 +186,48 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
                 what << " " << target;
                 pedal->sendFootswitchProgramChange (target);
                 break;
+
+            case Action::burst:
+            {
+                // Often right after an edit that still waits in the send queue.
+                if (random.nextBool())
+                {
+                    const auto name = randomName (random);
+                    what << " after \"" << name << "\"";
+                    view->getInfoEditor()->setName (name, true);
+                    editWaiting = true;
+                }
+
+                const auto presses = 2 + random.nextInt (2);
+                auto cell = shownBefore;
+                what << " ";
+
+                // Nothing is pumped between the presses, so the program takes no report before the last. Before
+                // each, at random: nothing, the queued edit put on the wire (reaching the pedal before or after
+                // the press, as its thread goes), or put there and given time to arrive.
+                for (int press = 0; press < presses; ++press)
+                {
+                    const auto moment = random.nextInt (4);
+
+                    if (moment == 1 || moment == 3)
+                    {
+                        clockLead += (juce::uint32)dori::KivHrdwDevice::repeatDelayMs;
+                        hrdw->timerCallback();
+                        what << (moment == 1 ? "sent " : "sent, arrived ");
+                    }
+
+                    if (moment >= 2)
+                        pedal->waitUntilIdle (500);
+
+                    const auto move = (1 + random.nextInt (2)) * (random.nextBool() ? 1 : -1);
+                    cell = cell + move >= 0 && cell + move < cellCount ? cell + move : cell - move;
+                    pedal->sendFootswitchProgramChange (cell);
+                    what << cell << (press + 1 < presses ? ", " : "");
+                }
+
+                target = cell;
+                break;
+            }
         }
 
         recent.add (what);
@@ -194,14 +247,39 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
         juce::StringArray faults;
         const auto shown = view->getShownCell();
 
+        // Foot switches with no edit on its way write no cell at all, not even the one they start from.
+        const auto mayWriteShown =
+            editWaitingBefore || editWaiting || (action != Action::footswitch && action != Action::burst);
+
+        // The first report of a burst took every queued edit off the queue, even where the burst came back.
+        if (action == Action::burst)
+            editWaiting = false;
+
         // An edit of the cell now shown may still wait in the queue; every other copy is the pedal's.
         const bool shownMayWait = editWaiting && shown == shownBefore;
+
+        // A cell the pedal saved an edit of another cell into, where that could not be undone, is one the guitarist
+        // was told of; no other may change.
+        const auto& toldOf = hrdw->getCellsThatTookCrossedEdits();
+        juce::Array<int> told;
+
+        for (int i = toldBefore; i < toldOf.size(); ++i)
+            told.addIfNotAlreadyThere (toldOf[i]);
+
+        if (! told.isEmpty())
+        {
+            closeBoxes();
+            what << " (told of " << told.size() << " crossed)";
+        }
 
         for (int cell = 0; cell < cellCount; ++cell)
         {
             const auto held = pedal->getCellPatch (cell);
 
-            if (cell != shownBefore && held != before[(size_t)cell])
+            if (told.contains (cell) && held == before[(size_t)cell])
+                faults.add ("the guitarist was told that cell " + juce::String (cell) + " took an edit it lacks");
+
+            if ((cell != shownBefore || ! mayWriteShown) && ! told.contains (cell) && held != before[(size_t)cell])
                 faults.add ("the pedal's cell " + juce::String (cell) + " was written by a step on cell " +
                             juce::String (shownBefore));
 
@@ -228,7 +306,7 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
             faults.add ("the prompt was asked");
         }
 
-        if (action == Action::footswitch && shown != target)
+        if ((action == Action::footswitch || action == Action::burst) && shown != target)
             faults.add ("the view shows cell " + juce::String (shown) + " after the foot switch");
 
         if ((action == Action::apply || action == Action::revert) && view->isModified())

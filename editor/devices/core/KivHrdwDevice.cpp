@@ -370,6 +370,8 @@ void KivHrdwDevice::timerCallback()
     const auto now = KivClock::getMillisecondCounter();
     bool queueEmpty = true;
 
+    retryCrossingCheck (now);
+
     {
         const juce::ScopedLock sl (deviceLock);
 
@@ -496,7 +498,14 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
     const int program = message.getRawData()[1];
 
     if (program == getCurrentCell())
+    {
+        // The pedal says it is on the cell the program has, after answering everything asked before: a cell found
+        // to differ from the program's copy may be written now, and no other.
+        if (program == cellAwaitingConfirmation)
+            setConfirmedCellRight();
+
         return;
+    }
 
     int cellLeft = -1;
     bool writesDropped = false;
@@ -508,12 +517,9 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
         writesDropped = dropQueuedWrites();
     }
 
-    // Judged as the report is taken, not as it arrives: a write sent in between crossed the switch as well.
-    const bool writeMayHaveCrossed = writeSentSinceSelection.exchange (false);
-
     // A reading or a restore writes and reads every cell itself.
     if (keepsEveryPatchWrite() && loading.load() == 0 && ! isRestoring())
-        settleWritesOfCellLeft (cellLeft, writesDropped, writeMayHaveCrossed);
+        settleWritesOfCellLeft (cellLeft, program, writesDropped);
 
     // Not a change of what an awaited read-back will hold: the pedal answers in order, so a reply arriving
     // after this report was made after the pedal changed its cell.
@@ -521,21 +527,187 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
     notifyDeviceManagerAsync (currentCellChanged);
 }
 
-void KivHrdwDevice::settleWritesOfCellLeft (int cellLeft, bool writesDropped, bool writeMayHaveCrossed)
+void KivHrdwDevice::settleWritesOfCellLeft (int cellLeft, int cellNow, bool writesDropped)
 {
-    if (writeMayHaveCrossed)
+    // Judged as the report is taken, not as it arrives: a write sent in between crossed the switch as well. Counted
+    // before anything is asked, so that every write counted went out before the reads below, and the pedal has taken
+    // it by the time it answers them.
+    const auto writesSent = patchWritesSent.load();
+    const bool writeMayHaveCrossed = writesSent != patchWritesChecked;
+
+    // A cell that waited for the pedal to confirm it was left first: it stays as the pedal holds it. Writing it now
+    // would reach whatever cell the pedal is on, and in a burst of presses that is one the program may not know yet.
+    const auto unconfirmed = std::exchange (cellAwaitingConfirmation, -1);
+
+    if (! writeMayHaveCrossed && ! writesDropped && ! crossing.has_value() && unconfirmed < 0)
+        return;
+
+    if (! crossing.has_value())
     {
-        // The new cell's patch as the program knows it goes back where the pedal may have saved the cell left's
-        // edit instead: the same bytes where nothing crossed. This write is no edit of the cell left, so it
-        // does not count as one at the next switch.
-        sendPatchData (true, nullptr);
-        writeSentSinceSelection = false;
+        crossing.emplace();
+        crossing->editedCell = cellLeft;
     }
 
-    // The pedal kept the writes of the cell left that went out, and none of those dropped: its own patch of
-    // that cell is what the program's copy must hold.
-    if ((writesDropped || writeMayHaveCrossed) && isCellInList (cellLeft))
-        handleCellDataRequest (cellLeft, true);
+    crossing->writesCovered = writesSent;
+
+    if (isCellInList (unconfirmed))
+    {
+        if (awaitingCellTookEdit)
+            crossing->crossedEarlier[unconfirmed] = crossedFromCell;
+
+        crossing->cellsLeft.insert (unconfirmed);
+        askForCellInCheck (unconfirmed);
+    }
+
+    // The pedal kept the writes of the cell left that went out, and none of those dropped: its own patch of that
+    // cell is what the program's copy must hold. A cell written while the program was on it since it was reported
+    // took those writes as its own: only the cell left is now.
+    if (isCellInList (cellLeft))
+    {
+        if (const auto found = crossing->reported.find (cellLeft);
+            found != crossing->reported.end() && found->second.writesSent != writesSent)
+            crossing->reported.erase (found);
+
+        crossing->cellsLeft.insert (cellLeft);
+        askForCellInCheck (cellLeft);
+    }
+
+    // Where the pedal has been since an unchecked write went out is where it may have saved it, and so is a cell
+    // whose repair has not been checked yet.
+    if (writeMayHaveCrossed)
+    {
+        addCellReachedInCheck (cellNow);
+
+        for (const auto& repair : repairsSent)
+            addCellReachedInCheck (repair.first);
+    }
+}
+
+void KivHrdwDevice::askForCellInCheck (int cell)
+{
+    ++crossing->repliesAwaited[cell];
+    crossing->askedAt = KivClock::getMillisecondCounter();
+    handleCellDataRequest (cell, true);
+}
+
+void KivHrdwDevice::addCellReachedInCheck (int cell)
+{
+    if (! isCellInList (cell) || crossing->reported.count (cell) != 0)
+        return;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+        const auto& copy = cells.getReference (cell);
+        // A cell the program has left during the check may hold edits of its own in its copy that never reached
+        // the pedal: a difference there is no sign of another cell's edit.
+        crossing->reported[cell] = { copy != nullptr ? KivRawPresetData::clone (*copy) : nullptr,
+                                     patchWritesSent.load(), crossing->cellsLeft.count (cell) != 0 };
+    }
+
+    askForCellInCheck (cell);
+}
+
+void KivHrdwDevice::finishCrossingCheck()
+{
+    auto check = std::move (*crossing);
+    crossing.reset();
+    patchWritesChecked = check.writesCovered;
+
+    for (auto it = repairsSent.begin(); it != repairsSent.end();)
+        it = elapsed (check.writesCovered, it->second) >= 0 ? repairsSent.erase (it) : std::next (it);
+
+    const auto current = getCurrentCell();
+    bool changed = false;
+    juce::Array<std::pair<int, int>> told;
+
+    {
+        const juce::ScopedLock sl (deviceLock);
+
+        for (const auto& [cell, held] : check.held)
+        {
+            if (! isCellInList (cell))
+                continue;
+
+            const auto reported = check.reported.find (cell);
+            const auto earlier = check.crossedEarlier.find (cell);
+            const bool tookEdit = earlier != check.crossedEarlier.end() ||
+                                  (reported != check.reported.end() && ! reported->second.mayHoldOwnEdits &&
+                                   (reported->second.copy == nullptr || *reported->second.copy != *held));
+            const auto editedCell = earlier != check.crossedEarlier.end() ? earlier->second : check.editedCell;
+            const auto& copy = cells.getReference (cell);
+
+            if (cell == current)
+            {
+                // The pedal is thought to be on it, and edits of it may be on their way: the program's copy stays,
+                // and goes to the pedal once the pedal has said that it is there.
+                if (tookEdit || copy == nullptr || *copy != *held)
+                {
+                    cellAwaitingConfirmation = cell;
+                    crossedFromCell = editedCell;
+                    awaitingCellTookEdit = tookEdit;
+                }
+
+                continue;
+            }
+
+            if (! tookEdit && check.cellsLeft.count (cell) == 0)
+                continue;
+
+            if (copy == nullptr || *copy != *held)
+            {
+                setCellRawData (cell, held);
+                changed = true;
+            }
+
+            if (tookEdit)
+                told.add ({ editedCell, cell });
+        }
+    }
+
+    for (const auto& [editedCell, cell] : told)
+        tellOfCrossedEdit (editedCell, cell);
+
+    if (cellAwaitingConfirmation >= 0)
+        requestCurrentCellNumber (true);
+
+    if (changed)
+        sendChangeMessage();
+}
+
+void KivHrdwDevice::setConfirmedCellRight()
+{
+    const auto cell = std::exchange (cellAwaitingConfirmation, -1);
+
+    // The program's copy of the current cell: what it held before another cell's edit reached it, with any edit of
+    // its own made since. It goes out as any write does, and the next report checks it.
+    sendPatchData (true, nullptr);
+    repairsSent[cell] = patchWritesSent.load();
+}
+
+void KivHrdwDevice::retryCrossingCheck (juce::uint32 now)
+{
+    if (! crossing.has_value() || elapsed (now, crossing->askedAt) < crossingRetryMs)
+        return;
+
+    crossing->askedAt = now;
+
+    for (const auto& [cell, awaited] : crossing->repliesAwaited)
+        if (awaited > 0)
+            handleCellDataRequest (cell, true);
+}
+
+void KivHrdwDevice::tellOfCrossedEdit (int editedCell, int cell)
+{
+    cellsThatTookCrossedEdits.add (cell);
+
+    const auto edited = getCellNumberText (editedCell);
+    const auto text = "An edit of patch " + edited + " reached " + getDisplayName() +
+                      " after a foot switch, and the pedal saved it into patch " + getCellNumberText (cell) +
+                      ", which now holds \"" + getCellName (cell).trim() + "\". Patch " + edited +
+                      " is as the pedal kept it. The editor shows both as the pedal holds them.";
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showMessage (text);
 }
 
 void KivHrdwDevice::handleCellDataRequest (int cell, bool immediate)
@@ -563,6 +735,7 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
     const auto* data = message.getRawData();
     const int cell = data[7];
     bool changed = false;
+    bool checkAnswered = false;
 
     {
         const juce::ScopedLock sl (deviceLock);
@@ -587,6 +760,15 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
         {
             refusedCellReply = true;
         }
+        else if (crossing.has_value() && loading.load() == 0 && crossing->repliesAwaited.count (cell) != 0)
+        {
+            // Taken when every cell of the check has answered: only then is it known which cell took what.
+            auto& awaited = crossing->repliesAwaited[cell];
+            awaited = juce::jmax (0, awaited - 1);
+            crossing->held[cell] = patch;
+            checkAnswered = std::all_of (crossing->repliesAwaited.begin(), crossing->repliesAwaited.end(),
+                                         [] (const auto& entry) { return entry.second == 0; });
+        }
         else
         {
             // Outside a reading, a cell is read only to learn what the pedal kept of it: the list shows it anew.
@@ -595,6 +777,9 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
             setCellRawData (cell, patch);
         }
     }
+
+    if (checkAnswered)
+        finishCrossingCheck();
 
     if (changed)
         sendChangeMessage();
@@ -622,6 +807,11 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
         // A reply to a read-back asked before a selection or a patch write (a restore's, the pedal's own)
         // holds what the buffer was then, not the current cell's patch.
         if (! answersUnchangedEditBuffer())
+            return;
+
+        // Nor while a check after a foot switch runs: the buffer may hold another cell's edit, which the pedal
+        // saved into this cell, and the program's copy is what the cell held before.
+        if (crossing.has_value() || cellAwaitingConfirmation >= 0)
             return;
 
         // Nor while a selection or a patch write waits to be sent: the program's copy is newer than the pedal's
@@ -820,17 +1010,18 @@ void KivHrdwDevice::noteEditBufferSend (const juce::MidiMessage& message)
     const auto size = message.getRawDataSize();
     const auto* data = message.getRawData();
 
+    // A selection settles nothing about a patch write sent before it: the pedal may have switched on its own before
+    // either arrived, and saved the write into the cell it switched to.
     if (size >= 1 && (data[0] & 0xF0) == 0xC0)
     {
         ++editBufferGeneration;
-        writeSentSinceSelection = false;
     }
     else if (size >= 6 && data[0] == 0xF0 && data[1] == 0x52 && data[2] == 0x00 && data[3] == getDeviceId())
     {
         if (data[4] == 0x28)
         {
             ++editBufferGeneration;
-            writeSentSinceSelection = true;
+            ++patchWritesSent;
         }
         else if (data[4] == 0x29)
         {
@@ -896,6 +1087,12 @@ void KivHrdwDevice::startDeviceTimer()
 
 void KivHrdwDevice::startReadingCells()
 {
+    // The reading takes every cell as the pedal holds it: nothing of an earlier check is left to learn.
+    crossing.reset();
+    cellAwaitingConfirmation = -1;
+    repairsSent.clear();
+    patchWritesChecked = patchWritesSent.load();
+
     LoadDeviceDataThread::launch (*this);
 }
 

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace dori
@@ -199,6 +201,11 @@ public:
     */
     bool takeRefusedCellReply() { return refusedCellReply.exchange (false); }
 
+    /** The cells the pedal saved an edit of another cell into, where that could not be undone: the guitarist was
+        told of each, oldest first. Message thread.
+    */
+    const juce::Array<int>& getCellsThatTookCrossedEdits() const { return cellsThatTookCrossedEdits; }
+
     /** The name used in messages about the device: the device name, or the input port's name. */
     juce::String getDisplayName() const;
 
@@ -269,9 +276,9 @@ protected:
     std::atomic<juce::uint32> editBufferGeneration{ 0 };
     std::atomic<juce::uint32> readBackGeneration{ 0 };
 
-    // A patch write sent since the last selection, either way: it may have reached the pedal after the pedal
-    // had switched to another cell on its own, and then the pedal saved it into that cell.
-    std::atomic<bool> writeSentSinceSelection{ false };
+    // Patch writes sent, counted as they go on the wire: one the program has not yet seen the pedal take may reach
+    // it after the pedal switched to another cell on its own, and then the pedal saves it into that cell.
+    std::atomic<juce::uint32> patchWritesSent{ 0 };
     int timerInterval = defaultTimerInterval;
     std::atomic<juce::uint32> nextTick{ 0 };
 
@@ -288,10 +295,30 @@ private:
     void forgetPedal();
 
     /** After the pedal reported another cell: the writes still queued were the cell left's edits and would be
-        saved into the new cell, so they go; where one may have crossed the switch, or was dropped, the pedal's
-        cells are set right and the program's copy of the cell left is read again.
+        saved into the new cell, so they go. Where one was dropped, or one that went out may have crossed the switch,
+        nothing is written: the cells it may have reached are read (see CrossingCheck), and so is the cell left.
     */
-    void settleWritesOfCellLeft (int cellLeft, bool writesDropped, bool writeMayHaveCrossed);
+    void settleWritesOfCellLeft (int cellLeft, int cellNow, bool writesDropped);
+
+    /** Reads a cell for the crossing check, at once. */
+    void askForCellInCheck (int cell);
+
+    /** Adds a cell the pedal was on while an unchecked write may have reached it, with the program's copy of it. */
+    void addCellReachedInCheck (int cell);
+
+    /** Every cell of the check has answered: each copy becomes what the pedal holds, a cell that took another
+        cell's edit is named to the guitarist, and the current cell waits for the pedal to confirm it.
+    */
+    void finishCrossingCheck();
+
+    /** The pedal confirmed being on the cell that waited for it: the program's copy goes back there. */
+    void setConfirmedCellRight();
+
+    /** Asks again for cells of the check whose answer never came. */
+    void retryCrossingCheck (juce::uint32 now);
+
+    /** Tells the guitarist that the pedal saved an edit of one cell into another. */
+    void tellOfCrossedEdit (int editedCell, int cell);
 
     /** Whether an edit-buffer reply answers a read-back asked with nothing changed in the buffer since: its own
         request is the oldest one unanswered (which it then no longer is). A request unanswered for as long as
@@ -345,6 +372,43 @@ private:
 
     juce::SpinLock readBackLock;
     std::deque<ReadBackAsk> readBackAsks;
+    /** What the program learns after a foot switch that an unchecked patch write may have crossed. Nothing is
+        written blind for it: each cell the pedal has been on since (and each cell left) is read, and what a cell
+        holds is compared with the program's copy of it as it was reported. Only the current cell may be written,
+        once the pedal has said it is on it. Message thread only.
+    */
+    struct CrossingCheck
+    {
+        struct Reported
+        {
+            std::shared_ptr<KivRawPresetData> copy;
+            juce::uint32 writesSent;
+            bool mayHoldOwnEdits;
+        };
+
+        std::map<int, Reported> reported;
+        std::set<int> cellsLeft;
+        std::map<int, int> crossedEarlier; // a cell known to hold another's edit, with the cell that made it
+        std::map<int, int> repliesAwaited;
+        std::map<int, std::shared_ptr<KivRawPresetData>> held;
+        int editedCell = -1;
+        juce::uint32 writesCovered = 0;
+        juce::uint32 askedAt = 0;
+    };
+
+    static constexpr int crossingRetryMs = 2000;
+
+    std::optional<CrossingCheck> crossing;
+    juce::uint32 patchWritesChecked = 0;
+
+    // The current cell found to differ from the program's copy: it is written only once the pedal reports being on
+    // it, and then the write is checked as any other. A repair's count of writes, until a check covered it.
+    int cellAwaitingConfirmation = -1;
+    int crossedFromCell = -1;
+    bool awaitingCellTookEdit = false;
+    std::map<int, juce::uint32> repairsSent;
+
+    juce::Array<int> cellsThatTookCrossedEdits;
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwDevice)
 };
