@@ -1009,7 +1009,9 @@ TEST_F (FileManager, AsksBeforeACompletedNameReplacesAFileAndWritesNothingWhenDe
 
         // A file under the typed name alone is not the one written: it keeps its bytes.
         if (c.existing != nullptr && existing != target)
+        {
             EXPECT_EQ (bytesOfFile (existing).toString(), earlier.toString());
+        }
 
         // Only a written backup says it is complete; an export says nothing either way.
         std::vector<std::pair<bool, juce::String>> shown;
