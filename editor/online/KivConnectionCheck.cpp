@@ -1,6 +1,8 @@
 #include "editor/online/KivConnectionCheck.h"
+#include "common/base/BoundedWebRead.h"
 #include "common/base/OnlineUtils.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivForumRequestRunner.h"
 
 #include <atomic>
 
@@ -13,51 +15,43 @@ constexpr int sitesTried = 2;
 constexpr int maxRedirects = 10;
 constexpr int pollMs = 20;
 
-/** One site being opened. The opener thread and the one that waits for it both hold it, so whichever lets go
-    last deletes the stream, and a cancel never meets a deleted one.
-*/
-struct SiteOpening
-{
-    explicit SiteOpening (const juce::String& address)
-        : stream (juce::URL (address), false)
-    {
-        stream.withConnectionTimeout (KivForumManager::connectionTimeoutMs).withNumRedirectsToFollow (maxRedirects);
-    }
-
-    juce::WebInputStream stream;
-    juce::WaitableEvent done{ true };
-    std::atomic<bool> opened{ false };
-};
-
 /** Opens the site on a thread of its own and waits for it no longer than the connection time-out, nor past
     the stop request: the framework's connect waits for the first bytes of the body, which a site that trickles
     its headers may never send. The stream is closed unread.
+
+    The thread is a forum request's runner: kept by their list until it has ended, stopped with them when the
+    forum manager goes, and waited for by the end of the program, so that it is never still in the network code
+    once the framework's singletons have gone. Asked to stop, its connection is cut off at once.
 */
 bool siteAnswers (const juce::String& address, const std::function<bool()>& shouldStop)
 {
-    auto opening = std::make_shared<SiteOpening> (address);
-
-    if (! juce::Thread::launch (
-            [opening]
-            {
-                opening->opened = opening->stream.connect (nullptr) && ! opening->stream.isError();
-                opening->done.signal();
-            }))
+    if (shouldStop != nullptr && shouldStop())
         return false;
+
+    const auto opener = KivForumRequestRunner::start (
+        [address] (juce::Thread* thread)
+        {
+            cmn::BoundedWebRead::Options options;
+            options.connectionTimeoutMs = KivForumManager::connectionTimeoutMs;
+            options.maxRedirects = maxRedirects;
+            const cmn::BoundedWebRead site (juce::URL (address), options, thread);
+            return site.isOpen() ? juce::String ("answered") : juce::String();
+        });
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)KivForumManager::connectionTimeoutMs;
 
     for (;;)
     {
-        if (opening->done.wait (pollMs))
-            return opening->opened;
+        // A thread that could not be started has ended too, with no answer.
+        if (opener->waitForThreadToExit (pollMs))
+            return opener->getResult().isNotEmpty();
 
         if (juce::Time::getMillisecondCounter() >= deadline || (shouldStop != nullptr && shouldStop()))
             break;
     }
 
-    // The opener notices the cancel at its next step and ends by itself; nobody waits for it.
-    opening->stream.cancel();
+    // The opener ends by itself once its connection is cut off; nobody here waits for it.
+    opener->signalThreadShouldExit();
     return false;
 }
 } // namespace
@@ -79,16 +73,20 @@ KivConnectionCheck::KivConnectionCheck (Callback whenDone, bool waitCursor)
     if (showsWaitCursor)
         juce::MouseCursor::showWaitCursor();
 
-    const auto launched = juce::Thread::launch (
-        [shared = state]
+    // On a forum request's runner, which the forum manager's end stops and the end of the program waits for.
+    const auto worker = KivForumRequestRunner::start (
+        [shared = state] (juce::Thread* thread)
         {
-            const auto answer = probeSites ([shared] { return shared->cancelled.load(); });
+            const auto answer =
+                probeSites ([shared, thread] { return shared->cancelled.load() || thread->threadShouldExit(); });
             const juce::ScopedLock sl (shared->lock);
             shared->answer = answer;
             shared->finished = true;
+            return juce::String();
         });
 
-    if (! launched)
+    // A thread that could not be started neither runs nor has finished.
+    if (! worker->isThreadRunning() && ! worker->hasFinished())
     {
         const juce::ScopedLock sl (state->lock);
         state->answer = KivForumManager::getOfflineMessage();

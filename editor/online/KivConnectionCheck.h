@@ -14,7 +14,9 @@ namespace dori
 
     The answer reaches the callback on the message thread, unless the check was cancelled or destroyed first.
     Cancelling ends the site being opened at once and never waits for the worker: the worker holds only what
-    it shares with this object, so it may finish after this object and its owner are gone.
+    it shares with this object, so it may finish after this object and its owner are gone. Its threads are forum
+    request runners (KivForumRequestRunner): the forum manager's end stops them, and the end of the program
+    waits for them, so none is left in the network code once the framework has gone.
 */
 class KivConnectionCheck : private juce::Timer
 {

@@ -152,7 +152,9 @@ public:
         if (request == nullptr)
             return;
 
-        auto* runner = KivForumRequestRunner::start (request);
+        // Held, not only pointed at: the list of runners lets go of one as soon as its thread has ended, which
+        // another request's start may do between two of the looks below.
+        const auto runner = KivForumRequestRunner::start (request);
 
         while (! runner->hasFinished())
         {

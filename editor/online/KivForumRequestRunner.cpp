@@ -36,14 +36,14 @@ juce::String KivForumRequestRunner::getResult() const
     return result;
 }
 
-KivForumRequestRunner* KivForumRequestRunner::start (Request request)
+std::shared_ptr<KivForumRequestRunner> KivForumRequestRunner::start (Request request)
 {
     const juce::ScopedLock sl (getRunnersLock());
     releaseFinished();
     auto& list = getRunners();
-    list.push_back (std::make_unique<KivForumRequestRunner> (std::move (request)));
+    list.push_back (std::make_shared<KivForumRequestRunner> (std::move (request)));
     list.back()->startThread();
-    return list.back().get();
+    return list.back();
 }
 
 void KivForumRequestRunner::stopAll (int waitMs)
@@ -61,9 +61,9 @@ void KivForumRequestRunner::stopAll (int waitMs)
     releaseFinished();
 }
 
-std::vector<std::unique_ptr<KivForumRequestRunner>>& KivForumRequestRunner::getRunners()
+std::vector<std::shared_ptr<KivForumRequestRunner>>& KivForumRequestRunner::getRunners()
 {
-    static std::vector<std::unique_ptr<KivForumRequestRunner>> runners;
+    static std::vector<std::shared_ptr<KivForumRequestRunner>> runners;
     return runners;
 }
 
@@ -77,7 +77,7 @@ void KivForumRequestRunner::releaseFinished()
 {
     auto& list = getRunners();
     list.erase (std::remove_if (list.begin(), list.end(),
-                                [] (const std::unique_ptr<KivForumRequestRunner>& runner)
+                                [] (const std::shared_ptr<KivForumRequestRunner>& runner)
                                 { return ! runner->isThreadRunning(); }),
                 list.end());
 }

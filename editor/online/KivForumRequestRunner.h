@@ -14,7 +14,9 @@ namespace dori
     busy count raised or a lock held, and the pedal's keepalive would then stop for good.
 
     Runners are kept by one list for the whole process, so a runner outlives whoever started it; the end of the
-    process waits for those still going (each has been asked to stop, and its reads end when asked).
+    process waits for those still going (each has been asked to stop, and its reads end when asked). The list lets
+    go of a runner once its thread has ended, which may be between two looks of whoever waits for it: that one
+    holds the runner too, through the handle start gives.
 */
 class KivForumRequestRunner : public juce::Thread
 {
@@ -30,7 +32,7 @@ public:
     juce::String getResult() const;
 
     /** Starts a runner kept by the list of live runners; finished ones are released on the way. */
-    static KivForumRequestRunner* start (Request request);
+    static std::shared_ptr<KivForumRequestRunner> start (Request request);
 
     /** Asks every runner to stop and waits at most waitMs for them in all: a stopped read ends at once, but one
         in the framework's wait for a socket can take up to a second. Runners still going stay in the list,
@@ -39,7 +41,7 @@ public:
     static void stopAll (int waitMs);
 
 private:
-    static std::vector<std::unique_ptr<KivForumRequestRunner>>& getRunners();
+    static std::vector<std::shared_ptr<KivForumRequestRunner>>& getRunners();
     static juce::CriticalSection& getRunnersLock();
     static void releaseFinished();
 

@@ -81,6 +81,33 @@ std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData
 {
     return data != nullptr ? KivRawPresetData::clone (*data) : nullptr;
 }
+
+/** A worker's hold on the device while it reads with it, let go of on the message thread: the pedal may have been
+    closed meanwhile, and then this hold is the last one, whose end destroys the device with its timers and
+    broadcasters, which belong to the message thread. Once the message loop has ended (the program quits) no
+    message is taken any more, and the hold ends where it is.
+*/
+class MessageThreadHold
+{
+public:
+    explicit MessageThreadHold (std::shared_ptr<KivDevice> deviceToHold)
+        : held (std::move (deviceToHold))
+    {
+    }
+
+    ~MessageThreadHold()
+    {
+        if (held != nullptr)
+            juce::MessageManager::callAsync ([device = std::move (held)]() mutable { device.reset(); });
+    }
+
+    KivDevice* get() const { return held.get(); }
+
+private:
+    std::shared_ptr<KivDevice> held;
+
+    JUCE_DECLARE_NON_COPYABLE (MessageThreadHold)
+};
 } // namespace
 
 //==============================================================================================================
@@ -167,8 +194,8 @@ void KivOnlineBrowser::DownloadPatchThread::run()
         return;
     }
 
-    const auto reader = device.lock();
-    auto* files = reader != nullptr ? reader->getFileManager() : nullptr;
+    const MessageThreadHold reader (device.lock());
+    auto* files = reader.get() != nullptr ? reader.get()->getFileManager() : nullptr;
 
     if (files == nullptr)
         return;

@@ -3,6 +3,8 @@
 #include "editor/app/KivMain.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivForumRequestRunner.h"
+#include "editor/online/KivOnlineBrowser.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/AddressSpaceLimit.h"
@@ -19,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace
@@ -590,6 +593,119 @@ TEST_F (ForumClientTest, AForumRequestOnItsThreadTouchesNoDeviceWhichTheMessageT
     EXPECT_EQ (state->count.load(), 0);
 }
 
+/** A pedal whose patch reading off the message thread waits until the test lets it go on, and which notes on which
+    thread its document was destroyed.
+*/
+class HeldReadingDevice : public test::StandInDevice
+{
+public:
+    struct Notes
+    {
+        std::atomic<bool> reading{ false }, destroyed{ false }, destroyedOnMessageThread{ false };
+        juce::WaitableEvent goOn{ true };
+    };
+
+    HeldReadingDevice (dori::KivDeviceManager* manager, std::shared_ptr<Notes> notesToKeep)
+        : StandInDevice (manager, "Vora Sid")
+        , notes (std::move (notesToKeep))
+    {
+    }
+
+    ~HeldReadingDevice() override
+    {
+        notes->destroyedOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+        notes->destroyed = true;
+    }
+
+    juce::StringArray getCompatibleModelCodes() const override
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+        {
+            notes->reading = true;
+            notes->goOn.wait (20000);
+        }
+
+        return { "vsid" };
+    }
+
+    const std::shared_ptr<Notes> notes;
+};
+
+TEST_F (ForumClientTest, APedalClosedWhileTheBrowserReadsItsDownloadGoesOnTheMessageThread)
+{
+    // The browser's download reads the attachment as patches of the pedal, holding the pedal's document while it
+    // reads. The message thread may close the pedal and let go of its document meanwhile: the download's hold is
+    // then the last, and its end destroys the document, whose timers and broadcasters belong to the message thread.
+    struct Manager : public test::StandInDeviceManager
+    {
+        void makeCurrentDevice (std::shared_ptr<dori::KivDevice> device) { currentDevice = std::move (device); }
+    };
+
+    auto manager = std::make_shared<Manager>();
+    const auto notes = std::make_shared<HeldReadingDevice::Notes>();
+    auto device = std::make_shared<HeldReadingDevice> (manager.get(), notes);
+    manager->makeCurrentDevice (device);
+    auto standInForum = std::make_unique<dori::KivForumManager> (manager.get());
+
+    signInReplies();
+    script ("thread_info", { json (R"({"thread": {"thread_title": "t", "links": {}, "first_post": {"attachments": [
+                                       {"attachment_id": 3, "filename": "crunch.vsid"}]}}})") });
+    Reply attachment;
+    attachment.bytes = juce::MemoryBlock ("no patch at all", 15);
+    attachment.contentType = "application/octet-stream";
+    script ("attachment_data", { attachment });
+
+    auto browser = std::make_unique<dori::KivOnlineBrowser> (*standInForum, device.get());
+
+    // The web view tells of a thread page of the forum: the browser starts its download.
+    browser->getWebView().pageFinishedLoading (server.getUrl ("/forums/threads/crunch.9/"));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return notes->reading.load(); }, 60000))
+        << actions().joinIntoString (", ");
+
+    // The pedal is closed, and its document let go of, while the download reads with it.
+    manager->makeCurrentDevice ({});
+    device.reset();
+    EXPECT_FALSE (notes->destroyed.load());
+    notes->goOn.signal();
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return notes->destroyed.load(); }, 20000));
+    EXPECT_TRUE (notes->destroyedOnMessageThread.load());
+    test::pumpMessagesUntil ([&] { return browser->getCaption() != "Checking for a patch..."; }, 10000);
+    EXPECT_FALSE (browser->hasOfferedPatch());
+
+    browser.reset();
+    standInForum.reset();
+}
+
+TEST (ForumRequestRunners, AHandleStaysReadableAfterTheListOfLiveRunnersHasLetGoOfIt)
+{
+    // Whoever waits for a runner looks at it now and then; between two looks its thread may end and the list of
+    // live runners let go of it, at the next start (of any request) or when the forum manager's end stops them.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> letGo;
+    };
+
+    const Case cases[] = {
+        { "the next start",
+          [] { dori::KivForumRequestRunner::start ([] (juce::Thread*) { return juce::String(); }); } },
+        { "stopping them all", [] { dori::KivForumRequestRunner::stopAll (1000); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto runner = dori::KivForumRequestRunner::start ([] (juce::Thread*) { return juce::String ("answer"); });
+        ASSERT_TRUE (runner->waitForThreadToExit (20000));
+        c.letGo();
+        EXPECT_TRUE (runner->hasFinished());
+        EXPECT_EQ (runner->getResult(), "answer");
+    }
+
+    dori::KivForumRequestRunner::stopAll (1000);
+}
+
 TEST (ForumAttachmentNames, AnAttachmentIsThePedalsOnlyByTheTrimmedExtensionAfterItsLastDotInAnyCase)
 {
     const juce::String none ("Attachment has no extension"), unknown ("Attachment has unknown extension");
@@ -659,6 +775,50 @@ TEST_F (ForumClientTest, AManagerThatGoesDuringTheConnectionCheckGoesAtOnceAndNo
     test::pumpMessages (2 * dori::KivForumManager::connectionTimeoutMs + 1000);
     EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
     EXPECT_TRUE (server.getRequests().empty());
+}
+
+/** The threads of this process now, each with its name. */
+std::map<juce::String, juce::String> threadsByTaskId()
+{
+    std::map<juce::String, juce::String> threads;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false, "*"))
+        threads[task.getFileName()] = task.getChildFile ("comm").loadFileAsString().trim();
+
+    return threads;
+}
+
+TEST_F (ForumClientTest, NoThreadOfAConnectionCheckIsLeftOnceTheManagerHasGoneAndItsRequestsAreStopped)
+{
+    // The check's threads would otherwise go on after a quit, in the network code, once the framework's singletons
+    // (the web library's among them) have gone. The end of the program stops the forum's requests and waits for
+    // them: the check's threads must be among them.
+    const auto before = threadsByTaskId();
+    juce::StringArray left;
+
+    {
+        test::HostileHttpServer silent ([] (const test::HostileHttpServer::Request&)
+                                        { return test::HostileHttpServer::silence(); });
+        const test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
+
+        forum->setSignedIn (true);
+        forum->requestSession (0);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return silent.getNumRequests() > 0; }, 20000));
+
+        const auto leaving = juce::Time::getMillisecondCounterHiRes();
+        deviceManager.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - leaving, 100.0);
+        dori::KivForumRequestRunner::stopAll (20000);
+
+        // The check's threads by the framework's names for them: a forum request's runner, or a thread launched
+        // without a name. Others come and go meanwhile (the framework's timer thread, the server's, the web
+        // library's), which are no part of the check.
+        for (const auto& [task, name] : threadsByTaskId())
+            if (before.count (task) == 0 && (name == "Forum request" || name == "anonymous"))
+                left.add (name);
+    }
+
+    EXPECT_TRUE (left.isEmpty()) << "still running: " << left.joinIntoString (", ");
 }
 
 } // namespace
