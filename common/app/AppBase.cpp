@@ -6,6 +6,7 @@
 #include "common/app/SysErrorHandler.h"
 #include "common/app/Version.h"
 #include "common/base/FileURL.h"
+#include "common/base/PrivateFolder.h"
 #include "common/base/SafeFileWriter.h"
 #include "common/base/UrlOpener.h"
 
@@ -331,8 +332,11 @@ juce::File AppBase::getSharedAppDataFile (const juce::String& name, const juce::
 
 juce::File AppBase::getTemporaryAppDataFile (const juce::String& name, const juce::String& suffix)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile (juce::File::createLegalFileName (getProductName()));
+    // Not the shared temporary folder: there another user could take the name first, replace the file or read it.
+    const auto folder = PrivateFolder::forUser (juce::File::createLegalFileName (getProductName()));
+
+    if (folder == juce::File())
+        return {};
 
     if (suffix.containsChar ('.'))
         return folder.getChildFile (name).withFileExtension (suffix);
@@ -924,10 +928,12 @@ juce::String AppBase::updateMainWindowTitle (const juce::String& documentName, b
 
 bool AppBase::openLocation (const juce::String& location)
 {
-    if (location.containsChar (' '))
+    // Every location goes to the desktop's document opener, never started itself: a path may name an executable
+    // that a file, a download or a server put there.
+    if (location.containsChar (' ') || juce::File::isAbsolutePath (location))
         return UrlOpener::launchDetached ("file:" + juce::URL::addEscapeChars (location, false));
 
-    return UrlOpener::startProgram (juce::File::isAbsolutePath (location) ? juce::File (location) : juce::File());
+    return false;
 }
 
 //==============================================================================

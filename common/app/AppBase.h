@@ -79,7 +79,9 @@ public:
     juce::File getAppDataFile (const juce::String& name, const juce::String& suffix, bool global, bool shared);
     /** The data file of that name in the folder shared by the programs of the family. */
     juce::File getSharedAppDataFile (const juce::String& name, const juce::String& suffix);
-    /** The file of that name in the program's own folder inside the system's temporary folder. */
+    /** The file of that name in the program's private temporary folder (cmn::PrivateFolder), or an empty File when
+        there is none to be had.
+    */
     juce::File getTemporaryAppDataFile (const juce::String& name, const juce::String& suffix);
 
     /** Applies the theme, stores it under "dark.theme" and saves at once. */
@@ -148,8 +150,8 @@ public:
     */
     juce::String updateMainWindowTitle (const juce::String& documentName, bool modified,
                                         const juce::File& representedFile, const juce::String& extraText);
-    /** Opens a location: a text with a blank as a "file:" address with the desktop's document opener, any
-        other as a program started without a shell. False when nothing could be started.
+    /** Opens a location as a "file:" address with the desktop's document opener: a text with a blank or a full
+        path. Nothing is ever started as a program. False for any other text or when no opener could be started.
     */
     static bool openLocation (const juce::String& location);
 

@@ -116,16 +116,6 @@ bool UrlOpener::launchDetached (const juce::String& target)
     return startDetached (findOpeners(), target);
 }
 
-bool UrlOpener::startProgram (const juce::File& program)
-{
-    // Only a program named by its full path: a bare name would be looked up along PATH, and a text that
-    // reads as something else (an address, an option) is never started.
-    if (! program.existsAsFile() || ::access (program.getFullPathName().toRawUTF8(), X_OK) != 0)
-        return false;
-
-    return startDetached ({ program.getFullPathName() }, {});
-}
-
 bool UrlOpener::startDetached (const juce::StringArray& candidates, const juce::String& argument)
 {
     if (candidates.isEmpty())

@@ -47,11 +47,6 @@ public:
     */
     static bool launchDetached (const juce::String& target);
 
-    /** Starts an executable file, named by its full path, detached and without arguments or a shell. False
-        for anything else or when it could not be started.
-    */
-    static bool startProgram (const juce::File& program);
-
 private:
     static bool startDetached (const juce::StringArray& candidates, const juce::String& argument);
 };

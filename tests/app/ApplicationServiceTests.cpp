@@ -1,5 +1,6 @@
 #include "common/app/FloatingWindow.h"
 #include "common/base/FileURL.h"
+#include "common/base/PrivateFolder.h"
 #include "tests/app/TestApp.h"
 #include "tests/support/ScopedEnvironment.h"
 
@@ -66,14 +67,18 @@ public:
 
 } // namespace
 
-TEST_F (ApplicationServices, FormSharedAndTemporaryDataFilesBesideTheSettingsFolder)
+TEST_F (ApplicationServices, FormSharedDataFilesBesideTheSettingsFolderAndTemporaryOnesInAFolderOfTheUsersAlone)
 {
     EXPECT_EQ (app.getSharedAppDataFile ("list", "rank").getFullPathName(),
                juce::File ("~/.config/Shared/list.rank").getFullPathName());
 
-    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Corvane Vora");
-    EXPECT_EQ (app.getTemporaryAppDataFile ("notes", "txt"), temporary.getChildFile ("notes.txt"));
-    EXPECT_EQ (app.getTemporaryAppDataFile ("a.old", ".new"), temporary.getChildFile ("a.new"));
+    // Never the shared temporary folder, where another user could take the name first or read the file.
+    const auto notes = app.getTemporaryAppDataFile ("notes", "txt");
+    EXPECT_EQ (notes.getFileName(), "notes.txt");
+    EXPECT_TRUE (cmn::PrivateFolder::isPrivate (notes.getParentDirectory())) << notes.getFullPathName();
+    EXPECT_NE (notes.getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Corvane Vora"));
+    EXPECT_EQ (app.getTemporaryAppDataFile ("a.old", ".new"), notes.getSiblingFile ("a.new"));
 }
 
 TEST_F (ApplicationServices, SetTheThemeAtOnceAndKeepItInTheSettingsFile)
@@ -204,8 +209,9 @@ TEST_F (ApplicationServices, OpenALocationWithABlankAsAnEscapedFileAddress)
     EXPECT_EQ (desktop.waitForArgument(), "file:" + juce::URL::addEscapeChars ("/tmp/my patches/a&b.vptc", false));
 }
 
-TEST_F (ApplicationServices, StartAnyOtherLocationAsAProgramWithoutAShell)
+TEST_F (ApplicationServices, NeverStartALocationAsAProgramButHandAFullPathToTheDocumentOpener)
 {
+    RecordingDesktop desktop;
     juce::TemporaryFile holder;
     const auto folder = holder.getFile();
     folder.createDirectory();
@@ -215,10 +221,11 @@ TEST_F (ApplicationServices, StartAnyOtherLocationAsAProgramWithoutAShell)
     ::chmod (program.getFullPathName().toRawUTF8(), 0755);
 
     EXPECT_TRUE (cmn::AppBase::openLocation (program.getFullPathName()));
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return mark.existsAsFile(); }, 3000));
+    EXPECT_EQ (desktop.waitForArgument(), "file:" + juce::URL::addEscapeChars (program.getFullPathName(), false));
+    EXPECT_FALSE (mark.existsAsFile());
 
-    // What would need a shell or a search along PATH is never started.
-    for (const auto* refused : { "tool", "touch;false", "", "/no/such/program" })
+    // What is no full path is opened by nothing: a bare name would be looked up along PATH.
+    for (const auto* refused : { "tool", "touch;false", "" })
         EXPECT_FALSE (cmn::AppBase::openLocation (refused)) << refused;
 
     folder.deleteRecursively();
