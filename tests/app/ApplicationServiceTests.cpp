@@ -217,7 +217,7 @@ TEST_F (ApplicationServices, NeverStartALocationAsAProgramButHandAFullPathToTheD
     folder.createDirectory();
     const auto mark = folder.getChildFile ("started");
     const auto program = folder.getChildFile ("tool");
-    program.replaceWithText ("#!/bin/sh\ntouch '" + mark.getFullPathName() + "'\n", false, false, "\n");
+    program.replaceWithText ("#!/bin/sh\n/usr/bin/touch '" + mark.getFullPathName() + "'\n", false, false, "\n");
     ::chmod (program.getFullPathName().toRawUTF8(), 0755);
 
     EXPECT_TRUE (cmn::AppBase::openLocation (program.getFullPathName()));
