@@ -131,12 +131,7 @@ bool UrlOpener::startDetached (const juce::StringArray& candidates, const juce::
     std::vector<std::vector<char*>> argumentLists;
     for (auto& program : programs)
     {
-        argumentLists.push_back ({ program.data() });
-
-        if (argument.isNotEmpty())
-            argumentLists.back().push_back (argumentText.data());
-
-        argumentLists.back().push_back (nullptr);
+        argumentLists.push_back ({ program.data(), argumentText.data(), nullptr });
     }
 
     const auto openFileLimit = juce::jlimit (256L, 65536L, ::sysconf (_SC_OPEN_MAX));
