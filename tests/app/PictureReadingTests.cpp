@@ -1,8 +1,15 @@
 #include "common/base/BoundedPicture.h"
 #include "tests/support/AddressSpaceLimit.h"
+#include "tests/support/HostilePictures.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -357,6 +364,281 @@ TEST (BoundedPicture, DecodesSmallPicturesAndRefusesHugeOnesWithoutAskingForThei
     const auto gif = gifScreen (1, 1).append (gifImage (1, 1));
     EXPECT_EQ (cmn::BoundedPicture::decode (gif.data.data(), gif.data.size()).getPixelAt (0, 0),
                juce::Colour (0xffff8000));
+}
+
+/** The JPEG that the framework writes of a small picture: its frame header names three components, and so does
+    its one scan.
+*/
+Bytes frameworkJpeg (int width, int height)
+{
+    juce::JPEGImageFormat jpeg;
+    return bytesOf (framePicture (jpeg, width, height));
+}
+
+/** Where a JPEG's first segment with the marker starts (its 0xff), or the size when it has none. */
+size_t findJpegMarker (const Bytes& bytes, int marker)
+{
+    for (size_t i = 2; i + 1 < bytes.data.size(); ++i)
+        if (bytes.data[i] == 0xff && bytes.data[i + 1] == marker)
+            return i;
+
+    return bytes.data.size();
+}
+
+/** A grey progressive JPEG of the given size whose scans hold no data at all, ten bytes each: a decoder that meets
+    the next marker reads zero bits, which its one Huffman code (one bit, "a run of 2^14 empty blocks and more")
+    turns into runs over the whole picture. Every scan still walks every block.
+*/
+Bytes progressiveJpegOfEmptyScans (int side, int scans)
+{
+    Bytes quantisation;
+    quantisation.add ({ 0 });
+
+    for (int i = 0; i < 64; ++i)
+        quantisation.add ({ 1 });
+
+    Bytes frame;
+    frame.add ({ 8 }).bigEndian16 (side).bigEndian16 (side).add ({ 1, 1, 0x11, 0 });
+
+    // AC table 0: one code of one bit, for the symbol 0xe0.
+    Bytes huffman;
+    huffman.add ({ 0x10, 1 }).zeros (15).add ({ 0xe0 });
+
+    Bytes bytes = jpegStart();
+    bytes.append (jfifSegment())
+        .append (jpegSegment (0xdb, quantisation))
+        .append (jpegSegment (0xc2, frame))
+        .append (jpegSegment (0xc4, huffman));
+
+    // The first component, AC table 0, coefficients 1 to 63, no successive approximation.
+    for (int scan = 0; scan < scans; ++scan)
+        bytes.append (jpegSegment (0xda, Bytes().add ({ 1, 1, 0x00, 1, 63, 0 })));
+
+    return bytes.add ({ 0xff, 0xd9 });
+}
+
+/** An LZW encoder of the plain kind, as a GIF writer makes its data: the picture's colour indices, coded from a
+    clear code to the end code, in blocks of at most 255 bytes.
+*/
+Bytes gifOfIndices (int width, int height, const std::vector<int>& indices, int minimumCodeSize, const Bytes& palette)
+{
+    const auto colourBits = minimumCodeSize <= 1 ? 1 : minimumCodeSize;
+    Bytes gif;
+    gif.text ("GIF89a").littleEndian16 (width).littleEndian16 (height).add ({ 0x80 | (colourBits - 1), 0, 0 });
+    gif.append (palette).zeros ((size_t)(3 << colourBits) - palette.data.size());
+    gif.add ({ ',' }).littleEndian16 (0).littleEndian16 (0).littleEndian16 (width).littleEndian16 (height).add ({ 0 });
+
+    const auto clear = 1 << minimumCodeSize;
+    const auto end = clear + 1;
+    auto size = minimumCodeSize + 1;
+    auto next = end + 1;
+    std::map<std::vector<int>, int> table;
+
+    for (int i = 0; i < clear; ++i)
+        table[{ i }] = i;
+
+    std::vector<juce::uint8> data;
+    juce::uint32 bits = 0;
+    int count = 0;
+
+    const auto put = [&] (int code)
+    {
+        bits |= (juce::uint32)code << count;
+        count += size;
+
+        while (count >= 8)
+        {
+            data.push_back ((juce::uint8) (bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+
+    put (clear);
+    std::vector<int> current;
+
+    for (auto index : indices)
+    {
+        auto longer = current;
+        longer.push_back (index);
+
+        if (table.count (longer) != 0)
+        {
+            current = longer;
+            continue;
+        }
+
+        put (table[current]);
+
+        if (next < 4096)
+        {
+            table[longer] = next++;
+
+            if (next > (1 << size) && size < 12)
+                ++size;
+        }
+
+        current = { index };
+    }
+
+    put (table[current]);
+    put (end);
+
+    if (count > 0)
+        data.push_back ((juce::uint8)bits);
+
+    gif.add ({ minimumCodeSize });
+
+    for (size_t i = 0; i < data.size(); i += 255)
+    {
+        const auto length = std::min ((size_t)255, data.size() - i);
+        gif.add ({ (int)length });
+        gif.data.insert (gif.data.end(), data.begin() + (std::ptrdiff_t)i,
+                         data.begin() + (std::ptrdiff_t) (i + length));
+    }
+
+    return gif.add ({ 0, ';' });
+}
+
+/** A PNG chunk: its length, type, content and checksum. */
+Bytes pngChunk (const char* type, const Bytes& content)
+{
+    Bytes chunk;
+    chunk.text (type).append (content);
+
+    Bytes whole;
+    whole.bigEndian32 ((juce::uint32)content.data.size()).append (chunk);
+    return whole.bigEndian32 (crcOf (chunk.data.data(), chunk.data.size()));
+}
+
+/** Decodes on a thread of its own: a reader that never ends fails the test instead of hanging it (the thread is
+    left to spin, and ends with the process).
+*/
+std::optional<juce::Image> decodeWithin (const Bytes& bytes, std::chrono::seconds limit)
+{
+    auto shared = std::make_shared<Bytes> (bytes);
+    std::packaged_task<juce::Image()> task (
+        [shared] { return cmn::BoundedPicture::decode (shared->data.data(), shared->data.size()); });
+    auto result = task.get_future();
+    std::thread (std::move (task)).detach();
+
+    if (result.wait_for (limit) != std::future_status::ready)
+        return std::nullopt;
+
+    return result.get();
+}
+
+TEST (BoundedPicture, GivesNoPictureForDataThatBreaksItsFormatAndNeverGoesOnPastTheReadersError)
+{
+    // Each of these wrote past a table, read past the data or never ended before the readers stopped at their
+    // errors: the framework's JPEG reader went on after the library's error exit, its GIF reader trusted the code
+    // size and the prefix chains, and its PNG reader took a read past the end for bytes.
+    const auto jpeg = frameworkJpeg (8, 8);
+    const auto frameEnd = findJpegMarker (jpeg, 0xc0) + 2 + 17;
+    const auto scanStart = findJpegMarker (jpeg, 0xda);
+
+    Bytes jpegCutInItsFrame = jpegStart();
+    jpegCutInItsFrame.append (jfifSegment()).append (jpegFrame (0xc0, 8, 8).cutTo (13));
+
+    Bytes pngCutInItsData = pngHeader (8, 8);
+    pngCutInItsData.append (pngChunk ("IDAT", Bytes().add ({ 0x78, 0x9c, 0x63, 0x60 }))).cutTo (45);
+
+    using Hostile = test::HostilePictures;
+    Bytes gifCutInItsData = bytesOf (Hostile::gifOfCodes (2, { { 4, 3 }, { 1, 3 }, { 6, 3 }, { 6, 3 } }));
+    gifCutInItsData.data.resize (gifCutInItsData.data.size() - 3);
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        { "a JPEG whose scan names five components", bytesOf (Hostile::jpegWhoseScanNamesComponents (5)) },
+        { "a JPEG whose scan names 40 components", bytesOf (Hostile::jpegWhoseScanNamesComponents (40)) },
+        { "a JPEG whose scan names 255 components", bytesOf (Hostile::jpegWhoseScanNamesComponents (255)) },
+        { "a JPEG cut short in its frame header", jpegCutInItsFrame },
+        { "a JPEG cut short after its frame header", jpeg.cutTo (frameEnd) },
+        { "a JPEG cut short in its scan", jpeg.cutTo (scanStart + 20) },
+        { "a progressive JPEG of more scans than any encoder writes", progressiveJpegOfEmptyScans (64, 501) },
+        { "a GIF of two codes that are each other's prefix", bytesOf (Hostile::gifOfCodesThatAreEachOthersPrefix()) },
+        { "a GIF whose first code after a clear is past the palette",
+          bytesOf (Hostile::gifOfCodes (8, { { 256, 9 }, { 300, 9 }, { 1, 9 }, { 257, 9 } })) },
+        { "a GIF whose data ends without its empty block", gifCutInItsData },
+        { "a GIF whose minimum code size is 9", bytesOf (Hostile::gifOfCodes (9, { { 512, 10 }, { 1, 10 } })) },
+        { "a GIF whose minimum code size is 13", bytesOf (Hostile::gifOfCodes (13, { { 8192, 14 }, { 1, 14 } })) },
+        { "a GIF whose minimum code size is 15", bytesOf (Hostile::gifOfCodes (15, { { 1, 16 }, { 1, 16 } })) },
+        { "a GIF whose minimum code size is 255", bytesOf (Hostile::gifOfCodes (255, { { 1, 8 } })) },
+        { "a PNG that ends right after an ancillary chunk's header",
+          bytesOf (Hostile::pngThatEndsAfterAChunkHeader()) },
+        { "a PNG cut short in its image data", pngCutInItsData },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (cmn::BoundedPicture::isWithinBound (
+            cmn::BoundedPicture::readHeader (c.bytes.data.data(), c.bytes.data.size())));
+
+        const auto image = decodeWithin (c.bytes, std::chrono::seconds (20));
+        ASSERT_TRUE (image.has_value()) << "the decode did not end";
+        EXPECT_FALSE (image->isValid());
+    }
+}
+
+TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
+{
+    // What the mended readers must still read: LZW codes that grow to twelve bits and a full table, interlacing,
+    // progressive and greyscale JPEGs within the scan limit.
+    const auto orange = juce::Colour (0xffff8000), white = juce::Colours::white, black = juce::Colours::black,
+               blue = juce::Colour (0xff1e3cc8);
+    const juce::Colour colours[] = { orange, white, black, blue };
+    Bytes palette;
+    palette.add ({ 0xff, 0x80, 0x00, 0xff, 0xff, 0xff, 0, 0, 0, 30, 60, 200 });
+
+    struct GifCase
+    {
+        const char* what;
+        int width, height;
+        std::function<int (int, int)> index;
+    };
+
+    const GifCase gifs[] = {
+        { "a GIF of a few colours", 6, 4, [] (int x, int y) { return (x + y) % 4; } },
+        { "a GIF of runs that fill the code table", 200, 150, [] (int x, int y) { return ((x * 7) ^ (y * 3)) % 4; } },
+        { "a GIF of one colour", 300, 3, [] (int, int) { return 1; } },
+    };
+
+    for (const auto& c : gifs)
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<int> indices;
+
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                indices.push_back (c.index (x, y));
+
+        const auto bytes = gifOfIndices (c.width, c.height, indices, 2, palette);
+        const auto image = cmn::BoundedPicture::decode (bytes.data.data(), bytes.data.size());
+        ASSERT_EQ (image.getWidth(), c.width);
+        ASSERT_EQ (image.getHeight(), c.height);
+
+        int wrong = 0;
+
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                wrong += image.getPixelAt (x, y) != colours[c.index (x, y)] ? 1 : 0;
+
+        EXPECT_EQ (wrong, 0);
+    }
+
+    const auto progressive = progressiveJpegOfEmptyScans (64, 20);
+    const auto image = cmn::BoundedPicture::decode (progressive.data.data(), progressive.data.size());
+    ASSERT_EQ (image.getWidth(), 64);
+    EXPECT_EQ (image.getPixelAt (10, 50), juce::Colour (0xff808080));
+
+    const auto jpeg = frameworkJpeg (30, 20);
+    const auto decoded = cmn::BoundedPicture::decode (jpeg.data.data(), jpeg.data.size());
+    ASSERT_EQ (decoded.getWidth(), 30);
+    EXPECT_LT (std::abs ((int)decoded.getPixelAt (15, 10).getRed() - 0xff), 8);
 }
 
 } // namespace
