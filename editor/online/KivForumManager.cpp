@@ -16,6 +16,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "editor/online/KivForumRequestRunner.h"
 #include "editor/online/KivLoginForm.h"
+#include "editor/online/KivStoredAvatar.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/online/KivUploadPatchForm.h"
 
@@ -402,6 +403,7 @@ void KivForumManager::commitSession (const SessionValues& values, bool withPassw
     const juce::ScopedLock sl (sessionLock);
     userName = values.userName;
     avatar = values.avatar;
+    storedAvatar.reset();
 
     if (withPassword)
         password = values.password;
@@ -1051,18 +1053,25 @@ void KivForumManager::loadSession()
     const auto storedUser = decipher (settings->getValue ("forum.token1"));
     const auto storedPassword = decipher (settings->getValue ("forum.token2"));
 
-    juce::Image storedAvatar;
-    juce::MemoryOutputStream decoded (256);
+    const auto storedText = settings->getValue ("forum.avatar");
 
-    // The settings file is outside data too: a stored picture beyond an avatar's size is left where it is, unused.
-    if (juce::Base64::convertFromBase64 (decoded, settings->getValue ("forum.avatar")) && decoded.getDataSize() > 0)
-        storedAvatar = cmn::BoundedPicture::decode (decoded.getData(), decoded.getDataSize());
+    // The settings file is outside data too: its picture is decoded off the message thread, within the avatar's
+    // bound; one beyond it is left where it is, unused. An open form shows it once it is ready.
+    auto stored = storedText.isNotEmpty()
+                      ? std::make_unique<KivStoredAvatar> (storedText,
+                                                           [weak = juce::WeakReference<KivForumManager> (this)]
+                                                           {
+                                                               if (weak != nullptr && weak->openForm != nullptr)
+                                                                   weak->openForm->repaint();
+                                                           })
+                      : nullptr;
 
     const juce::ScopedLock sl (sessionLock);
     rememberMe = remember;
     userName = storedUser;
     password = storedPassword;
-    avatar = storedAvatar;
+    avatar = {};
+    storedAvatar = std::move (stored);
 }
 
 void KivForumManager::saveSession()
@@ -1076,12 +1085,19 @@ void KivForumManager::saveSession()
     bool remember;
     juce::String user, pass;
     juce::Image picture;
+    juce::String undecodedText;
     {
         const juce::ScopedLock sl (sessionLock);
         remember = rememberMe;
         user = userName;
         pass = password;
-        picture = avatar;
+
+        if (storedAvatar == nullptr)
+            picture = avatar;
+        else if (storedAvatar->isReady())
+            picture = storedAvatar->getImage();
+        else
+            undecodedText = storedAvatar->getStoredText();
     }
 
     // The user asked to be forgotten: the stored sign-in goes too, under the same keys.
@@ -1090,9 +1106,11 @@ void KivForumManager::saveSession()
         user.clear();
         pass.clear();
         picture = {};
+        undecodedText.clear();
     }
 
-    juce::String avatarText;
+    // The kept picture, not decoded yet, stays as it was.
+    juce::String avatarText = undecodedText;
 
     if (picture.isValid())
     {
@@ -1113,7 +1131,14 @@ void KivForumManager::saveSession()
 juce::Image KivForumManager::getAvatar() const
 {
     const juce::ScopedLock sl (sessionLock);
-    return avatar.isValid() ? avatar : defaultAvatar;
+    const auto picture = storedAvatar != nullptr ? storedAvatar->getImage() : avatar;
+    return picture.isValid() ? picture : defaultAvatar;
+}
+
+bool KivForumManager::isReadingStoredAvatar() const
+{
+    const juce::ScopedLock sl (sessionLock);
+    return storedAvatar != nullptr && ! storedAvatar->isReady();
 }
 
 juce::String KivForumManager::getUserName() const

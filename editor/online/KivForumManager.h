@@ -15,6 +15,7 @@ namespace dori
 
 class KivBaseForumForm;
 class KivPresetInfo;
+class KivStoredAvatar;
 class KivUploadPatchData;
 
 /** One attachment of the first post of a forum thread. */
@@ -208,8 +209,13 @@ public:
     void addListener (Listener* listener) { listeners.addIfNotAlreadyThere (listener); }
     void removeListener (Listener* listener) { listeners.removeAllInstancesOf (listener); }
 
-    /** The user's picture, or the built-in one when there is none. */
+    /** The user's picture, or the built-in one when there is none (or while the one kept in the settings is still
+        being decoded).
+    */
     juce::Image getAvatar() const;
+
+    /** Whether the picture kept in the settings is still being decoded, on a thread of its own. */
+    bool isReadingStoredAvatar() const;
 
     juce::String getUserName() const;
     juce::String getPassword() const;
@@ -280,6 +286,8 @@ private:
     juce::String userName;
     juce::String password;
     juce::Image avatar;
+    // The settings' picture while it is the session's: from the start until a sign-in brings the service's.
+    std::unique_ptr<KivStoredAvatar> storedAvatar;
     juce::Image defaultAvatar;
     juce::String userId;
     juce::String accessToken;

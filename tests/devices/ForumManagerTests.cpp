@@ -161,6 +161,7 @@ TEST_F (ForumManagerTest, ItLoadsTheStoredSessionAndLeavesEmptyWhatDoesNotDeciph
         settings->setValue ("forum.avatar", c.avatar);
 
         auto& forum = makeManager();
+        ASSERT_TRUE (test::pumpMessagesUntil ([&forum] { return ! forum.isReadingStoredAvatar(); }, 30000));
 
         EXPECT_EQ (forum.getRememberMe(), c.expectedRememberMe);
         EXPECT_EQ (forum.getUserName(), c.expectedUser);

@@ -10,6 +10,7 @@
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/HostileHttpServer.h"
+#include "tests/support/HostilePictures.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -76,6 +78,38 @@ juce::MemoryBlock jpegThatNamesHugeDimensions()
     60000 x 60000 pixels.
 */
 constexpr size_t addressSpaceHeadroom = 1024u * 1024 * 1024;
+
+/** Waits, without taking any message, until the manager has decoded the picture kept in the settings: its decode
+    needs nothing of the message thread.
+*/
+bool waitForStoredAvatar (const dori::KivForumManager& manager, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (manager.isReadingStoredAvatar())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+/** Ends this process with the code when it is still going after the time: a decode that never ends fails the case
+    instead of hanging the test.
+*/
+void exitAfter (int seconds, int code)
+{
+    std::thread (
+        [seconds, code]
+        {
+            std::this_thread::sleep_for (std::chrono::seconds (seconds));
+            std::_Exit (code);
+        })
+        .detach();
+}
 
 const juce::String authReply (R"({"user_id": 42, "access_token": "at-1", "refresh_token": "rt-1", "scope": "patch"})");
 
@@ -406,7 +440,121 @@ TEST_F (ForumClientTest, AStoredAvatarThatNamesHugeDimensionsIsNotDecodedAndStay
 
                 const auto manager = std::make_unique<dori::KivForumManager> (deviceManager.get());
 
-                if (manager->getAvatar().getWidth() != c.expectedWidth)
+                if (! waitForStoredAvatar (*manager) || manager->getAvatar().getWidth() != c.expectedWidth)
+                    std::_Exit (3);
+
+                std::_Exit (settings->getValue ("forum.avatar") == text ? 0 : 4);
+            },
+            ::testing::ExitedWithCode (0), "")
+            << c.what;
+    }
+}
+
+TEST_F (ForumClientTest, AnAvatarThatBreaksItsFormatIsNoAvatarAndTheSignInGoesOnWithTheBuiltInPicture)
+{
+    using Hostile = test::HostilePictures;
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        const char* contentType;
+    } cases[] = {
+        { "a JPEG whose scan names 255 components", Hostile::jpegWhoseScanNamesComponents (255), "image/jpeg" },
+        { "a GIF of two codes that are each other's prefix", Hostile::gifOfCodesThatAreEachOthersPrefix(),
+          "image/gif" },
+        { "a PNG that ends right after a chunk's header", Hostile::pngThatEndsAfterAChunkHeader(), "image/png" },
+    };
+
+    // Each in a process of its own, as anybody who answers in the forum's place could send it to every signed-in
+    // user. It ends with 0 signed in with the built-in picture, 2 when the sign-in failed, 3 with another picture,
+    // 5 when the sign-in has not ended after a minute.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    for (const auto& c : cases)
+    {
+        Reply reply;
+        reply.bytes = c.bytes;
+        reply.contentType = c.contentType;
+        server.setReply ("/avatar.bin", reply);
+        script ("auth", { json (authReply) });
+        script ("user_info", { json (R"({"user": {"user_id": 42, "username": "Picker", "links": {"avatar": ")" +
+                                     server.getUrl ("/avatar.bin") + R"("}}})") });
+
+        EXPECT_EXIT (
+            {
+                exitAfter (60, 5);
+
+                if (forum->authenticate (nullptr, "picker", "typed", {}).isNotEmpty() ||
+                    forum->getUserName() != "Picker")
+                    std::_Exit (2);
+
+                std::_Exit (forum->getAvatar().getWidth() == 96 ? 0 : 3);
+            },
+            ::testing::ExitedWithCode (0), "")
+            << c.what;
+    }
+}
+
+TEST_F (ForumClientTest, TheAvatarKeptInTheSettingsIsDecodedOffTheMessageThreadAndOneThatBreaksItsFormatIsNone)
+{
+    using Hostile = test::HostilePictures;
+
+    // As large as an avatar may be, and of many colours: its decode takes a while, which a start must not wait for.
+    juce::Image large (juce::Image::RGB, 2048, 2048, false);
+    {
+        juce::Random random (17);
+        const juce::Image::BitmapData pixels (large, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < pixels.height; ++y)
+            for (auto* byte = pixels.getLinePointer (y); byte < pixels.getLinePointer (y) + pixels.lineStride; ++byte)
+                *byte = (juce::uint8)random.nextInt (256);
+    }
+
+    juce::MemoryOutputStream largePng;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (large, largePng));
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock stored;
+        int expectedWidth; // the built-in picture is 96 wide
+    } cases[] = {
+        { "a picture as large as an avatar may be", largePng.getMemoryBlock(), 2048 },
+        { "a JPEG whose scan names 255 components", Hostile::jpegWhoseScanNamesComponents (255), 96 },
+        { "a GIF of two codes that are each other's prefix", Hostile::gifOfCodesThatAreEachOthersPrefix(), 96 },
+        { "a PNG that ends right after a chunk's header", Hostile::pngThatEndsAfterAChunkHeader(), 96 },
+    };
+
+    // Each in a process of its own: a new forum manager, made on the message thread as at a start, reads the stored
+    // session. It ends with 0 when the manager was made before the picture was decoded, the picture is then decoded
+    // without the message thread's help, a session saved meanwhile kept the stored text, and the expected picture
+    // shows; 2 when the manager's making waited for the decode, 3 with another picture, 4 when the stored text
+    // changed, 5 when the case has not ended after a minute.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    for (const auto& c : cases)
+    {
+        const auto text = juce::Base64::toBase64 (c.stored.getData(), c.stored.getSize());
+        auto* settings = app->getSettings();
+        settings->setValue ("forum.remember.me", true);
+        settings->setValue ("forum.avatar", text);
+
+        EXPECT_EXIT (
+            {
+                exitAfter (60, 5);
+                const auto manager = std::make_unique<dori::KivForumManager> (deviceManager.get());
+
+                // The large picture takes the decoder far longer than the making of the manager.
+                if (c.expectedWidth == 2048)
+                {
+                    if (! manager->isReadingStoredAvatar())
+                        std::_Exit (2);
+
+                    manager->saveSession();
+                }
+
+                if (! waitForStoredAvatar (*manager) || manager->getAvatar().getWidth() != c.expectedWidth)
                     std::_Exit (3);
 
                 std::_Exit (settings->getValue ("forum.avatar") == text ? 0 : 4);
