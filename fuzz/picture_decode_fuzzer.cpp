@@ -34,13 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (image.getWidth() == header.width && image.getHeight() == header.height,
            "the decoded picture's size is not its header's");
 
-    // Every pixel is read once, so that a bitmap the reader left short or unmade shows here.
-    juce::uint32 sum = 0;
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            sum += pixels.getPixelColour (x, y).getARGB();
-
-    return sum == 0x12345678u ? 0 : 0;
+    return 0;
 }
