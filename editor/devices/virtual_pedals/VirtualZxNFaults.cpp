@@ -1,11 +1,13 @@
 #include "editor/devices/virtual_pedals/VirtualZxNFaults.h"
 
+#include <juce_core/juce_core.h>
+
 namespace dori
 {
 
-void VirtualZxNFaults::add (int key, int value, int count)
+void VirtualZxNFaults::add (int key, int value, int count, int after)
 {
-    faults.push_back ({ key, value, count });
+    faults.push_back ({ key, value, count, juce::jmax (0, after) });
 }
 
 int VirtualZxNFaults::take (int key, int fallback)
@@ -14,6 +16,12 @@ int VirtualZxNFaults::take (int key, int fallback)
     {
         if (it->key != key || it->count <= 0)
             continue;
+
+        if (it->after > 0)
+        {
+            --it->after;
+            return fallback;
+        }
 
         const auto value = it->value;
 

@@ -170,8 +170,14 @@ public:
     void corruptNextChunkCrcs (int count);
     /** The next count read chunks report 0 bytes, with a success status, without moving on in the file. */
     void sendZeroByteChunks (int count);
-    /** The next count acknowledgements answering this command carry the code, and the command is not done. */
-    void setAcknowledgementFault (int command, int code, int count = 1);
+    /** After the first `after` acknowledgements answering this command, the next count carry the code, and the
+        command is not done.
+    */
+    void setAcknowledgementFault (int command, int code, int count = 1, int after = 0);
+    /** After the first `after` requests of this command, the next count are done but their acknowledgements
+        never leave, as if lost on the cable.
+    */
+    void loseAcknowledgements (int command, int count = 1, int after = 0);
     /** The next count requests of this file-system sub-command end with the status and change nothing. */
     void setFileSystemFault (int subCommand, int status, int count = 1);
     /** The next opening of this file for writing ends with the status and changes nothing. */
@@ -265,6 +271,7 @@ private:
     int shortInfoReplies = 0;
     int patchCrcsToCorrupt = 0;
     VirtualZxNFaults acknowledgementFaults;
+    VirtualZxNFaults lostAcknowledgements;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
