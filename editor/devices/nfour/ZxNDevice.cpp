@@ -278,7 +278,8 @@ void ZxNDevice::sendEditorModeMessage (bool on, bool)
 
 juce::Result ZxNDevice::switchEditorMode (bool on, bool)
 {
-    if (holdMode.load() == on)
+    // Lost: like every editor-mode switch, nothing is sent.
+    if (holdMode.load() == on || isConnectionLost())
         return juce::Result::ok();
 
     if (on)
@@ -314,7 +315,8 @@ void ZxNDevice::lockDeviceMemory (bool release)
             command = ZxNMessage::memoryRelease;
     }
 
-    if (command < 0)
+    // Counted still, so that holds and releases pair up; a lost pedal is sent nothing to wait for.
+    if (command < 0 || isConnectionLost())
         return;
 
     // Released before the exchange; the pedal's answer, like a time-out, changes nothing here.
@@ -401,12 +403,13 @@ juce::Result ZxNDevice::writeCellPatchData (int cell, const KivRawPresetData& pa
 
 juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
 {
-    return cellTransfer->loadToEditMemory (cell);
+    // A lost pedal is sent nothing: each load would only wait out another reply wait.
+    return isConnectionLost() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (cell);
 }
 
 juce::Result ZxNDevice::loadPatchDataToDeviceMemory (const KivRawPresetData& patch)
 {
-    return cellTransfer->loadToEditMemory (patch);
+    return isConnectionLost() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (patch);
 }
 
 void ZxNDevice::requestCurrentPatchData (bool)
@@ -896,6 +899,10 @@ juce::Result ZxNDevice::storeCell()
     if (! juce::isPositiveAndBelow (cell, getCellCount()))
         return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
 
+    // Nothing is sent to a pedal already lost: each store would only wait out another reply wait.
+    if (isConnectionLost())
+        return juce::Result::fail (timeoutText);
+
     std::shared_ptr<KivRawPresetData> copy;
 
     {
@@ -914,6 +921,10 @@ juce::Result ZxNDevice::storeCell()
 bool ZxNDevice::storeCurrentCell (bool)
 {
     lastStoreResult = storeCell();
+
+    // A restore tells the user itself which cell the pedal did not take, and puts that cell back as it was.
+    if (lastStoreResult.failed() && isRestoring())
+        return false;
 
     if (lastStoreResult.failed())
     {

@@ -126,6 +126,9 @@ public:
 
     void selectCell (int cell, bool force) override;
     void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
+    /** storeCell; a failure is shown and the document stays modified, except during a restore, which tells the
+        user itself.
+    */
     bool storeCurrentCell (bool immediate) override;
 
     /** A written patch stays in the pedal's edit memory until a store; a selection drops it. */
@@ -138,8 +141,8 @@ public:
     void insertCellToCurrentCellPos (int cell) override;
 
     //==============================================================================
-    /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. A failure is
-        shown and the document stays modified.
+    /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. Nothing is sent
+        once the pedal counts as lost.
     */
     juce::Result storeCell();
 
@@ -190,10 +193,14 @@ public:
     */
     void setCellRawData (int cell, const std::shared_ptr<KivRawPresetData>& data) override;
 
-    /** The hold mode (52 / 53), which takes the editor mode off while held and back on when released. */
+    /** The hold mode (52 / 53), which takes the editor mode off while held and back on when released. Nothing is
+        sent once the pedal counts as lost.
+    */
     juce::Result switchEditorMode (bool on, bool immediate) override;
 
-    /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0. */
+    /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0; counted,
+        but not sent, once the pedal counts as lost.
+    */
     void lockDeviceMemory (bool release) override;
 
     /** Effect modules, through the catalogue (ZxNEffectFactory): started behind a progress window. */
@@ -316,7 +323,9 @@ public:
     /** Stores a patch in the pedal's cell (45 -> acknowledgement). */
     juce::Result writeCellPatchData (int cell, const KivRawPresetData& patch);
 
-    /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement). */
+    /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement); fails at once once the pedal
+        counts as lost, as the next one does.
+    */
     juce::Result loadPatchToDeviceMemory (int cell);
 
     /** Sends the given patch into the pedal's edit memory (28 -> acknowledgement); no cell changes. */
