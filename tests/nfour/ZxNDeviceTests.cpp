@@ -943,6 +943,33 @@ TEST_F (ZxNRearrangementStopped, APatchThePedalWillNotTakeBackStaysInTheProgramA
                             "stored. Save it to a file, or store it, before another patch is selected there.");
 }
 
+TEST_F (ZxNRearrangementStopped, AMoveWhosePedalFallsSilentPartWayKeepsThePatchItCouldNotPlaceAndSaysWhatStandsWhere)
+{
+    // Cell 10 takes the current patch; the pedal is unplugged as cell 11's write arrives.
+    device->setReplyWait (300);
+    pedal->setSilentFrom (0x45, 1);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    device->insertCellToCurrentCellPos (10);
+    settle();
+
+    // A silent pedal is asked nothing more once it is found silent: no read-back waits out its reply wait.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    EXPECT_EQ (pedalHolds (10), "P12");
+    EXPECT_EQ (pedalHolds (11), "P11");
+    EXPECT_EQ (pedalHolds (12), "P12");
+
+    // The patch that left cell 10 is kept in the program, where the user is told to find it.
+    EXPECT_EQ (programShows (10), "P10");
+    EXPECT_TRUE (device->isModified());
+
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_EQ (messages[0], "Moving the patch stopped at cell 012: Device response timeout\n"
+                            "Cell 011 now holds the patch of cell 013.\n"
+                            "What cell 012 holds is not known: the pedal did not answer.\n"
+                            "The patch of cell 011 may no longer be on the pedal: the program keeps it in cell 011, "
+                            "not stored. Save it to a file, or store it, before another patch is selected there.");
+}
+
 INSTANTIATE_TEST_SUITE_P (Faults, ZxNRearrangementStopped,
                           ::testing::Values (PartWayFault{ "Refused", false }, PartWayFault{ "ReplyLost", true }),
                           [] (const auto& param) { return std::string (param.param.name); });

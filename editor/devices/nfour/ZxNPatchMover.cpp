@@ -320,6 +320,9 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
                            " holds is not known: the pedal did not answer.");
         }
 
+        // A cell whose content is not known may hold the patch looked for.
+        const bool someUnknown = held.count (-1) != 0;
+
         for (const auto& [cell, patch] : originals)
         {
             if (held.count (cell) != 0 || holds[cell] < 0)
@@ -329,7 +332,8 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
             device.setCellPatchData (cell, patch);
             outcome.keptOffPedal = true;
             lines.add ("The patch of cell " + device.getCellNumberText (cell) +
-                       " is no longer on the pedal: the program keeps it in cell " + device.getCellNumberText (cell) +
+                       (someUnknown ? " may no longer be on the pedal" : " is no longer on the pedal") +
+                       ": the program keeps it in cell " + device.getCellNumberText (cell) +
                        ", not stored. Save it to a file, or store it, before another patch is selected there.");
         }
     }

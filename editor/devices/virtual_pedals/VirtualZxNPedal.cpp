@@ -275,6 +275,12 @@ void VirtualZxNPedal::setSilent (bool shouldBeSilent)
     queueCondition.notify_all();
 }
 
+void VirtualZxNPedal::setSilentFrom (int command, int after)
+{
+    const juce::ScopedLock sl (stateLock);
+    silenceFaults.add (command, 1, 1, after);
+}
+
 void VirtualZxNPedal::dropNextReplies (int count)
 {
     const juce::ScopedLock sl (stateLock);

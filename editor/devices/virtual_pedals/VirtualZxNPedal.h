@@ -156,6 +156,10 @@ public:
 
     /** No replies at all while set. */
     void setSilent (bool shouldBeSilent);
+    /** After the first `after` requests of this command, the next one finds the pedal unplugged: it is not done,
+        and the pedal is silent from then on, as setSilent (true) makes it.
+    */
+    void setSilentFrom (int command, int after);
     /** The next count replies are not sent. */
     void dropNextReplies (int count);
     /** Every reply leaves this long after its request arrived. */
@@ -272,6 +276,7 @@ private:
     int patchCrcsToCorrupt = 0;
     VirtualZxNFaults acknowledgementFaults;
     VirtualZxNFaults lostAcknowledgements;
+    VirtualZxNFaults silenceFaults;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
