@@ -25,7 +25,9 @@ class ZxNPatchMover
 public:
     explicit ZxNPatchMover (ZxNDevice& device);
 
-    /** Exchanges the current cell's patch with the cell's, then selects the cell. */
+    /** Exchanges the current cell's patch with the cell's, then selects the cell; an exchange the pedal stops
+        part-way leaves the program on its cell. Its exchanges run on the calling thread.
+    */
     void swapWithCurrent (int cell);
 
     /** Moves the current patch to the cell, the patches between one place towards it (a worker behind a
