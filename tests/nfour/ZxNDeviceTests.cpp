@@ -917,6 +917,10 @@ TEST_P (ZxNRearrangementStopped, AMoveStoppedPartWayPutsEveryPatchItTookBackAndT
     EXPECT_TRUE (messages[0].startsWith ("Moving the patch stopped at cell 012: ")) << messages[0];
     EXPECT_TRUE (messages[0].endsWith ("\nEvery cell holds its own patch as before.")) << messages[0];
     EXPECT_EQ (device->getCurrentCell(), 12);
+
+    // A pedal that lost one answer but still speaks is let go of its holds.
+    EXPECT_FALSE (pedal->isMemoryHeld());
+    EXPECT_FALSE (pedal->isHoldMode());
 }
 
 TEST_F (ZxNRearrangementStopped, APatchThePedalWillNotTakeBackStaysInTheProgramAndTheUserIsToldWhatStandsWhere)

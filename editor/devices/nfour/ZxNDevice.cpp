@@ -155,6 +155,7 @@ void ZxNDevice::setReplyWait (int milliseconds)
 
 void ZxNDevice::handleTimeout()
 {
+    unanswered = true;
     ++lostCount;
     notifyDeviceManagerAsync (connectionLost);
     stopDeviceTimer();
@@ -278,8 +279,8 @@ void ZxNDevice::sendEditorModeMessage (bool on, bool)
 
 juce::Result ZxNDevice::switchEditorMode (bool on, bool)
 {
-    // Lost: like every editor-mode switch, nothing is sent.
-    if (holdMode.load() == on || isConnectionLost())
+    // A silent pedal is sent nothing to wait for.
+    if (holdMode.load() == on || hasGoneSilent())
         return juce::Result::ok();
 
     if (on)
@@ -315,8 +316,8 @@ void ZxNDevice::lockDeviceMemory (bool release)
             command = ZxNMessage::memoryRelease;
     }
 
-    // Counted still, so that holds and releases pair up; a lost pedal is sent nothing to wait for.
-    if (command < 0 || isConnectionLost())
+    // Counted still, so that holds and releases pair up; a silent pedal is sent nothing to wait for.
+    if (command < 0 || hasGoneSilent())
         return;
 
     // Released before the exchange; the pedal's answer, like a time-out, changes nothing here.
@@ -403,13 +404,13 @@ juce::Result ZxNDevice::writeCellPatchData (int cell, const KivRawPresetData& pa
 
 juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
 {
-    // A lost pedal is sent nothing: each load would only wait out another reply wait.
-    return isConnectionLost() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (cell);
+    // A silent pedal is sent nothing: each load would only wait out another reply wait.
+    return hasGoneSilent() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (cell);
 }
 
 juce::Result ZxNDevice::loadPatchDataToDeviceMemory (const KivRawPresetData& patch)
 {
-    return isConnectionLost() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (patch);
+    return hasGoneSilent() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (patch);
 }
 
 void ZxNDevice::requestCurrentPatchData (bool)
@@ -899,8 +900,8 @@ juce::Result ZxNDevice::storeCell()
     if (! juce::isPositiveAndBelow (cell, getCellCount()))
         return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
 
-    // Nothing is sent to a pedal already lost: each store would only wait out another reply wait.
-    if (isConnectionLost())
+    // Nothing is sent to a silent pedal: each store would only wait out another reply wait.
+    if (hasGoneSilent())
         return juce::Result::fail (timeoutText);
 
     std::shared_ptr<KivRawPresetData> copy;
@@ -945,6 +946,7 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
         return;
 
     lastActivityTime = KivClock::getMillisecondCounter();
+    unanswered = false;
 
     pedalReports->handle (message, receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0);
     KivHrdwDevice::handleIncomingMidiMessage (source, message);
@@ -994,6 +996,7 @@ void ZxNDevice::timerCallback()
                 if (auto* d = dynamic_cast<ZxNDevice*> (weak.get()))
                     d->closePopup();
             });
+        unanswered = true;
         ++lostCount;
         notifyDeviceManagerAsync (connectionLost);
         stopDeviceTimer();

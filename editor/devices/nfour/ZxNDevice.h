@@ -142,7 +142,7 @@ public:
 
     //==============================================================================
     /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. Nothing is sent
-        once the pedal counts as lost.
+        while the pedal has gone silent.
     */
     juce::Result storeCell();
 
@@ -194,12 +194,12 @@ public:
     void setCellRawData (int cell, const std::shared_ptr<KivRawPresetData>& data) override;
 
     /** The hold mode (52 / 53), which takes the editor mode off while held and back on when released. Nothing is
-        sent once the pedal counts as lost.
+        sent while the pedal has gone silent.
     */
     juce::Result switchEditorMode (bool on, bool immediate) override;
 
     /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0; counted,
-        but not sent, once the pedal counts as lost.
+        but not sent, while the pedal has gone silent.
     */
     void lockDeviceMemory (bool release) override;
 
@@ -299,6 +299,12 @@ public:
     juce::Result switchEditorModeAndWait (bool on);
 
     bool isPcMode() const { return pcMode.load(); }
+
+    /** A request went unanswered (an exchange's reply wait or the keepalive's) and the pedal has sent nothing
+        since: the holds, loads and stores that would only wait out another reply wait are not sent. A pedal that
+        lost one reply but still speaks is sent them again, so that it is not left held.
+    */
+    bool hasGoneSilent() const { return unanswered.load(); }
     bool isHoldMode() const { return holdMode.load(); }
     int getMemoryHoldCount() const;
 
@@ -323,8 +329,8 @@ public:
     /** Stores a patch in the pedal's cell (45 -> acknowledgement). */
     juce::Result writeCellPatchData (int cell, const KivRawPresetData& patch);
 
-    /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement); fails at once once the pedal
-        counts as lost, as the next one does.
+    /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement); fails at once while the
+        pedal has gone silent, as the next one does.
     */
     juce::Result loadPatchToDeviceMemory (int cell);
 
@@ -477,6 +483,7 @@ private:
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
+    std::atomic<bool> unanswered{ false };
     std::atomic<int> reportedBank{ 0 };
     std::atomic<int> reportedMidiBank{ 0 };
     /** The MIDI bank of the last bank select sent: the pedal starts in the first, and closing leaves it there. */
