@@ -151,6 +151,17 @@ protected:
         return restored;
     }
 
+    /** Once the restore has ended, the pedal is on the program's current cell and plays that cell as it holds
+        it, not the last record it was sent.
+    */
+    void expectPedalOnTheProgramsCell() const
+    {
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 200);
+        ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+        EXPECT_EQ (targetPedal->getCurrentCell(), device->getCurrentCell());
+        EXPECT_EQ (targetPedal->getEditBuffer(), targetPedal->getCellPatch (targetPedal->getCurrentCell()));
+    }
+
     /** Which patch of the cell the bytes are: the backup's, the one it held before, or neither. */
     juce::String whose (int cell, const juce::MemoryBlock& patch) const
     {
@@ -221,6 +232,12 @@ TEST_F (NFourBackup, ABackupOfAV3iRestoresIntoAnotherV3iWhoseOwnMemoryThenEquals
     // The pedal's own memory, which is what the user keeps.
     for (int cell = 0; cell < config.cellCount; ++cell)
         EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
+
+    // The pedal is where the program is, and plays that cell as it holds it.
+    test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 200);
+    ASSERT_TRUE (second->waitUntilIdle (2000));
+    EXPECT_EQ (second->getCurrentCell(), device->getCurrentCell());
+    EXPECT_EQ (second->getEditBuffer(), second->getCellPatch (second->getCurrentCell()));
 }
 
 TEST_F (NFourBackup, ACellThePedalRefusesEndsTheRestoreThereWithAnErrorNamingItAndTheProgramShowsWhatThePedalHolds)
@@ -239,6 +256,7 @@ TEST_F (NFourBackup, ACellThePedalRefusesEndsTheRestoreThereWithAnErrorNamingItA
     EXPECT_TRUE (restoreMessages[0].contains ("2 of 150 cells were written")) << restoreMessages[0];
     expectCellsFromOnAsTheyWere (2);
     EXPECT_FALSE (device->isRestoring());
+    expectPedalOnTheProgramsCell();
 }
 
 TEST_F (NFourBackup, ARestoreIntoAPedalThatDoesNotAnswerGivesUpWithinTheSilenceBoundAndChangesNothing)

@@ -657,6 +657,17 @@ void ZxNDevice::handleDeviceDataLoaded()
     selectCell (juce::jlimit (0, juce::jmax (0, count - 1), getCurrentCell()), true);
 }
 
+void ZxNDevice::endBackupRestore()
+{
+    // Forced: the pedal may be on another cell, or on this one with another patch in its edit memory. Selected, it
+    // plays the cell as it now holds it, and its own store button can no longer put the last record sent into the
+    // cell it was on.
+    const auto cell = getCurrentCell();
+
+    if (isDeviceOpen() && ! hasGoneSilent() && juce::isPositiveAndBelow (cell, getCellCount()))
+        selectCell (cell, true);
+}
+
 void ZxNDevice::broadcastDeviceChange()
 {
     pendingChange = false;

@@ -95,6 +95,12 @@ public:
 
     /** Memory figures, the edit damper, and the remembered cell selected. */
     void handleDeviceDataLoaded() override;
+
+    /** The pedal selects the program's current cell (unless it has gone silent): a restore writes each cell by
+        its address and moves only the program's current cell, leaving the pedal on its own cell with the last
+        record sent in its edit memory.
+    */
+    void endBackupRestore() override;
     void broadcastDeviceChange() override;
 
     int getModelIndex() const override { return traits.modelIndex; }
