@@ -99,6 +99,14 @@ juce::String KivRestoreBackupThread::getCompletedText (const cmn::FileURL& backu
         .replace ("_FILE_NAME_", backupLocation.getFileNameWithoutExtension());
 }
 
+juce::String KivRestoreBackupThread::getRefusedText (const juce::String& deviceName, const juce::String& cell)
+{
+    return juce::String ("Restoring \"_DEVICE_\" stopped: the pedal did not take cell _CELL_ (it refused it or does "
+                         "not answer). That cell and the ones after it keep their patches.")
+        .replace ("_DEVICE_", deviceName)
+        .replace ("_CELL_", cell);
+}
+
 juce::String KivRestoreBackupThread::getSilenceText (const juce::String& deviceName)
 {
     return juce::String ("Restoring \"_DEVICE_\": the pedal does not answer. The cells from the first one not "
@@ -158,6 +166,7 @@ bool KivRestoreBackupThread::waitForCell (int cell, int stepPause)
 void KivRestoreBackupThread::run()
 {
     failed = false;
+    refusedCell = -1;
     cellsWritten = 0;
 
     const bool fastFamily = device->getDeviceId() == fastFamilyId;
@@ -198,21 +207,44 @@ void KivRestoreBackupThread::run()
                 if (! waitForCell (cell, stepPause))
                     break;
 
+                // The program's copy must take the record for the pedal to be sent it; it goes back to what it was
+                // if the pedal does not take it.
+                std::shared_ptr<KivRawPresetData> formerBytes;
+                juce::String formerDescription;
+
                 {
                     const juce::ScopedLock sl (device->getLock());
+                    formerBytes = device->getCellRawData (cell);
+                    formerDescription = device->getCellDescription (cell);
                     device->setCellRawData (cell, record->getRawData());
                     device->setCellDescription (cell, record->getDescription());
                     device->sendPatchData (true, record->getRawData());
                 }
 
                 // A cell once sent is finished even when the user cancels now: some pedals take the patch into
-                // the cell as it arrives, others only with the store, and either way the cell then counts as
-                // written, so the message's count is what the pedal holds.
+                // the cell as it arrives, others only with the store.
                 pause (stepPause);
+
+                bool stored = false;
 
                 {
                     const juce::ScopedLock sl (device->getLock());
-                    device->storeCurrentCell (true);
+                    stored = device->storeCurrentCell (true);
+
+                    if (! stored)
+                    {
+                        if (formerBytes != nullptr)
+                            device->setCellRawData (cell, formerBytes);
+
+                        device->setCellDescription (cell, formerDescription);
+                    }
+                }
+
+                // Only a cell the pedal took counts as written, so the message's count is what the pedal holds.
+                if (! stored)
+                {
+                    refusedCell = cell;
+                    break;
                 }
 
                 ++cellsWritten;
@@ -228,11 +260,15 @@ void KivRestoreBackupThread::run()
 
 void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
 {
-    if (userPressedCancel)
-        show (false, getCancelledText (device->getDeviceName()) + "\n" +
-                         getWrittenText (cellsWritten.load(), device->getCellCount()));
+    const auto written = getWrittenText (cellsWritten.load(), device->getCellCount());
+
+    if (refusedCell.load() >= 0)
+        show (true, getRefusedText (device->getDeviceName(), device->getCellNumberText (refusedCell.load())) + "\n" +
+                        written);
     else if (failed.load())
-        show (true, getSilenceText (device->getDeviceName()));
+        show (true, getSilenceText (device->getDeviceName()) + "\n" + written);
+    else if (userPressedCancel)
+        show (false, getCancelledText (device->getDeviceName()) + "\n" + written);
     else
         show (false, getCompletedText (location));
 

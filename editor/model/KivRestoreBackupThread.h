@@ -20,9 +20,13 @@ class KivPresetInfo;
 
     For each record the pedal is told to select the cell and waited for until it reports it as current; then
     the bytes and the description go into the device's cell, the bytes to the pedal's edit buffer, and the
-    pedal stores them. A pedal that stops answering ends the restore with an error: the cells from that one
-    on are neither changed in the device nor sent, so the pedal and the program still agree about them. A cancel
-    ends it once the cell in hand is stored, and its message counts the cells written.
+    pedal stores them. The restore stops at the first cell whose store the device reports as not taken (refused,
+    or unanswered by a pedal that went silent), puts that cell's bytes and description in the device back as
+    they were, and ends with an error naming it; a pedal that no longer reports the cells it is told to select
+    ends it too. Either way the cells from there on are as they were on the pedal and in the program, and the
+    message counts the cells written. A cancel ends it once the cell in hand is stored. Every message's count
+    of cells written counts only the cells the pedal took; "successfully restored" is said only when it took
+    every one.
 
     The worker keeps the device alive until it is deleted (its guards refer to the device weakly, but every
     step calls it directly). It deletes itself after its completion has run on the message thread.
@@ -59,8 +63,8 @@ public:
     void run() override;
     void threadComplete (bool userPressedCancel) override;
 
-    /** Whether the pedal went silent during the last run. */
-    bool hasFailed() const { return failed.load(); }
+    /** Whether the last run stopped at a cell the pedal did not take, or because it went silent. */
+    bool hasFailed() const { return failed.load() || refusedCell.load() >= 0; }
 
     static void setMessageSeam (MessageSeam seam);
 
@@ -70,6 +74,8 @@ public:
     static juce::String getWrittenText (int written, int total);
     static juce::String getCompletedText (const cmn::FileURL& location);
     static juce::String getSilenceText (const juce::String& deviceName);
+    /** The error of a restore that stopped at a cell the pedal did not take (the cell's number text). */
+    static juce::String getRefusedText (const juce::String& deviceName, const juce::String& cell);
 
 private:
     void exitSignalSent() override;
@@ -86,6 +92,7 @@ private:
     cmn::FileURL location;
     std::unique_ptr<juce::Component>& contextSlot;
     std::atomic<bool> failed{ false };
+    std::atomic<int> refusedCell{ -1 };
     std::atomic<int> cellsWritten{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE (KivRestoreBackupThread)

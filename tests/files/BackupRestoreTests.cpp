@@ -367,13 +367,16 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
     ASSERT_TRUE (waitForMessage (20000));
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_TRUE (messages[0].isError);
-    EXPECT_EQ (messages[0].text, dori::KivRestoreBackupThread::getSilenceText ("Vora R1ad"));
 
     int firstUnwritten = 0;
 
     while (firstUnwritten < cellCount &&
            cellBytes (*device, firstUnwritten) == bytesOf (records[(size_t)firstUnwritten]->getRawData()))
         ++firstUnwritten;
+
+    // The error counts the cells written, which are those before the first unwritten one.
+    EXPECT_EQ (messages[0].text, dori::KivRestoreBackupThread::getSilenceText ("Vora R1ad") + "\n" +
+                                     dori::KivRestoreBackupThread::getWrittenText (firstUnwritten, cellCount));
 
     // How many cells the worker wrote before this thread made the pedal silent depends on the machine's speed;
     // it did stop with cells left.

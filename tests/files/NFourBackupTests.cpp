@@ -83,7 +83,108 @@ protected:
         return made;
     }
 
+    /** A backup of the first pedal made by the program's own command, then the second pedal opened with the
+        program's copies of its cells: every one of them differs from the backup's.
+    */
+    void backUpFirstAndOpenSecond()
+    {
+        sourcePedal = layer->addZxNPedal ("V3i", "2.20");
+        targetPedal = layer->addZxNPedal ("V3i", "2.20");
+        ASSERT_NE (sourcePedal, nullptr);
+        ASSERT_NE (targetPedal, nullptr);
+        const auto& config = sourcePedal->getConfig();
+
+        for (int cell = 0; cell < config.cellCount; ++cell)
+            ASSERT_TRUE (targetPedal->setCellPatch (
+                cell, dori::VirtualZxNContent::makePatch (config, (cell + 7) % config.cellCount)));
+
+        device = openFully (*sourcePedal);
+        ASSERT_NE (device, nullptr);
+        backupFile =
+            juce::File::getSpecialLocation (juce::File::tempDirectory)
+                .getNonexistentChildFile ("nfour backup", "." + device->getFileManager()->getBackupFileExtension());
+        dori::KivFileManager::setChooserSeam ([this] (const dori::KivFileManager::ChooserRequest&)
+                                              { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
+        device->getFileManager()->createDeviceBackup();
+        ASSERT_EQ (fileMessages.size(), 1) << fileMessages.joinIntoString ("\n");
+        ASSERT_TRUE (backupFile.existsAsFile());
+
+        manager->makeCurrent (nullptr);
+        device->closeDevice();
+        device.reset();
+        fileMessages.clear();
+
+        device = openFully (*targetPedal);
+        ASSERT_NE (device, nullptr);
+        ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+
+        for (int cell = 0; cell < config.cellCount; ++cell)
+        {
+            backedUp.push_back (sourcePedal->getCellPatch (cell));
+            secondBefore.push_back (targetPedal->getCellPatch (cell));
+            ASSERT_NE (backedUp.back(), secondBefore.back()) << "cell " << cell;
+        }
+    }
+
+    void startRestore()
+    {
+        device->getFileManager()->restoreDeviceBackup (new juce::Component(),
+                                                       cmn::FileURL (backupFile.getFullPathName()));
+        EXPECT_TRUE (fileMessages.isEmpty()) << fileMessages.joinIntoString ("\n");
+    }
+
+    juce::MemoryBlock programsCopy (int cell) const
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& raw = device->getCellRawData (cell);
+        return raw != nullptr ? juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size()) : juce::MemoryBlock();
+    }
+
+    /** How many cells of the second pedal hold their backed-up patch. */
+    int cellsRestored() const
+    {
+        int restored = 0;
+
+        for (size_t cell = 0; cell < backedUp.size(); ++cell)
+            restored += targetPedal->getCellPatch ((int)cell) == backedUp[cell] ? 1 : 0;
+
+        return restored;
+    }
+
+    /** Once the restore has ended, the pedal is on the program's current cell and plays that cell as it holds
+        it, not the last record it was sent.
+    */
+    void expectPedalOnTheProgramsCell() const
+    {
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 200);
+        ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+        EXPECT_EQ (targetPedal->getCurrentCell(), device->getCurrentCell());
+        EXPECT_EQ (targetPedal->getEditBuffer(), targetPedal->getCellPatch (targetPedal->getCurrentCell()));
+    }
+
+    /** Which patch of the cell the bytes are: the backup's, the one it held before, or neither. */
+    juce::String whose (int cell, const juce::MemoryBlock& patch) const
+    {
+        return patch == backedUp[(size_t)cell] ? "backup's" : patch == secondBefore[(size_t)cell] ? "former" : "other";
+    }
+
+    /** The cells before the first not restored hold the backup's patches, the others are as they were on the
+        pedal; and the program shows what the pedal holds.
+    */
+    void expectCellsFromOnAsTheyWere (int firstNotRestored) const
+    {
+        for (int cell = 0; cell < (int)backedUp.size(); ++cell)
+        {
+            const auto onPedal = whose (cell, targetPedal->getCellPatch (cell));
+            EXPECT_EQ (onPedal, cell < firstNotRestored ? "backup's" : "former") << "pedal cell " << cell;
+            EXPECT_EQ (whose (cell, programsCopy (cell)), onPedal) << "program's cell " << cell;
+        }
+    }
+
     dori::VirtualMidiPortLayer* layer = nullptr;
+    dori::VirtualZxNPedal* sourcePedal = nullptr;
+    dori::VirtualZxNPedal* targetPedal = nullptr;
+    std::vector<juce::MemoryBlock> backedUp, secondBefore;
     std::shared_ptr<BackupManager> manager;
     std::shared_ptr<dori::ZxNDevice> device;
     juce::StringArray restoreMessages, fileMessages;
@@ -131,6 +232,92 @@ TEST_F (NFourBackup, ABackupOfAV3iRestoresIntoAnotherV3iWhoseOwnMemoryThenEquals
     // The pedal's own memory, which is what the user keeps.
     for (int cell = 0; cell < config.cellCount; ++cell)
         EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
+
+    // The pedal is where the program is, and plays that cell as it holds it.
+    test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 200);
+    ASSERT_TRUE (second->waitUntilIdle (2000));
+    EXPECT_EQ (second->getCurrentCell(), device->getCurrentCell());
+    EXPECT_EQ (second->getEditBuffer(), second->getCellPatch (second->getCurrentCell()));
+}
+
+TEST_F (NFourBackup, ACellThePedalRefusesEndsTheRestoreThereWithAnErrorNamingItAndTheProgramShowsWhatThePedalHolds)
+{
+    ASSERT_NO_FATAL_FAILURE (backUpFirstAndOpenSecond());
+
+    // The third cell's store fails with a flash error.
+    targetPedal->setAcknowledgementFault (0x45, 3, 1, 2);
+    startRestore();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 180000));
+    test::pumpMessages (100);
+
+    ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
+    EXPECT_TRUE (restoreMessages[0].startsWith ("error: ")) << restoreMessages[0];
+    EXPECT_TRUE (restoreMessages[0].contains ("cell " + device->getCellNumberText (2))) << restoreMessages[0];
+    EXPECT_TRUE (restoreMessages[0].contains ("2 of 150 cells were written")) << restoreMessages[0];
+    expectCellsFromOnAsTheyWere (2);
+    EXPECT_FALSE (device->isRestoring());
+    expectPedalOnTheProgramsCell();
+}
+
+TEST_F (NFourBackup, ARestoreIntoAPedalThatDoesNotAnswerGivesUpWithinTheSilenceBoundAndChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE (backUpFirstAndOpenSecond());
+
+    // Unplugged as the restore begins; the exchanges wait as long as the program's own do.
+    targetPedal->setSilent (true);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    startRestore();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 15000))
+        << "the restore still runs after 15 s";
+    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_LT (took, dori::ZxNDevice::replyWaitMs + 2500.0);
+    ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
+    EXPECT_TRUE (restoreMessages[0].startsWith ("error: ")) << restoreMessages[0];
+    EXPECT_TRUE (restoreMessages[0].contains ("does not answer")) << restoreMessages[0];
+    targetPedal->setSilent (false);
+    expectCellsFromOnAsTheyWere (0);
+}
+
+TEST_F (NFourBackup, TheCountOfCellsWrittenThatARestoreEndsWithIsTheCountThePedalTook)
+{
+    ASSERT_NO_FATAL_FAILURE (backUpFirstAndOpenSecond());
+
+    // The third cell's store is refused; the user cancels once the pedal has been sent a few more.
+    targetPedal->setReplyLatency (20);
+    targetPedal->setAcknowledgementFault (0x45, 3, 1, 2);
+    startRestore();
+
+    const auto storesSent = [this]
+    {
+        int stores = 0;
+
+        for (const auto& m : targetPedal->getReceivedMessages())
+            stores += m.getRawDataSize() > 5 && m.getRawData()[0] == 0xF0 && m.getRawData()[4] == 0x45 ? 1 : 0;
+
+        return stores;
+    };
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! restoreMessages.isEmpty() || storesSent() >= 5; }, 60000));
+
+    if (restoreMessages.isEmpty())
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getName().startsWith ("Restoring "))
+                    for (auto* child : window->getChildren())
+                        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                            button->triggerClick();
+    }
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 60000));
+    targetPedal->waitUntilIdle (2000);
+
+    const auto text = restoreMessages.joinIntoString ("\n");
+    const auto told = text.fromFirstOccurrenceOf ("\n", false, false).upToFirstOccurrenceOf (" of ", false, false);
+    ASSERT_TRUE (text.contains (" cells were written") || text.contains (" cell was written")) << text;
+    EXPECT_EQ (told.getIntValue(), cellsRestored()) << text;
+    EXPECT_TRUE (told.containsOnly ("0123456789")) << text;
 }
 
 } // namespace

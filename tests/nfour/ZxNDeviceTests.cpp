@@ -2,6 +2,7 @@
 #include "editor/app/KivMain.h"
 #include "editor/device_popups/ZxNTunerPopup.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/devices/nfour/ZxNPatchMover.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/document/KivClock.h"
 #include "editor/model/KivDescManager.h"
@@ -777,6 +778,205 @@ TEST_F (ZxNDeviceOpened, APatchWhoseDescriptionEndsInWhiteSpaceGoesBackToThePeda
     EXPECT_EQ (pedal->getCellPatch (cell), blob);
     EXPECT_EQ (device->getDescManager()->getDescription (cell), "line one\nline two");
 }
+
+//==============================================================================
+/** A rearrangement the pedal stops part-way: its second write refused with a flash error, or taken with its
+    acknowledgement lost on the cable.
+*/
+struct PartWayFault
+{
+    const char* name;
+    bool lostReply;
+};
+
+void PrintTo (const PartWayFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+class ZxNRearrangementStopped
+    : public ZxNDeviceOpened
+    , public ::testing::WithParamInterface<PartWayFault>
+{
+protected:
+    void SetUp() override
+    {
+        dori::ZxNPatchMover::setMessageSeam ([this] (const juce::String& text) { messages.add (text); });
+        ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
+        pedal->sendFootswitchSelection (12);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+        for (int cell = 0; cell < pedal->getConfig().cellCount; ++cell)
+            before.push_back (pedal->getCellPatch (cell));
+    }
+
+    /** The pedal refuses, or loses the answer to, the second patch write from now on. */
+    void failSecondWrite()
+    {
+        // A lost answer is waited for only briefly here; the pedal itself goes on answering.
+        device->setReplyWait (300);
+
+        if (GetParam().lostReply)
+            pedal->loseAcknowledgements (0x45, 1, 1);
+        else
+            pedal->setAcknowledgementFault (0x45, 3, 1, 1);
+    }
+
+    /** Until the move's progress window has gone and the pedal has answered everything. */
+    void settle()
+    {
+        const auto moving = []
+        {
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                    if (window->getName() == "Moving patch...")
+                        return true;
+
+            return false;
+        };
+
+        test::pumpMessages (100);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! moving(); }, 20000));
+        pedal->waitUntilIdle (2000);
+        test::pumpMessages (100);
+    }
+
+    juce::MemoryBlock programsCopy (int cell) const
+    {
+        const juce::ScopedLock sl (device->getLock());
+        return blockOf (device->getCellRawData (cell).get());
+    }
+
+    /** Whose patch the bytes are: "P12" for the one cell 12 held before, "edited 12" for the edit made there. */
+    juce::String whose (const juce::MemoryBlock& patch) const
+    {
+        if (! edited.isEmpty() && patch == edited)
+            return "edited 12";
+
+        for (size_t cell = 0; cell < before.size(); ++cell)
+            if (before[cell] == patch)
+                return "P" + juce::String ((int)cell);
+
+        return "another patch";
+    }
+
+    juce::String pedalHolds (int cell) const { return whose (pedal->getCellPatch (cell)); }
+    juce::String programShows (int cell) const { return whose (programsCopy (cell)); }
+
+    void TearDown() override
+    {
+        ZxNDeviceOpened::TearDown();
+        dori::ZxNPatchMover::setMessageSeam ({});
+    }
+
+    std::vector<juce::MemoryBlock> before;
+    juce::MemoryBlock edited;
+    juce::StringArray messages;
+};
+
+TEST_P (ZxNRearrangementStopped, ASwapStoppedPartWayPutsBothPatchesBackAndTheProgramShowsWhatThePedalHolds)
+{
+    // The current cell carries an edit not yet stored: it is part of the patch the swap takes.
+    editVolumeOf (12);
+    edited = programsCopy (12);
+    ASSERT_NE (edited, before[12]);
+
+    failSecondWrite();
+    device->swapPatches (20);
+    settle();
+
+    // Neither patch has vanished from the pedal: cell 12 holds its patch as the program showed it, 20 its own.
+    EXPECT_EQ (pedalHolds (12), "edited 12");
+    EXPECT_EQ (pedalHolds (20), "P20");
+
+    for (const int cell : { 12, 20 })
+        EXPECT_EQ (programShows (cell), pedalHolds (cell)) << "cell " << cell;
+
+    // The user hears that nothing was exchanged, and the program stays on its cell.
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].startsWith ("Unable to exchange the patches: ")) << messages[0];
+    EXPECT_TRUE (messages[0].endsWith ("\nEvery cell holds its own patch as before.")) << messages[0];
+    EXPECT_EQ (device->getCurrentCell(), 12);
+}
+
+TEST_P (ZxNRearrangementStopped, AMoveStoppedPartWayPutsEveryPatchItTookBackAndTheProgramShowsWhatThePedalHolds)
+{
+    failSecondWrite();
+    device->insertCellToCurrentCellPos (10);
+    settle();
+
+    for (int cell = 0; cell < pedal->getConfig().cellCount; ++cell)
+        EXPECT_EQ (pedalHolds (cell), "P" + juce::String (cell)) << "pedal cell " << cell;
+
+    for (const int cell : { 10, 11, 12 })
+        EXPECT_EQ (programShows (cell), pedalHolds (cell)) << "cell " << cell;
+
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].startsWith ("Moving the patch stopped at cell 012: ")) << messages[0];
+    EXPECT_TRUE (messages[0].endsWith ("\nEvery cell holds its own patch as before.")) << messages[0];
+    EXPECT_EQ (device->getCurrentCell(), 12);
+
+    // A pedal that lost one answer but still speaks is let go of its holds.
+    EXPECT_FALSE (pedal->isMemoryHeld());
+    EXPECT_FALSE (pedal->isHoldMode());
+}
+
+TEST_F (ZxNRearrangementStopped, APatchThePedalWillNotTakeBackStaysInTheProgramAndTheUserIsToldWhatStandsWhere)
+{
+    // Cell 10 takes the current patch; the pedal then refuses cell 11's write, and cell 10's own patch back.
+    pedal->setAcknowledgementFault (0x45, 3, 2, 1);
+    device->insertCellToCurrentCellPos (10);
+    settle();
+
+    EXPECT_EQ (pedalHolds (10), "P12");
+    EXPECT_EQ (pedalHolds (11), "P11");
+    EXPECT_EQ (pedalHolds (12), "P12");
+
+    // Cell 10's patch is on the pedal nowhere: the program still has it, in its own cell, as an unstored change.
+    EXPECT_EQ (programShows (10), "P10");
+    EXPECT_EQ (programShows (11), "P11");
+    EXPECT_EQ (programShows (12), "P12");
+    EXPECT_TRUE (device->isModified());
+
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_EQ (messages[0], "Moving the patch stopped at cell 012: Device response error: Flash Write Error Defect\n"
+                            "Cell 011 now holds the patch of cell 013.\n"
+                            "The patch of cell 011 is no longer on the pedal: the program keeps it in cell 011, not "
+                            "stored. Save it to a file, or store it, before another patch is selected there.");
+}
+
+TEST_F (ZxNRearrangementStopped, AMoveWhosePedalFallsSilentPartWayKeepsThePatchItCouldNotPlaceAndSaysWhatStandsWhere)
+{
+    // Cell 10 takes the current patch; the pedal is unplugged as cell 11's write arrives.
+    device->setReplyWait (300);
+    pedal->setSilentFrom (0x45, 1);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    device->insertCellToCurrentCellPos (10);
+    settle();
+
+    // A silent pedal is asked nothing more once it is found silent: no read-back waits out its reply wait.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3000.0);
+    EXPECT_EQ (pedalHolds (10), "P12");
+    EXPECT_EQ (pedalHolds (11), "P11");
+    EXPECT_EQ (pedalHolds (12), "P12");
+
+    // The patch that left cell 10 is kept in the program, where the user is told to find it.
+    EXPECT_EQ (programShows (10), "P10");
+    EXPECT_TRUE (device->isModified());
+
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_EQ (messages[0], "Moving the patch stopped at cell 012: Device response timeout\n"
+                            "Cell 011 now holds the patch of cell 013.\n"
+                            "What cell 012 holds is not known: the pedal did not answer.\n"
+                            "The patch of cell 011 may no longer be on the pedal: the program keeps it in cell 011, "
+                            "not stored. Save it to a file, or store it, before another patch is selected there.");
+}
+
+INSTANTIATE_TEST_SUITE_P (Faults, ZxNRearrangementStopped,
+                          ::testing::Values (PartWayFault{ "Refused", false }, PartWayFault{ "ReplyLost", true }),
+                          [] (const auto& param) { return std::string (param.param.name); });
 
 } // namespace
 } // namespace test

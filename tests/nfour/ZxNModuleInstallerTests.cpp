@@ -602,3 +602,55 @@ TEST_F (ModuleBatch, AWholeBatchIsWrittenInOneMemoryHoldWithOneListWrite)
 
     EXPECT_EQ (opened, 4);
 }
+
+TEST_F (ModuleBatch, AnInstallARemovalOrABatchWhoseFileListThePedalDoesNotKeepEndsWithAnErrorThatSaysSo)
+{
+    prepare();
+    leaveFree (sizes[0] + sizes[1] + sizes[2] + 3 * 8502);
+    const auto hall = module ("HALL.VD2");
+    ASSERT_NE (hall, nullptr);
+    ASSERT_TRUE (hall->isLoaded());
+
+    struct Road
+    {
+        const char* name;
+        std::function<ZxNModuleInstaller::Outcome()> run;
+    };
+
+    const Road roads[] = {
+        { "install", [&] { return ZxNModuleInstaller::install (*device, *list, batch[0]); } },
+        { "removal", [&] { return ZxNModuleInstaller::uninstall (*device, *list, hall); } },
+        { "batch",
+          [&] {
+              return ZxNModuleInstaller::installBatch (*device, *list, { batch[1], batch[2] }, {}, {});
+          } },
+    };
+
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE (road.name);
+        const auto flushes = pedal->getFlushCount();
+
+        // Both flushes of the change (the list's own and the closing one) are refused: the pedal keeps its former
+        // file list.
+        pedal->setFileSystemFault (0x09, -3, 2);
+        const auto outcome = road.run();
+        takeOver (outcome);
+        ASSERT_EQ (pedal->getFlushCount(), flushes);
+
+        EXPECT_TRUE (outcome.result.failed());
+        EXPECT_TRUE (outcome.result.getErrorMessage().contains ("did not keep its file list"))
+            << outcome.result.getErrorMessage();
+        EXPECT_TRUE (outcome.result.getErrorMessage().contains ("Disk: access error"))
+            << outcome.result.getErrorMessage();
+
+        // The files were written: the program's list names what the pedal's list file holds now.
+        ASSERT_NE (outcome.newList, nullptr);
+    }
+
+    EXPECT_TRUE (entryOf (pedalList(), batch[0]->getId()).installed);
+    EXPECT_TRUE (batch[0]->isLoaded());
+    EXPECT_FALSE (entryOf (pedalList(), hall->getId()).installed);
+    EXPECT_FALSE (hall->isLoaded());
+    EXPECT_FALSE (pedal->isMemoryHeld());
+}

@@ -155,6 +155,7 @@ void ZxNDevice::setReplyWait (int milliseconds)
 
 void ZxNDevice::handleTimeout()
 {
+    unanswered = true;
     ++lostCount;
     notifyDeviceManagerAsync (connectionLost);
     stopDeviceTimer();
@@ -278,7 +279,8 @@ void ZxNDevice::sendEditorModeMessage (bool on, bool)
 
 juce::Result ZxNDevice::switchEditorMode (bool on, bool)
 {
-    if (holdMode.load() == on)
+    // A silent pedal is sent nothing to wait for.
+    if (holdMode.load() == on || hasGoneSilent())
         return juce::Result::ok();
 
     if (on)
@@ -314,7 +316,8 @@ void ZxNDevice::lockDeviceMemory (bool release)
             command = ZxNMessage::memoryRelease;
     }
 
-    if (command < 0)
+    // Counted still, so that holds and releases pair up; a silent pedal is sent nothing to wait for.
+    if (command < 0 || hasGoneSilent())
         return;
 
     // Released before the exchange; the pedal's answer, like a time-out, changes nothing here.
@@ -401,12 +404,13 @@ juce::Result ZxNDevice::writeCellPatchData (int cell, const KivRawPresetData& pa
 
 juce::Result ZxNDevice::loadPatchToDeviceMemory (int cell)
 {
-    return cellTransfer->loadToEditMemory (cell);
+    // A silent pedal is sent nothing: each load would only wait out another reply wait.
+    return hasGoneSilent() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (cell);
 }
 
 juce::Result ZxNDevice::loadPatchDataToDeviceMemory (const KivRawPresetData& patch)
 {
-    return cellTransfer->loadToEditMemory (patch);
+    return hasGoneSilent() ? juce::Result::fail (timeoutText) : cellTransfer->loadToEditMemory (patch);
 }
 
 void ZxNDevice::requestCurrentPatchData (bool)
@@ -653,6 +657,17 @@ void ZxNDevice::handleDeviceDataLoaded()
     selectCell (juce::jlimit (0, juce::jmax (0, count - 1), getCurrentCell()), true);
 }
 
+void ZxNDevice::endBackupRestore()
+{
+    // Forced: the pedal may be on another cell, or on this one with another patch in its edit memory. Selected, it
+    // plays the cell as it now holds it, and its own store button can no longer put the last record sent into the
+    // cell it was on.
+    const auto cell = getCurrentCell();
+
+    if (isDeviceOpen() && ! hasGoneSilent() && juce::isPositiveAndBelow (cell, getCellCount()))
+        selectCell (cell, true);
+}
+
 void ZxNDevice::broadcastDeviceChange()
 {
     pendingChange = false;
@@ -896,6 +911,10 @@ juce::Result ZxNDevice::storeCell()
     if (! juce::isPositiveAndBelow (cell, getCellCount()))
         return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
 
+    // Nothing is sent to a silent pedal: each store would only wait out another reply wait.
+    if (hasGoneSilent())
+        return juce::Result::fail (timeoutText);
+
     std::shared_ptr<KivRawPresetData> copy;
 
     {
@@ -914,6 +933,10 @@ juce::Result ZxNDevice::storeCell()
 bool ZxNDevice::storeCurrentCell (bool)
 {
     lastStoreResult = storeCell();
+
+    // A restore tells the user itself which cell the pedal did not take, and puts that cell back as it was.
+    if (lastStoreResult.failed() && isRestoring())
+        return false;
 
     if (lastStoreResult.failed())
     {
@@ -934,6 +957,7 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
         return;
 
     lastActivityTime = KivClock::getMillisecondCounter();
+    unanswered = false;
 
     pedalReports->handle (message, receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0);
     KivHrdwDevice::handleIncomingMidiMessage (source, message);
@@ -983,6 +1007,7 @@ void ZxNDevice::timerCallback()
                 if (auto* d = dynamic_cast<ZxNDevice*> (weak.get()))
                     d->closePopup();
             });
+        unanswered = true;
         ++lostCount;
         notifyDeviceManagerAsync (connectionLost);
         stopDeviceTimer();

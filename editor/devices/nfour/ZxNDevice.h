@@ -95,6 +95,12 @@ public:
 
     /** Memory figures, the edit damper, and the remembered cell selected. */
     void handleDeviceDataLoaded() override;
+
+    /** The pedal selects the program's current cell (unless it has gone silent): a restore writes each cell by
+        its address and moves only the program's current cell, leaving the pedal on its own cell with the last
+        record sent in its edit memory.
+    */
+    void endBackupRestore() override;
     void broadcastDeviceChange() override;
 
     int getModelIndex() const override { return traits.modelIndex; }
@@ -126,6 +132,9 @@ public:
 
     void selectCell (int cell, bool force) override;
     void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
+    /** storeCell; a failure is shown and the document stays modified, except during a restore, which tells the
+        user itself.
+    */
     bool storeCurrentCell (bool immediate) override;
 
     /** A written patch stays in the pedal's edit memory until a store; a selection drops it. */
@@ -138,8 +147,8 @@ public:
     void insertCellToCurrentCellPos (int cell) override;
 
     //==============================================================================
-    /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. A failure is
-        shown and the document stays modified.
+    /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. Nothing is sent
+        while the pedal has gone silent.
     */
     juce::Result storeCell();
 
@@ -190,10 +199,14 @@ public:
     */
     void setCellRawData (int cell, const std::shared_ptr<KivRawPresetData>& data) override;
 
-    /** The hold mode (52 / 53), which takes the editor mode off while held and back on when released. */
+    /** The hold mode (52 / 53), which takes the editor mode off while held and back on when released. Nothing is
+        sent while the pedal has gone silent.
+    */
     juce::Result switchEditorMode (bool on, bool immediate) override;
 
-    /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0. */
+    /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0; counted,
+        but not sent, while the pedal has gone silent.
+    */
     void lockDeviceMemory (bool release) override;
 
     /** Effect modules, through the catalogue (ZxNEffectFactory): started behind a progress window. */
@@ -292,6 +305,12 @@ public:
     juce::Result switchEditorModeAndWait (bool on);
 
     bool isPcMode() const { return pcMode.load(); }
+
+    /** A request went unanswered (an exchange's reply wait or the keepalive's) and the pedal has sent nothing
+        since: the holds, loads and stores that would only wait out another reply wait are not sent. A pedal that
+        lost one reply but still speaks is sent them again, so that it is not left held.
+    */
+    bool hasGoneSilent() const { return unanswered.load(); }
     bool isHoldMode() const { return holdMode.load(); }
     int getMemoryHoldCount() const;
 
@@ -316,7 +335,9 @@ public:
     /** Stores a patch in the pedal's cell (45 -> acknowledgement). */
     juce::Result writeCellPatchData (int cell, const KivRawPresetData& patch);
 
-    /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement). */
+    /** Sends the cell's patch into the pedal's edit memory (28 -> acknowledgement); fails at once while the
+        pedal has gone silent, as the next one does.
+    */
     juce::Result loadPatchToDeviceMemory (int cell);
 
     /** Sends the given patch into the pedal's edit memory (28 -> acknowledgement); no cell changes. */
@@ -468,6 +489,7 @@ private:
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
+    std::atomic<bool> unanswered{ false };
     std::atomic<int> reportedBank{ 0 };
     std::atomic<int> reportedMidiBank{ 0 };
     /** The MIDI bank of the last bank select sent: the pedal starts in the first, and closing leaves it there. */

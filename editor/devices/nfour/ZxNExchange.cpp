@@ -8,6 +8,12 @@
 namespace dori
 {
 
+namespace
+{
+// Every text of an acknowledgement's error code starts so, and no other failure's does.
+constexpr const char* refusalPrefix = "Device response error: ";
+} // namespace
+
 ZxNExchange::ZxNExchange (ZxNDevice& owner)
     : device (owner)
     , replyWait (ZxNDevice::replyWaitMs)
@@ -154,7 +160,12 @@ juce::String ZxNExchange::getAcknowledgementText (int code)
                                          "Efx Erase Invalid Data" };
 
     const auto text = code >= 1 && code <= (int)std::size (texts) ? texts[code - 1] : "Unknown error";
-    return juce::String ("Device response error: ") + text;
+    return juce::String (refusalPrefix) + text;
+}
+
+bool ZxNExchange::isRefusal (const juce::Result& result)
+{
+    return result.failed() && result.getErrorMessage().startsWith (refusalPrefix);
 }
 
 juce::Result ZxNExchange::checkAcknowledgement (const juce::MidiMessage& reply)

@@ -46,6 +46,11 @@ public:
     /** The failure text of an acknowledgement code (1 to 127). */
     static juce::String getAcknowledgementText (int code);
 
+    /** Whether a failure is the pedal's own refusal (an acknowledgement with an error code): the command was not
+        done. Any other failure (no answer, an answer that is no acknowledgement) leaves it unknown.
+    */
+    static bool isRefusal (const juce::Result& result);
+
 private:
     /** Not the awaited reply: channel messages, identity replies, the pedal's reports (values, the current
         patch, a patch unless a patch was asked for, the tuner unless it was switched), and value-change echoes

@@ -433,6 +433,13 @@ juce::Result ZxNFileSystem::fileListFlush()
     if (result.failed())
         return result;
 
+    // A pedal that cannot flush answers with the status of its failure instead.
+    if (isFileSystemReply (reply, statusReply))
+    {
+        const auto status = checkFileSystemStatus (reply);
+        return status.failed() ? status : juce::Result::fail ("Unexpected response for File List Flush request");
+    }
+
     return isFileSystemReply (reply, flushReply)
                ? result
                : juce::Result::fail ("Unexpected response for File List Flush request");

@@ -18,6 +18,18 @@ juce::String withEffectName (const juce::String& text, const KivEffectInfo& effe
     return text.replace ("_ENAME_", effect.getName());
 }
 
+/** The pedal's files changed; until it flushes its file list it may lose the change when switched off. */
+juce::Result flushChange (ZxNDevice& device)
+{
+    const auto flushed = device.fileListFlush();
+
+    if (flushed.wasOk())
+        return flushed;
+
+    return juce::Result::fail (
+        juce::String (ZxNModuleInstaller::notKeptText).replace ("_ERROR_", flushed.getErrorMessage()));
+}
+
 /** The editor hold and the busy state, for the whole of a sequence. */
 struct JobGuards
 {
@@ -150,7 +162,7 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::install (ZxNDevice& device, cons
 
         outcome.newList = list;
         outcome.nowLoaded.push_back (effect);
-        device.fileListFlush();
+        outcome.result = flushChange (device);
     }
 
     device.refreshMemoryUsage();
@@ -201,7 +213,10 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::uninstall (ZxNDevice& device, co
         outcome.newList = list;
         outcome.nowUnloaded.push_back (effect);
         outcome.result = device.deleteFile (effect->getFileName());
-        device.fileListFlush();
+        const auto flushed = flushChange (device);
+
+        if (outcome.result.wasOk())
+            outcome.result = flushed;
     }
 
     device.refreshMemoryUsage();
@@ -313,9 +328,12 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::installBatch (ZxNDevice& device,
             }
             else
             {
-                device.fileListFlush();
+                const auto flushed = flushChange (device);
                 outcome.newList = list;
                 outcome.nowLoaded = written;
+
+                if (failure.wasOk())
+                    failure = flushed;
             }
         }
 

@@ -26,13 +26,20 @@ class ZxNVdl;
     list the program could not follow, or one changed since it was read. Then it raises the device's
     busy state, holds the editor mode and brackets its writes with the memory hold. A list write that fails puts
     the former list back on the pedal where it can (the file system removes a file before writing it, so a failed
-    write would otherwise leave the pedal without any list).
+    write would otherwise leave the pedal without any list). Every change ends with a flush of the pedal's file
+    list; a flush the pedal does not confirm fails the outcome with notKeptText, which still carries the list and
+    the flags of what the pedal's files now hold.
 */
 class ZxNModuleInstaller
 {
 public:
     /** The size of the effect list file, which the memory rule keeps free beside a module. */
     static constexpr int listReserve = 8502;
+
+    /** A change written whose file list the pedal did not flush; _ERROR_ is the flush's failure. */
+    static constexpr const char* notKeptText =
+        "The pedal did not keep its file list (_ERROR_): the change may be lost when the pedal is switched off. "
+        "Switch it off and on, then look at its effects again.";
 
     /** What a sequence leaves behind for the catalogue to take over. */
     struct Outcome

@@ -93,6 +93,17 @@ void VirtualZxNDispatcher::handleSysEx (const juce::uint8* data, int size, doubl
 
     const int command = data[4];
 
+    {
+        // Unplugged as this request arrives: it is not done, and nothing more is answered.
+        const juce::ScopedLock sl (pedal.stateLock);
+
+        if (pedal.silenceFaults.take (command, 0) != 0)
+        {
+            pedal.silent = true;
+            return;
+        }
+    }
+
     switch (command)
     {
         case 0x55: // VDL Info

@@ -120,6 +120,10 @@ juce::MemoryBlock VirtualZxNFileSystem::handleRequest (const juce::uint8* data, 
             if (size != 7)
                 break;
 
+            // A flush that fails leaves the list as it was kept before, and says so in a status reply.
+            if (fault != 0)
+                return Message::statusMessage (fault);
+
             ++flushCount;
             return Message::finished (Message::ownMessage ({ 0x60, 0x05, 0x00 }));
 

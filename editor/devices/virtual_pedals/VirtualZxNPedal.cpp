@@ -275,6 +275,12 @@ void VirtualZxNPedal::setSilent (bool shouldBeSilent)
     queueCondition.notify_all();
 }
 
+void VirtualZxNPedal::setSilentFrom (int command, int after)
+{
+    const juce::ScopedLock sl (stateLock);
+    silenceFaults.add (command, 1, 1, after);
+}
+
 void VirtualZxNPedal::dropNextReplies (int count)
 {
     const juce::ScopedLock sl (stateLock);
@@ -311,10 +317,16 @@ void VirtualZxNPedal::sendZeroByteChunks (int count)
     fileSystem.sendZeroByteChunks (count);
 }
 
-void VirtualZxNPedal::setAcknowledgementFault (int command, int code, int count)
+void VirtualZxNPedal::setAcknowledgementFault (int command, int code, int count, int after)
 {
     const juce::ScopedLock sl (stateLock);
-    acknowledgementFaults.add (command, code, count);
+    acknowledgementFaults.add (command, code, count, after);
+}
+
+void VirtualZxNPedal::loseAcknowledgements (int command, int count, int after)
+{
+    const juce::ScopedLock sl (stateLock);
+    lostAcknowledgements.add (command, 1, count, after);
 }
 
 void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count)
@@ -566,8 +578,15 @@ void VirtualZxNPedal::reply (const juce::MemoryBlock& bytes, double arrival)
         schedule (juce::MidiMessage (bytes.getData(), (int)bytes.getSize()), due);
 }
 
-void VirtualZxNPedal::acknowledge (int, int code, double arrival)
+void VirtualZxNPedal::acknowledge (int command, int code, double arrival)
 {
+    {
+        const juce::ScopedLock sl (stateLock);
+
+        if (lostAcknowledgements.take (command, 0) != 0)
+            return;
+    }
+
     reply (Message::finished (Message::ownMessage ({ 0x00, code & 0x7F })), arrival);
 }
 

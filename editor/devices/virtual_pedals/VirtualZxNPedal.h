@@ -156,6 +156,10 @@ public:
 
     /** No replies at all while set. */
     void setSilent (bool shouldBeSilent);
+    /** After the first `after` requests of this command, the next one finds the pedal unplugged: it is not done,
+        and the pedal is silent from then on, as setSilent (true) makes it.
+    */
+    void setSilentFrom (int command, int after);
     /** The next count replies are not sent. */
     void dropNextReplies (int count);
     /** Every reply leaves this long after its request arrived. */
@@ -170,8 +174,14 @@ public:
     void corruptNextChunkCrcs (int count);
     /** The next count read chunks report 0 bytes, with a success status, without moving on in the file. */
     void sendZeroByteChunks (int count);
-    /** The next count acknowledgements answering this command carry the code, and the command is not done. */
-    void setAcknowledgementFault (int command, int code, int count = 1);
+    /** After the first `after` acknowledgements answering this command, the next count carry the code, and the
+        command is not done.
+    */
+    void setAcknowledgementFault (int command, int code, int count = 1, int after = 0);
+    /** After the first `after` requests of this command, the next count are done but their acknowledgements
+        never leave, as if lost on the cable.
+    */
+    void loseAcknowledgements (int command, int count = 1, int after = 0);
     /** The next count requests of this file-system sub-command end with the status and change nothing. */
     void setFileSystemFault (int subCommand, int status, int count = 1);
     /** The next opening of this file for writing ends with the status and changes nothing. */
@@ -265,6 +275,8 @@ private:
     int shortInfoReplies = 0;
     int patchCrcsToCorrupt = 0;
     VirtualZxNFaults acknowledgementFaults;
+    VirtualZxNFaults lostAcknowledgements;
+    VirtualZxNFaults silenceFaults;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
