@@ -241,16 +241,18 @@ TEST_F (ZxNDeviceOpened, ClosingSelectsAndRemembersARealCellAndTheDescriptionsFi
     settings->removeValue ("vv3i");
 
     openFully ("V3i", "2.20");
-    pedal->sendFootswitchSelection (12);
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+    pedal->sendFootswitchSelection (120);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 120; }, 3000));
     pedal->clearLog();
 
     const auto descriptions = device->getDescManager()->getDescriptionsFile();
     device->closeDevice();
 
-    // The cell goes to the pedal once more on the way out, and is remembered for the next run.
+    // The cell goes to the pedal once more on the way out, in its own MIDI bank (the second), and is remembered for
+    // the next run.
     EXPECT_EQ (heads().joinIntoString (","), "B0 00,B0 20,C0,51");
-    EXPECT_EQ (settings->getIntValue ("vv3i", -1), 12);
+    EXPECT_EQ (pedal->getCurrentCell(), 120);
+    EXPECT_EQ (settings->getIntValue ("vv3i", -1), 120);
 
     // The descriptions are written when the device goes; the test's manager holds it as the current device.
     device.reset();

@@ -492,11 +492,13 @@ juce::Result ZxNDevice::reselectCell (int cell)
     int midiBank = 0, bank = 0, index = 0;
     splitCell (cell, midiBank, bank, index);
 
-    if (! juce::isPositiveAndBelow (cell, getCellCount()) || bank > 127 || index > 127)
+    if (! juce::isPositiveAndBelow (cell, getCellCount()) || midiBank > 127 || bank > 127 || index > 127)
         return juce::Result::fail ("invalid cell");
 
-    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, 0), true);
-    toldMidiBank = 0;
+    // The cell's own MIDI bank, always sent: the pedal may be in any. Bank 0 put a pedal closed on a cell past the
+    // first MIDI bank on another cell than the one the program showed and remembered.
+    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, midiBank), true);
+    toldMidiBank = midiBank;
     sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
     sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
     return juce::Result::ok();
