@@ -584,6 +584,53 @@ TEST (BoundedPicture, GivesNoPictureForDataThatBreaksItsFormatAndNeverGoesOnPast
     }
 }
 
+TEST (BoundedPicture, EndsTheDecodeOfEveryPictureTheFuzzerFoundBreakingAReader)
+{
+    // Pictures the picture fuzz target found against the readers before they stopped at their own errors, the
+    // smallest of each kind of report: each ended the process under the sanitizers, or never ended. Now each ends,
+    // and a picture that comes out has its header's size.
+    const struct
+    {
+        const char* file;
+        const char* before;
+    } cases[] = {
+        { "jpeg-start-decompress-segv.jpg", "a segmentation fault in jpeg_start_decompress" },
+        { "jpeg-master-segv.jpg", "a segmentation fault in jinit_master_decompress" },
+        { "jpeg-consume-input-segv.jpg", "a segmentation fault in jpeg_consume_input" },
+        { "jpeg-huffman-table-segv.jpg", "a segmentation fault in jpeg_make_d_derived_tbl" },
+        { "jpeg-huffman-table-bus.jpg", "a bus error in jpeg_make_d_derived_tbl" },
+        { "jpeg-output-dimensions-fpe.jpg", "a division by zero in jpeg_calc_output_dimensions" },
+        { "jpeg-round-up-fpe.jpg", "a division by zero in jdiv_round_up" },
+        { "jpeg-wild-jump-segv.jpg", "a jump to an address in no module" },
+        { "gif-prefix-walk-overflow.gif", "a heap overflow of the prefix walk's stack" },
+        { "gif-misaligned-store.gif", "a store past the prefix walk's stack" },
+        { "gif-code-size-overflow.gif", "an overflow of the code size's shift" },
+        { "gif-index-past-palette.gif", "a colour index past the palette" },
+        { "gif-bits-past-buffer.gif", "a bit position past the data buffer" },
+        { "png-stale-chunk-loop.png", "no end: the same chunk header read again and again" },
+    };
+
+    const juce::File folder (CORVANE_FOUND_PICTURES);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.file) + ", before: " + c.before);
+        juce::MemoryBlock block;
+        ASSERT_TRUE (folder.getChildFile (c.file).loadFileAsData (block));
+        const auto bytes = bytesOf (block);
+
+        const auto image = decodeWithin (bytes, std::chrono::seconds (20));
+        ASSERT_TRUE (image.has_value()) << "the decode did not end";
+
+        if (image->isValid())
+        {
+            const auto header = cmn::BoundedPicture::readHeader (bytes.data.data(), bytes.data.size());
+            EXPECT_EQ (image->getWidth(), header.width);
+            EXPECT_EQ (image->getHeight(), header.height);
+        }
+    }
+}
+
 TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
 {
     // What the mended readers must still read: LZW codes that grow to twelve bits and a full table, interlacing,
