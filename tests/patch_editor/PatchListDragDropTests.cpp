@@ -552,3 +552,42 @@ TEST_F (PatchListDragDrop, ADragRestingNearTheBottomEdgeScrollsTheListOverTimeBy
     EXPECT_LE (largest, rowHeight);
     EXPECT_EQ (pedal->getCurrentCell(), cell);
 }
+
+TEST_F (PatchListDragDrop, ARowDragHeldAwayFromEveryDropTargetIsHandedToTheDesktopWithoutTouchingTheEndedDrag)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
+    test::RealPointer pointer;
+    ASSERT_TRUE (pointer.isOpen()) << "no X test extension";
+
+    auto& box = *list->getListBox();
+    const auto cell = device->getCurrentCell();
+    const auto from = rowCentre (cell).toInt();
+    const auto own = pedal->getCellPatch (cell);
+
+    ASSERT_TRUE (pointer.moveTo (box, from));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseOver (true); }, 5000));
+    ASSERT_TRUE (pointer.setButton (true));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseButtonDown (true); }, 5000));
+
+    for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
+    {
+        pointer.moveTo (box, from + juce::Point<int> (0, 3 * step));
+        test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
+    }
+
+    ASSERT_TRUE (list->isDragAndDropActive()) << dragState();
+
+    // The button stays down over the toolbar, which takes no drops: after a while the framework hands the drag
+    // to the desktop as the patch file and ends its own, from inside the repeated drag events that keep coming.
+    pointer.moveTo (*view->getToolbar(), { 5, 5 });
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+    test::pumpMessages (300);
+
+    pointer.setButton (false);
+    test::pumpMessages (500);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+    EXPECT_EQ (pedal->getCurrentCell(), cell);
+    EXPECT_EQ (pedal->getCellPatch (cell), own);
+}
