@@ -108,12 +108,36 @@ protected:
         return list->isDragAndDropActive();
     }
 
-    /** What decides whether a row drag may start, for the message of a failed check. */
+    /** What decides whether a row drag may start, for the message of a failed check: besides the pedal's cell
+        and modal components, where the mouse's presses went and every visible window in front of the main
+        one (the framework gives a press to no component at a point that such a window covers, even one that
+        ignores clicks).
+    */
     juce::String dragState() const
     {
-        return "selected row " + juce::String (list->getListBox()->getSelectedRow()) + ", current cell " +
-               juce::String (device->getCurrentCell()) + ", modal components " +
-               juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+        auto text = "selected row " + juce::String (list->getListBox()->getSelectedRow()) + ", current cell " +
+                    juce::String (device->getCurrentCell()) + ", modal components " +
+                    juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto* under = mouse.getComponentUnderMouse();
+        text << ", under the mouse " << (under != nullptr ? juce::String (typeid (*under).name()) : "nothing")
+             << (mouse.isDragging() ? " (button down)" : "");
+
+        // Windows after the main one in the desktop's order lie in front of it.
+        auto& desktop = juce::Desktop::getInstance();
+        auto mainSeen = false;
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* c = desktop.getComponent (i);
+            mainSeen = mainSeen || c == window.get();
+
+            if (mainSeen && c != window.get() && c->isVisible())
+                text << ", in front " << typeid (*c).name() << " at " << c->getScreenBounds().toString();
+        }
+
+        return text;
     }
 
     /** A patch file of the pedal's current cell, written straight into the test's own folder. */
