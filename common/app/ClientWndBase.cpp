@@ -430,7 +430,9 @@ void ClientWndBase::finishPageAnimation()
                 if (self == nullptr || self->currentView == nullptr)
                     return;
 
-                if (self->isShowing() || self->isOnDesktop())
+                // The page may have changed or been hidden since this was posted: only a view on screen can take
+                // the focus, whatever its window shows.
+                if (self->currentView->isShowing())
                     self->currentView->grabKeyboardFocus();
 
                 if (auto* model = dynamic_cast<juce::MenuBarModel*> (self->currentView.get()))

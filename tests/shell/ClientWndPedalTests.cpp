@@ -272,6 +272,58 @@ TEST_F (ClientWndPedal, KeysPressedOnTheWindowReachTheCommandsOnceAPedalsEditorI
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == before + 1; }, 5000));
 }
 
+TEST_F (ClientWndPedal, TheFirstEditorViewTakesTheFocusOnlyIfItIsStillShownWhenThePostedGrabRuns)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+
+    // The welcome view is hidden in the same step that makes the editor view current and posts the view's focus
+    // grab; a call posted from there runs before that grab, as whatever hides the view in between would.
+    struct HideEditorFirst : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& welcome) override
+        {
+            if (welcome.isVisible() || posted)
+                return;
+
+            posted = true;
+            juce::Component::SafePointer<dori::KivClientWnd> safe (client);
+            juce::MessageManager::callAsync (
+                [this, safe]
+                {
+                    if (safe == nullptr)
+                        return;
+
+                    if (const auto editor = safe->getEditorView();
+                        editor != nullptr && safe->getCurrentView() == editor)
+                    {
+                        editor->setVisible (false);
+                        hidden = true;
+                    }
+                });
+        }
+
+        dori::KivClientWnd* client = nullptr;
+        bool posted = false;
+        bool hidden = false;
+    } hook;
+
+    hook.client = client;
+    const auto welcome = client->getWelcomeView();
+    ASSERT_NE (welcome, nullptr);
+    welcome->addComponentListener (&hook);
+
+    testing::internal::CaptureStderr();
+    const auto hidden = test::pumpMessagesUntil ([&hook] { return hook.hidden; }, 60000);
+    test::pumpMessages (300);
+    const auto reported = testing::internal::GetCapturedStderr();
+    welcome->removeComponentListener (&hook);
+
+    ASSERT_TRUE (hidden) << "page " << client->getPageState() << ", in front " << describeModal();
+    EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << reported;
+}
+
 TEST_F (ClientWndPedal, AClassicPedalsPagesOfferTheWizardFirstAndThenTheBackupQuestionUntilCancelled)
 {
     layer->addPedal ("R1ad", "1.30");
