@@ -327,6 +327,11 @@ void ClientWndBase::finishPageAnimation()
         if (oldWasLobby && editorView != nullptr)
             editorView->lobbyVisibilityChanged (false);
 
+        // Hidden with the focus, a view hands it to this window, which cannot take it while it is off screen
+        // (minimised): the framework would try, and assert. Off screen the view gives the focus up instead.
+        if (! isShowing() && oldView->hasKeyboardFocus (true))
+            oldView->giveAwayKeyboardFocus();
+
         oldView->toBack();
         oldView->setVisible (false);
     }

@@ -15,6 +15,7 @@
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "tests/support/DemoSignIn.h"
+#include "tests/support/IconicWindow.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -322,6 +323,32 @@ TEST_F (ClientWndPedal, TheFirstEditorViewTakesTheFocusOnlyIfItIsStillShownWhenT
 
     ASSERT_TRUE (hidden) << "page " << client->getPageState() << ", in front " << describeModal();
     EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << reported;
+}
+
+TEST_F (ClientWndPedal, APedalUnpluggedWhileTheWindowIsMinimisedBringsTheWelcomePageAndTheEditorGivesUpTheFocus)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return editor()->hasKeyboardFocus (true); }, 5000));
+
+    // Minimised, the window is off screen; the tests' displays run no window manager, so the focus stays where it
+    // was. The unplugged pedal is closed from the port scan's timer, which changes the page at once, unanimated.
+    test::markIconic (*frame);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return frame->isMinimised(); }, 2000));
+    const auto shownEditor = editor();
+
+    ASSERT_TRUE (layer->removePortPair (layer->getInputNames()[0]));
+    testing::internal::CaptureStderr();
+    const auto welcome =
+        test::pumpMessagesUntil ([this] { return client->getPageState() == cmn::ClientWndBase::pageWelcome; }, 30000);
+    test::pumpMessages (300);
+    const auto reported = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE (welcome) << "page " << client->getPageState();
+    EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << reported;
+    EXPECT_FALSE (shownEditor->hasKeyboardFocus (true));
 }
 
 TEST_F (ClientWndPedal, AClassicPedalsPagesOfferTheWizardFirstAndThenTheBackupQuestionUntilCancelled)
