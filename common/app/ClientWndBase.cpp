@@ -327,6 +327,11 @@ void ClientWndBase::finishPageAnimation()
         if (oldWasLobby && editorView != nullptr)
             editorView->lobbyVisibilityChanged (false);
 
+        // Hidden with the focus, a view hands it to this window, which cannot take it while it is off screen
+        // (minimised): the framework would try, and assert. Off screen the view gives the focus up instead.
+        if (! isShowing() && oldView->hasKeyboardFocus (true))
+            oldView->giveAwayKeyboardFocus();
+
         oldView->toBack();
         oldView->setVisible (false);
     }
@@ -430,7 +435,9 @@ void ClientWndBase::finishPageAnimation()
                 if (self == nullptr || self->currentView == nullptr)
                     return;
 
-                if (self->isShowing() || self->isOnDesktop())
+                // The page may have changed or been hidden since this was posted: only a view on screen can take
+                // the focus, whatever its window shows.
+                if (self->currentView->isShowing())
                     self->currentView->grabKeyboardFocus();
 
                 if (auto* model = dynamic_cast<juce::MenuBarModel*> (self->currentView.get()))

@@ -108,12 +108,36 @@ protected:
         return list->isDragAndDropActive();
     }
 
-    /** What decides whether a row drag may start, for the message of a failed check. */
+    /** What decides whether a row drag may start, for the message of a failed check: besides the pedal's cell
+        and modal components, where the mouse's presses went and every visible window in front of the main
+        one (the framework gives a press to no component at a point that such a window covers, even one that
+        ignores clicks).
+    */
     juce::String dragState() const
     {
-        return "selected row " + juce::String (list->getListBox()->getSelectedRow()) + ", current cell " +
-               juce::String (device->getCurrentCell()) + ", modal components " +
-               juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+        auto text = "selected row " + juce::String (list->getListBox()->getSelectedRow()) + ", current cell " +
+                    juce::String (device->getCurrentCell()) + ", modal components " +
+                    juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents());
+
+        const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto* under = mouse.getComponentUnderMouse();
+        text << ", under the mouse " << (under != nullptr ? juce::String (typeid (*under).name()) : "nothing")
+             << (mouse.isDragging() ? " (button down)" : "");
+
+        // Windows after the main one in the desktop's order lie in front of it.
+        auto& desktop = juce::Desktop::getInstance();
+        auto mainSeen = false;
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* c = desktop.getComponent (i);
+            mainSeen = mainSeen || c == window.get();
+
+            if (mainSeen && c != window.get() && c->isVisible())
+                text << ", in front " << typeid (*c).name() << " at " << c->getScreenBounds().toString();
+        }
+
+        return text;
     }
 
     /** A patch file of the pedal's current cell, written straight into the test's own folder. */
@@ -551,4 +575,43 @@ TEST_F (PatchListDragDrop, ADragRestingNearTheBottomEdgeScrollsTheListOverTimeBy
     EXPECT_GT (last, start);
     EXPECT_LE (largest, rowHeight);
     EXPECT_EQ (pedal->getCurrentCell(), cell);
+}
+
+TEST_F (PatchListDragDrop, ARowDragHeldAwayFromEveryDropTargetIsHandedToTheDesktopWithoutTouchingTheEndedDrag)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
+    test::RealPointer pointer;
+    ASSERT_TRUE (pointer.isOpen()) << "no X test extension";
+
+    auto& box = *list->getListBox();
+    const auto cell = device->getCurrentCell();
+    const auto from = rowCentre (cell).toInt();
+    const auto own = pedal->getCellPatch (cell);
+
+    ASSERT_TRUE (pointer.moveTo (box, from));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseOver (true); }, 5000));
+    ASSERT_TRUE (pointer.setButton (true));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseButtonDown (true); }, 5000));
+
+    for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
+    {
+        pointer.moveTo (box, from + juce::Point<int> (0, 3 * step));
+        test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
+    }
+
+    ASSERT_TRUE (list->isDragAndDropActive()) << dragState();
+
+    // The button stays down over the toolbar, which takes no drops: after a while the framework hands the drag
+    // to the desktop as the patch file and ends its own, from inside the repeated drag events that keep coming.
+    pointer.moveTo (*view->getToolbar(), { 5, 5 });
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! list->isDragAndDropActive(); }, 5000));
+    test::pumpMessages (300);
+
+    pointer.setButton (false);
+    test::pumpMessages (500);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (list->getDragSourceRow(), -1);
+    EXPECT_EQ (pedal->getCurrentCell(), cell);
+    EXPECT_EQ (pedal->getCellPatch (cell), own);
 }

@@ -15,6 +15,7 @@
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "tests/support/DemoSignIn.h"
+#include "tests/support/IconicWindow.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -270,6 +271,84 @@ TEST_F (ClientWndPedal, KeysPressedOnTheWindowReachTheCommandsOnceAPedalsEditorI
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return editor()->hasKeyboardFocus (true); }, 5000));
     EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == before + 1; }, 5000));
+}
+
+TEST_F (ClientWndPedal, TheFirstEditorViewTakesTheFocusOnlyIfItIsStillShownWhenThePostedGrabRuns)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+
+    // The welcome view is hidden in the same step that makes the editor view current and posts the view's focus
+    // grab; a call posted from there runs before that grab, as whatever hides the view in between would.
+    struct HideEditorFirst : juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& welcome) override
+        {
+            if (welcome.isVisible() || posted)
+                return;
+
+            posted = true;
+            juce::Component::SafePointer<dori::KivClientWnd> safe (client);
+            juce::MessageManager::callAsync (
+                [this, safe]
+                {
+                    if (safe == nullptr)
+                        return;
+
+                    if (const auto editor = safe->getEditorView();
+                        editor != nullptr && safe->getCurrentView() == editor)
+                    {
+                        editor->setVisible (false);
+                        hidden = true;
+                    }
+                });
+        }
+
+        dori::KivClientWnd* client = nullptr;
+        bool posted = false;
+        bool hidden = false;
+    } hook;
+
+    hook.client = client;
+    const auto welcome = client->getWelcomeView();
+    ASSERT_NE (welcome, nullptr);
+    welcome->addComponentListener (&hook);
+
+    testing::internal::CaptureStderr();
+    const auto hidden = test::pumpMessagesUntil ([&hook] { return hook.hidden; }, 60000);
+    test::pumpMessages (300);
+    const auto reported = testing::internal::GetCapturedStderr();
+    welcome->removeComponentListener (&hook);
+
+    ASSERT_TRUE (hidden) << "page " << client->getPageState() << ", in front " << describeModal();
+    EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << reported;
+}
+
+TEST_F (ClientWndPedal, APedalUnpluggedWhileTheWindowIsMinimisedBringsTheWelcomePageAndTheEditorGivesUpTheFocus)
+{
+    quietOffers();
+    ASSERT_NE (layer->addPedal ("R1ad", "1.30"), nullptr);
+    openWindow();
+    ASSERT_TRUE (waitForEditorOf ("Vora R1ad"));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return editor()->hasKeyboardFocus (true); }, 5000));
+
+    // Minimised, the window is off screen; the tests' displays run no window manager, so the focus stays where it
+    // was. The unplugged pedal is closed from the port scan's timer, which changes the page at once, unanimated.
+    test::markIconic (*frame);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return frame->isMinimised(); }, 2000));
+    const auto shownEditor = editor();
+
+    ASSERT_TRUE (layer->removePortPair (layer->getInputNames()[0]));
+    testing::internal::CaptureStderr();
+    const auto welcome =
+        test::pumpMessagesUntil ([this] { return client->getPageState() == cmn::ClientWndBase::pageWelcome; }, 30000);
+    test::pumpMessages (300);
+    const auto reported = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE (welcome) << "page " << client->getPageState();
+    EXPECT_EQ (reported.find ("Assertion"), std::string::npos) << reported;
+    EXPECT_FALSE (shownEditor->hasKeyboardFocus (true));
 }
 
 TEST_F (ClientWndPedal, AClassicPedalsPagesOfferTheWizardFirstAndThenTheBackupQuestionUntilCancelled)
