@@ -408,4 +408,38 @@ TEST_F (ClassicCrossingCheck,
     }
 }
 
+TEST_F (ClassicCrossingCheck, ARestoreThatBeginsWhileARepairWaitsForThePedalsWordWritesNothingButItsOwnRecords)
+{
+    Run run;
+    ASSERT_TRUE (begin (run));
+    play (run, { "an edit crossing a press", { 1 }, 0, false, Event::none });
+
+    // The check has found cell 1 holding cell 0's edit and asks the pedal whether it is on cell 1, to write it back.
+    const auto confirmation = "F0 52 00 65 33 F7";
+
+    for (int i = 0; i < 20 && ! received (*pedal).contains (confirmation); ++i)
+        deliver (run, 1);
+
+    ASSERT_TRUE (received (*pedal).contains (confirmation));
+    ASSERT_EQ (pedal->getCellPatch (1), run.allowed[0].back()) << "the edit of cell 0 did not cross";
+
+    auto& d = *run.device;
+    d.setRestoring (true);
+    d.beginBackupRestore();
+    pedal->clearLog();
+
+    // The pedal's word comes while the restore runs: the restore writes every cell it restores itself, and a repair
+    // sent now would land wherever the restore has taken the pedal.
+    deliver (run, -1);
+    d.setRestoring (false);
+    d.endBackupRestore();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    for (const auto& message : received (*pedal))
+        EXPECT_FALSE (message.startsWith ("F0 52 00 65 28")) << "a patch was written: " << message;
+
+    // Nobody set cell 1 right, and the guitarist learns of it.
+    EXPECT_TRUE (d.getCellsThatTookCrossedEdits().contains (1) || d.getCellsNamedInDoubt().contains (1));
+}
+
 } // namespace
