@@ -69,7 +69,8 @@ protected:
         restore, // cells 0 and 2 from a backup taken before anything was edited
         store,
         edit,
-        editThenPress, // an edit of the cell the program is on, then a press up before anything is taken
+        editThenPress,       // an edit of the cell the program is on, then a press up before anything is taken
+        queuedEditThenPress, // the same with the edit still in the send queue when the report comes
         replyCutShort,
         replyLost,
         cellNeverAnswers // every read of the cell the edit crossed into comes back cut short
@@ -212,7 +213,8 @@ protected:
                 edit (run, "Edited", false);
                 break;
             case Event::editThenPress:
-                edit (run, "Edited", false);
+            case Event::queuedEditThenPress:
+                edit (run, "Edited", event == Event::queuedEditThenPress);
                 EXPECT_TRUE (pedal->waitUntilIdle (2000));
                 pedal->sendFootswitchProgramChange (pedal->getCurrentCell() + 1);
                 break;
@@ -390,6 +392,7 @@ TEST_F (ClassicCrossingCheck,
         { "an edit while a read waits for its retry", { 1 }, 0, true, Event::edit },
         { "an edit and a press while a read waits for its retry", { 1 }, 0, true, Event::editThenPress },
         { "an edit and a press", { 1 }, 0, false, Event::editThenPress },
+        { "an edit still queued and a press", { 1 }, 0, false, Event::queuedEditThenPress },
         { "a reply cut short", { 1, 2 }, 0, false, Event::replyCutShort },
         { "a reply lost", { 1, 2 }, 0, false, Event::replyLost },
         { "a cell that never answers", { 1 }, 0, false, Event::cellNeverAnswers },

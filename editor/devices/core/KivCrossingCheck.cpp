@@ -42,7 +42,8 @@ void KivCrossingCheck::pedalSwitched (int cellLeft, int cellNow, bool writesDrop
     if (ownWrites)
         lastEditedCell = cellLeft;
 
-    if (! isRunning() && ! unverified)
+    // Dropped writes never reached the cell left: its copy becomes what the pedal kept.
+    if (! isRunning() && ! unverified && ! writesDropped)
         return;
 
     std::set<int> toAsk;
