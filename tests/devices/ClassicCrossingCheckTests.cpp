@@ -253,41 +253,46 @@ protected:
         }
     }
 
-    /** The program's own time goes on in ticks of its timer: queued writes go out, reads are asked again, the pedal
-        is polled. Ten seconds of it: longer than any wait of the check.
+    /** The program's own time goes on in ticks of its timer, each as long as the check waits before it asks again:
+        queued writes go out, reads and confirmations are asked again, the pedal is polled. Enough of them for a read
+        and then a confirmation asked the most times the check asks.
     */
     void settle (Run& run, const std::function<void()>& event)
     {
-        deliver (run, -1, event);
+        constexpr int tickMs = dori::KivCrossingCheck::retryMs;
+        constexpr int ticks = 2 * dori::KivCrossingCheck::asksPerCell + 1;
 
-        for (int tick = 0; tick < 12; ++tick)
+        const auto tickOn = [&] (const std::function<void()>& due)
         {
-            clockNow += 1000;
+            deliver (run, -1, due);
+            int quiet = 0;
 
-            if (run.device->isDeviceOpen())
-                run.device->timerCallback();
+            for (int tick = 0; tick < ticks && quiet < 2; ++tick)
+            {
+                clockNow += (juce::uint32)tickMs;
 
-            deliver (run, -1, event);
+                if (run.device->isDeviceOpen())
+                    run.device->timerCallback();
 
-            if (tick == 2)
-                run.takenInCheck = run.taken;
-        }
+                deliver (run, -1, due);
+
+                // The points of the check: its first reads, their answers and the first asks again.
+                if (tick == 0)
+                    run.takenInCheck = run.taken;
+
+                // Past the check's points, two ticks with the check over and the event in: the rest only polls.
+                const bool over = ! run.device->isDeviceOpen() || ! run.device->isCrossingCheckRunning();
+                quiet = tick > 0 && over && (! due || run.injected) ? quiet + 1 : 0;
+            }
+        };
+
+        tickOn (event);
 
         if (event && ! run.injected)
         {
             run.injected = true;
             event();
-            deliver (run, -1);
-
-            for (int tick = 0; tick < 12; ++tick)
-            {
-                clockNow += 1000;
-
-                if (run.device->isDeviceOpen())
-                    run.device->timerCallback();
-
-                deliver (run, -1);
-            }
+            tickOn ({});
         }
     }
 

@@ -211,6 +211,9 @@ public:
     */
     const juce::Array<int>& getCellsNamedInDoubt() const { return crossing.getCellsNamedInDoubt(); }
 
+    /** Whether the check after a foot switch runs (reads or a repair on their way). Message thread. */
+    bool isCrossingCheckRunning() const { return crossing.isRunning(); }
+
     /** Patch writes counted as they went on the wire. */
     juce::uint32 getPatchWritesSent() const { return patchWritesSent.load(); }
 
