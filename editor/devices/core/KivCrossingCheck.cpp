@@ -193,6 +193,13 @@ void KivCrossingCheck::judge()
                 continue;
             }
 
+            // A pedal that keeps refusing the write keeps its patch, and the guitarist learns of it.
+            if (++state.repairs > asksPerCell)
+            {
+                keepWhatThePedalHolds (cell, state);
+                continue;
+            }
+
             // Written only once the pedal has said that it is there.
             repair.cell = cell;
             repair.state = state;
@@ -202,11 +209,7 @@ void KivCrossingCheck::judge()
             continue;
         }
 
-        const bool took = tookEdit (cell, state);
-        setCopy (cell, state.held);
-
-        if (took)
-            tellOfCrossedEdit (state.editedCell, cell);
+        keepWhatThePedalHolds (cell, state);
     }
 
     finishIfDone();
@@ -278,7 +281,12 @@ void KivCrossingCheck::giveUpRepair()
     const auto cell = repair.cell;
     const auto state = repair.state;
     repair = {};
+    keepWhatThePedalHolds (cell, state);
+}
 
+void KivCrossingCheck::keepWhatThePedalHolds (int cell, const Cell& state)
+{
+    // Judged before the copy changes: a cell that the program's own writes reached holds its copy.
     const bool took = tookEdit (cell, state);
     setCopy (cell, state.held);
 
@@ -297,27 +305,14 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
     for (const auto& [cell, state] : cells)
     {
         if (state.held != nullptr && state.awaited == 0)
-        {
-            const bool took = tookEdit (cell, state);
-            setCopy (cell, state.held);
-
-            if (took)
-                tellOfCrossedEdit (state.editedCell, cell);
-        }
+            keepWhatThePedalHolds (cell, state);
         else if (state.expected != nullptr)
-        {
             doubt[cell] = state.editedCell;
-        }
     }
 
     cells.clear();
     writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();
     return doubt;
-}
-
-bool KivCrossingCheck::mayHaveCrossed() const
-{
-    return isRunning() || device.getPatchWritesSent() != writesChecked;
 }
 
 void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)

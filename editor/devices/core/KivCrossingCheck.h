@@ -28,7 +28,8 @@ class KivRawPresetData;
     - every other such cell is named to the guitarist, and its copy becomes what the pedal holds; a cell the writes were
       meant for keeps, as the pedal does, only the writes that reached it;
     - a read or a confirmation not answered is asked again every two seconds, three times in all; a cell that still
-      cannot be read is named and nothing is written into it;
+      cannot be read is named and nothing is written into it; a cell that three repairs did not set right keeps what
+      the pedal holds, and is named;
     - a closing names the cells still in doubt before the pedal goes, a restore does so for the cells it does not
       write, and a reading, which reads every cell, ends the check; the answers still owed to a check that ended are
       dropped, not taken for the pedal's patches.
@@ -62,11 +63,6 @@ public:
     /** Whether a check runs: read-backs of the edit buffer are not taken meanwhile. */
     bool isRunning() const { return ! cells.empty() || repair.cell >= 0; }
 
-    /** Whether a write may have reached another cell than the one it was meant for: a check runs, or a write has not
-        been seen to land.
-    */
-    bool mayHaveCrossed() const;
-
     /** Ends the check; reportsNotTaken are the cells the pedal reported that the program has not taken yet. */
     void pedalClosing (const std::vector<int>& reportsNotTaken);
     void restoreBegins();
@@ -92,6 +88,7 @@ private:
         int awaited = 0;
         int asks = 0;
         juce::uint32 askedAt = 0;
+        int repairs = 0; ///< writes of the program's copy that its reads did not show
         std::shared_ptr<KivRawPresetData> held;
     };
 
@@ -116,6 +113,9 @@ private:
     void finishIfDone();
     bool tookEdit (int cell, const Cell& state) const;
     void giveUpRepair();
+
+    /** The copy becomes what the pedal holds; a cell that took another cell's edit is named. */
+    void keepWhatThePedalHolds (int cell, const Cell& state);
     void tellOfCrossedEdit (int editedCell, int cell);
     void tellOfDoubt (int editedCell, int cell, Doubt why);
 
