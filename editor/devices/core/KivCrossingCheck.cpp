@@ -315,7 +315,7 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
     return doubt;
 }
 
-void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
+std::map<int, int> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>& reportsNotTaken)
 {
     const auto sent = device.getPatchWritesSent();
     const bool unverified = sent != writesChecked;
@@ -328,15 +328,20 @@ void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
             if (cell != writer && cell >= 0 && cell < device.getCellCount())
                 doubt.emplace (cell, writer);
 
-    for (const auto& [cell, editedCell] : doubt)
+    return doubt;
+}
+
+void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
+{
+    for (const auto& [cell, editedCell] : endWithCellsInDoubt (reportsNotTaken))
         tellOfDoubt (editedCell, cell, Doubt::closing);
 
     owed.clear();
 }
 
-void KivCrossingCheck::restoreBegins()
+void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken)
 {
-    auto doubt = endWithCellsInDoubt();
+    auto doubt = endWithCellsInDoubt (reportsNotTaken);
     const juce::ScopedLock sl (restoreLock);
     doubtDuringRestore = std::move (doubt);
 }

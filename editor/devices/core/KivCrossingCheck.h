@@ -65,7 +65,7 @@ public:
 
     /** Ends the check; reportsNotTaken are the cells the pedal reported that the program has not taken yet. */
     void pedalClosing (const std::vector<int>& reportsNotTaken);
-    void restoreBegins();
+    void restoreBegins (const std::vector<int>& reportsNotTaken);
     /** Any thread, under the device lock: a restore wrote the cell. */
     void restoreWrote (int cell);
     void restoreEnded();
@@ -123,6 +123,9 @@ private:
         first (named when they took an edit). The check is over afterwards.
     */
     std::map<int, int> endWithCellsInDoubt();
+
+    /** The same, with the cells of the reports not taken yet where a write may not have landed where it was meant. */
+    std::map<int, int> endWithCellsInDoubt (const std::vector<int>& reportsNotTaken);
 
     std::shared_ptr<KivRawPresetData> copyOf (int cell) const;
     void setCopy (int cell, const std::shared_ptr<KivRawPresetData>& held);

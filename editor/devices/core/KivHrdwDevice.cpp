@@ -958,7 +958,7 @@ std::vector<int> KivHrdwDevice::getReportsNotTaken()
 
 void KivHrdwDevice::beginBackupRestore()
 {
-    crossing.restoreBegins();
+    crossing.restoreBegins (getReportsNotTaken());
 }
 
 void KivHrdwDevice::endBackupRestore()
