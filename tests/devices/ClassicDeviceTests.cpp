@@ -634,6 +634,46 @@ TEST_F (ClassicDevice, AStoreWhoseQueuedEditCannotGoOutAnswersThatThePatchIsNotS
     EXPECT_TRUE (d->storeCurrentCell (true));
 }
 
+TEST_F (ClassicDevice, AnEditQueuedAfterThePedalWasFoundSilentIsNeitherCalledSavedByAStoreNorSentAtAClosing)
+{
+    useStandInClock();
+    const int cell = 3;
+    juce::MemoryBlock edited;
+    auto d = openWithQueuedEdits<dori::DoriR1ad> ("R1ad", "1.30", cell, edited);
+    ASSERT_NE (d, nullptr);
+    const auto before = pedal->getCellPatch (cell);
+
+    // The cable is pulled; the ports stay open, and the timer finds the pedal silent once the queue is empty.
+    pedal->getPorts()->disconnect();
+
+    while (! d->isQueueEmpty())
+    {
+        clockNow += dori::KivHrdwDevice::defaultTimerInterval;
+        d->timerCallback();
+    }
+
+    // Ticks on time: a late one excuses the silence it stood still for.
+    for (int waited = 0; waited <= dori::KivHrdwDevice::silenceLimitMs;
+         waited += dori::KivHrdwDevice::defaultTimerInterval)
+    {
+        clockNow += dori::KivHrdwDevice::defaultTimerInterval;
+        d->timerCallback();
+    }
+
+    // An edit made before the program has closed the pedal: no store may call it saved, and a closing tells of it.
+    d->setCellName (cell, "Late");
+    d->sendPatchData (false, nullptr);
+    EXPECT_FALSE (d->storeCurrentCell (true));
+    EXPECT_TRUE (d->isQueueEmpty());
+
+    d->setCellName (cell, "Later");
+    d->sendPatchData (false, nullptr);
+    const auto sent = d->getPatchWritesSent();
+    d->closeDevice();
+    EXPECT_EQ (d->getPatchWritesSent(), sent);
+    EXPECT_EQ (pedal->getCellPatch (cell), before);
+}
+
 TEST_F (ClassicDevice, OnlyTheSevenByteAcknowledgementWithTheDevicesIdIsRecognised)
 {
     auto r1ad = openR1ad();

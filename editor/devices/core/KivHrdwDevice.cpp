@@ -82,6 +82,7 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
 {
     closeDevice();
     anotherPedalRefused = false;
+    silenceNoticed = false;
     const ScopedBusyState busy (this);
 
     auto& layer = MidiPortLayer::getInstance();
@@ -158,6 +159,9 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
 
 void KivHrdwDevice::closeDevice()
 {
+    // Before the pedal goes, the guitarist learns which cells a check after a foot switch still had in doubt.
+    crossing.pedalClosing (getReportsNotTaken());
+
     // Before the editor mode goes: leaving it may select other cells, and a write sent after that would land in
     // one of them. A write that cannot go out is dropped now rather than silently when its tick comes.
     if (! flushQueuedWrites())
@@ -209,6 +213,11 @@ void KivHrdwDevice::setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> 
         // Read-backs asked on earlier ports are never answered on these.
         const juce::SpinLock::ScopedLockType rl (readBackLock);
         readBackAsks.clear();
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType rl (reportsLock);
+        reportsNotTaken.clear();
     }
 
     const juce::SpinLock::ScopedLockType ol (outputLock);
@@ -329,6 +338,9 @@ void KivHrdwDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetD
         // edit back into the cell that the program's copy says is reverted.
         if (immediate)
             dropQueuedWrites();
+
+        if (isRestoring())
+            crossing.restoreWrote (cell);
     }
 
     sendOrQueue (patchDataKind, message, immediate);
@@ -360,7 +372,21 @@ void KivHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce
 
     // Until the pedal has identified itself openDevice is waiting for it, so replies are handled here.
     if (identified.load())
+    {
+        if (keepsEveryPatchWrite() && isProgramChange (message))
+        {
+            {
+                const juce::SpinLock::ScopedLockType rl (reportsLock);
+                reportsNotTaken.push_back (message.getRawData()[1]);
+
+                // A device whose replies are dropped (the probe's) never takes them.
+                while (reportsNotTaken.size() > 32)
+                    reportsNotTaken.pop_front();
+            }
+        }
+
         handleDeviceResponseAsync (message, true);
+    }
     else
         dispatchDeviceResponse (message, false);
 }
@@ -370,7 +396,7 @@ void KivHrdwDevice::timerCallback()
     const auto now = KivClock::getMillisecondCounter();
     bool queueEmpty = true;
 
-    retryCrossingCheck (now);
+    crossing.tick (now);
 
     {
         const juce::ScopedLock sl (deviceLock);
@@ -410,6 +436,7 @@ void KivHrdwDevice::timerCallback()
 
         if (queueEmpty && elapsed (now, lastActivityTime.load()) > silenceLimitMs - 1)
         {
+            silenceNoticed = true;
             notifyDeviceManagerAsync (connectionLost);
 
             if (isTimerRunning())
@@ -500,9 +527,9 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
     if (program == getCurrentCell())
     {
         // The pedal says it is on the cell the program has, after answering everything asked before: a cell found
-        // to differ from the program's copy may be written now, and no other.
-        if (program == cellAwaitingConfirmation)
-            setConfirmedCellRight();
+        // to differ from the program's copy may be written now, and no other. A restore writes its own.
+        if (loading.load() == 0 && ! isRestoring())
+            crossing.pedalStaysOn (program);
 
         return;
     }
@@ -519,195 +546,12 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
 
     // A reading or a restore writes and reads every cell itself.
     if (keepsEveryPatchWrite() && loading.load() == 0 && ! isRestoring())
-        settleWritesOfCellLeft (cellLeft, program, writesDropped);
+        crossing.pedalSwitched (cellLeft, program, writesDropped);
 
     // Not a change of what an awaited read-back will hold: the pedal answers in order, so a reply arriving
     // after this report was made after the pedal changed its cell.
     pendingChange = true;
     notifyDeviceManagerAsync (currentCellChanged);
-}
-
-void KivHrdwDevice::settleWritesOfCellLeft (int cellLeft, int cellNow, bool writesDropped)
-{
-    // Judged as the report is taken, not as it arrives: a write sent in between crossed the switch as well. Counted
-    // before anything is asked, so that every write counted went out before the reads below, and the pedal has taken
-    // it by the time it answers them.
-    const auto writesSent = patchWritesSent.load();
-    const bool writeMayHaveCrossed = writesSent != patchWritesChecked;
-
-    // A cell that waited for the pedal to confirm it was left first: it stays as the pedal holds it. Writing it now
-    // would reach whatever cell the pedal is on, and in a burst of presses that is one the program may not know yet.
-    const auto unconfirmed = std::exchange (cellAwaitingConfirmation, -1);
-
-    if (! writeMayHaveCrossed && ! writesDropped && ! crossing.has_value() && unconfirmed < 0)
-        return;
-
-    if (! crossing.has_value())
-    {
-        crossing.emplace();
-        crossing->editedCell = cellLeft;
-    }
-
-    crossing->writesCovered = writesSent;
-
-    if (isCellInList (unconfirmed))
-    {
-        if (awaitingCellTookEdit)
-            crossing->crossedEarlier[unconfirmed] = crossedFromCell;
-
-        crossing->cellsLeft.insert (unconfirmed);
-        askForCellInCheck (unconfirmed);
-    }
-
-    // The pedal kept the writes of the cell left that went out, and none of those dropped: its own patch of that
-    // cell is what the program's copy must hold. A cell written while the program was on it since it was reported
-    // took those writes as its own: only the cell left is now.
-    if (isCellInList (cellLeft))
-    {
-        if (const auto found = crossing->reported.find (cellLeft);
-            found != crossing->reported.end() && found->second.writesSent != writesSent)
-            crossing->reported.erase (found);
-
-        crossing->cellsLeft.insert (cellLeft);
-        askForCellInCheck (cellLeft);
-    }
-
-    // Where the pedal has been since an unchecked write went out is where it may have saved it, and so is a cell
-    // whose repair has not been checked yet.
-    if (writeMayHaveCrossed)
-    {
-        addCellReachedInCheck (cellNow);
-
-        for (const auto& repair : repairsSent)
-            addCellReachedInCheck (repair.first);
-    }
-}
-
-void KivHrdwDevice::askForCellInCheck (int cell)
-{
-    ++crossing->repliesAwaited[cell];
-    crossing->askedAt = KivClock::getMillisecondCounter();
-    handleCellDataRequest (cell, true);
-}
-
-void KivHrdwDevice::addCellReachedInCheck (int cell)
-{
-    if (! isCellInList (cell) || crossing->reported.count (cell) != 0)
-        return;
-
-    {
-        const juce::ScopedLock sl (deviceLock);
-        const auto& copy = cells.getReference (cell);
-        // A cell the program has left during the check may hold edits of its own in its copy that never reached
-        // the pedal: a difference there is no sign of another cell's edit.
-        crossing->reported[cell] = { copy != nullptr ? KivRawPresetData::clone (*copy) : nullptr,
-                                     patchWritesSent.load(), crossing->cellsLeft.count (cell) != 0 };
-    }
-
-    askForCellInCheck (cell);
-}
-
-void KivHrdwDevice::finishCrossingCheck()
-{
-    auto check = std::move (*crossing);
-    crossing.reset();
-    patchWritesChecked = check.writesCovered;
-
-    for (auto it = repairsSent.begin(); it != repairsSent.end();)
-        it = elapsed (check.writesCovered, it->second) >= 0 ? repairsSent.erase (it) : std::next (it);
-
-    const auto current = getCurrentCell();
-    bool changed = false;
-    juce::Array<std::pair<int, int>> told;
-
-    {
-        const juce::ScopedLock sl (deviceLock);
-
-        for (const auto& [cell, held] : check.held)
-        {
-            if (! isCellInList (cell))
-                continue;
-
-            const auto reported = check.reported.find (cell);
-            const auto earlier = check.crossedEarlier.find (cell);
-            const bool tookEdit = earlier != check.crossedEarlier.end() ||
-                                  (reported != check.reported.end() && ! reported->second.mayHoldOwnEdits &&
-                                   (reported->second.copy == nullptr || *reported->second.copy != *held));
-            const auto editedCell = earlier != check.crossedEarlier.end() ? earlier->second : check.editedCell;
-            const auto& copy = cells.getReference (cell);
-
-            if (cell == current)
-            {
-                // The pedal is thought to be on it, and edits of it may be on their way: the program's copy stays,
-                // and goes to the pedal once the pedal has said that it is there.
-                if (tookEdit || copy == nullptr || *copy != *held)
-                {
-                    cellAwaitingConfirmation = cell;
-                    crossedFromCell = editedCell;
-                    awaitingCellTookEdit = tookEdit;
-                }
-
-                continue;
-            }
-
-            if (! tookEdit && check.cellsLeft.count (cell) == 0)
-                continue;
-
-            if (copy == nullptr || *copy != *held)
-            {
-                setCellRawData (cell, held);
-                changed = true;
-            }
-
-            if (tookEdit)
-                told.add ({ editedCell, cell });
-        }
-    }
-
-    for (const auto& [editedCell, cell] : told)
-        tellOfCrossedEdit (editedCell, cell);
-
-    if (cellAwaitingConfirmation >= 0)
-        requestCurrentCellNumber (true);
-
-    if (changed)
-        sendChangeMessage();
-}
-
-void KivHrdwDevice::setConfirmedCellRight()
-{
-    const auto cell = std::exchange (cellAwaitingConfirmation, -1);
-
-    // The program's copy of the current cell: what it held before another cell's edit reached it, with any edit of
-    // its own made since. It goes out as any write does, and the next report checks it.
-    sendPatchData (true, nullptr);
-    repairsSent[cell] = patchWritesSent.load();
-}
-
-void KivHrdwDevice::retryCrossingCheck (juce::uint32 now)
-{
-    if (! crossing.has_value() || elapsed (now, crossing->askedAt) < crossingRetryMs)
-        return;
-
-    crossing->askedAt = now;
-
-    for (const auto& [cell, awaited] : crossing->repliesAwaited)
-        if (awaited > 0)
-            handleCellDataRequest (cell, true);
-}
-
-void KivHrdwDevice::tellOfCrossedEdit (int editedCell, int cell)
-{
-    cellsThatTookCrossedEdits.add (cell);
-
-    const auto edited = getCellNumberText (editedCell);
-    const auto text = "An edit of patch " + edited + " reached " + getDisplayName() +
-                      " after a foot switch, and the pedal saved it into patch " + getCellNumberText (cell) +
-                      ", which now holds \"" + getCellName (cell).trim() + "\". Patch " + edited +
-                      " is as the pedal kept it. The editor shows both as the pedal holds them.";
-
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        app->showMessage (text);
 }
 
 void KivHrdwDevice::handleCellDataRequest (int cell, bool immediate)
@@ -735,7 +579,7 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
     const auto* data = message.getRawData();
     const int cell = data[7];
     bool changed = false;
-    bool checkAnswered = false;
+    std::shared_ptr<KivRawPresetData> whole;
 
     {
         const juce::ScopedLock sl (deviceLock);
@@ -757,29 +601,33 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
         // A reply cut short (or padded) on its way holds no patch of this model: storing it would make a cell
         // that a backup keeps and a restore refuses. The reading asks for the cell again.
         if (const auto length = getPatchMessageLength(); length > 0 && patch->size() != length)
-        {
             refusedCellReply = true;
-        }
-        else if (crossing.has_value() && loading.load() == 0 && crossing->repliesAwaited.count (cell) != 0)
-        {
-            // Taken when every cell of the check has answered: only then is it known which cell took what.
-            auto& awaited = crossing->repliesAwaited[cell];
-            awaited = juce::jmax (0, awaited - 1);
-            crossing->held[cell] = patch;
-            checkAnswered = std::all_of (crossing->repliesAwaited.begin(), crossing->repliesAwaited.end(),
-                                         [] (const auto& entry) { return entry.second == 0; });
-        }
         else
-        {
-            // Outside a reading, a cell is read only to learn what the pedal kept of it: the list shows it anew.
-            const auto& stored = cells.getReference (cell);
-            changed = loading.load() == 0 && (stored == nullptr || *stored != *patch);
-            setCellRawData (cell, patch);
-        }
+            whole = patch;
     }
 
-    if (checkAnswered)
-        finishCrossingCheck();
+    // The check after a foot switch takes its own answers, and drops those owed to a check that ended: they tell
+    // what a cell held before a restore or a reading wrote or read it.
+    if (whole != nullptr && crossing.takeCellReply (cell, whole))
+    {
+        if (loading.load() == 0)
+            cellEvent.signal();
+
+        return;
+    }
+
+    if (whole != nullptr)
+    {
+        // Outside a reading, a cell is read only to learn what the pedal kept of it: the list shows it anew.
+        const juce::ScopedLock sl (deviceLock);
+
+        if (! isCellInList (cell))
+            return;
+
+        const auto& stored = cells.getReference (cell);
+        changed = loading.load() == 0 && (stored == nullptr || *stored != *whole);
+        setCellRawData (cell, whole);
+    }
 
     if (changed)
         sendChangeMessage();
@@ -811,7 +659,7 @@ void KivHrdwDevice::handleCurrentPatchResponse (const juce::MidiMessage& message
 
         // Nor while a check after a foot switch runs: the buffer may hold another cell's edit, which the pedal
         // saved into this cell, and the program's copy is what the cell held before.
-        if (crossing.has_value() || cellAwaitingConfirmation >= 0)
+        if (crossing.isRunning())
             return;
 
         // Nor while a selection or a patch write waits to be sent: the program's copy is newer than the pedal's
@@ -944,6 +792,9 @@ bool KivHrdwDevice::flushQueuedWrites()
     const juce::ScopedLock sl (deviceLock);
     bool allSent = true;
 
+    // An output that stays open after the pedal went silent takes the bytes, and the pedal never gets them.
+    const bool pedalGone = silenceNoticed.load() || isConnectionLost();
+
     for (auto it = sendQueue.begin(); it != sendQueue.end();)
     {
         if (it->kind != patchDataKind)
@@ -955,7 +806,7 @@ bool KivHrdwDevice::flushQueuedWrites()
         const auto message = it->message;
         it = sendQueue.erase (it);
 
-        if (writeToOutput (message))
+        if (! pedalGone && writeToOutput (message))
             juce::Thread::sleep (pauseAfterSendMs);
         else
             allSent = false;
@@ -1044,6 +895,14 @@ void KivHrdwDevice::dispatchDeviceResponse (const juce::MidiMessage& message, bo
 {
     const bool flag = posted && loading.load() == 0;
 
+    if (posted && keepsEveryPatchWrite() && isProgramChange (message))
+    {
+        const juce::SpinLock::ScopedLockType rl (reportsLock);
+
+        if (! reportsNotTaken.empty())
+            reportsNotTaken.pop_front();
+    }
+
     // A reply posted before the device closed finds it closed; while the cells are read it counts anyway.
     if (flag && ! isDeviceOpen())
         return;
@@ -1087,13 +946,24 @@ void KivHrdwDevice::startDeviceTimer()
 
 void KivHrdwDevice::startReadingCells()
 {
-    // The reading takes every cell as the pedal holds it: nothing of an earlier check is left to learn.
-    crossing.reset();
-    cellAwaitingConfirmation = -1;
-    repairsSent.clear();
-    patchWritesChecked = patchWritesSent.load();
-
+    crossing.readingBegins();
     LoadDeviceDataThread::launch (*this);
+}
+
+std::vector<int> KivHrdwDevice::getReportsNotTaken()
+{
+    const juce::SpinLock::ScopedLockType rl (reportsLock);
+    return { reportsNotTaken.begin(), reportsNotTaken.end() };
+}
+
+void KivHrdwDevice::beginBackupRestore()
+{
+    crossing.restoreBegins (getReportsNotTaken());
+}
+
+void KivHrdwDevice::endBackupRestore()
+{
+    crossing.restoreEnded();
 }
 
 void KivHrdwDevice::expectIdentity (int expectedDeviceId, int expectedSubType, const juce::String& expectedFirmware)

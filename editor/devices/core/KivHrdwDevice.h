@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/devices/core/KivCrossingCheck.h"
 #include "editor/devices/midi/MidiInputPort.h"
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortSendLock.h"
@@ -9,9 +10,7 @@
 
 #include <atomic>
 #include <deque>
-#include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace dori
@@ -165,8 +164,9 @@ public:
 
     /** Sends the patch writes waiting in the send queue at once, in their order, and takes them out of it; every
         one was made for the cell the pedal is known to be on (a report of another cell drops them). False when
-        some could not go out because the output is closed: the pedal lacks that edit. Bounded work, 5 ms per
-        write, through the output's send lock; it waits for nothing else.
+        some could not go out because the output is closed or the pedal was found silent (its connection lost):
+        the pedal lacks that edit. Bounded work, 5 ms per write, through the output's send lock; it waits for
+        nothing else.
     */
     bool flushQueuedWrites();
 
@@ -204,7 +204,24 @@ public:
     /** The cells the pedal saved an edit of another cell into, where that could not be undone: the guitarist was
         told of each, oldest first. Message thread.
     */
-    const juce::Array<int>& getCellsThatTookCrossedEdits() const { return cellsThatTookCrossedEdits; }
+    const juce::Array<int>& getCellsThatTookCrossedEdits() const { return crossing.getCellsThatTookCrossedEdits(); }
+
+    /** The cells the guitarist was told may hold an edit of another cell, where the check after a foot switch could
+        not read them (see KivCrossingCheck), oldest first. Message thread.
+    */
+    const juce::Array<int>& getCellsNamedInDoubt() const { return crossing.getCellsNamedInDoubt(); }
+
+    /** Whether the check after a foot switch runs (reads or a repair on their way). Message thread. */
+    bool isCrossingCheckRunning() const { return crossing.isRunning(); }
+
+    /** Patch writes counted as they went on the wire. */
+    juce::uint32 getPatchWritesSent() const { return patchWritesSent.load(); }
+
+    /** A restore writes and waits for every cell itself: it ends the check after a foot switch, and the cells
+        that check had still in doubt are named at its end unless it wrote them. Message thread.
+    */
+    void beginBackupRestore() override;
+    void endBackupRestore() override;
 
     /** The name used in messages about the device: the device name, or the input port's name. */
     juce::String getDisplayName() const;
@@ -294,32 +311,6 @@ private:
     /** Drops what the device knew of the pedal: identity, ports and cells (closing and destruction). */
     void forgetPedal();
 
-    /** After the pedal reported another cell: the writes still queued were the cell left's edits and would be
-        saved into the new cell, so they go. Where one was dropped, or one that went out may have crossed the switch,
-        nothing is written: the cells it may have reached are read (see CrossingCheck), and so is the cell left.
-    */
-    void settleWritesOfCellLeft (int cellLeft, int cellNow, bool writesDropped);
-
-    /** Reads a cell for the crossing check, at once. */
-    void askForCellInCheck (int cell);
-
-    /** Adds a cell the pedal was on while an unchecked write may have reached it, with the program's copy of it. */
-    void addCellReachedInCheck (int cell);
-
-    /** Every cell of the check has answered: each copy becomes what the pedal holds, a cell that took another
-        cell's edit is named to the guitarist, and the current cell waits for the pedal to confirm it.
-    */
-    void finishCrossingCheck();
-
-    /** The pedal confirmed being on the cell that waited for it: the program's copy goes back there. */
-    void setConfirmedCellRight();
-
-    /** Asks again for cells of the check whose answer never came. */
-    void retryCrossingCheck (juce::uint32 now);
-
-    /** Tells the guitarist that the pedal saved an edit of one cell into another. */
-    void tellOfCrossedEdit (int editedCell, int cell);
-
     /** Whether an edit-buffer reply answers a read-back asked with nothing changed in the buffer since: its own
         request is the oldest one unanswered (which it then no longer is). A request unanswered for as long as
         a silent pedal is given counts as lost; a reply with none unanswered is judged by the last request.
@@ -331,6 +322,9 @@ private:
 
     /** Launches the reading of all cells; its completion reaches the device manager. */
     void startReadingCells();
+
+    /** The cells the pedal reported that the program has not taken yet: a closing learns where the pedal went. */
+    std::vector<int> getReportsNotTaken();
 
     /** Closes the ports (30 ms pause first when an input is open) and forgets the identity. */
     void closePorts();
@@ -372,43 +366,16 @@ private:
 
     juce::SpinLock readBackLock;
     std::deque<ReadBackAsk> readBackAsks;
-    /** What the program learns after a foot switch that an unchecked patch write may have crossed. Nothing is
-        written blind for it: each cell the pedal has been on since (and each cell left) is read, and what a cell
-        holds is compared with the program's copy of it as it was reported. Only the current cell may be written,
-        once the pedal has said it is on it. Message thread only.
-    */
-    struct CrossingCheck
-    {
-        struct Reported
-        {
-            std::shared_ptr<KivRawPresetData> copy;
-            juce::uint32 writesSent;
-            bool mayHoldOwnEdits;
-        };
+    // After a foot switch, what an unchecked patch write may have reached (see KivCrossingCheck).
+    KivCrossingCheck crossing{ *this };
 
-        std::map<int, Reported> reported;
-        std::set<int> cellsLeft;
-        std::map<int, int> crossedEarlier; // a cell known to hold another's edit, with the cell that made it
-        std::map<int, int> repliesAwaited;
-        std::map<int, std::shared_ptr<KivRawPresetData>> held;
-        int editedCell = -1;
-        juce::uint32 writesCovered = 0;
-        juce::uint32 askedAt = 0;
-    };
+    // The pedal's reports of its cell, as the port's thread hands them on, until the message thread takes them: a
+    // closing learns from them where the pedal has been meanwhile.
+    juce::SpinLock reportsLock;
+    std::deque<int> reportsNotTaken;
 
-    static constexpr int crossingRetryMs = 2000;
-
-    std::optional<CrossingCheck> crossing;
-    juce::uint32 patchWritesChecked = 0;
-
-    // The current cell found to differ from the program's copy: it is written only once the pedal reports being on
-    // it, and then the write is checked as any other. A repair's count of writes, until a check covered it.
-    int cellAwaitingConfirmation = -1;
-    int crossedFromCell = -1;
-    bool awaitingCellTookEdit = false;
-    std::map<int, juce::uint32> repairsSent;
-
-    juce::Array<int> cellsThatTookCrossedEdits;
+    // The timer found the pedal silent for the silence limit: what is written now reaches nothing.
+    std::atomic<bool> silenceNoticed{ false };
 
     JUCE_DECLARE_NON_COPYABLE (KivHrdwDevice)
 };

@@ -502,7 +502,7 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
                     const juce::ScopedLock sl (stateLock);
                     offset = cellReplyOffset;
 
-                    if (data[7] == shortReplyCell && shortCellRepliesLeft != 0)
+                    if ((shortReplyCell < 0 || data[7] == shortReplyCell) && shortCellRepliesLeft != 0)
                     {
                         missing = shortCellReplyBytes;
 

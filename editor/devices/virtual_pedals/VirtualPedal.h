@@ -94,8 +94,8 @@ public:
     void dropNextReplies (int count);
     /** SysEx replies lose this many bytes before their F7 (0: whole replies). */
     void setShortReplies (int bytesMissing);
-    /** The next count cell-data replies for this cell lose this many bytes before their F7 (count < 0: every
-        one of them; bytesMissing 0 or count 0: none).
+    /** The next count cell-data replies for this cell (for any cell: -1) lose this many bytes before their F7
+        (count < 0: every one of them; bytesMissing 0 or count 0: none).
     */
     void setShortCellReplies (int cell, int bytesMissing, int count);
     /** A cell-data request for cell n is answered with cell n + offset (wrapping around), with its number. */

@@ -1,0 +1,439 @@
+#include "editor/devices/core/KivCrossingCheck.h"
+
+#include "common/app/AppBase.h"
+#include "editor/devices/core/KivHrdwDevice.h"
+#include "editor/document/KivClock.h"
+#include "editor/model/KivRawPresetData.h"
+
+#include <set>
+
+namespace dori
+{
+
+namespace
+{
+int elapsed (juce::uint32 later, juce::uint32 earlier)
+{
+    return (int)(juce::int32) (later - earlier);
+}
+
+bool same (const std::shared_ptr<KivRawPresetData>& a, const std::shared_ptr<KivRawPresetData>& b)
+{
+    return a != nullptr && b != nullptr && *a == *b;
+}
+} // namespace
+
+KivCrossingCheck::KivCrossingCheck (KivHrdwDevice& d)
+    : device (d)
+{
+}
+
+KivCrossingCheck::~KivCrossingCheck() = default;
+
+//==============================================================================
+void KivCrossingCheck::pedalSwitched (int cellLeft, int cellNow, bool writesDropped)
+{
+    // Judged as the report is taken, not as it arrives: a write sent in between crossed the switch as well.
+    const auto sent = device.getPatchWritesSent();
+    const bool ownWrites = sent != writesAtLastReport || writesDropped;
+    const bool unverified = sent != writesChecked;
+    writesAtLastReport = sent;
+
+    if (ownWrites)
+        lastEditedCell = cellLeft;
+
+    // Dropped writes never reached the cell left: its copy becomes what the pedal kept.
+    if (! isRunning() && ! unverified && ! writesDropped)
+        return;
+
+    std::set<int> toAsk;
+
+    // A repair not written yet: the cell keeps the edit its read showed, and is judged again as a cell left.
+    if (repair.cell >= 0)
+    {
+        auto state = repair.state;
+        state.awaited = 0;
+        cells[repair.cell] = state;
+        toAsk.insert (repair.cell);
+        repair = {};
+    }
+
+    // What reached the cell left of the program's own writes is what the pedal kept of them. A cell whose repair
+    // went out is left with the same doubt it had: the write may have landed in the cell the pedal went to.
+    if (cellLeft >= 0 && cellLeft < device.getCellCount() && (ownWrites || cells.count (cellLeft) != 0))
+    {
+        cells[cellLeft].ownWrites |= ownWrites;
+        toAsk.insert (cellLeft);
+    }
+
+    if (unverified && cellNow >= 0 && cellNow < device.getCellCount())
+    {
+        reach (cellNow, lastEditedCell);
+        toAsk.insert (cellNow);
+    }
+
+    for (auto cell : toAsk)
+        ask (cell);
+}
+
+void KivCrossingCheck::reach (int cell, int editedCell)
+{
+    auto& state = cells[cell];
+
+    // The cell the writes were meant for takes them as its own; any other keeps what it held when first reached.
+    if (state.expected == nullptr && cell != editedCell)
+    {
+        state.expected = copyOf (cell);
+        state.editedCell = editedCell;
+    }
+}
+
+void KivCrossingCheck::ask (int cell)
+{
+    const auto now = KivClock::getMillisecondCounter();
+    auto& state = cells[cell];
+    ++state.awaited;
+    state.asks = 1;
+    state.askedAt = now;
+
+    // Counted before the request goes: every write counted is taken by the pedal before it answers.
+    writesAtLastAsk = device.getPatchWritesSent();
+    auto& debt = owed[cell];
+    ++debt.first;
+    debt.second = now;
+
+    device.handleCellDataRequest (cell, true);
+}
+
+void KivCrossingCheck::pedalStaysOn (int cell)
+{
+    if (repair.cell < 0 || repair.cell != cell)
+        return;
+
+    // The pedal is on it, having answered everything asked before: the program's copy goes out, and the cell is read
+    // again, since a further press may have taken the pedal elsewhere before the write arrived.
+    auto state = repair.state;
+    repair = {};
+
+    device.sendPatchData (true, nullptr);
+
+    state.expected = copyOf (cell);
+    state.ownWrites = true;
+    state.awaited = 0;
+    state.held = nullptr;
+    cells[cell] = state;
+    ask (cell);
+}
+
+bool KivCrossingCheck::takeCellReply (int cell, const std::shared_ptr<KivRawPresetData>& patch)
+{
+    const auto now = KivClock::getMillisecondCounter();
+
+    for (auto it = owed.begin(); it != owed.end();)
+        it = elapsed (now, it->second.second) >= KivHrdwDevice::silenceLimitMs ? owed.erase (it) : std::next (it);
+
+    bool wasOwed = false;
+
+    if (auto debt = owed.find (cell); debt != owed.end())
+    {
+        wasOwed = true;
+
+        if (--debt->second.first <= 0)
+            owed.erase (debt);
+    }
+
+    const auto found = cells.find (cell);
+
+    // An answer to a check that ended says what the cell held then, which a restore or an edit may have changed.
+    if (found == cells.end())
+        return wasOwed;
+
+    auto& state = found->second;
+    state.held = patch;
+    state.awaited = juce::jmax (0, state.awaited - 1);
+
+    if (std::all_of (cells.begin(), cells.end(), [] (const auto& entry) { return entry.second.awaited == 0; }))
+        judge();
+
+    return true;
+}
+
+bool KivCrossingCheck::tookEdit (int cell, const Cell& state) const
+{
+    if (state.expected == nullptr || same (state.held, state.expected))
+        return false;
+
+    // The program's own writes of it reached it, and they replaced whatever was there.
+    return ! (state.ownWrites && same (state.held, copyOf (cell)));
+}
+
+void KivCrossingCheck::judge()
+{
+    const auto current = device.getCurrentCell();
+    const auto sent = device.getPatchWritesSent();
+    auto judged = std::move (cells);
+    cells.clear();
+
+    for (auto& [cell, state] : judged)
+    {
+        if (state.held == nullptr)
+            continue;
+
+        if (cell == current)
+        {
+            if (same (state.held, copyOf (cell)))
+                continue;
+
+            // Writes of the program's own went out after the read: what they left is read again.
+            if (sent != writesAtLastAsk)
+            {
+                state.awaited = 0;
+                cells[cell] = state;
+                ask (cell);
+                continue;
+            }
+
+            // A pedal that keeps refusing the write keeps its patch, and the guitarist learns of it.
+            if (++state.repairs > asksPerCell)
+            {
+                keepWhatThePedalHolds (cell, state);
+                continue;
+            }
+
+            // Written only once the pedal has said that it is there.
+            repair.cell = cell;
+            repair.state = state;
+            repair.asks = 1;
+            repair.askedAt = KivClock::getMillisecondCounter();
+            device.requestCurrentCellNumber (true);
+            continue;
+        }
+
+        keepWhatThePedalHolds (cell, state);
+    }
+
+    finishIfDone();
+}
+
+void KivCrossingCheck::finishIfDone()
+{
+    if (! isRunning())
+        writesChecked = writesAtLastAsk;
+}
+
+void KivCrossingCheck::tick (juce::uint32 now)
+{
+    bool gaveUp = false;
+
+    for (auto it = cells.begin(); it != cells.end();)
+    {
+        auto& [cell, state] = *it;
+
+        if (state.awaited == 0 || elapsed (now, state.askedAt) < retryMs)
+        {
+            ++it;
+            continue;
+        }
+
+        if (state.asks >= asksPerCell)
+        {
+            // Nothing is written into a cell not read, and the guitarist learns which it is.
+            tellOfDoubt (state.editedCell, cell, Doubt::unread);
+            it = cells.erase (it);
+            gaveUp = true;
+            continue;
+        }
+
+        ++state.asks;
+        state.askedAt = now;
+        writesAtLastAsk = device.getPatchWritesSent();
+        auto& debt = owed[cell];
+        ++debt.first;
+        debt.second = now;
+        device.handleCellDataRequest (cell, true);
+        ++it;
+    }
+
+    if (repair.cell >= 0 && elapsed (now, repair.askedAt) >= retryMs)
+    {
+        if (repair.asks >= asksPerCell)
+        {
+            giveUpRepair();
+        }
+        else
+        {
+            ++repair.asks;
+            repair.askedAt = now;
+            device.requestCurrentCellNumber (true);
+        }
+    }
+
+    if (gaveUp && ! cells.empty() &&
+        std::all_of (cells.begin(), cells.end(), [] (const auto& entry) { return entry.second.awaited == 0; }))
+        judge();
+    else
+        finishIfDone();
+}
+
+void KivCrossingCheck::giveUpRepair()
+{
+    // The pedal never said it was on the cell: it keeps what it holds, and so does the program's copy.
+    const auto cell = repair.cell;
+    const auto state = repair.state;
+    repair = {};
+    keepWhatThePedalHolds (cell, state);
+}
+
+void KivCrossingCheck::keepWhatThePedalHolds (int cell, const Cell& state)
+{
+    // Judged before the copy changes: a cell that the program's own writes reached holds its copy.
+    const bool took = tookEdit (cell, state);
+    setCopy (cell, state.held);
+
+    if (took)
+        tellOfCrossedEdit (state.editedCell, cell);
+}
+
+//==============================================================================
+std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
+{
+    std::map<int, int> doubt;
+
+    if (repair.cell >= 0)
+        giveUpRepair();
+
+    for (const auto& [cell, state] : cells)
+    {
+        if (state.held != nullptr && state.awaited == 0)
+            keepWhatThePedalHolds (cell, state);
+        else if (state.expected != nullptr)
+            doubt[cell] = state.editedCell;
+    }
+
+    cells.clear();
+    writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();
+    return doubt;
+}
+
+std::map<int, int> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>& reportsNotTaken)
+{
+    const auto sent = device.getPatchWritesSent();
+    const bool unverified = sent != writesChecked;
+    const auto writer = sent != writesAtLastReport ? device.getCurrentCell() : lastEditedCell;
+    auto doubt = endWithCellsInDoubt();
+
+    // Where the pedal went that the program has not learnt yet: a write not seen to land may be there.
+    if (unverified)
+        for (auto cell : reportsNotTaken)
+            if (cell != writer && cell >= 0 && cell < device.getCellCount())
+                doubt.emplace (cell, writer);
+
+    return doubt;
+}
+
+void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
+{
+    for (const auto& [cell, editedCell] : endWithCellsInDoubt (reportsNotTaken))
+        tellOfDoubt (editedCell, cell, Doubt::closing);
+
+    owed.clear();
+}
+
+void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken)
+{
+    auto doubt = endWithCellsInDoubt (reportsNotTaken);
+    const juce::ScopedLock sl (restoreLock);
+    doubtDuringRestore = std::move (doubt);
+}
+
+void KivCrossingCheck::restoreWrote (int cell)
+{
+    const juce::ScopedLock sl (restoreLock);
+    doubtDuringRestore.erase (cell);
+}
+
+void KivCrossingCheck::restoreEnded()
+{
+    std::map<int, int> doubt;
+
+    {
+        const juce::ScopedLock sl (restoreLock);
+        doubt.swap (doubtDuringRestore);
+    }
+
+    for (const auto& [cell, editedCell] : doubt)
+        tellOfDoubt (editedCell, cell, Doubt::restore);
+
+    // The restore waited for each cell before writing it: its writes landed where they were meant.
+    writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();
+}
+
+void KivCrossingCheck::readingBegins()
+{
+    // The reading takes every cell as the pedal holds it: nothing of a check is left to learn.
+    cells.clear();
+    repair = {};
+    writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();
+}
+
+//==============================================================================
+std::shared_ptr<KivRawPresetData> KivCrossingCheck::copyOf (int cell) const
+{
+    const juce::ScopedLock sl (device.getLock());
+    const auto& copy = device.getCellRawData (cell);
+    return copy != nullptr ? KivRawPresetData::clone (*copy) : nullptr;
+}
+
+void KivCrossingCheck::setCopy (int cell, const std::shared_ptr<KivRawPresetData>& held)
+{
+    if (held == nullptr)
+        return;
+
+    bool changed = false;
+
+    {
+        const juce::ScopedLock sl (device.getLock());
+        const auto& copy = device.getCellRawData (cell);
+        changed = copy == nullptr || *copy != *held;
+
+        if (changed)
+            device.setCellRawData (cell, held);
+    }
+
+    if (changed)
+        device.sendChangeMessage();
+}
+
+void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell)
+{
+    cellsTold.add (cell);
+
+    const auto edited = device.getCellNumberText (editedCell);
+    const auto text = "An edit of patch " + edited + " reached " + device.getDisplayName() +
+                      " after a foot switch, and the pedal saved it into patch " + device.getCellNumberText (cell) +
+                      ", which now holds \"" + device.getCellName (cell).trim() + "\". Patch " + edited +
+                      " is as the pedal kept it. The editor shows both as the pedal holds them.";
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showMessage (text);
+}
+
+void KivCrossingCheck::tellOfDoubt (int editedCell, int cell, Doubt why)
+{
+    cellsInDoubt.add (cell);
+
+    const auto number = device.getCellNumberText (cell);
+    const auto edit = editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : "An edit";
+    const juce::String reason = why == Doubt::unread    ? "the pedal did not answer when the editor asked for it"
+                                : why == Doubt::closing ? "the pedal was closed before the editor could read it"
+                                                        : "a restore began before the editor could read it";
+
+    const auto text = edit + " may have reached " + device.getDisplayName() + " after a foot switch, and the pedal " +
+                      "may have saved it into patch " + number + ", but " + reason + ". Nothing was written into " +
+                      "patch " + number + ": check it on the pedal.";
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showMessage (text);
+}
+
+} // namespace dori

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace dori
+{
+
+class KivHrdwDevice;
+class KivRawPresetData;
+
+/** What a pedal that saves every patch written into the cell it is on needs after a foot switch.
+
+    The rule it keeps, whatever arrives when: once the pedal and the program are quiet, every cell of the pedal holds
+    what the user put in it or what the guitarist was told it holds, and every copy of the program is the pedal's.
+
+    An edit goes out for the cell the program believes current; the guitarist may have switched with the foot before
+    it arrives, and then the pedal saves it into the cell it went to. So, once the pedal reports another cell while a
+    write of the program has not been seen to land where it was meant:
+    - nothing is written blind: each cell the pedal has been on since (a cell "reached") is read and compared with
+      what it held when the pedal got there, and the cells the program's writes were meant for are read too;
+    - a cell that holds another cell's edit is set right only while it is current, by writing the program's copy once
+      the pedal has said it is on it, and then read again: a repair that a further press crossed is a crossed write
+      like any other;
+    - every other such cell is named to the guitarist, and its copy becomes what the pedal holds; a cell the writes were
+      meant for keeps, as the pedal does, only the writes that reached it;
+    - a read or a confirmation not answered is asked again every two seconds, three times in all; a cell that still
+      cannot be read is named and nothing is written into it; a cell that three repairs did not set right keeps what
+      the pedal holds, and is named;
+    - a closing names the cells still in doubt before the pedal goes, a restore does so for the cells it does not
+      write, and a reading, which reads every cell, ends the check; the answers still owed to a check that ended are
+      dropped, not taken for the pedal's patches.
+
+    A write is seen to land where it was meant when the pedal answers a read asked after it with no report of another
+    cell in between: the pedal answers in the order it was asked and reports a switch as it makes it.
+
+    Message thread only, except restoreWrote.
+*/
+class KivCrossingCheck
+{
+public:
+    static constexpr int retryMs = 2000;
+    static constexpr int asksPerCell = 3;
+
+    explicit KivCrossingCheck (KivHrdwDevice& device);
+    ~KivCrossingCheck();
+
+    /** The pedal reported another cell than the program's: the program is on cellNow now. */
+    void pedalSwitched (int cellLeft, int cellNow, bool writesDropped);
+
+    /** The pedal reported the cell the program is on. */
+    void pedalStaysOn (int cell);
+
+    /** A whole reply for a cell: true when it was the check's (taken or, owed to a check that ended, dropped). */
+    bool takeCellReply (int cell, const std::shared_ptr<KivRawPresetData>& patch);
+
+    /** Asks again what was not answered, and gives up after the last ask. */
+    void tick (juce::uint32 now);
+
+    /** Whether a check runs: read-backs of the edit buffer are not taken meanwhile. */
+    bool isRunning() const { return ! cells.empty() || repair.cell >= 0; }
+
+    /** Ends the check; reportsNotTaken are the cells the pedal reported that the program has not taken yet. */
+    void pedalClosing (const std::vector<int>& reportsNotTaken);
+    void restoreBegins (const std::vector<int>& reportsNotTaken);
+    /** Any thread, under the device lock: a restore wrote the cell. */
+    void restoreWrote (int cell);
+    void restoreEnded();
+    void readingBegins();
+
+    /** The cells named as holding another cell's edit, oldest first. */
+    const juce::Array<int>& getCellsThatTookCrossedEdits() const { return cellsTold; }
+
+    /** The cells named as perhaps holding another cell's edit: not read before a closing or a restore, or not
+        answering, oldest first.
+    */
+    const juce::Array<int>& getCellsNamedInDoubt() const { return cellsInDoubt; }
+
+private:
+    struct Cell
+    {
+        std::shared_ptr<KivRawPresetData> expected; ///< what it held when the pedal got there; null: not reached
+        int editedCell = -1;                        ///< whose edit may have reached it
+        bool ownWrites = false;                     ///< writes meant for it went out
+        int awaited = 0;
+        int asks = 0;
+        juce::uint32 askedAt = 0;
+        int repairs = 0; ///< writes of the program's copy that its reads did not show
+        std::shared_ptr<KivRawPresetData> held;
+    };
+
+    struct Repair
+    {
+        int cell = -1;
+        Cell state;
+        int asks = 0;
+        juce::uint32 askedAt = 0;
+    };
+
+    enum class Doubt
+    {
+        unread,
+        closing,
+        restore
+    };
+
+    void ask (int cell);
+    void reach (int cell, int editedCell);
+    void judge();
+    void finishIfDone();
+    bool tookEdit (int cell, const Cell& state) const;
+    void giveUpRepair();
+
+    /** The copy becomes what the pedal holds; a cell that took another cell's edit is named. */
+    void keepWhatThePedalHolds (int cell, const Cell& state);
+    void tellOfCrossedEdit (int editedCell, int cell);
+    void tellOfDoubt (int editedCell, int cell, Doubt why);
+
+    /** The cells still in doubt, with whose edit may be in them; those whose answer proves them right are settled
+        first (named when they took an edit). The check is over afterwards.
+    */
+    std::map<int, int> endWithCellsInDoubt();
+
+    /** The same, with the cells of the reports not taken yet where a write may not have landed where it was meant. */
+    std::map<int, int> endWithCellsInDoubt (const std::vector<int>& reportsNotTaken);
+
+    std::shared_ptr<KivRawPresetData> copyOf (int cell) const;
+    void setCopy (int cell, const std::shared_ptr<KivRawPresetData>& held);
+
+    KivHrdwDevice& device;
+
+    std::map<int, Cell> cells;
+    Repair repair;
+    int lastEditedCell = -1;
+    juce::uint32 writesChecked = 0;
+    juce::uint32 writesAtLastReport = 0;
+    juce::uint32 writesAtLastAsk = 0;
+
+    // Answers owed to a check that ended, with when the last was asked.
+    std::map<int, std::pair<int, juce::uint32>> owed;
+
+    juce::CriticalSection restoreLock;
+    std::map<int, int> doubtDuringRestore;
+
+    juce::Array<int> cellsTold;
+    juce::Array<int> cellsInDoubt;
+
+    JUCE_DECLARE_NON_COPYABLE (KivCrossingCheck)
+};
+
+} // namespace dori

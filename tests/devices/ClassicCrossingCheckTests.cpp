@@ -1,0 +1,453 @@
+// The check after a foot switch on a classic pedal, held against every moment an event can arrive: the pedal saves
+// every patch written into the cell it is on, so an edit sent as the guitarist presses may land in another cell.
+// Whatever comes when, once the pedal and the program are quiet, each of the pedal's cells holds what the user put in
+// it or what the guitarist was told it holds, and the program's copy of every cell is the pedal's.
+
+#include "editor/devices/classic/DoriR1ad.h"
+#include "tests/devices/ClassicPedalFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+/** An R1ad whose messages from the pedal wait until the test hands them over one at a time: every point where the
+    program takes a message can be reached, and an event put in front of it.
+*/
+class HeldR1ad : public dori::DoriR1ad
+{
+public:
+    using DoriR1ad::DoriR1ad;
+
+    void handleDeviceResponseAsync (const juce::MidiMessage& message, bool) override
+    {
+        const juce::ScopedLock sl (heldLock);
+        held.push_back (message);
+    }
+
+    /** Hands the oldest message over, as the message thread would; false when none waits. */
+    bool takeNext()
+    {
+        juce::MidiMessage message;
+
+        {
+            const juce::ScopedLock sl (heldLock);
+
+            if (held.empty())
+                return false;
+
+            message = held.front();
+            held.pop_front();
+        }
+
+        dispatchDeviceResponse (message, true);
+        return true;
+    }
+
+private:
+    juce::CriticalSection heldLock;
+    std::deque<juce::MidiMessage> held;
+};
+
+using R1ad = test::ClassicTestDevice<HeldR1ad>;
+
+class ClassicCrossingCheck : public test::ClassicPedalFixture
+{
+protected:
+    /** What a run injects; the scenario's own steps come first. */
+    enum class Event
+    {
+        none,
+        pressUp,   // the pedal's cell + 1
+        pressBack, // the cell edited first
+        close,
+        restore, // cells 0 and 2 from a backup taken before anything was edited
+        store,
+        edit,
+        editThenPress,       // an edit of the cell the program is on, then a press up before anything is taken
+        queuedEditThenPress, // the same with the edit still in the send queue when the report comes
+        replyCutShort,
+        replyLost,
+        cellNeverAnswers // every read of the cell the edit crossed into comes back cut short
+    };
+
+    struct Scenario
+    {
+        const char* what;
+        std::vector<int> presses; // before the program takes any report
+        int editAfterPress;       // the crossing edit goes out after this press (-1: before the first)
+        bool firstReadCutShort;   // the first read of the cell the edit crossed into comes back cut short
+        Event event;
+    };
+
+    struct Run
+    {
+        std::shared_ptr<R1ad> device;
+        std::map<int, std::vector<juce::MemoryBlock>> allowed; // what the user put in each cell, oldest first
+        std::vector<juce::MemoryBlock> factory;
+        int taken = 0;
+        int injectAt = -1;    // the number of messages taken before the event
+        int takenInCheck = 0; // taken before the third tick of the timer: the check's time, retries included
+        bool injected = false;
+    };
+
+    void SetUp() override
+    {
+        ClassicPedalFixture::SetUp();
+        useStandInClock();
+    }
+
+    static std::shared_ptr<dori::KivRawPresetData> dataOf (const juce::MemoryBlock& bytes)
+    {
+        return std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (bytes.getData()),
+                                                         (int)bytes.getSize());
+    }
+
+    /** A fresh pedal and a device whose copy of every cell is the pedal's, both on cell 0. */
+    bool begin (Run& run)
+    {
+        if (pedal != nullptr)
+        {
+            manager->makeCurrent (nullptr);
+            device.reset();
+            auto fresh = std::make_unique<dori::VirtualMidiPortLayer>();
+            layer = fresh.get();
+            dori::MidiPortLayer::setInstance (std::move (fresh));
+        }
+
+        run.device = openIdentified<HeldR1ad> ("R1ad", "1.30");
+
+        if (run.device == nullptr)
+            return false;
+
+        auto& d = *run.device;
+
+        for (int cell = 0; cell < d.getCellCount(); ++cell)
+        {
+            run.factory.push_back (pedal->getCellPatch (cell));
+            run.allowed[cell].push_back (run.factory.back());
+            storeCell (d, cell, dataOf (run.factory.back()));
+        }
+
+        d.setCurrentCell (0);
+        return true;
+    }
+
+    /** An edit of the cell the program believes current, written at once (or queued, for a store). */
+    static void edit (Run& run, const juce::String& name, bool queued)
+    {
+        auto& d = *run.device;
+        const auto cell = d.getCurrentCell();
+        d.setCellName (cell, name);
+        d.sendPatchData (! queued, nullptr);
+        run.allowed[cell].push_back (cellBytes (d, cell));
+    }
+
+    /** What a backup restore does with each of its records, step by step on this thread. */
+    void restore (Run& run)
+    {
+        auto& d = *run.device;
+        d.setRestoring (true);
+        d.beginBackupRestore();
+
+        for (int cell : { 0, 2 })
+        {
+            auto patch = dataOf (run.factory[(size_t)cell]);
+            dori::BaseDoriDevice::writeText (*patch, "Restored " + juce::String (cell), { 10, 11, 12, 13, 14, 15 });
+
+            if (d.getCurrentCell() != cell)
+            {
+                d.selectCell (cell, true);
+
+                for (int i = 0; i < 50 && d.getCurrentCell() != cell; ++i)
+                    deliver (run, 1);
+            }
+
+            if (d.getCurrentCell() != cell)
+                break;
+
+            {
+                const juce::ScopedLock sl (d.getLock());
+                d.setCellRawData (cell, patch);
+                d.sendPatchData (true, patch);
+                d.storeCurrentCell (true);
+            }
+
+            run.allowed[cell].push_back (bytesOf (patch));
+        }
+
+        d.setRestoring (false);
+        d.endBackupRestore();
+    }
+
+    void inject (Run& run, Event event, int cellCrossedInto, int cellEdited)
+    {
+        auto& d = *run.device;
+
+        switch (event)
+        {
+            case Event::none:
+                break;
+            case Event::pressUp:
+                pedal->sendFootswitchProgramChange (pedal->getCurrentCell() + 1);
+                break;
+            case Event::pressBack:
+                pedal->sendFootswitchProgramChange (cellEdited);
+                break;
+            case Event::close:
+                d.closeDevice();
+                break;
+            case Event::restore:
+                restore (run);
+                break;
+            case Event::store:
+                edit (run, "Stored", true);
+                d.storeCurrentCell (true);
+                break;
+            case Event::edit:
+                edit (run, "Edited", false);
+                break;
+            case Event::editThenPress:
+            case Event::queuedEditThenPress:
+                edit (run, "Edited", event == Event::queuedEditThenPress);
+                EXPECT_TRUE (pedal->waitUntilIdle (2000));
+                pedal->sendFootswitchProgramChange (pedal->getCurrentCell() + 1);
+                break;
+            case Event::replyCutShort:
+                pedal->setShortCellReplies (-1, 10, 1);
+                break;
+            case Event::replyLost:
+                pedal->dropNextReplies (1);
+                break;
+            case Event::cellNeverAnswers:
+                pedal->setShortCellReplies (cellCrossedInto, 10, -1);
+                break;
+        }
+    }
+
+    /** Hands over what the pedal has sent, up to the given number of messages (every one with -1), each once the
+        pedal has answered what came before it. The event goes in front of the message it is due before.
+    */
+    void deliver (Run& run, int count, const std::function<void()>& event = {})
+    {
+        for (int i = 0; count < 0 || i < count; ++i)
+        {
+            EXPECT_TRUE (pedal->waitUntilIdle (2000));
+
+            if (event && ! run.injected && run.taken == run.injectAt)
+            {
+                run.injected = true;
+                event();
+                EXPECT_TRUE (pedal->waitUntilIdle (2000));
+            }
+
+            if (! run.device->takeNext())
+                return;
+
+            ++run.taken;
+        }
+    }
+
+    /** The program's own time goes on in ticks of its timer, each as long as the check waits before it asks again:
+        queued writes go out, reads and confirmations are asked again, the pedal is polled. Enough of them for a read
+        and then a confirmation asked the most times the check asks.
+    */
+    void settle (Run& run, const std::function<void()>& event)
+    {
+        constexpr int tickMs = dori::KivCrossingCheck::retryMs;
+        constexpr int ticks = 2 * dori::KivCrossingCheck::asksPerCell + 1;
+
+        const auto tickOn = [&] (const std::function<void()>& due)
+        {
+            deliver (run, -1, due);
+            int quiet = 0;
+
+            for (int tick = 0; tick < ticks && quiet < 2; ++tick)
+            {
+                clockNow += (juce::uint32)tickMs;
+
+                if (run.device->isDeviceOpen())
+                    run.device->timerCallback();
+
+                deliver (run, -1, due);
+
+                // The points of the check: its first reads, their answers and the first asks again.
+                if (tick == 0)
+                    run.takenInCheck = run.taken;
+
+                // Past the check's points, two ticks with the check over and the event in: the rest only polls.
+                const bool over = ! run.device->isDeviceOpen() || ! run.device->isCrossingCheckRunning();
+                quiet = tick > 0 && over && (! due || run.injected) ? quiet + 1 : 0;
+            }
+        };
+
+        tickOn (event);
+
+        if (event && ! run.injected)
+        {
+            run.injected = true;
+            event();
+            tickOn ({});
+        }
+    }
+
+    /** The scenario's steps before the program takes anything from the pedal. */
+    void play (Run& run, const Scenario& s)
+    {
+        auto& d = *run.device;
+        edit (run, "Pick Punch", false); // cell 0 as the user stored it, on the pedal before any press
+        EXPECT_TRUE (pedal->waitUntilIdle (2000));
+        const auto crossedInto = s.presses[(size_t)juce::jmax (0, s.editAfterPress)];
+
+        if (s.firstReadCutShort)
+            pedal->setShortCellReplies (crossedInto, 10, 1);
+
+        for (size_t i = 0; i < s.presses.size(); ++i)
+        {
+            EXPECT_TRUE (pedal->sendFootswitchProgramChange (s.presses[i]));
+
+            if ((int)i == s.editAfterPress)
+            {
+                edit (run, "Crossing", false);
+                EXPECT_TRUE (pedal->waitUntilIdle (2000));
+            }
+        }
+
+        juce::ignoreUnused (d);
+    }
+
+    /** The rule, on the pedal's own memory; the failures name the run. */
+    void expectRule (Run& run, const juce::String& what)
+    {
+        auto& d = *run.device;
+        const auto& told = d.getCellsThatTookCrossedEdits();
+        const auto& inDoubt = d.getCellsNamedInDoubt();
+        const bool open = d.isDeviceOpen();
+
+        for (int cell = 0; cell < (int)run.factory.size(); ++cell)
+        {
+            const auto held = pedal->getCellPatch (cell);
+            const auto& mine = run.allowed[cell];
+
+            const bool usersOwn = std::find (mine.begin(), mine.end(), held) != mine.end();
+
+            if (! told.contains (cell) && ! inDoubt.contains (cell))
+            {
+                EXPECT_TRUE (usersOwn) << what << ": the pedal's cell " << cell
+                                       << " holds a patch the user never put there, untold";
+            }
+
+            if (told.contains (cell))
+            {
+                EXPECT_FALSE (usersOwn) << what << ": cell " << cell << " was named as holding another cell's edit "
+                                        << "while it holds the user's own";
+            }
+
+            if (open && ! inDoubt.contains (cell))
+            {
+                EXPECT_EQ (cellBytes (d, cell), held) << what << ": the program's copy of cell " << cell;
+            }
+        }
+    }
+
+    /** One run of the scenario with the event before the given message, or after everything (-1). */
+    int runOnce (const Scenario& s, int injectAt)
+    {
+        Run run;
+
+        if (! begin (run))
+            return 0;
+
+        run.injectAt = injectAt;
+        play (run, s);
+
+        const auto crossedInto = s.presses[(size_t)juce::jmax (0, s.editAfterPress)];
+        settle (run, [&] { inject (run, s.event, crossedInto, 0); });
+
+        expectRule (run, juce::String (s.what) + ", the event before message " + juce::String (injectAt));
+        return run.takenInCheck;
+    }
+};
+
+//==============================================================================
+TEST_F (ClassicCrossingCheck,
+        WhateverArrivesWhenEveryCellEndsAsTheUserLeftItOrAsTheGuitaristWasToldAndEveryCopyIsThePedals)
+{
+    // Cell 0 is edited ("Crossing") just after the first press, which the pedal saves into the cell it went to.
+    const Scenario scenarios[] = {
+        { "an edit then one press, and a second press (at one point it crosses the repair)",
+          { 1 },
+          0,
+          false,
+          Event::pressUp },
+        { "an edit then one press, and a press back", { 1 }, 0, false, Event::pressBack },
+        { "an edit then two presses, and a third", { 1, 2 }, 0, false, Event::pressUp },
+        { "an edit then three presses, and a fourth", { 1, 2, 3 }, 1, false, Event::pressUp },
+        { "a close", { 1 }, 0, false, Event::close },
+        { "a close while a read waits for its retry", { 1 }, 0, true, Event::close },
+        { "a restore while a read waits for its retry", { 1 }, 0, true, Event::restore },
+        { "a restore", { 1, 2 }, 0, false, Event::restore },
+        { "a store", { 1 }, 0, false, Event::store },
+        { "an edit", { 1 }, 0, false, Event::edit },
+        { "an edit while a read waits for its retry", { 1 }, 0, true, Event::edit },
+        { "an edit and a press while a read waits for its retry", { 1 }, 0, true, Event::editThenPress },
+        { "an edit and a press", { 1 }, 0, false, Event::editThenPress },
+        { "an edit still queued and a press", { 1 }, 0, false, Event::queuedEditThenPress },
+        { "a reply cut short", { 1, 2 }, 0, false, Event::replyCutShort },
+        { "a reply lost", { 1, 2 }, 0, false, Event::replyLost },
+        { "a cell that never answers", { 1 }, 0, false, Event::cellNeverAnswers },
+    };
+
+    for (const auto& s : scenarios)
+    {
+        // The points are those of a run with the event after everything: each message the program takes then.
+        const auto points = runOnce (s, -1);
+        EXPECT_GT (points, 2) << s.what;
+
+        // A restore that begins before the program has taken the report of the switch writes the cell the program
+        // believes current, where the pedal no longer is: the restore's own wait for its cell, not the check's.
+        for (int point = s.event == Event::restore ? 1 : 0; point <= points; ++point)
+            runOnce (s, point);
+    }
+}
+
+TEST_F (ClassicCrossingCheck, ARestoreThatBeginsWhileARepairWaitsForThePedalsWordWritesNothingButItsOwnRecords)
+{
+    Run run;
+    ASSERT_TRUE (begin (run));
+    play (run, { "an edit crossing a press", { 1 }, 0, false, Event::none });
+
+    // The check has found cell 1 holding cell 0's edit and asks the pedal whether it is on cell 1, to write it back.
+    const auto confirmation = "F0 52 00 65 33 F7";
+
+    for (int i = 0; i < 20 && ! received (*pedal).contains (confirmation); ++i)
+        deliver (run, 1);
+
+    ASSERT_TRUE (received (*pedal).contains (confirmation));
+    ASSERT_EQ (pedal->getCellPatch (1), run.allowed[0].back()) << "the edit of cell 0 did not cross";
+
+    auto& d = *run.device;
+    d.setRestoring (true);
+    d.beginBackupRestore();
+    pedal->clearLog();
+
+    // The pedal's word comes while the restore runs: the restore writes every cell it restores itself, and a repair
+    // sent now would land wherever the restore has taken the pedal.
+    deliver (run, -1);
+    d.setRestoring (false);
+    d.endBackupRestore();
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    for (const auto& message : received (*pedal))
+        EXPECT_FALSE (message.startsWith ("F0 52 00 65 28")) << "a patch was written: " << message;
+
+    // Nobody set cell 1 right, and the guitarist learns of it.
+    EXPECT_TRUE (d.getCellsThatTookCrossedEdits().contains (1) || d.getCellsNamedInDoubt().contains (1));
+}
+
+} // namespace
