@@ -74,10 +74,15 @@ target_link_libraries(corvane_juce
         juce::juce_gui_extra
         juce::juce_opengl
         # Debian's modules use the system libpng and libjpeg
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+# The framework's recommended flags give a debug build a full "-g" after our own options; the sanitized build
+# (always a debug build) keeps its line tables instead, or every test program carries the whole debug information.
+if(CORVANE_SANITIZE)
+    target_link_libraries(corvane_juce PUBLIC juce::juce_recommended_warning_flags)
+else()
+    target_link_libraries(corvane_juce PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+endif()
 
 target_compile_definitions(corvane_juce
     PUBLIC
