@@ -339,11 +339,12 @@ void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
     owed.clear();
 }
 
-void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken)
+void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken, Writer writer)
 {
     auto doubt = endWithCellsInDoubt (reportsNotTaken);
     const juce::ScopedLock sl (restoreLock);
     doubtDuringRestore = std::move (doubt);
+    restoreWriter = writer;
 }
 
 void KivCrossingCheck::restoreWrote (int cell)
@@ -355,14 +356,16 @@ void KivCrossingCheck::restoreWrote (int cell)
 void KivCrossingCheck::restoreEnded()
 {
     std::map<int, int> doubt;
+    auto writer = Writer::restore;
 
     {
         const juce::ScopedLock sl (restoreLock);
         doubt.swap (doubtDuringRestore);
+        writer = restoreWriter;
     }
 
     for (const auto& [cell, editedCell] : doubt)
-        tellOfDoubt (editedCell, cell, Doubt::restore);
+        tellOfDoubt (editedCell, cell, writer == Writer::restore ? Doubt::restore : Doubt::exchange);
 
     // The restore waited for each cell before writing it: its writes landed where they were meant.
     writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();
@@ -426,7 +429,8 @@ void KivCrossingCheck::tellOfDoubt (int editedCell, int cell, Doubt why)
     const auto edit = editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : "An edit";
     const juce::String reason = why == Doubt::unread    ? "the pedal did not answer when the editor asked for it"
                                 : why == Doubt::closing ? "the pedal was closed before the editor could read it"
-                                                        : "a restore began before the editor could read it";
+                                : why == Doubt::restore ? "a restore began before the editor could read it"
+                                                        : "two patches were exchanged before the editor could read it";
 
     const auto text = edit + " may have reached " + device.getDisplayName() + " after a foot switch, and the pedal " +
                       "may have saved it into patch " + number + ", but " + reason + ". Nothing was written into " +

@@ -65,8 +65,16 @@ public:
 
     /** Ends the check; reportsNotTaken are the cells the pedal reported that the program has not taken yet. */
     void pedalClosing (const std::vector<int>& reportsNotTaken);
-    void restoreBegins (const std::vector<int>& reportsNotTaken);
-    /** Any thread, under the device lock: a restore wrote the cell. */
+
+    /** Who writes and confirms each cell itself meanwhile: a restore, or a swap of two cells. */
+    enum class Writer
+    {
+        restore,
+        exchange
+    };
+
+    void restoreBegins (const std::vector<int>& reportsNotTaken, Writer writer = Writer::restore);
+    /** Any thread, under the device lock: a restore (or a swap) wrote the cell. */
     void restoreWrote (int cell);
     void restoreEnded();
     void readingBegins();
@@ -104,7 +112,8 @@ private:
     {
         unread,
         closing,
-        restore
+        restore,
+        exchange
     };
 
     void ask (int cell);
@@ -144,6 +153,7 @@ private:
 
     juce::CriticalSection restoreLock;
     std::map<int, int> doubtDuringRestore;
+    Writer restoreWriter = Writer::restore;
 
     juce::Array<int> cellsTold;
     juce::Array<int> cellsInDoubt;
