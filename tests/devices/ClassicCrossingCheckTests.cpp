@@ -394,6 +394,16 @@ protected:
                                        << " holds a patch the user never put there, untold";
             }
 
+            // The user's last edit of the cell is on the pedal, or the guitarist was told it is not.
+            const auto named = told.contains (cell) || inDoubt.contains (cell) || run.restoreNamed.contains (cell) ||
+                               d.getCellsThatLostEdits().contains (cell);
+
+            if (! named && mine.size() > 1)
+            {
+                EXPECT_EQ (held, mine.back())
+                    << what << ": the user's last edit of cell " << cell << " is not on the pedal, untold";
+            }
+
             if (told.contains (cell))
             {
                 EXPECT_FALSE (usersOwn) << what << ": cell " << cell << " was named as holding another cell's edit "

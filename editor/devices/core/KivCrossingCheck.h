@@ -26,7 +26,8 @@ class KivRawPresetData;
       the pedal has said it is on it, and then read again: a repair that a further press crossed is a crossed write
       like any other;
     - every other such cell is named to the guitarist, and its copy becomes what the pedal holds; a cell the writes were
-      meant for keeps, as the pedal does, only the writes that reached it;
+      meant for keeps, as the pedal does, only the writes that reached it, and the guitarist learns of an edit of it
+      that did not;
     - a read or a confirmation not answered is asked again every two seconds, three times in all; a cell that still
       cannot be read is named and nothing is written into it; a cell that three repairs did not set right keeps what
       the pedal holds, and is named;
@@ -82,6 +83,9 @@ public:
     /** The cells named as holding another cell's edit, oldest first. */
     const juce::Array<int>& getCellsThatTookCrossedEdits() const { return cellsTold; }
 
+    /** The cells named as having lost an edit of their own that did not reach them before a switch, oldest first. */
+    const juce::Array<int>& getCellsThatLostEdits() const { return cellsThatLostEdits; }
+
     /** The cells named as perhaps holding another cell's edit: not read before a closing or a restore, or not
         answering, oldest first.
     */
@@ -126,6 +130,7 @@ private:
     /** The copy becomes what the pedal holds; a cell that took another cell's edit is named. */
     void keepWhatThePedalHolds (int cell, const Cell& state);
     void tellOfCrossedEdit (int editedCell, int cell);
+    void tellOfLostEdit (int cell);
     void tellOfDoubt (int editedCell, int cell, Doubt why);
 
     /** The cells still in doubt, with whose edit may be in them; those whose answer proves them right are settled
@@ -156,6 +161,7 @@ private:
     Writer restoreWriter = Writer::restore;
 
     juce::Array<int> cellsTold;
+    juce::Array<int> cellsThatLostEdits;
     juce::Array<int> cellsInDoubt;
 
     JUCE_DECLARE_NON_COPYABLE (KivCrossingCheck)

@@ -207,6 +207,11 @@ public:
     */
     const juce::Array<int>& getCellsThatTookCrossedEdits() const { return crossing.getCellsThatTookCrossedEdits(); }
 
+    /** The cells whose own edit did not reach them before a foot switch, where the program's copy went back to what the
+        pedal kept: the guitarist was told of each, oldest first. Message thread.
+    */
+    const juce::Array<int>& getCellsThatLostEdits() const { return crossing.getCellsThatLostEdits(); }
+
     /** The cells the guitarist was told may hold an edit of another cell, where the check after a foot switch could
         not read them (see KivCrossingCheck), oldest first. Message thread.
     */
