@@ -258,6 +258,12 @@ public:
     */
     virtual juce::uint32 askPedalsWord (int cell, bool readCell, juce::uint32 since);
 
+    /** Where the pedal's word stands now; with a cell, the point of the last report of that cell received after since
+        (0 when none came): a question asked with that point counts the reports that came after it. 0 for a family
+        whose writes need no word. Any thread.
+    */
+    virtual juce::uint32 getPedalsWordPoint (int cell = -1, juce::uint32 since = 0) const { return 0; }
+
     /** The answer to a question of askPedalsWord, unanswered until it has come. Any thread. */
     virtual PedalsWord getPedalsWord (juce::uint32 question) const;
 

@@ -35,6 +35,9 @@ void show (bool isError, const juce::String& text)
 
 // The n and FOUR pedals take their messages ten times faster than the classic ones.
 constexpr juce::uint8 fastFamilyId = 0x6E;
+
+// How long the program is given to take the pedal's report of a cell, as the wait for a selection gives it.
+constexpr int selectionWaitMs = 1000;
 } // namespace
 
 //==============================================================================
@@ -189,7 +192,10 @@ KivDevice::PedalsWord KivRestoreBackupThread::waitUntilOnCell (int cell, int ste
     // be on its way. Nothing is written before the pedal itself, asked now, names the cell.
     for (int attempt = 0; attempt <= maxWaitRetries; ++attempt)
     {
-        if (device->getCurrentCell() != cell)
+        const auto selected = device->getCurrentCell() != cell;
+        const auto since = device->getPedalsWordPoint();
+
+        if (selected)
         {
             device->selectCell (cell, true);
             pause (stepPause);
@@ -197,6 +203,20 @@ KivDevice::PedalsWord KivRestoreBackupThread::waitUntilOnCell (int cell, int ste
 
         if (! waitForCell (cell, stepPause))
             return {};
+
+        // The pedal reported the cell after the selection went out: its word is in. Every report after that one counts
+        // when the write is judged; one of another cell not taken yet by the program counts too.
+        if (selected && since != 0)
+        {
+            if (const auto point = device->getPedalsWordPoint (cell, since); point != 0)
+            {
+                KivDevice::PedalsWord word;
+                word.answered = true;
+                word.cellNow = cell;
+                word.point = point;
+                return word;
+            }
+        }
 
         auto word = device->awaitPedalsWord (cell, false, 0, shouldStop);
 
@@ -211,8 +231,11 @@ KivDevice::PedalsWord KivRestoreBackupThread::waitUntilOnCell (int cell, int ste
         if (word.cellNow == cell)
             return word;
 
-        // Elsewhere: the program takes the report of that cell first, and then selects this one again.
-        pause (stepPause);
+        // Elsewhere: the program takes the report of that cell first, as long as a selection is given, and then selects
+        // this one again.
+        for (int waited = 0; waited < selectionWaitMs && device->getCurrentCell() == cell && ! threadShouldExit();
+             waited += stepPause / 2)
+            pause (stepPause / 2);
     }
 
     refusedCell = cell;
@@ -336,10 +359,11 @@ void KivRestoreBackupThread::run()
                     {
                         const juce::ScopedLock sl (device->getLock());
 
-                        // What the program knew of the cell stands until its read shows what the pedal holds.
-                        if (landed.held == nullptr)
+                        // Unanswered, the cell most likely holds the record, which went out while the pedal was on
+                        // it; after a switch, what the program knew of it stands until its read shows what it holds.
+                        if (landed.held == nullptr && landed.answered)
                             putBack (cell, formerBytes, formerDescription);
-                        else if (*landed.held != *record->getRawData())
+                        else if (landed.held != nullptr && *landed.held != *record->getRawData())
                             putBack (cell, landed.held, formerDescription);
                     }
 

@@ -182,10 +182,20 @@ protected:
 
             for (int attempt = 0; attempt < 4 && onCell.cellNow != cell; ++attempt)
             {
+                // The pedal's report of the cell after the selection is its word; every report after that one counts.
                 if (d.getCurrentCell() != cell)
                 {
+                    const auto since = d.getPedalsWordPoint();
                     d.selectCell (cell, true);
                     deliverUntilOn (run, cell);
+
+                    if (const auto point = d.getPedalsWordPoint (cell, since); d.getCurrentCell() == cell && point != 0)
+                    {
+                        onCell.answered = true;
+                        onCell.cellNow = cell;
+                        onCell.point = point;
+                        break;
+                    }
                 }
 
                 if (d.getCurrentCell() != cell)

@@ -374,9 +374,15 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
            cellBytes (*device, firstUnwritten) == bytesOf (records[(size_t)firstUnwritten]->getRawData()))
         ++firstUnwritten;
 
-    // The error counts the cells written, which are those before the first unwritten one.
+    // The error counts the cells the pedal confirmed. A record sent just before the pedal fell silent was not
+    // confirmed: its cell shows the record, and the guitarist learns that the pedal may hold either patch.
+    const auto unconfirmed = messages[0].text.contains ("did not confirm");
+    const auto written = unconfirmed ? firstUnwritten - 1 : firstUnwritten;
     EXPECT_EQ (messages[0].text, dori::KivRestoreBackupThread::getSilenceText ("Vora R1ad") + "\n" +
-                                     dori::KivRestoreBackupThread::getWrittenText (firstUnwritten, cellCount));
+                                     dori::KivRestoreBackupThread::getWrittenText (written, cellCount) +
+                                     (unconfirmed ? "\n" + dori::KivRestoreBackupThread::getUnconfirmedText (
+                                                               device->getCellNumberText (written))
+                                                  : juce::String()));
 
     // How many cells the worker wrote before this thread made the pedal silent depends on the machine's speed;
     // it did stop with cells left.
@@ -384,8 +390,12 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
     EXPECT_LT (firstUnwritten, cellCount);
 
     // The pedal agrees with the program about every cell: restored up to there, untouched from there on.
-    for (int cell = 0; cell < firstUnwritten; ++cell)
+    for (int cell = 0; cell < written; ++cell)
         EXPECT_EQ (pedal->getCellPatch (cell), bytesOf (records[(size_t)cell]->getRawData())) << "pedal cell " << cell;
+
+    if (unconfirmed)
+        EXPECT_TRUE (pedal->getCellPatch (written) == bytesOf (records[(size_t)written]->getRawData()) ||
+                     pedal->getCellPatch (written) == pedalBefore[(size_t)written]);
 
     for (int cell = firstUnwritten; cell < cellCount; ++cell)
     {
@@ -449,6 +459,18 @@ TEST_F (BackupRestore, AFootSwitchDuringARestoreNeverLeavesARecordInAnotherCellU
 
         messages.clear();
         startRestore (records);
+
+        // The program takes nothing for a while: the report of the press waits, as on a busy desktop, while the
+        // restore begins.
+        if (c.pressBeforeRestore)
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+
+            while (juce::Time::getMillisecondCounter() - start < 1500 &&
+                   pedal->getCellPatch (pressedTo) == pedalBefore[pressedTo])
+                juce::Thread::sleep (5);
+        }
+
         ASSERT_TRUE (waitForMessage (30000));
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
         test::pumpMessages (300);

@@ -235,6 +235,10 @@ public:
     */
     juce::uint32 askPedalsWord (int cell, bool readCell, juce::uint32 since) override;
     PedalsWord getPedalsWord (juce::uint32 question) const override;
+    juce::uint32 getPedalsWordPoint (int cell = -1, juce::uint32 since = 0) const override
+    {
+        return keepsEveryPatchWrite() ? pedalWord.getPoint (cell, since) : 0;
+    }
 
     /** A swap of two cells writes and waits for each cell itself, as a restore does: the check after a foot switch
         ends as it begins, and names at its end the cells it had in doubt that the swap did not write. Message thread.

@@ -38,6 +38,20 @@ void KivPedalWord::endsWithSentinel (juce::uint32 question, juce::uint32 now)
     waiting.push_back ({ question, now });
 }
 
+juce::uint32 KivPedalWord::getPoint (int cell, juce::uint32 since) const
+{
+    const juce::ScopedLock sl (lock);
+
+    if (cell < 0)
+        return seq;
+
+    for (auto it = history.rbegin(); it != history.rend() && it->seq > since; ++it)
+        if (it->patch == nullptr && it->cell == cell)
+            return it->seq;
+
+    return 0;
+}
+
 KivDevice::PedalsWord KivPedalWord::answerTo (juce::uint32 number) const
 {
     const juce::ScopedLock sl (lock);

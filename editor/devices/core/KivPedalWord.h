@@ -39,6 +39,11 @@ public:
     /** The identity request that ends the question goes out next; now is KivClock's time. */
     void endsWithSentinel (juce::uint32 question, juce::uint32 now);
 
+    /** Where what the pedal said stands now (never 0); with a cell, the point of the last report of it received after
+        since, or 0.
+    */
+    juce::uint32 getPoint (int cell = -1, juce::uint32 since = 0) const;
+
     /** The answer as far as it has come. */
     KivDevice::PedalsWord answerTo (juce::uint32 question) const;
 
@@ -77,7 +82,7 @@ private:
     void record (int cell, std::shared_ptr<KivRawPresetData> patch);
 
     mutable juce::CriticalSection lock;
-    juce::uint32 seq = 0;
+    juce::uint32 seq = 1;
     juce::uint32 nextQuestion = 0;
     juce::uint32 droppedUpTo = 0; ///< the last event no longer kept
     int lastReported = -1;
