@@ -329,6 +329,9 @@ KivDevice::PedalsWord KivDevice::awaitPedalsWord (int cell, bool readCell, juce:
 
             juce::Thread::sleep (2);
         }
+
+        // Lost, or only late: either way the next question's answer must not wait behind it.
+        forgetPedalsWord (question);
     }
 
     return {};

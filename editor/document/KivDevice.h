@@ -262,10 +262,13 @@ public:
         (0 when none came): a question asked with that point counts the reports that came after it. 0 for a family
         whose writes need no word. Any thread.
     */
-    virtual juce::uint32 getPedalsWordPoint (int cell = -1, juce::uint32 since = 0) const { return 0; }
+    virtual juce::uint32 getPedalsWordPoint (int = -1, juce::uint32 = 0) const { return 0; }
 
     /** The answer to a question of askPedalsWord, unanswered until it has come. Any thread. */
     virtual PedalsWord getPedalsWord (juce::uint32 question) const;
+
+    /** The asker no longer waits for the question (it asks again): an answer still to come answers the next one. */
+    virtual void forgetPedalsWord (juce::uint32) {}
 
     static constexpr int pedalsWordRetryMs = 2000;
     static constexpr int pedalsWordAsks = 3;

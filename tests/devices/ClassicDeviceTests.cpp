@@ -449,6 +449,27 @@ TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhich
     dori::KivPatchExchange::setMessageSeam ({});
 }
 
+TEST_F (ClassicDevice, ThePedalsWordIsHadAfterAnAnswerLostOnItsWayAndNamesTheCellThePedalIsOn)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (4));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // Both answers to the first question go missing; the second question is answered, with the pedal's cell.
+    pedal->dropNextReplies (2);
+    const auto word = d->awaitPedalsWord (4, false, 0, {});
+    EXPECT_TRUE (word.answered);
+    EXPECT_EQ (word.cellNow, 4);
+    EXPECT_TRUE (word.stayedOn (4));
+
+    // Asked about another cell, the pedal names the one it is on.
+    const auto elsewhere = d->awaitPedalsWord (6, false, 0, {});
+    EXPECT_TRUE (elsewhere.answered);
+    EXPECT_EQ (elsewhere.cellNow, 4);
+    EXPECT_FALSE (elsewhere.stayedOn (6));
+}
+
 TEST_F (ClassicDevice, SwappingTheCurrentCellWithItselfWritesItsOwnPatchTwiceAndSelectsNothing)
 {
     auto d = openR1ad();

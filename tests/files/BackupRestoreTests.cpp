@@ -394,8 +394,10 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
         EXPECT_EQ (pedal->getCellPatch (cell), bytesOf (records[(size_t)cell]->getRawData())) << "pedal cell " << cell;
 
     if (unconfirmed)
+    {
         EXPECT_TRUE (pedal->getCellPatch (written) == bytesOf (records[(size_t)written]->getRawData()) ||
                      pedal->getCellPatch (written) == pedalBefore[(size_t)written]);
+    }
 
     for (int cell = firstUnwritten; cell < cellCount; ++cell)
     {
@@ -488,20 +490,26 @@ TEST_F (BackupRestore, AFootSwitchDuringARestoreNeverLeavesARecordInAnotherCellU
             restored += own ? 1 : 0;
 
             if (! own && held != pedalBefore[(size_t)cell])
+            {
                 EXPECT_TRUE (messages[0].isError &&
                              messages[0].text.contains ("cell " + device->getCellNumberText (cell)))
                     << "the pedal's cell " << cell << " holds another cell's record, untold: " << messages[0].text;
+            }
 
             EXPECT_EQ (cellBytes (*device, cell), held) << "the program's copy of cell " << cell;
         }
 
         // Success is said only when the pedal holds every record; an error counts only the cells it holds.
         if (! messages[0].isError)
+        {
             EXPECT_EQ (restored, 3);
+        }
         else
+        {
             EXPECT_TRUE (
                 messages[0].text.endsWith ("\n" + dori::KivRestoreBackupThread::getWrittenText (restored, 100)))
                 << messages[0].text;
+        }
 
         EXPECT_FALSE (device->isRestoring());
         manager->makeCurrent (nullptr);

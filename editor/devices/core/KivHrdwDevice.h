@@ -235,6 +235,7 @@ public:
     */
     juce::uint32 askPedalsWord (int cell, bool readCell, juce::uint32 since) override;
     PedalsWord getPedalsWord (juce::uint32 question) const override;
+    void forgetPedalsWord (juce::uint32 question) override { pedalWord.forget (question); }
     juce::uint32 getPedalsWordPoint (int cell = -1, juce::uint32 since = 0) const override
     {
         return keepsEveryPatchWrite() ? pedalWord.getPoint (cell, since) : 0;

@@ -2,6 +2,8 @@
 
 #include "editor/model/KivRawPresetData.h"
 
+#include <algorithm>
+
 namespace dori
 {
 
@@ -50,6 +52,14 @@ juce::uint32 KivPedalWord::getPoint (int cell, juce::uint32 since) const
             return it->seq;
 
     return 0;
+}
+
+void KivPedalWord::forget (juce::uint32 question)
+{
+    const juce::ScopedLock sl (lock);
+    waiting.erase (std::remove_if (waiting.begin(), waiting.end(),
+                                   [question] (const Waiting& w) { return w.question == question; }),
+                   waiting.end());
 }
 
 KivDevice::PedalsWord KivPedalWord::answerTo (juce::uint32 number) const

@@ -44,6 +44,9 @@ public:
     */
     juce::uint32 getPoint (int cell = -1, juce::uint32 since = 0) const;
 
+    /** No one waits for the question any more: the next identity reply answers the question after it. */
+    void forget (juce::uint32 question);
+
     /** The answer as far as it has come. */
     KivDevice::PedalsWord answerTo (juce::uint32 question) const;
 
