@@ -872,6 +872,7 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     // Nor does a cell the pedal has not said it is on: with the selection lost on its way, the write would land in
     // cell 7, which the pedal stays on.
     pedal->setLosesProgramChanges (true);
+    ASSERT_TRUE (pedal->setCellPatch (7, pedalCellBefore));
     const auto pedalCell7 = pedal->getCellPatch (7);
     const auto pedalCell3 = pedal->getCellPatch (3);
     const auto description3 = r1ad->getCellDescription (3);
