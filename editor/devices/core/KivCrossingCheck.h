@@ -31,9 +31,10 @@ class KivRawPresetData;
     - a read or a confirmation not answered is asked again every two seconds, three times in all; a cell that still
       cannot be read is named and nothing is written into it; a cell that three repairs did not set right keeps what
       the pedal holds, and is named;
-    - a closing names the cells still in doubt before the pedal goes, a restore does so for the cells it does not
-      write, and a reading, which reads every cell, ends the check; the answers still owed to a check that ended are
-      dropped, not taken for the pedal's patches.
+    - a closing names the cells still in doubt before the pedal goes, a restore or a swap of two cells (each waits for
+      the pedal's word before its writes itself) does so for the cells it does not write, and a reading, which reads
+      every cell, ends the check; the answers still owed to a check that ended are dropped, not taken for the pedal's
+      patches.
 
     A write is seen to land where it was meant when the pedal answers a read asked after it with no report of another
     cell in between: the pedal answers in the order it was asked and reports a switch as it makes it.
