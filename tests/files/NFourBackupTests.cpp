@@ -107,6 +107,7 @@ protected:
                                               { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
         device->getFileManager()->createDeviceBackup();
         ASSERT_EQ (fileMessages.size(), 1) << fileMessages.joinIntoString ("\n");
+        ASSERT_FALSE (fileMessages[0].startsWith ("error")) << fileMessages[0];
         ASSERT_TRUE (backupFile.existsAsFile());
 
         manager->makeCurrent (nullptr);
@@ -193,51 +194,15 @@ protected:
 
 TEST_F (NFourBackup, ABackupOfAV3iRestoresIntoAnotherV3iWhoseOwnMemoryThenEqualsItByteForByte)
 {
-    auto* first = layer->addZxNPedal ("V3i", "2.20");
-    auto* second = layer->addZxNPedal ("V3i", "2.20");
-    ASSERT_NE (first, nullptr);
-    ASSERT_NE (second, nullptr);
-    const auto& config = first->getConfig();
-
-    for (int cell = 0; cell < config.cellCount; ++cell)
-        ASSERT_TRUE (
-            second->setCellPatch (cell, dori::VirtualZxNContent::makePatch (config, (cell + 7) % config.cellCount)));
-
-    device = openFully (*first);
-    ASSERT_NE (device, nullptr);
-    backupFile =
-        juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getNonexistentChildFile ("nfour backup", "." + device->getFileManager()->getBackupFileExtension());
-    dori::KivFileManager::setChooserSeam ([this] (const dori::KivFileManager::ChooserRequest&)
-                                          { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
-
-    device->getFileManager()->createDeviceBackup();
-    ASSERT_EQ (fileMessages.size(), 1) << fileMessages.joinIntoString ("\n");
-    ASSERT_FALSE (fileMessages[0].startsWith ("error")) << fileMessages[0];
-    ASSERT_TRUE (backupFile.existsAsFile());
-
-    manager->makeCurrent (nullptr);
-    device->closeDevice();
-    device.reset();
-
-    device = openFully (*second);
-    ASSERT_NE (device, nullptr);
-    fileMessages.clear();
-    device->getFileManager()->restoreDeviceBackup (new juce::Component(), cmn::FileURL (backupFile.getFullPathName()));
-    EXPECT_TRUE (fileMessages.isEmpty()) << fileMessages.joinIntoString ("\n");
+    ASSERT_NO_FATAL_FAILURE (backUpFirstAndOpenSecond());
+    startRestore();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 180000));
     EXPECT_EQ (restoreMessages, juce::StringArray ("The backup \"" + backupFile.getFileNameWithoutExtension() +
                                                    "\" is successfully restored."));
 
-    // The pedal's own memory, which is what the user keeps.
-    for (int cell = 0; cell < config.cellCount; ++cell)
-        EXPECT_EQ (second->getCellPatch (cell), first->getCellPatch (cell)) << "cell " << cell;
-
-    // The pedal is where the program is, and plays that cell as it holds it.
-    test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 200);
-    ASSERT_TRUE (second->waitUntilIdle (2000));
-    EXPECT_EQ (second->getCurrentCell(), device->getCurrentCell());
-    EXPECT_EQ (second->getEditBuffer(), second->getCellPatch (second->getCurrentCell()));
+    // The pedal's own memory, which is what the user keeps, and the pedal is where the program is.
+    expectCellsFromOnAsTheyWere ((int)backedUp.size());
+    expectPedalOnTheProgramsCell();
 }
 
 TEST_F (NFourBackup, ACellThePedalRefusesEndsTheRestoreThereWithAnErrorNamingItAndTheProgramShowsWhatThePedalHolds)

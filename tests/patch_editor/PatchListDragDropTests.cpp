@@ -108,6 +108,26 @@ protected:
         return list->isDragAndDropActive();
     }
 
+    /** A hand on the real pointer: onto the row at the point, button down, a few pixels down until the drag is under
+        way. The button stays down.
+    */
+    void pressAndDragWith (test::RealPointer& pointer, juce::Point<int> from)
+    {
+        auto& box = *list->getListBox();
+        ASSERT_TRUE (pointer.moveTo (box, from));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseOver (true); }, 5000));
+        ASSERT_TRUE (pointer.setButton (true));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseButtonDown (true); }, 5000));
+
+        for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
+        {
+            pointer.moveTo (box, from + juce::Point<int> (0, 3 * step));
+            test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
+        }
+
+        ASSERT_TRUE (list->isDragAndDropActive()) << dragState();
+    }
+
     /** What decides whether a row drag may start, for the message of a failed check: besides the pedal's cell
         and modal components, where the mouse's presses went and every visible window in front of the main
         one (the framework gives a press to no component at a point that such a window covers, even one that
@@ -528,19 +548,7 @@ TEST_F (PatchListDragDrop, ADragRestingNearTheBottomEdgeScrollsTheListOverTimeBy
     const auto from = rowCentre (cell).toInt();
     const auto rowHeight = box.getRowHeight();
 
-    // A hand on the mouse: onto the row, button down, a few pixels down until the drag is under way.
-    ASSERT_TRUE (pointer.moveTo (box, from));
-    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseOver (true); }, 5000));
-    ASSERT_TRUE (pointer.setButton (true));
-    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseButtonDown (true); }, 5000));
-
-    for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
-    {
-        pointer.moveTo (box, from + juce::Point<int> (0, 3 * step));
-        test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
-    }
-
-    ASSERT_TRUE (list->isDragAndDropActive()) << dragState();
+    ASSERT_NO_FATAL_FAILURE (pressAndDragWith (pointer, from));
 
     // Then it rests 10 pixels above the list's bottom edge; only the repeated drag events can scroll now.
     pointer.moveTo (box, { box.getWidth() / 2, box.getHeight() - 10 });
@@ -584,23 +592,11 @@ TEST_F (PatchListDragDrop, ARowDragHeldAwayFromEveryDropTargetIsHandedToTheDeskt
     test::RealPointer pointer;
     ASSERT_TRUE (pointer.isOpen()) << "no X test extension";
 
-    auto& box = *list->getListBox();
     const auto cell = device->getCurrentCell();
     const auto from = rowCentre (cell).toInt();
     const auto own = pedal->getCellPatch (cell);
 
-    ASSERT_TRUE (pointer.moveTo (box, from));
-    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseOver (true); }, 5000));
-    ASSERT_TRUE (pointer.setButton (true));
-    ASSERT_TRUE (test::pumpMessagesUntil ([&box] { return box.isMouseButtonDown (true); }, 5000));
-
-    for (int step = 1; step <= 6 && ! list->isDragAndDropActive(); ++step)
-    {
-        pointer.moveTo (box, from + juce::Point<int> (0, 3 * step));
-        test::pumpMessagesUntil ([this] { return list->isDragAndDropActive(); }, 300);
-    }
-
-    ASSERT_TRUE (list->isDragAndDropActive()) << dragState();
+    ASSERT_NO_FATAL_FAILURE (pressAndDragWith (pointer, from));
 
     // The button stays down over the toolbar, which takes no drops: after a while the framework hands the drag
     // to the desktop as the patch file and ends its own, from inside the repeated drag events that keep coming.
