@@ -289,6 +289,55 @@ std::shared_ptr<void> KivDevice::holdBusyState (std::shared_ptr<BusyState> state
 }
 
 //==============================================================================
+juce::uint32 KivDevice::askPedalsWord (int, bool, juce::uint32)
+{
+    return 0;
+}
+
+KivDevice::PedalsWord KivDevice::getPedalsWord (juce::uint32) const
+{
+    return {};
+}
+
+KivDevice::PedalsWord KivDevice::awaitPedalsWord (int cell, bool readCell, juce::uint32 since,
+                                                  const std::function<bool()>& shouldStop)
+{
+    for (int ask = 0; ask < pedalsWordAsks; ++ask)
+    {
+        const auto question = askPedalsWord (cell, readCell, since);
+
+        if (question == 0)
+        {
+            PedalsWord word;
+            word.answered = true;
+            word.cellNow = cell;
+            return word;
+        }
+
+        // Real time: the worker's own wait, which a clock standing still in a test must not make endless.
+        const auto asked = juce::Time::getMillisecondCounter();
+
+        while (juce::Time::getMillisecondCounter() - asked < (juce::uint32)pedalsWordRetryMs)
+        {
+            auto word = getPedalsWord (question);
+
+            if (word.answered)
+                return word;
+
+            if ((shouldStop != nullptr && shouldStop()) || ! isDeviceOpen())
+                return {};
+
+            juce::Thread::sleep (2);
+        }
+
+        // Lost, or only late: either way the next question's answer must not wait behind it.
+        forgetPedalsWord (question);
+    }
+
+    return {};
+}
+
+//==============================================================================
 void KivDevice::forgetIdentity()
 {
     const juce::ScopedLock sl (deviceLock);

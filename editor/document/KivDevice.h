@@ -5,8 +5,11 @@
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace dori
 {
@@ -226,6 +229,55 @@ public:
         for sure: a crash or a foot switch between a write and its undoing leaves the written patch stored.
     */
     virtual bool keepsEveryPatchWrite() const { return false; }
+
+    /** What a pedal that keeps every write said in answer to a question of the program (askPedalsWord). */
+    struct PedalsWord
+    {
+        bool answered = false;
+        /** The cell the pedal had last reported when it answered: the cell it was on then. */
+        int cellNow = -1;
+        /** The cells it reported from the question's point on, oldest first: every switch it made meanwhile. */
+        std::vector<int> reported;
+        /** The patch it sent back for the question's cell, when a read was asked and its reply was whole. */
+        std::shared_ptr<KivRawPresetData> held;
+        /** Where the answer stands among what the pedal said: a later question may count the reports from here. */
+        juce::uint32 point = 0;
+
+        /** Whether the pedal was on the cell when it answered, having reported no other since the point. */
+        bool stayedOn (int cell) const
+        {
+            return answered && cellNow == cell &&
+                   std::all_of (reported.begin(), reported.end(),
+                                [cell] (int reportedCell) { return reportedCell == cell; });
+        }
+    };
+
+    /** Asks a pedal that keeps every write which cell it is on and, with readCell, what that cell holds; reports of
+        other cells count from the point given (0: from the question on). 0 for a family whose writes need no such
+        word: nothing is sent then. Any thread.
+    */
+    virtual juce::uint32 askPedalsWord (int cell, bool readCell, juce::uint32 since);
+
+    /** Where the pedal's word stands now; with a cell, the point of the last report of that cell received after since
+        (0 when none came): a question asked with that point counts the reports that came after it. 0 for a family
+        whose writes need no word. Any thread.
+    */
+    virtual juce::uint32 getPedalsWordPoint (int = -1, juce::uint32 = 0) const { return 0; }
+
+    /** The answer to a question of askPedalsWord, unanswered until it has come. Any thread. */
+    virtual PedalsWord getPedalsWord (juce::uint32 question) const;
+
+    /** The asker no longer waits for the question (it asks again): an answer still to come answers the next one. */
+    virtual void forgetPedalsWord (juce::uint32) {}
+
+    static constexpr int pedalsWordRetryMs = 2000;
+    static constexpr int pedalsWordAsks = 3;
+
+    /** On a worker thread: asks, and waits for the answer, asking again every two seconds, three times in all; an
+        answer that did not come is returned unanswered, and so is one cut short by shouldStop. A family that needs
+        no word is answered at once, on the cell asked of.
+    */
+    PedalsWord awaitPedalsWord (int cell, bool readCell, juce::uint32 since, const std::function<bool()>& shouldStop);
 
     //==============================================================================
     // Virtual so that the model library, which calls them, reaches them through the device and links none of

@@ -929,6 +929,11 @@ void KivFileManager::importPatchToCell (const cmn::FileURL& location, int cell)
     if ((unsigned int)target >= (unsigned int)device->getCellCount() && ! device->isExtraCell (target))
         return;
 
+    // A pedal that saves every write into the cell it is on gets it only in the cell it has said it is on: a write
+    // sent after a selection not yet answered would land in the cell left (the caller waits for the pedal's report).
+    if (target != device->getCurrentCell() && device->keepsEveryPatchWrite())
+        return;
+
     addRecent ("preset", location);
 
     if (target != device->getCurrentCell())

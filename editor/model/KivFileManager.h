@@ -181,7 +181,9 @@ public:
     */
     juce::File exportCurrentPatchToTempFile();
 
-    /** Sends the first patch of a file to the edit buffer of a cell (-1: the current one); nothing is stored. */
+    /** Sends the first patch of a file to the edit buffer of a cell (-1: the current one); nothing is stored. A pedal
+        that saves every write into the cell it is on takes it only into the current cell: another cell gets nothing.
+    */
     void importPatchToCell (const cmn::FileURL& location, int cell);
 
     /** Shows a chooser (or asks the seam), then calls the callback with the chooser. */

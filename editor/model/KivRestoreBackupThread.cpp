@@ -35,6 +35,9 @@ void show (bool isError, const juce::String& text)
 
 // The n and FOUR pedals take their messages ten times faster than the classic ones.
 constexpr juce::uint8 fastFamilyId = 0x6E;
+
+// How long the program is given to take the pedal's report of a cell, as the wait for a selection gives it.
+constexpr int selectionWaitMs = 1000;
 } // namespace
 
 //==============================================================================
@@ -107,6 +110,26 @@ juce::String KivRestoreBackupThread::getRefusedText (const juce::String& deviceN
         .replace ("_CELL_", cell);
 }
 
+juce::String KivRestoreBackupThread::getCrossedText (const juce::String& deviceName, const juce::String& cell,
+                                                     const juce::StringArray& others)
+{
+    auto all = others;
+    all.insert (0, cell);
+    return juce::String ("Restoring \"_DEVICE_\" stopped: the pedal went to cell _OTHERS_ while the record of cell "
+                         "_CELL_ was on its way, and may have saved it there. Cells _ALL_ show what the pedal holds "
+                         "now: check them, or restore the backup again. The cells after _CELL_ keep their patches.")
+        .replace ("_DEVICE_", deviceName)
+        .replace ("_OTHERS_", others.joinIntoString (", then "))
+        .replace ("_ALL_", all.joinIntoString (", "))
+        .replace ("_CELL_", cell);
+}
+
+juce::String KivRestoreBackupThread::getUnconfirmedText (const juce::String& cell)
+{
+    return juce::String ("Cell _CELL_ may hold its record or its former patch: the pedal did not confirm which.")
+        .replace ("_CELL_", cell);
+}
+
 juce::String KivRestoreBackupThread::getSilenceText (const juce::String& deviceName)
 {
     return juce::String ("Restoring \"_DEVICE_\": the pedal does not answer. The cells from the first one not "
@@ -163,11 +186,80 @@ bool KivRestoreBackupThread::waitForCell (int cell, int stepPause)
     return true;
 }
 
+KivDevice::PedalsWord KivRestoreBackupThread::waitUntilOnCell (int cell, int stepPause)
+{
+    // The program's current cell is only what the pedal last reported that the program has taken: a foot switch may
+    // be on its way. Nothing is written before the pedal itself, asked now, names the cell.
+    for (int attempt = 0; attempt <= maxWaitRetries; ++attempt)
+    {
+        const auto selected = device->getCurrentCell() != cell;
+        const auto since = device->getPedalsWordPoint();
+
+        if (selected)
+        {
+            device->selectCell (cell, true);
+            pause (stepPause);
+        }
+
+        if (! waitForCell (cell, stepPause))
+            return {};
+
+        // The pedal reported the cell after the selection went out: its word is in. Every report after that one counts
+        // when the write is judged; one of another cell not taken yet by the program counts too.
+        if (selected && since != 0)
+        {
+            if (const auto point = device->getPedalsWordPoint (cell, since); point != 0)
+            {
+                KivDevice::PedalsWord word;
+                word.answered = true;
+                word.cellNow = cell;
+                word.point = point;
+                return word;
+            }
+        }
+
+        auto word = device->awaitPedalsWord (cell, false, 0, shouldStop);
+
+        if (! word.answered)
+        {
+            if (! threadShouldExit())
+                failed = true;
+
+            return {};
+        }
+
+        if (word.cellNow == cell)
+            return word;
+
+        // Elsewhere: the program takes the report of that cell first, as long as a selection is given, and then selects
+        // this one again.
+        for (int waited = 0; waited < selectionWaitMs && device->getCurrentCell() == cell && ! threadShouldExit();
+             waited += stepPause / 2)
+            pause (stepPause / 2);
+    }
+
+    refusedCell = cell;
+    return {};
+}
+
+void KivRestoreBackupThread::putBack (int cell, const std::shared_ptr<KivRawPresetData>& bytes,
+                                      const juce::String& description)
+{
+    const juce::ScopedLock sl (device->getLock());
+
+    if (bytes != nullptr)
+        device->setCellRawData (cell, bytes);
+
+    device->setCellDescription (cell, description);
+}
+
 void KivRestoreBackupThread::run()
 {
     failed = false;
     refusedCell = -1;
     cellsWritten = 0;
+    crossedCells.clear();
+    cellsInDoubt.clear();
 
     const bool fastFamily = device->getDeviceId() == fastFamilyId;
     const int stepPause = fastFamily ? 5 : 50;
@@ -198,13 +290,9 @@ void KivRestoreBackupThread::run()
 
             if (cell >= 0 && cell < device->getCellCount())
             {
-                if (device->getCurrentCell() != cell)
-                {
-                    device->selectCell (cell, true);
-                    pause (stepPause);
-                }
+                const auto onCell = waitUntilOnCell (cell, stepPause);
 
-                if (! waitForCell (cell, stepPause))
+                if (! onCell.answered)
                     break;
 
                 // The program's copy must take the record for the pedal to be sent it; it goes back to what it was
@@ -232,17 +320,71 @@ void KivRestoreBackupThread::run()
                     stored = device->storeCurrentCell (true);
 
                     if (! stored)
-                    {
-                        if (formerBytes != nullptr)
-                            device->setCellRawData (cell, formerBytes);
-
-                        device->setCellDescription (cell, formerDescription);
-                    }
+                        putBack (cell, formerBytes, formerDescription);
                 }
 
                 // Only a cell the pedal took counts as written, so the message's count is what the pedal holds.
                 if (! stored)
                 {
+                    refusedCell = cell;
+                    break;
+                }
+
+                // A pedal that saves every write into the cell it is on took the record where it was meant only when
+                // it reported no other cell between its word that it was on this one and its answer after the write.
+                // A cancel lets the answer of a pedal that answers come first, within the time the window gives.
+                juce::uint32 cancelSeen = 0;
+                const auto landed = device->awaitPedalsWord (cell, true, onCell.point,
+                                                             [this, &cancelSeen]
+                                                             {
+                                                                 if (! threadShouldExit())
+                                                                     return false;
+
+                                                                 const auto now = juce::Time::getMillisecondCounter();
+
+                                                                 if (cancelSeen == 0)
+                                                                     cancelSeen = now;
+
+                                                                 return now - cancelSeen >= (juce::uint32)cancelGraceMs;
+                                                             });
+
+                if (! landed.answered || ! landed.stayedOn (cell))
+                {
+                    juce::Array<int> doubt{ cell };
+
+                    for (auto reported : landed.reported)
+                        if (reported >= 0 && reported < device->getCellCount())
+                            doubt.addIfNotAlreadyThere (reported);
+
+                    {
+                        const juce::ScopedLock sl (device->getLock());
+
+                        // Unanswered, the cell most likely holds the record, which went out while the pedal was on
+                        // it; after a switch, what the program knew of it stands until its read shows what it holds.
+                        if (landed.held == nullptr && landed.answered)
+                            putBack (cell, formerBytes, formerDescription);
+                        else if (landed.held != nullptr && *landed.held != *record->getRawData())
+                            putBack (cell, landed.held, formerDescription);
+                    }
+
+                    if (landed.answered)
+                        crossedCells = doubt;
+                    else if (! threadShouldExit())
+                        failed = true;
+
+                    cellsInDoubt = doubt;
+                    break;
+                }
+
+                if (landed.held != nullptr && *landed.held != *record->getRawData())
+                {
+                    // The pedal is on the cell and holds something else: it did not take the record.
+                    {
+                        const juce::ScopedLock sl (device->getLock());
+                        device->setCellRawData (cell, landed.held);
+                        device->setCellDescription (cell, formerDescription);
+                    }
+
                     refusedCell = cell;
                     break;
                 }
@@ -260,9 +402,29 @@ void KivRestoreBackupThread::run()
 
 void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
 {
-    const auto written = getWrittenText (cellsWritten.load(), device->getCellCount());
+    auto written = getWrittenText (cellsWritten.load(), device->getCellCount());
 
-    if (refusedCell.load() >= 0)
+    // The cells a record may have reached without the pedal's word are read again: their copies become what the
+    // pedal holds.
+    for (auto cell : cellsInDoubt)
+        device->askPedalsWord (cell, true, 0);
+
+    if (! cellsInDoubt.isEmpty() && crossedCells.isEmpty())
+        written << "\n" << getUnconfirmedText (device->getCellNumberText (cellsInDoubt.getFirst()));
+
+    if (! crossedCells.isEmpty())
+    {
+        juce::StringArray numbers;
+
+        for (auto cell : crossedCells)
+            numbers.add (device->getCellNumberText (cell));
+
+        numbers.remove (0);
+        show (true,
+              getCrossedText (device->getDeviceName(), device->getCellNumberText (crossedCells.getFirst()), numbers) +
+                  "\n" + written);
+    }
+    else if (refusedCell.load() >= 0)
         show (true, getRefusedText (device->getDeviceName(), device->getCellNumberText (refusedCell.load())) + "\n" +
                         written);
     else if (failed.load())

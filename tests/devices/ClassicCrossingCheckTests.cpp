@@ -94,6 +94,7 @@ protected:
         int injectAt = -1;    // the number of messages taken before the event
         int takenInCheck = 0; // taken before the third tick of the timer: the check's time, retries included
         bool injected = false;
+        juce::Array<int> restoreNamed; // cells a restore's error names as perhaps holding its record
     };
 
     void SetUp() override
@@ -148,27 +149,65 @@ protected:
         run.allowed[cell].push_back (cellBytes (d, cell));
     }
 
+    /** Hands over what the pedal has sent until the program has taken its report of the cell, or nothing waits. */
+    void deliverUntilOn (Run& run, int cell)
+    {
+        for (int i = 0; i < 50 && run.device->getCurrentCell() != cell; ++i)
+            deliver (run, 1);
+    }
+
+    /** The pedal's word, as a restore's worker waits for it: the answer is judged as the port receives it. */
+    dori::KivDevice::PedalsWord word (Run& run, int cell, bool readCell, juce::uint32 since)
+    {
+        const auto question = run.device->askPedalsWord (cell, readCell, since);
+        EXPECT_TRUE (pedal->waitUntilIdle (2000));
+        return run.device->getPedalsWord (question);
+    }
+
     /** What a backup restore does with each of its records, step by step on this thread. */
     void restore (Run& run)
     {
         auto& d = *run.device;
         d.setRestoring (true);
         d.beginBackupRestore();
+        juce::Array<int> doubt;
 
         for (int cell : { 0, 2 })
         {
             auto patch = dataOf (run.factory[(size_t)cell]);
             dori::BaseDoriDevice::writeText (*patch, "Restored " + juce::String (cell), { 10, 11, 12, 13, 14, 15 });
 
-            if (d.getCurrentCell() != cell)
-            {
-                d.selectCell (cell, true);
+            // Written only once the pedal itself, asked after the program took its report, names the cell.
+            dori::KivDevice::PedalsWord onCell;
 
-                for (int i = 0; i < 50 && d.getCurrentCell() != cell; ++i)
-                    deliver (run, 1);
+            for (int attempt = 0; attempt < 4 && onCell.cellNow != cell; ++attempt)
+            {
+                // The pedal's report of the cell after the selection is its word; every report after that one counts.
+                if (d.getCurrentCell() != cell)
+                {
+                    const auto since = d.getPedalsWordPoint();
+                    d.selectCell (cell, true);
+                    deliverUntilOn (run, cell);
+
+                    if (const auto point = d.getPedalsWordPoint (cell, since); d.getCurrentCell() == cell && point != 0)
+                    {
+                        onCell.answered = true;
+                        onCell.cellNow = cell;
+                        onCell.point = point;
+                        break;
+                    }
+                }
+
+                if (d.getCurrentCell() != cell)
+                    break;
+
+                onCell = word (run, cell, false, 0);
+
+                if (onCell.answered && onCell.cellNow != cell)
+                    deliverUntilOn (run, onCell.cellNow);
             }
 
-            if (d.getCurrentCell() != cell)
+            if (! onCell.answered || onCell.cellNow != cell)
                 break;
 
             {
@@ -179,6 +218,29 @@ protected:
             }
 
             run.allowed[cell].push_back (bytesOf (patch));
+
+            // Restored only when the pedal reported no other cell on the way; else the cells it went to are named.
+            const auto landed = word (run, cell, true, onCell.point);
+
+            if (! landed.stayedOn (cell))
+            {
+                doubt.add (cell);
+
+                for (auto reported : landed.reported)
+                    doubt.addIfNotAlreadyThere (reported);
+
+                break;
+            }
+        }
+
+        // The cells named are read again, as the restore's end does, and the guitarist is told of them.
+        for (auto cell : doubt)
+        {
+            if (cell >= 0 && cell < d.getCellCount())
+            {
+                run.restoreNamed.addIfNotAlreadyThere (cell);
+                d.askPedalsWord (cell, true, 0);
+            }
         }
 
         d.setRestoring (false);
@@ -336,10 +398,20 @@ protected:
 
             const bool usersOwn = std::find (mine.begin(), mine.end(), held) != mine.end();
 
-            if (! told.contains (cell) && ! inDoubt.contains (cell))
+            if (! told.contains (cell) && ! inDoubt.contains (cell) && ! run.restoreNamed.contains (cell))
             {
                 EXPECT_TRUE (usersOwn) << what << ": the pedal's cell " << cell
                                        << " holds a patch the user never put there, untold";
+            }
+
+            // The user's last edit of the cell is on the pedal, or the guitarist was told it is not.
+            const auto named = told.contains (cell) || inDoubt.contains (cell) || run.restoreNamed.contains (cell) ||
+                               d.getCellsThatLostEdits().contains (cell);
+
+            if (! named && mine.size() > 1)
+            {
+                EXPECT_EQ (held, mine.back())
+                    << what << ": the user's last edit of cell " << cell << " is not on the pedal, untold";
             }
 
             if (told.contains (cell))
@@ -409,9 +481,7 @@ TEST_F (ClassicCrossingCheck,
         const auto points = runOnce (s, -1);
         EXPECT_GT (points, 2) << s.what;
 
-        // A restore that begins before the program has taken the report of the switch writes the cell the program
-        // believes current, where the pedal no longer is: the restore's own wait for its cell, not the check's.
-        for (int point = s.event == Event::restore ? 1 : 0; point <= points; ++point)
+        for (int point = 0; point <= points; ++point)
             runOnce (s, point);
     }
 }

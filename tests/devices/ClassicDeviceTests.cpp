@@ -2,6 +2,7 @@
 #include "common/ui/BaseLookAndFeel.h"
 #include "editor/devices/classic/DoriDu50v.h"
 #include "editor/devices/classic/DoriR1ad.h"
+#include "editor/devices/core/KivPatchExchange.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,34 @@ protected:
             ADD_FAILURE() << "no device";
 
         return made;
+    }
+
+    /** Pumps until a swap of two cells has ended and the pedal has answered everything. */
+    bool finishSwap (R1ad& d)
+    {
+        const auto ended =
+            test::pumpMessagesUntil ([&] { return ! d.isExchanging() && findAlert ("Exchanging") == nullptr; }, 30000);
+        EXPECT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (100);
+        return ended;
+    }
+
+    static std::shared_ptr<dori::KivRawPresetData> dataOf (const juce::MemoryBlock& bytes)
+    {
+        return std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (bytes.getData()),
+                                                         (int)bytes.getSize());
+    }
+
+    /** What the pedal received that changes its memory or its cell: patch writes and selections. */
+    static juce::StringArray writesAndSelections (dori::VirtualPedal& p)
+    {
+        juce::StringArray kept;
+
+        for (const auto& message : received (p))
+            if (message.startsWith ("C0") || message.startsWith ("F0 52 00 65 28"))
+                kept.add (message);
+
+        return kept;
     }
 
     /** Runs the timer until the queue is empty, the stand-in clock moving one interval per tick. */
@@ -305,10 +334,13 @@ TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfB
         pedal->clearLog();
 
         run (5);
+        ASSERT_TRUE (finishSwap (*d));
 
-        // The pedal: Beta into the edit buffer at cell 2, cell 5 selected, Alpha into its edit buffer.
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
-        EXPECT_EQ (received (*pedal), juce::StringArray (test::toHex (b), "C0 05", test::toHex (a)));
+        // The pedal: Beta into the edit buffer at cell 2, cell 5 selected, Alpha into its edit buffer; between them
+        // only questions, each write waiting for the pedal's word that it is on the cell.
+        EXPECT_EQ (writesAndSelections (*pedal), juce::StringArray (test::toHex (b), "C0 05", test::toHex (a)));
+        EXPECT_EQ (pedal->getCurrentCell(), 5);
+        EXPECT_EQ (d->getCurrentCell(), 5);
 
         // What counts is the pedal's own memory: each cell now holds the other's patch.
         EXPECT_EQ (pedal->getCellPatch (2), b);
@@ -335,6 +367,107 @@ TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfB
         EXPECT_EQ (d->getCellDescription (2), "second");
         EXPECT_EQ (d->getCellDescription (5), "first");
     }
+}
+
+TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhichCellHoldsWhat)
+{
+    struct Case
+    {
+        const char* what;
+        bool losesProgramChanges;
+        int pressWritesFirst; // the guitarist presses to cell 7 while this write is on its way (-1: no press)
+    };
+
+    const Case cases[] = {
+        { "the selection of the other cell is lost", true, -1 },
+        { "a press while the first patch is on its way", false, 0 },
+        { "a press while the second patch is on its way", false, 1 },
+    };
+
+    std::vector<juce::String> told;
+    dori::KivPatchExchange::setMessageSeam ([&] (const juce::String& text) { told.push_back (text); });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        told.clear();
+        auto d = openR1ad();
+        ASSERT_NE (d, nullptr);
+
+        for (int cell = 0; cell < d->getCellCount(); ++cell)
+            storeCell (*d, cell, dataOf (pedal->getCellPatch (cell)));
+
+        storeCell (*d, 2, makePatch (*d, "Alpha", { { grit, 1, { 10, 20 } } }));
+        storeCell (*d, 5, makePatch (*d, "Beta", { { echo, 1, { 900, 30 } } }));
+        ASSERT_TRUE (pedal->setCellPatch (2, cellBytes (*d, 2)));
+        ASSERT_TRUE (pedal->setCellPatch (5, cellBytes (*d, 5)));
+        ASSERT_TRUE (pedal->sendFootswitchProgramChange (2));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return d->getCurrentCell() == 2; }, 2000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+        std::vector<juce::MemoryBlock> before;
+
+        for (int cell = 0; cell < d->getCellCount(); ++cell)
+            before.push_back (pedal->getCellPatch (cell));
+
+        pedal->setLosesProgramChanges (c.losesProgramChanges);
+
+        if (c.pressWritesFirst >= 0)
+            pedal->pressBeforePatchWrite (7, c.pressWritesFirst);
+
+        d->swapPatches (5);
+        ASSERT_TRUE (finishSwap (*d));
+        test::pumpMessages (200);
+
+        // Nothing was exchanged: every cell of the pedal holds its own patch again, and each copy is the pedal's.
+        for (int cell = 0; cell < d->getCellCount(); ++cell)
+        {
+            EXPECT_EQ (pedal->getCellPatch (cell), before[(size_t)cell]) << "the pedal's cell " << cell;
+            EXPECT_EQ (cellBytes (*d, cell), pedal->getCellPatch (cell)) << "the program's copy of cell " << cell;
+        }
+
+        EXPECT_EQ (d->getCellName (2), "Alpha");
+        EXPECT_EQ (d->getCellName (5), "Beta");
+
+        // And the guitarist learns that the swap did not happen.
+        ASSERT_EQ (told.size(), 1u);
+        EXPECT_TRUE (told[0].startsWith ("Unable to exchange the patches of cells " + d->getCellNumberText (2) +
+                                         " and " + d->getCellNumberText (5)))
+            << told[0];
+        EXPECT_TRUE (told[0].endsWith ("Both cells keep their own patches.")) << told[0];
+
+        manager->makeCurrent (nullptr);
+        d.reset();
+        device.reset();
+        test::pumpMessages (20);
+        auto fresh = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = fresh.get();
+        dori::MidiPortLayer::setInstance (std::move (fresh));
+        pedal = nullptr;
+    }
+
+    dori::KivPatchExchange::setMessageSeam ({});
+}
+
+TEST_F (ClassicDevice, ThePedalsWordIsHadAfterAnAnswerLostOnItsWayAndNamesTheCellThePedalIsOn)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (4));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // Both answers to the first question go missing; the second question is answered, with the pedal's cell.
+    pedal->dropNextReplies (2);
+    const auto word = d->awaitPedalsWord (4, false, 0, {});
+    EXPECT_TRUE (word.answered);
+    EXPECT_EQ (word.cellNow, 4);
+    EXPECT_TRUE (word.stayedOn (4));
+
+    // Asked about another cell, the pedal names the one it is on.
+    const auto elsewhere = d->awaitPedalsWord (6, false, 0, {});
+    EXPECT_TRUE (elsewhere.answered);
+    EXPECT_EQ (elsewhere.cellNow, 4);
+    EXPECT_FALSE (elsewhere.stayedOn (6));
 }
 
 TEST_F (ClassicDevice, SwappingTheCurrentCellWithItselfWritesItsOwnPatchTwiceAndSelectsNothing)

@@ -79,16 +79,19 @@ TEST_F (ClassicFootSwitch, ABurstOfPressesWritesNoCellNoEditCrossedIntoAndLeaves
         std::vector<int> presses;
         int editAfterPress; // -1: the edit reached the pedal before the first press
         std::vector<int> told;
+        std::vector<int> lost; // cells whose own edit did not reach them: the guitarist is told
     };
 
+    // An edit that crossed a press is gone from its own cell unless the pedal comes back to that cell, where the
+    // program writes it again once the pedal has said it is there.
     const Case cases[] = {
-        { "up twice after an edit the pedal had", 0, { 1, 2 }, -1, {} },
-        { "up and back after an edit the pedal had", 2, { 3, 2 }, -1, {} },
-        { "up three times after an edit the pedal had", 0, { 1, 2, 3 }, -1, {} },
-        { "an edit that crossed the first of two presses", 0, { 1, 2 }, 0, { 1 } },
-        { "an edit that crossed the only press", 4, { 5 }, 0, {} },
-        { "an edit that crossed the way up, then back", 2, { 3, 2 }, 0, { 3 } },
-        { "an edit that crossed the second of three presses", 6, { 7, 8, 9 }, 1, { 8 } },
+        { "up twice after an edit the pedal had", 0, { 1, 2 }, -1, {}, {} },
+        { "up and back after an edit the pedal had", 2, { 3, 2 }, -1, {}, {} },
+        { "up three times after an edit the pedal had", 0, { 1, 2, 3 }, -1, {}, {} },
+        { "an edit that crossed the first of two presses", 0, { 1, 2 }, 0, { 1 }, { 0 } },
+        { "an edit that crossed the only press", 4, { 5 }, 0, {}, { 4 } },
+        { "an edit that crossed the way up, then back", 2, { 3, 2 }, 0, { 3 }, {} },
+        { "an edit that crossed the second of three presses", 6, { 7, 8, 9 }, 1, { 8 }, { 6 } },
     };
 
     for (const auto& c : cases)
@@ -145,6 +148,13 @@ TEST_F (ClassicFootSwitch, ABurstOfPressesWritesNoCellNoEditCrossedIntoAndLeaves
         }
 
         EXPECT_EQ (std::vector<int> (told.begin(), told.end()), c.told);
+
+        // A cell named as having lost its edit holds, on the pedal, what it held before the edit.
+        const auto& lost = d->getCellsThatLostEdits();
+        EXPECT_EQ (std::vector<int> (lost.begin(), lost.end()), c.lost);
+
+        for (int cell : c.lost)
+            EXPECT_EQ (pedal->getCellPatch (cell), before[(size_t)cell]) << "cell " << cell << " was named in vain";
 
         for (int cell : c.told)
             EXPECT_NE (pedal->getCellPatch (cell), before[(size_t)cell]) << "cell " << cell << " was named in vain";

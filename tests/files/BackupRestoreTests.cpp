@@ -374,9 +374,15 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
            cellBytes (*device, firstUnwritten) == bytesOf (records[(size_t)firstUnwritten]->getRawData()))
         ++firstUnwritten;
 
-    // The error counts the cells written, which are those before the first unwritten one.
+    // The error counts the cells the pedal confirmed. A record sent just before the pedal fell silent was not
+    // confirmed: its cell shows the record, and the guitarist learns that the pedal may hold either patch.
+    const auto unconfirmed = messages[0].text.contains ("did not confirm");
+    const auto written = unconfirmed ? firstUnwritten - 1 : firstUnwritten;
     EXPECT_EQ (messages[0].text, dori::KivRestoreBackupThread::getSilenceText ("Vora R1ad") + "\n" +
-                                     dori::KivRestoreBackupThread::getWrittenText (firstUnwritten, cellCount));
+                                     dori::KivRestoreBackupThread::getWrittenText (written, cellCount) +
+                                     (unconfirmed ? "\n" + dori::KivRestoreBackupThread::getUnconfirmedText (
+                                                               device->getCellNumberText (written))
+                                                  : juce::String()));
 
     // How many cells the worker wrote before this thread made the pedal silent depends on the machine's speed;
     // it did stop with cells left.
@@ -384,8 +390,14 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
     EXPECT_LT (firstUnwritten, cellCount);
 
     // The pedal agrees with the program about every cell: restored up to there, untouched from there on.
-    for (int cell = 0; cell < firstUnwritten; ++cell)
+    for (int cell = 0; cell < written; ++cell)
         EXPECT_EQ (pedal->getCellPatch (cell), bytesOf (records[(size_t)cell]->getRawData())) << "pedal cell " << cell;
+
+    if (unconfirmed)
+    {
+        EXPECT_TRUE (pedal->getCellPatch (written) == bytesOf (records[(size_t)written]->getRawData()) ||
+                     pedal->getCellPatch (written) == pedalBefore[(size_t)written]);
+    }
 
     for (int cell = firstUnwritten; cell < cellCount; ++cell)
     {
@@ -396,6 +408,118 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
 
     EXPECT_FALSE (device->isRestoring());
     EXPECT_EQ (contextDeletions, 1);
+}
+
+//==============================================================================
+// A classic pedal saves every write into the cell it is on, and the guitarist may switch it while a restore runs.
+// The backup's first three records: the rule is held on the pedal's own memory, cell by cell.
+TEST_F (BackupRestore, AFootSwitchDuringARestoreNeverLeavesARecordInAnotherCellUntold)
+{
+    struct Case
+    {
+        const char* what;
+        bool pressBeforeRestore; // pressed before the program has taken any report: the restore starts on it
+        int writesFirst;         // else: pressed while this write (0 the first) is on its way
+        bool stops;              // the restore must end with an error naming the cells in doubt
+    };
+
+    const Case cases[] = {
+        { "a press whose report the program has not taken when the restore begins", true, 0, false },
+        { "a press while the first record is on its way", false, 0, true },
+        { "a press while the second record is on its way", false, 1, true },
+    };
+
+    constexpr int pressedTo = 5;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
+        auto records = makeBackup();
+        records.resize (3);
+
+        // Program and pedal on cell 0, each cell of the program as the pedal holds it.
+        std::vector<juce::MemoryBlock> pedalBefore;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            pedalBefore.push_back (pedal->getCellPatch (cell));
+            storeCell (*device, cell, dataOf (pedalBefore.back()));
+        }
+
+        device->setCurrentCell (0);
+
+        if (c.pressBeforeRestore)
+        {
+            ASSERT_TRUE (pedal->sendFootswitchProgramChange (pressedTo));
+            ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        }
+        else
+        {
+            pedal->pressBeforePatchWrite (pressedTo, c.writesFirst);
+        }
+
+        messages.clear();
+        startRestore (records);
+
+        // The program takes nothing for a while: the report of the press waits, as on a busy desktop, while the
+        // restore begins.
+        if (c.pressBeforeRestore)
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+
+            while (juce::Time::getMillisecondCounter() - start < 1500 &&
+                   pedal->getCellPatch (pressedTo) == pedalBefore[pressedTo])
+                juce::Thread::sleep (5);
+        }
+
+        ASSERT_TRUE (waitForMessage (30000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (300);
+
+        ASSERT_EQ (messages.size(), 1u);
+        EXPECT_EQ (messages[0].isError, c.stops) << messages[0].text;
+
+        // Every cell holds its record or its own patch; one that holds another cell's record has been named.
+        int restored = 0;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            const auto held = pedal->getCellPatch (cell);
+            const auto own = cell < 3 && held == bytesOf (records[(size_t)cell]->getRawData());
+            restored += own ? 1 : 0;
+
+            if (! own && held != pedalBefore[(size_t)cell])
+            {
+                EXPECT_TRUE (messages[0].isError &&
+                             messages[0].text.contains ("cell " + device->getCellNumberText (cell)))
+                    << "the pedal's cell " << cell << " holds another cell's record, untold: " << messages[0].text;
+            }
+
+            EXPECT_EQ (cellBytes (*device, cell), held) << "the program's copy of cell " << cell;
+        }
+
+        // Success is said only when the pedal holds every record; an error counts only the cells it holds.
+        if (! messages[0].isError)
+        {
+            EXPECT_EQ (restored, 3);
+        }
+        else
+        {
+            EXPECT_TRUE (
+                messages[0].text.endsWith ("\n" + dori::KivRestoreBackupThread::getWrittenText (restored, 100)))
+                << messages[0].text;
+        }
+
+        EXPECT_FALSE (device->isRestoring());
+        manager->makeCurrent (nullptr);
+        device.reset();
+        test::pumpMessages (20);
+        auto fresh = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = fresh.get();
+        dori::MidiPortLayer::setInstance (std::move (fresh));
+        pedal = nullptr;
+    }
 }
 
 TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser)

@@ -868,6 +868,26 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     files().importPatchToCell (cmn::FileURL (file.getFullPathName()), 150);
     EXPECT_TRUE (messages.empty());
     EXPECT_TRUE (r1ad->isQueueEmpty());
+
+    // Nor does a cell the pedal has not said it is on: with the selection lost on its way, the write would land in
+    // cell 7, which the pedal stays on.
+    pedal->setLosesProgramChanges (true);
+    ASSERT_TRUE (pedal->setCellPatch (7, pedalCellBefore));
+    const auto pedalCell7 = pedal->getCellPatch (7);
+    const auto pedalCell3 = pedal->getCellPatch (3);
+    const auto description3 = r1ad->getCellDescription (3);
+    files().importPatchToCell (cmn::FileURL (file.getFullPathName()), 3);
+
+    for (int tick = 0; tick < 40 && ! r1ad->isQueueEmpty(); ++tick)
+    {
+        r1ad->timerCallback();
+        clockNow += dori::KivHrdwDevice::defaultTimerInterval;
+    }
+
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_EQ (pedal->getCellPatch (7), pedalCell7);
+    EXPECT_EQ (pedal->getCellPatch (3), pedalCell3);
+    EXPECT_EQ (r1ad->getCellDescription (3), description3);
 }
 
 TEST_F (FileManager, ExportsKeepAChosenExtensionAndTemporaryOnesGoToTheUsersPrivateFolder)

@@ -5,6 +5,7 @@
 #include "common/ui/BaseLookAndFeel.h"
 #include "editor/devices/classic/DoriPatchData.h"
 #include "editor/devices/classic/DoriPatchFieldTables.h"
+#include "editor/devices/core/KivPatchExchange.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
 
@@ -210,38 +211,30 @@ void BaseDoriDevice::toggleTuner (juce::Component*)
 //==============================================================================
 void BaseDoriDevice::swapPatches (int cell)
 {
-    std::shared_ptr<KivRawPresetData> toCurrent, toOther;
+    // Another cell: each write waits for the pedal's word that it is on the cell, behind a progress window. A lost
+    // selection must never put the second patch into the first cell.
+    if (cell != getCurrentCell())
+    {
+        KivPatchExchange::launch (*this, cell);
+        return;
+    }
+
+    std::shared_ptr<KivRawPresetData> own;
 
     {
         const juce::ScopedLock sl (deviceLock);
-        const auto current = getCurrentCell();
+        const auto& current = getCellRawData (cell);
 
-        const auto a = getCellRawData (current);
-        const auto descriptionA = getCellDescription (current);
-        const auto b = getCellRawData (cell);
-        const auto descriptionB = getCellDescription (cell);
-
-        if (a == nullptr || b == nullptr)
+        if (current == nullptr)
             return;
 
-        toCurrent = KivRawPresetData::clone (*b);
-        toOther = KivRawPresetData::clone (*a);
-
-        setCellDescription (current, descriptionB);
-        setCellDescription (cell, descriptionA);
-
-        // Both cells take their new messages now, each with its decoded patch: had only the decoded patch of
-        // the current cell been given the other message, its raw bytes and its name would disagree until the
-        // pedal's reply came back, and the other cell would still show its old patch. With cell == current
-        // the current cell ends with its own patch, as the pedal does.
-        setCellRawData (current, KivRawPresetData::clone (*toCurrent));
-        setCellRawData (cell, KivRawPresetData::clone (*toOther));
+        own = KivRawPresetData::clone (*current);
     }
 
-    sendPatchData (true, toCurrent);
+    // The current cell with itself ends with its own patch, as the pedal does.
+    sendPatchData (true, own);
     storeCurrentCell (true);
-    selectCell (cell, true);
-    sendPatchData (true, toOther);
+    sendPatchData (true, own);
     storeCurrentCell (true);
 }
 

@@ -238,7 +238,7 @@ void KivCrossingCheck::tick (juce::uint32 now)
         if (state.asks >= asksPerCell)
         {
             // Nothing is written into a cell not read, and the guitarist learns which it is.
-            tellOfDoubt (state.editedCell, cell, Doubt::unread);
+            tellOfDoubt (state.expected == nullptr && state.ownWrites ? cell : state.editedCell, cell, Doubt::unread);
             it = cells.erase (it);
             gaveUp = true;
             continue;
@@ -288,10 +288,16 @@ void KivCrossingCheck::keepWhatThePedalHolds (int cell, const Cell& state)
 {
     // Judged before the copy changes: a cell that the program's own writes reached holds its copy.
     const bool took = tookEdit (cell, state);
+
+    // An edit of the cell that did not reach it before the switch: the copy goes back to what the pedal kept, and
+    // the guitarist learns that the edit is gone.
+    const bool lost = ! took && state.ownWrites && state.held != nullptr && ! same (state.held, copyOf (cell));
     setCopy (cell, state.held);
 
     if (took)
         tellOfCrossedEdit (state.editedCell, cell);
+    else if (lost)
+        tellOfLostEdit (cell);
 }
 
 //==============================================================================
@@ -308,6 +314,8 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
             keepWhatThePedalHolds (cell, state);
         else if (state.expected != nullptr)
             doubt[cell] = state.editedCell;
+        else if (state.ownWrites)
+            doubt[cell] = cell; // its own edit may not have reached it
     }
 
     cells.clear();
@@ -322,11 +330,21 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>
     const auto writer = sent != writesAtLastReport ? device.getCurrentCell() : lastEditedCell;
     auto doubt = endWithCellsInDoubt();
 
-    // Where the pedal went that the program has not learnt yet: a write not seen to land may be there.
+    // Where the pedal went that the program has not learnt yet: a write not seen to land may be there, and then it is
+    // not in the cell it was meant for.
     if (unverified)
+    {
         for (auto cell : reportsNotTaken)
+        {
             if (cell != writer && cell >= 0 && cell < device.getCellCount())
+            {
                 doubt.emplace (cell, writer);
+
+                if (writer >= 0 && writer < device.getCellCount())
+                    doubt.emplace (writer, writer);
+            }
+        }
+    }
 
     return doubt;
 }
@@ -339,11 +357,12 @@ void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
     owed.clear();
 }
 
-void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken)
+void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken, Writer writer)
 {
     auto doubt = endWithCellsInDoubt (reportsNotTaken);
     const juce::ScopedLock sl (restoreLock);
     doubtDuringRestore = std::move (doubt);
+    restoreWriter = writer;
 }
 
 void KivCrossingCheck::restoreWrote (int cell)
@@ -355,14 +374,16 @@ void KivCrossingCheck::restoreWrote (int cell)
 void KivCrossingCheck::restoreEnded()
 {
     std::map<int, int> doubt;
+    auto writer = Writer::restore;
 
     {
         const juce::ScopedLock sl (restoreLock);
         doubt.swap (doubtDuringRestore);
+        writer = restoreWriter;
     }
 
     for (const auto& [cell, editedCell] : doubt)
-        tellOfDoubt (editedCell, cell, Doubt::restore);
+        tellOfDoubt (editedCell, cell, writer == Writer::restore ? Doubt::restore : Doubt::exchange);
 
     // The restore waited for each cell before writing it: its writes landed where they were meant.
     writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();
@@ -418,6 +439,19 @@ void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell)
         app->showMessage (text);
 }
 
+void KivCrossingCheck::tellOfLostEdit (int cell)
+{
+    cellsThatLostEdits.add (cell);
+
+    const auto number = device.getCellNumberText (cell);
+    const auto text = "An edit of patch " + number + " did not reach " + device.getDisplayName() +
+                      " before a foot switch, and the pedal kept patch " + number + " without it: it holds \"" +
+                      device.getCellName (cell).trim() + "\". The editor shows it as the pedal holds it.";
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showMessage (text);
+}
+
 void KivCrossingCheck::tellOfDoubt (int editedCell, int cell, Doubt why)
 {
     cellsInDoubt.add (cell);
@@ -426,11 +460,16 @@ void KivCrossingCheck::tellOfDoubt (int editedCell, int cell, Doubt why)
     const auto edit = editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : "An edit";
     const juce::String reason = why == Doubt::unread    ? "the pedal did not answer when the editor asked for it"
                                 : why == Doubt::closing ? "the pedal was closed before the editor could read it"
-                                                        : "a restore began before the editor could read it";
+                                : why == Doubt::restore ? "a restore began before the editor could read it"
+                                                        : "two patches were exchanged before the editor could read it";
 
-    const auto text = edit + " may have reached " + device.getDisplayName() + " after a foot switch, and the pedal " +
-                      "may have saved it into patch " + number + ", but " + reason + ". Nothing was written into " +
-                      "patch " + number + ": check it on the pedal.";
+    const auto text = editedCell == cell
+                          ? "An edit of patch " + number + " may not have reached " + device.getDisplayName() +
+                                " before a foot switch, but " + reason + ". Nothing more was written into patch " +
+                                number + ": check it on the pedal."
+                          : edit + " may have reached " + device.getDisplayName() + " after a foot switch, and the " +
+                                "pedal may have saved it into patch " + number + ", but " + reason + ". Nothing was " +
+                                "written into patch " + number + ": check it on the pedal.";
 
     if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
         app->showMessage (text);

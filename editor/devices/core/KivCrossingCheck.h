@@ -26,13 +26,15 @@ class KivRawPresetData;
       the pedal has said it is on it, and then read again: a repair that a further press crossed is a crossed write
       like any other;
     - every other such cell is named to the guitarist, and its copy becomes what the pedal holds; a cell the writes were
-      meant for keeps, as the pedal does, only the writes that reached it;
+      meant for keeps, as the pedal does, only the writes that reached it, and the guitarist learns of an edit of it
+      that did not;
     - a read or a confirmation not answered is asked again every two seconds, three times in all; a cell that still
       cannot be read is named and nothing is written into it; a cell that three repairs did not set right keeps what
       the pedal holds, and is named;
-    - a closing names the cells still in doubt before the pedal goes, a restore does so for the cells it does not
-      write, and a reading, which reads every cell, ends the check; the answers still owed to a check that ended are
-      dropped, not taken for the pedal's patches.
+    - a closing names the cells still in doubt before the pedal goes, a restore or a swap of two cells (each waits for
+      the pedal's word before its writes itself) does so for the cells it does not write, and a reading, which reads
+      every cell, ends the check; the answers still owed to a check that ended are dropped, not taken for the pedal's
+      patches.
 
     A write is seen to land where it was meant when the pedal answers a read asked after it with no report of another
     cell in between: the pedal answers in the order it was asked and reports a switch as it makes it.
@@ -65,14 +67,25 @@ public:
 
     /** Ends the check; reportsNotTaken are the cells the pedal reported that the program has not taken yet. */
     void pedalClosing (const std::vector<int>& reportsNotTaken);
-    void restoreBegins (const std::vector<int>& reportsNotTaken);
-    /** Any thread, under the device lock: a restore wrote the cell. */
+
+    /** Who writes and confirms each cell itself meanwhile: a restore, or a swap of two cells. */
+    enum class Writer
+    {
+        restore,
+        exchange
+    };
+
+    void restoreBegins (const std::vector<int>& reportsNotTaken, Writer writer = Writer::restore);
+    /** Any thread, under the device lock: a restore (or a swap) wrote the cell. */
     void restoreWrote (int cell);
     void restoreEnded();
     void readingBegins();
 
     /** The cells named as holding another cell's edit, oldest first. */
     const juce::Array<int>& getCellsThatTookCrossedEdits() const { return cellsTold; }
+
+    /** The cells named as having lost an edit of their own that did not reach them before a switch, oldest first. */
+    const juce::Array<int>& getCellsThatLostEdits() const { return cellsThatLostEdits; }
 
     /** The cells named as perhaps holding another cell's edit: not read before a closing or a restore, or not
         answering, oldest first.
@@ -104,7 +117,8 @@ private:
     {
         unread,
         closing,
-        restore
+        restore,
+        exchange
     };
 
     void ask (int cell);
@@ -117,6 +131,7 @@ private:
     /** The copy becomes what the pedal holds; a cell that took another cell's edit is named. */
     void keepWhatThePedalHolds (int cell, const Cell& state);
     void tellOfCrossedEdit (int editedCell, int cell);
+    void tellOfLostEdit (int cell);
     void tellOfDoubt (int editedCell, int cell, Doubt why);
 
     /** The cells still in doubt, with whose edit may be in them; those whose answer proves them right are settled
@@ -144,8 +159,10 @@ private:
 
     juce::CriticalSection restoreLock;
     std::map<int, int> doubtDuringRestore;
+    Writer restoreWriter = Writer::restore;
 
     juce::Array<int> cellsTold;
+    juce::Array<int> cellsThatLostEdits;
     juce::Array<int> cellsInDoubt;
 
     JUCE_DECLARE_NON_COPYABLE (KivCrossingCheck)

@@ -220,6 +220,8 @@ void KivHrdwDevice::setPorts (int newInputIndex, std::unique_ptr<MidiInputPort> 
         reportsNotTaken.clear();
     }
 
+    pedalWord.reset();
+
     const juce::SpinLock::ScopedLockType ol (outputLock);
     midiOutput = std::move (output);
     sendLock = std::move (lock);
@@ -339,7 +341,7 @@ void KivHrdwDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetD
         if (immediate)
             dropQueuedWrites();
 
-        if (isRestoring())
+        if (isRestoring() || exchanging.load())
             crossing.restoreWrote (cell);
     }
 
@@ -383,6 +385,16 @@ void KivHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce
                 while (reportsNotTaken.size() > 32)
                     reportsNotTaken.pop_front();
             }
+
+            pedalWord.noteReport (message.getRawData()[1]);
+        }
+        else if (keepsEveryPatchWrite() && isIdentityResponse (message))
+        {
+            pedalWord.noteSentinelAnswer (KivClock::getMillisecondCounter(), silenceLimitMs);
+        }
+        else if (keepsEveryPatchWrite() && isCellDataResponse (message))
+        {
+            pedalWord.noteCellReply (message.getRawData()[7], patchOfCellReply (message));
         }
 
         handleDeviceResponseAsync (message, true);
@@ -528,7 +540,7 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
     {
         // The pedal says it is on the cell the program has, after answering everything asked before: a cell found
         // to differ from the program's copy may be written now, and no other. A restore writes its own.
-        if (loading.load() == 0 && ! isRestoring())
+        if (loading.load() == 0 && ! isRestoring() && ! exchanging.load())
             crossing.pedalStaysOn (program);
 
         return;
@@ -544,8 +556,8 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
         writesDropped = dropQueuedWrites();
     }
 
-    // A reading or a restore writes and reads every cell itself.
-    if (keepsEveryPatchWrite() && loading.load() == 0 && ! isRestoring())
+    // A reading, a restore or a swap writes and reads every cell itself.
+    if (keepsEveryPatchWrite() && loading.load() == 0 && ! isRestoring() && ! exchanging.load())
         crossing.pedalSwitched (cellLeft, program, writesDropped);
 
     // Not a change of what an awaited read-back will hold: the pedal answers in order, so a reply arriving
@@ -576,8 +588,7 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
     if (size < 8)
         return;
 
-    const auto* data = message.getRawData();
-    const int cell = data[7];
+    const int cell = message.getRawData()[7];
     bool changed = false;
     std::shared_ptr<KivRawPresetData> whole;
 
@@ -587,23 +598,12 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
         if (! isCellInList (cell))
             return;
 
-        // Of the reply's F0 52 00 dd 08 00 00 nn, two further bytes, the patch, five bytes and F7, the patch is
-        // kept, framed as the pedal's current-patch message.
-        auto patch = std::make_shared<KivRawPresetData>();
-        const juce::uint8 head[] = { 0xF0, 0x52, 0x00, getDeviceId(), 0x28 };
-        patch->addArray (head, (int)sizeof (head));
-
-        if (size > 16)
-            patch->addArray (data + 10, size - 16);
-
-        patch->add (0xF7);
-
         // A reply cut short (or padded) on its way holds no patch of this model: storing it would make a cell
         // that a backup keeps and a restore refuses. The reading asks for the cell again.
-        if (const auto length = getPatchMessageLength(); length > 0 && patch->size() != length)
+        whole = patchOfCellReply (message);
+
+        if (whole == nullptr)
             refusedCellReply = true;
-        else
-            whole = patch;
     }
 
     // The check after a foot switch takes its own answers, and drops those owed to a check that ended: they tell
@@ -633,6 +633,32 @@ void KivHrdwDevice::handleCellDataResponse (const juce::MidiMessage& message, bo
         sendChangeMessage();
 
     cellEvent.signal();
+}
+
+std::shared_ptr<KivRawPresetData> KivHrdwDevice::patchOfCellReply (const juce::MidiMessage& message)
+{
+    const auto size = message.getRawDataSize();
+
+    if (size < 8)
+        return nullptr;
+
+    const auto* data = message.getRawData();
+
+    // Of the reply's F0 52 00 dd 08 00 00 nn, two further bytes, the patch, five bytes and F7, the patch is kept,
+    // framed as the pedal's current-patch message.
+    auto patch = std::make_shared<KivRawPresetData>();
+    const juce::uint8 head[] = { 0xF0, 0x52, 0x00, getDeviceId(), 0x28 };
+    patch->addArray (head, (int)sizeof (head));
+
+    if (size > 16)
+        patch->addArray (data + 10, size - 16);
+
+    patch->add (0xF7);
+
+    if (const auto length = getPatchMessageLength(); length > 0 && patch->size() != length)
+        return nullptr;
+
+    return patch;
 }
 
 void KivHrdwDevice::requestCurrentPatchData (bool immediate)
@@ -963,6 +989,45 @@ void KivHrdwDevice::beginBackupRestore()
 
 void KivHrdwDevice::endBackupRestore()
 {
+    crossing.restoreEnded();
+}
+
+juce::uint32 KivHrdwDevice::askPedalsWord (int cell, bool readCell, juce::uint32 since)
+{
+    if (! keepsEveryPatchWrite())
+        return 0;
+
+    // A question that cannot go out is never answered.
+    const auto question = pedalWord.open (cell, since);
+
+    if (cell < 0 || cell >= getCellCount() || getOutputPort() == nullptr)
+        return question;
+
+    requestCurrentCellNumber (true);
+
+    if (readCell)
+        handleCellDataRequest (cell, true);
+
+    // Registered before it goes: its answer may come back before the send returns.
+    pedalWord.endsWithSentinel (question, KivClock::getMillisecondCounter());
+    sendIdentityRequest (true);
+    return question;
+}
+
+KivDevice::PedalsWord KivHrdwDevice::getPedalsWord (juce::uint32 question) const
+{
+    return pedalWord.answerTo (question);
+}
+
+void KivHrdwDevice::beginExchange()
+{
+    exchanging = true;
+    crossing.restoreBegins (getReportsNotTaken(), KivCrossingCheck::Writer::exchange);
+}
+
+void KivHrdwDevice::endExchange()
+{
+    exchanging = false;
     crossing.restoreEnded();
 }
 

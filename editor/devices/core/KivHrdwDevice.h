@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/devices/core/KivCrossingCheck.h"
+#include "editor/devices/core/KivPedalWord.h"
 #include "editor/devices/midi/MidiInputPort.h"
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortSendLock.h"
@@ -206,6 +207,11 @@ public:
     */
     const juce::Array<int>& getCellsThatTookCrossedEdits() const { return crossing.getCellsThatTookCrossedEdits(); }
 
+    /** The cells whose own edit did not reach them before a foot switch, where the program's copy went back to what the
+        pedal kept: the guitarist was told of each, oldest first. Message thread.
+    */
+    const juce::Array<int>& getCellsThatLostEdits() const { return crossing.getCellsThatLostEdits(); }
+
     /** The cells the guitarist was told may hold an edit of another cell, where the check after a foot switch could
         not read them (see KivCrossingCheck), oldest first. Message thread.
     */
@@ -222,6 +228,25 @@ public:
     */
     void beginBackupRestore() override;
     void endBackupRestore() override;
+
+    /** A classic pedal is asked for its cell (F0 52 00 dd 33 F7), for the cell's patch when readCell is set, and for
+        its identity, whose answer ends the question (see KivPedalWord). Families that do not keep every write need no
+        such word. Any thread; sends at once.
+    */
+    juce::uint32 askPedalsWord (int cell, bool readCell, juce::uint32 since) override;
+    PedalsWord getPedalsWord (juce::uint32 question) const override;
+    void forgetPedalsWord (juce::uint32 question) override { pedalWord.forget (question); }
+    juce::uint32 getPedalsWordPoint (int cell = -1, juce::uint32 since = 0) const override
+    {
+        return keepsEveryPatchWrite() ? pedalWord.getPoint (cell, since) : 0;
+    }
+
+    /** A swap of two cells writes and waits for each cell itself, as a restore does: the check after a foot switch
+        ends as it begins, and names at its end the cells it had in doubt that the swap did not write. Message thread.
+    */
+    void beginExchange();
+    void endExchange();
+    bool isExchanging() const { return exchanging.load(); }
 
     /** The name used in messages about the device: the device name, or the input port's name. */
     juce::String getDisplayName() const;
@@ -317,6 +342,11 @@ private:
     */
     bool answersUnchangedEditBuffer();
 
+    /** The patch of a whole cell-data reply, framed as the pedal's current-patch message; null for a reply cut short
+        or padded on its way. Any thread.
+    */
+    std::shared_ptr<KivRawPresetData> patchOfCellReply (const juce::MidiMessage& message);
+
     /** Takes the patch writes out of the send queue; true when there were any. */
     bool dropQueuedWrites();
 
@@ -373,6 +403,10 @@ private:
     // closing learns from them where the pedal has been meanwhile.
     juce::SpinLock reportsLock;
     std::deque<int> reportsNotTaken;
+
+    // What the pedal said, as the port's thread receives it: the answers that a write waits for.
+    KivPedalWord pedalWord;
+    std::atomic<bool> exchanging{ false };
 
     // The timer found the pedal silent for the silence limit: what is written now reaches nothing.
     std::atomic<bool> silenceNoticed{ false };

@@ -274,6 +274,13 @@ void VirtualPedal::setLosesProgramChanges (bool shouldLose)
     losesProgramChanges = shouldLose;
 }
 
+void VirtualPedal::pressBeforePatchWrite (int cell, int writesFirst)
+{
+    const juce::ScopedLock sl (stateLock);
+    pressCell = juce::isPositiveAndBelow (cell, model.cellCount) ? cell : -1;
+    writesBeforePress = juce::jmax (0, writesFirst);
+}
+
 //==============================================================================
 std::vector<VirtualPedal::LogEntry> VirtualPedal::getLog() const
 {
@@ -529,6 +536,22 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
         case 0x28:
             if (size == model.patchLength)
             {
+                int press = -1;
+
+                {
+                    const juce::ScopedLock sl (stateLock);
+
+                    if (pressCell >= 0 && writesBeforePress-- == 0)
+                        std::swap (press, pressCell);
+                }
+
+                // The press comes first: its report leaves before the answers to what was asked after the write.
+                if (press >= 0)
+                {
+                    selectCell (press);
+                    schedule (juce::MidiMessage::programChange (1, press), arrival);
+                }
+
                 bool acknowledge = false;
                 {
                     // The pedal saves what is written into its current cell, as pedals with auto-save do:

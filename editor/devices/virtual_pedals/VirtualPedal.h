@@ -112,6 +112,11 @@ public:
         nothing, as one whose cable dropped them.
     */
     void setLosesProgramChanges (bool shouldLose);
+    /** The guitarist presses once while a patch write is on its way: after writesFirst patch writes are taken, the
+        pedal selects the cell by its footswitch (and reports it) just before it takes the next one, which it then
+        saves there. A cell out of range switches it off.
+    */
+    void pressBeforePatchWrite (int cell, int writesFirst);
 
     //==============================================================================
     enum class Direction
@@ -184,6 +189,8 @@ private:
     int replyLatency = 0;
     bool acknowledgesPatchWrites = false;
     bool losesProgramChanges = false;
+    int pressCell = -1;
+    int writesBeforePress = 0;
 
     // Work for the pedal's thread.
     mutable juce::CriticalSection queueLock;
