@@ -1,5 +1,5 @@
 # The framework comes from Debian's juce-modules-source. We compile a patched copy of its
-# modules once into one static library, corvane_juce, which the program and every test link.
+# modules once into one library, corvane_juce, which the program and every test link.
 #
 # Debian's JUCEConfig.cmake registers its modules from the package tree itself, so a patched
 # copy cannot sit beside it: we copy the whole tree into the build folder, patch it there,
@@ -56,7 +56,14 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED PATHS "${_fw_config_dir}" NO_DEFAULT_PATH)
 
-add_library(corvane_juce STATIC)
+# The sanitizers' tables of the framework's globals and checks are some 60 MB of data that no linker can leave
+# out of a program: the sanitized build keeps the framework in one shared library instead of in each of its
+# eighty test programs.
+if(CORVANE_SANITIZE)
+    add_library(corvane_juce SHARED)
+else()
+    add_library(corvane_juce STATIC)
+endif()
 target_link_libraries(corvane_juce
     PRIVATE
         juce::juce_analytics
