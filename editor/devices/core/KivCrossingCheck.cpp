@@ -90,10 +90,15 @@ void KivCrossingCheck::reach (int cell, int editedCell)
 
 void KivCrossingCheck::ask (int cell)
 {
-    const auto now = KivClock::getMillisecondCounter();
     auto& state = cells[cell];
     ++state.awaited;
-    state.asks = 1;
+    state.asks = 0;
+    read (cell, state, KivClock::getMillisecondCounter());
+}
+
+void KivCrossingCheck::read (int cell, Cell& state, juce::uint32 now)
+{
+    ++state.asks;
     state.askedAt = now;
 
     // Counted before the request goes: every write counted is taken by the pedal before it answers.
@@ -244,13 +249,7 @@ void KivCrossingCheck::tick (juce::uint32 now)
             continue;
         }
 
-        ++state.asks;
-        state.askedAt = now;
-        writesAtLastAsk = device.getPatchWritesSent();
-        auto& debt = owed[cell];
-        ++debt.first;
-        debt.second = now;
-        device.handleCellDataRequest (cell, true);
+        read (cell, state, now);
         ++it;
     }
 

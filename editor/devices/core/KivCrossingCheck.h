@@ -122,6 +122,8 @@ private:
     };
 
     void ask (int cell);
+    /** Sends a read of the cell, counted as one of its asks, and owes its answer. */
+    void read (int cell, Cell& state, juce::uint32 now);
     void reach (int cell, int editedCell);
     void judge();
     void finishIfDone();
