@@ -436,14 +436,8 @@ TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhich
             << told[0];
         EXPECT_TRUE (told[0].endsWith ("Both cells keep their own patches.")) << told[0];
 
-        manager->makeCurrent (nullptr);
         d.reset();
-        device.reset();
-        test::pumpMessages (20);
-        auto fresh = std::make_unique<dori::VirtualMidiPortLayer>();
-        layer = fresh.get();
-        dori::MidiPortLayer::setInstance (std::move (fresh));
-        pedal = nullptr;
+        takeFreshPedal();
     }
 
     dori::KivPatchExchange::setMessageSeam ({});

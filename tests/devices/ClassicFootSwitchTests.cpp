@@ -159,16 +159,8 @@ TEST_F (ClassicFootSwitch, ABurstOfPressesWritesNoCellNoEditCrossedIntoAndLeaves
         for (int cell : c.told)
             EXPECT_NE (pedal->getCellPatch (cell), before[(size_t)cell]) << "cell " << cell << " was named in vain";
 
-        manager->makeCurrent (nullptr);
         d.reset();
-        device.reset();
-        test::pumpMessages (20);
-
-        // The next case gets a pedal of its own, fresh from the factory.
-        auto fresh = std::make_unique<dori::VirtualMidiPortLayer>();
-        layer = fresh.get();
-        dori::MidiPortLayer::setInstance (std::move (fresh));
-        pedal = nullptr;
+        takeFreshPedal();
     }
 }
 

@@ -182,6 +182,20 @@ protected:
         ClassicTestCatalogues::TearDown();
     }
 
+    /** Ends the case's device (the caller drops its own references first) and gives the next case a pedal of its
+        own, fresh from the factory, on new ports.
+    */
+    void takeFreshPedal()
+    {
+        manager->makeCurrent (nullptr);
+        device.reset();
+        test::pumpMessages (20);
+        auto fresh = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = fresh.get();
+        dori::MidiPortLayer::setInstance (std::move (fresh));
+        pedal = nullptr;
+    }
+
     /** Makes the devices' clock stand still until the test moves it. */
     void useStandInClock()
     {

@@ -512,13 +512,7 @@ TEST_F (BackupRestore, AFootSwitchDuringARestoreNeverLeavesARecordInAnotherCellU
         }
 
         EXPECT_FALSE (device->isRestoring());
-        manager->makeCurrent (nullptr);
-        device.reset();
-        test::pumpMessages (20);
-        auto fresh = std::make_unique<dori::VirtualMidiPortLayer>();
-        layer = fresh.get();
-        dori::MidiPortLayer::setInstance (std::move (fresh));
-        pedal = nullptr;
+        takeFreshPedal();
     }
 }
 
