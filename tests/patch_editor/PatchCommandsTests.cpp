@@ -440,7 +440,7 @@ TEST_F (PatchCommands, ARenamedPatchTakesTheNameFieldsRules)
     }
 }
 
-TEST_F (PatchCommands, MovingTheCurrentPatchOntoAnotherRowRearrangesThePedalsOwnMemory)
+TEST_F (PatchCommands, MovingTheCurrentPatchOntoAnotherRowRearrangesThePedalsOwnMemoryAndLeavesNothingToSave)
 {
     struct Case
     {
@@ -467,9 +467,13 @@ TEST_F (PatchCommands, MovingTheCurrentPatchOntoAnotherRowRearrangesThePedalsOwn
         ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, 2) : showCell (*classic, 2));
 
         std::vector<juce::MemoryBlock> before;
+        juce::StringArray descriptions;
 
         for (int cell = 0; cell < 7; ++cell)
+        {
             before.push_back (cellPatch (cell));
+            descriptions.add (device->getCellDescription (cell));
+        }
 
         // Onto itself, or from a row that is not the current cell: nothing moves.
         view->movePatch (2, 2);
@@ -488,7 +492,26 @@ TEST_F (PatchCommands, MovingTheCurrentPatchOntoAnotherRowRearrangesThePedalsOwn
         const auto expected = c.zxn ? std::vector<int>{ 0, 1, 3, 4, 5, 2, 6 } : std::vector<int>{ 0, 1, 5, 3, 4, 2, 6 };
 
         for (int cell = 0; cell < 7; ++cell)
+        {
             EXPECT_EQ (cellPatch (cell), before[(size_t)expected[(size_t)cell]]) << cell;
+            EXPECT_EQ (device->getCellDescription (cell), descriptions[expected[(size_t)cell]]) << cell;
+        }
+
+        // Nothing is left to save: leaving the cell asks nothing, and a discard could only have put a stale copy
+        // back. Every patch keeps its description.
+        EXPECT_FALSE (view->isCurrentPatchModified());
+        questions.clear();
+        answer = dori::KivEditorManager::saveAnswerDiscard;
+        pickRowOf (1);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == 1; }, 10000));
+        test::pumpMessages (300);
+        EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+
+        for (int cell = 0; cell < 7; ++cell)
+        {
+            EXPECT_EQ (cellPatch (cell), before[(size_t)expected[(size_t)cell]]) << cell;
+            EXPECT_EQ (device->getCellDescription (cell), descriptions[expected[(size_t)cell]]) << cell;
+        }
 
         closePedal();
     }

@@ -169,6 +169,14 @@ private:
             return false;
 
         const auto& patch = originals[from];
+
+        // The description goes with the patch: the editor takes its saved copy of the cell it shows as the pedal's
+        // reply comes, and a copy with the other patch's description would be "changed", and a discard put it back.
+        {
+            const juce::ScopedLock sl (device->getLock());
+            device->setCellDescription (cell, descriptions[from]);
+        }
+
         device->sendPatchData (true, KivRawPresetData::clone (*patch));
         device->storeCurrentCell (true);
 
@@ -247,6 +255,11 @@ private:
                 {
                     device->setCellRawData (cell, KivRawPresetData::clone (*originals[holder]));
                     device->setCellDescription (cell, descriptions[holder]);
+                }
+                else
+                {
+                    // What the cell holds is asked for below; its description stays its own, as before the swap.
+                    device->setCellDescription (cell, descriptions[cell]);
                 }
 
                 if (failedCell < 0)
