@@ -884,6 +884,45 @@ juce::File KivFileManager::exportCurrentPatchToTempFile()
     return exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true) ? file : juce::File();
 }
 
+juce::File KivFileManager::keepCellPatchInFile (int cell)
+{
+    if (device == nullptr || ! juce::isPositiveAndBelow (cell, device->getCellCount()))
+        return {};
+
+    auto record = std::make_shared<KivPresetInfo>();
+    juce::String name;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        record->readFromDevice (device, cell);
+        name = device->getCellName (cell);
+    }
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    if (! folder.createDirectory().wasOk())
+        return {};
+
+    // As the temporary file's name: it holds no separator and is neither "." nor "..".
+    auto file = juce::File (folder.getFullPathName() + "/" + makeTemporaryPatchFileName (name, device->getModelCode()));
+
+    if (file.exists())
+        file = file.getNonexistentSibling (true);
+
+    return writePresetsToFile (cmn::FileURL (file.getFullPathName()), { record }).wasOk() ? file : juce::File();
+}
+
+juce::String KivFileManager::keepCellPatchInFileText (int cell)
+{
+    const auto file = keepCellPatchInFile (cell);
+    const auto number = device != nullptr ? device->getCellNumberText (cell) : juce::String (cell);
+
+    if (file == juce::File())
+        return "The patch of cell " + number + " could not be written to a file.";
+
+    return "A copy of the patch of cell " + number + " is in the file \"" + file.getFullPathName() + "\".";
+}
+
 void KivFileManager::importCurrentPatchFromFile()
 {
     importCurrentPatchFromFileWithGrantedPermissions();

@@ -181,6 +181,15 @@ public:
     */
     juce::File exportCurrentPatchToTempFile();
 
+    /** Writes the program's copy of a cell into a patch file of its own in the user's documents folder, named after
+        the patch and beside any file of that name, never over it: the one copy of a patch that no cell of the pedal
+        holds any more outlives the program. Returns the file, or none when it could not be written. Any thread.
+    */
+    juce::File keepCellPatchInFile (int cell);
+
+    /** keepCellPatchInFile, said as a line of the account of a move or swap that stopped. Any thread. */
+    juce::String keepCellPatchInFileText (int cell);
+
     /** Sends the first patch of a file to the edit buffer of a cell (-1: the current one); nothing is stored. A pedal
         that saves every write into the cell it is on takes it only into the current cell: another cell gets nothing.
     */

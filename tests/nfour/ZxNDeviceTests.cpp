@@ -9,6 +9,8 @@
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/NFourPedalFixture.h"
 
@@ -867,6 +869,32 @@ protected:
     juce::String pedalHolds (int cell) const { return whose (pedal->getCellPatch (cell)); }
     juce::String programShows (int cell) const { return whose (programsCopy (cell)); }
 
+    /** Where a patch kept off the pedal is written: the user's documents, under the patch's name. No earlier file
+        of that name is left, so that the name is the plain one.
+    */
+    juce::File keptFileOf (int cell) const
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                              .getChildFile (dori::KivFileManager::makeTemporaryPatchFileName (
+                                  device->getCellName (cell), device->getModelCode()));
+        file.deleteFile();
+        return file;
+    }
+
+    /** Whose patch the file holds, read as the program reads a patch file. */
+    juce::String fileHolds (const juce::File& file) const
+    {
+        dori::KivFileManager::PresetList patches;
+
+        if (device->getFileManager()
+                ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), patches, true)
+                .failed() ||
+            patches.empty())
+            return "no patch";
+
+        return whose (blockOf (patches.front()->getRawData().get()));
+    }
+
     void TearDown() override
     {
         ZxNDeviceOpened::TearDown();
@@ -928,6 +956,7 @@ TEST_P (ZxNRearrangementStopped, AMoveStoppedPartWayPutsEveryPatchItTookBackAndT
 TEST_F (ZxNRearrangementStopped, APatchThePedalWillNotTakeBackStaysInTheProgramAndTheUserIsToldWhatStandsWhere)
 {
     // Cell 10 takes the current patch; the pedal then refuses cell 11's write, and cell 10's own patch back.
+    const auto kept = keptFileOf (10);
     pedal->setAcknowledgementFault (0x45, 3, 2, 1);
     device->insertCellToCurrentCellPos (10);
     settle();
@@ -946,12 +975,18 @@ TEST_F (ZxNRearrangementStopped, APatchThePedalWillNotTakeBackStaysInTheProgramA
     EXPECT_EQ (messages[0], "Moving the patch stopped at cell 012: Device response error: Flash Write Error Defect\n"
                             "Cell 011 now holds the patch of cell 013.\n"
                             "The patch of cell 011 is no longer on the pedal: the program keeps it in cell 011, not "
-                            "stored. Save it to a file, or store it, before another patch is selected there.");
+                            "stored. Save it to a file, or store it, before another patch is selected there.\n"
+                            "A copy of the patch of cell 011 is in the file \"" +
+                                kept.getFullPathName() + "\".");
+
+    // A selection of the cell would give the program the pedal's patch there: the file keeps the one copy.
+    EXPECT_EQ (fileHolds (kept), "P10");
 }
 
 TEST_F (ZxNRearrangementStopped, AMoveWhosePedalFallsSilentPartWayKeepsThePatchItCouldNotPlaceAndSaysWhatStandsWhere)
 {
     // Cell 10 takes the current patch; the pedal is unplugged as cell 11's write arrives.
+    const auto kept = keptFileOf (10);
     device->setReplyWait (300);
     pedal->setSilentFrom (0x45, 1);
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -973,7 +1008,10 @@ TEST_F (ZxNRearrangementStopped, AMoveWhosePedalFallsSilentPartWayKeepsThePatchI
                             "Cell 011 now holds the patch of cell 013.\n"
                             "What cell 012 holds is not known: the pedal did not answer.\n"
                             "The patch of cell 011 may no longer be on the pedal: the program keeps it in cell 011, "
-                            "not stored. Save it to a file, or store it, before another patch is selected there.");
+                            "not stored. Save it to a file, or store it, before another patch is selected there.\n"
+                            "A copy of the patch of cell 011 is in the file \"" +
+                                kept.getFullPathName() + "\".");
+    EXPECT_EQ (fileHolds (kept), "P10");
 }
 
 INSTANTIATE_TEST_SUITE_P (Faults, ZxNRearrangementStopped,

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "editor/devices/core/KivHrdwDevice.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/model/KivRawPresetData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -241,6 +242,7 @@ private:
         const auto& first = steps.front();
         juce::StringArray lines;
         bool keptOffPedal = false;
+        std::vector<int> kept;
 
         {
             const juce::ScopedLock sl (device->getLock());
@@ -279,6 +281,7 @@ private:
                 device->setCellRawData (cell, KivRawPresetData::clone (*patch));
                 device->setCellDescription (cell, descriptions[cell]);
                 keptOffPedal = true;
+                kept.push_back (cell);
                 lines.add ("The patch of cell " + device->getCellNumberText (cell) +
                            (holds[cell] < 0 ? " may no longer be on the pedal" : " is no longer on the pedal") +
                            ": the editor keeps it in cell " + device->getCellNumberText (cell) +
@@ -286,6 +289,11 @@ private:
                            "selected there.");
             }
         }
+
+        // A selection of that cell, or a foot switch, would replace the program's copy with the pedal's patch.
+        if (auto* files = device->getFileManager())
+            for (auto cell : kept)
+                lines.add (files->keepCellPatchInFileText (cell));
 
         // What the pedal holds where a write may have gone, unless the program keeps that cell's own patch: the
         // reply gives the copy the pedal's patch.

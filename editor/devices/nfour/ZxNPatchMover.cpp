@@ -4,6 +4,7 @@
 #include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/model/KivRawPresetData.h"
 
 #include <map>
@@ -298,6 +299,7 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
         held.insert (holder);
 
     juce::StringArray lines;
+    std::vector<int> kept;
 
     {
         const juce::ScopedLock sl (device.getLock());
@@ -331,12 +333,18 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
             // Off the pedal: the program's copy of its own cell is all there is of it.
             device.setCellPatchData (cell, patch);
             outcome.keptOffPedal = true;
+            kept.push_back (cell);
             lines.add ("The patch of cell " + device.getCellNumberText (cell) +
                        (someUnknown ? " may no longer be on the pedal" : " is no longer on the pedal") +
                        ": the program keeps it in cell " + device.getCellNumberText (cell) +
                        ", not stored. Save it to a file, or store it, before another patch is selected there.");
         }
     }
+
+    // A selection of that cell, or a foot switch, would replace the program's copy with the pedal's patch.
+    if (auto* files = device.getFileManager())
+        for (auto cell : kept)
+            lines.add (files->keepCellPatchInFileText (cell));
 
     if (lines.isEmpty())
         lines.add ("Every cell holds its own patch as before.");
