@@ -529,8 +529,12 @@ juce::File KivFileManager::getTemporaryPatchFolder()
 
 juce::File KivFileManager::makeTemporaryPatchFile (const juce::String& patchName, const juce::String& modelCode)
 {
-    const auto folder = getTemporaryPatchFolder();
+    return makePatchFileIn (getTemporaryPatchFolder(), patchName, modelCode);
+}
 
+juce::File KivFileManager::makePatchFileIn (const juce::File& folder, const juce::String& patchName,
+                                            const juce::String& modelCode)
+{
     if (folder == juce::File())
         return {};
 
@@ -903,8 +907,7 @@ juce::File KivFileManager::keepCellPatchInFile (int cell)
     if (! folder.createDirectory().wasOk())
         return {};
 
-    // As the temporary file's name: it holds no separator and is neither "." nor "..".
-    auto file = juce::File (folder.getFullPathName() + "/" + makeTemporaryPatchFileName (name, device->getModelCode()));
+    auto file = makePatchFileIn (folder, name, device->getModelCode());
 
     if (file.exists())
         file = file.getNonexistentSibling (true);

@@ -129,6 +129,10 @@ public:
     */
     static juce::File makeTemporaryPatchFile (const juce::String& patchName, const juce::String& modelCode);
 
+    /** The file of that name directly in the folder; none for no folder. */
+    static juce::File makePatchFileIn (const juce::File& folder, const juce::String& patchName,
+                                       const juce::String& modelCode);
+
     /** The largest patch or backup file read: no backup of any model comes near it. */
     static constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
 

@@ -356,16 +356,12 @@ void KivRestoreBackupThread::run()
                         if (reported >= 0 && reported < device->getCellCount())
                             doubt.addIfNotAlreadyThere (reported);
 
-                    {
-                        const juce::ScopedLock sl (device->getLock());
-
-                        // Unanswered, the cell most likely holds the record, which went out while the pedal was on
-                        // it; after a switch, what the program knew of it stands until its read shows what it holds.
-                        if (landed.held == nullptr && landed.answered)
-                            putBack (cell, formerBytes, formerDescription);
-                        else if (landed.held != nullptr && *landed.held != *record->getRawData())
-                            putBack (cell, landed.held, formerDescription);
-                    }
+                    // Unanswered, the cell most likely holds the record, which went out while the pedal was on it;
+                    // after a switch, what the program knew of it stands until its read shows what it holds.
+                    if (landed.held == nullptr && landed.answered)
+                        putBack (cell, formerBytes, formerDescription);
+                    else if (landed.held != nullptr && *landed.held != *record->getRawData())
+                        putBack (cell, landed.held, formerDescription);
 
                     if (landed.answered)
                         crossedCells = doubt;
@@ -379,12 +375,7 @@ void KivRestoreBackupThread::run()
                 if (landed.held != nullptr && *landed.held != *record->getRawData())
                 {
                     // The pedal is on the cell and holds something else: it did not take the record.
-                    {
-                        const juce::ScopedLock sl (device->getLock());
-                        device->setCellRawData (cell, landed.held);
-                        device->setCellDescription (cell, formerDescription);
-                    }
-
+                    putBack (cell, landed.held, formerDescription);
                     refusedCell = cell;
                     break;
                 }

@@ -874,9 +874,9 @@ protected:
     */
     juce::File keptFileOf (int cell) const
     {
-        const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                              .getChildFile (dori::KivFileManager::makeTemporaryPatchFileName (
-                                  device->getCellName (cell), device->getModelCode()));
+        const auto file =
+            dori::KivFileManager::makePatchFileIn (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                   device->getCellName (cell), device->getModelCode());
         file.deleteFile();
         return file;
     }

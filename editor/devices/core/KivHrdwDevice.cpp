@@ -341,7 +341,7 @@ void KivHrdwDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetD
         if (immediate)
             dropQueuedWrites();
 
-        if (isRestoring() || exchanging.load())
+        if (writesEveryCellItself())
             crossing.restoreWrote (cell);
     }
 
@@ -540,7 +540,7 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
     {
         // The pedal says it is on the cell the program has, after answering everything asked before: a cell found
         // to differ from the program's copy may be written now, and no other. A restore writes its own.
-        if (loading.load() == 0 && ! isRestoring() && ! exchanging.load())
+        if (loading.load() == 0 && ! writesEveryCellItself())
             crossing.pedalStaysOn (program);
 
         return;
@@ -557,7 +557,7 @@ void KivHrdwDevice::handleProgramChange (const juce::MidiMessage& message, bool)
     }
 
     // A reading, a restore or a swap writes and reads every cell itself.
-    if (keepsEveryPatchWrite() && loading.load() == 0 && ! isRestoring() && ! exchanging.load())
+    if (keepsEveryPatchWrite() && loading.load() == 0 && ! writesEveryCellItself())
         crossing.pedalSwitched (cellLeft, program, writesDropped);
 
     // Not a change of what an awaited read-back will hold: the pedal answers in order, so a reply arriving

@@ -248,6 +248,11 @@ public:
     void endExchange();
     bool isExchanging() const { return exchanging.load(); }
 
+    /** A restore or a swap runs: it waits for the pedal's word before each of its writes, and the check after a foot
+        switch leaves the cells to it. Any thread.
+    */
+    bool writesEveryCellItself() const { return isRestoring() || isExchanging(); }
+
     /** The name used in messages about the device: the device name, or the input port's name. */
     juce::String getDisplayName() const;
 
