@@ -288,6 +288,28 @@ std::shared_ptr<void> KivDevice::holdBusyState (std::shared_ptr<BusyState> state
                                   });
 }
 
+std::shared_ptr<void> KivDevice::holdJob() const
+{
+    return holdJob (busyState);
+}
+
+std::shared_ptr<void> KivDevice::holdJob (std::shared_ptr<BusyState> state)
+{
+    if (state == nullptr)
+        return {};
+
+    auto busy = holdBusyState (state);
+    ++state->jobs;
+    auto* held = state.get();
+
+    return std::shared_ptr<void> (held,
+                                  [state = std::move (state), busy = std::move (busy)] (void*) mutable
+                                  {
+                                      --state->jobs;
+                                      busy.reset();
+                                  });
+}
+
 //==============================================================================
 juce::uint32 KivDevice::askPedalsWord (int, bool, juce::uint32)
 {

@@ -209,6 +209,8 @@ public:
     {
         std::atomic<int> count{ 0 };
         std::atomic<juce::uint32> lastActivity{ 0 };
+        /** Jobs on several cells under way (holdJob). */
+        std::atomic<int> jobs{ 0 };
     };
 
     /** Taken on the message thread by code whose worker must raise the busy state without the device, which the
@@ -218,6 +220,18 @@ public:
 
     /** Raises the busy state for as long as the returned handle lives, on any thread; empty for no state. */
     static std::shared_ptr<void> holdBusyState (std::shared_ptr<BusyState> state);
+
+    /** Raises the busy state and counts a job on several cells (a swap, a move, a restore, a module install) for as
+        long as the handle lives; it may end on any thread, after the device has gone. While a job runs, the silence
+        check and the keepalive stand still and an answer lost in one of its exchanges is not reported as a lost
+        connection: the job's own wait decides when the pedal is gone, puts back what it can and gives the account the
+        guitarist reads. Once it has ended, those checks find a pedal that is still silent.
+    */
+    std::shared_ptr<void> holdJob() const;
+    static std::shared_ptr<void> holdJob (std::shared_ptr<BusyState> state);
+
+    /** Whether a job holds the device (holdJob). Any thread. */
+    bool isRunningJob() const { return busyState->jobs.load() > 0; }
 
     /** The length of every whole patch message of the model (a classic cell: F0 52 00 dd 28 ... F7); 0 for a
         family whose patches have no one length. A reply or a cell of another length holds no patch.

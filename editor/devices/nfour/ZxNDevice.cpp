@@ -157,6 +157,13 @@ void ZxNDevice::handleTimeout()
 {
     unanswered = true;
     ++lostCount;
+
+    // A job asks again, puts back what it wrote and tells the guitarist what stands where before the device may go:
+    // closed under it, the device would empty the copies the job's account is made of. The keepalive finds a pedal
+    // that is still silent once the job has ended.
+    if (isRunningJob())
+        return;
+
     notifyDeviceManagerAsync (connectionLost);
     stopDeviceTimer();
 }

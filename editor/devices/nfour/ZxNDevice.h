@@ -446,7 +446,9 @@ private:
     /** Sends on the output, one sender at a time; optionally pauses afterwards (sends that get no reply). */
     void sendToPedal (const juce::MidiMessage& message, bool pauseAfter);
 
-    /** What a time-out does: the pedal counts as lost and the device manager is told. */
+    /** What a time-out does: the pedal counts as lost and the device manager is told, unless a job runs (holdJob),
+        whose own wait decides.
+    */
     void handleTimeout();
 
     /** Under the output's send lock: what changes the edit memory, and the current-patch requests
