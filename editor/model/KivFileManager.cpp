@@ -257,7 +257,13 @@ juce::MemoryBlock KivFileManager::createContainer (const PresetList& patches) co
                       juce::Time::getCurrentTime());
 
     juce::MemoryOutputStream out;
-    out.writeInt (device != nullptr ? device->getDeviceType() : 0);
+    // A device closed as lost has forgotten its identity; the records a job took while it was open still carry it.
+    auto type = device != nullptr ? device->getDeviceType() : 0;
+
+    if (type == 0 && ! patches.empty() && patches.front() != nullptr)
+        type = patches.front()->getDeviceId();
+
+    out.writeInt (type);
     builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
 }
@@ -893,31 +899,49 @@ juce::File KivFileManager::keepCellPatchInFile (int cell)
     if (device == nullptr || ! juce::isPositiveAndBelow (cell, device->getCellCount()))
         return {};
 
-    auto record = std::make_shared<KivPresetInfo>();
-    juce::String name;
+    KivPresetInfo record;
+    record.readFromDevice (device, cell);
+    return keepPatchInFile (record);
+}
 
-    {
-        const juce::ScopedLock sl (device->getLock());
-        record->readFromDevice (device, cell);
-        name = device->getCellName (cell);
-    }
+juce::String KivFileManager::keepCellPatchInFileText (int cell)
+{
+    KivPresetInfo record;
+    record.setIndex (cell);
+
+    if (device != nullptr && juce::isPositiveAndBelow (cell, device->getCellCount()))
+        record.readFromDevice (device, cell);
+
+    return keepPatchInFileText (record);
+}
+
+juce::File KivFileManager::keepPatchInFile (const KivPresetInfo& record)
+{
+    const auto& bytes = record.getRawData();
+
+    if (device == nullptr || bytes == nullptr || bytes->isEmpty())
+        return {};
 
     const auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 
     if (! folder.createDirectory().wasOk())
         return {};
 
-    auto file = makePatchFileIn (folder, name, device->getModelCode());
+    auto file = makePatchFileIn (folder, record.getName(), device->getModelCode());
 
     if (file.exists())
         file = file.getNonexistentSibling (true);
 
-    return writePresetsToFile (cmn::FileURL (file.getFullPathName()), { record }).wasOk() ? file : juce::File();
+    return writePresetsToFile (cmn::FileURL (file.getFullPathName()), { std::make_shared<KivPresetInfo> (record) })
+                   .wasOk()
+               ? file
+               : juce::File();
 }
 
-juce::String KivFileManager::keepCellPatchInFileText (int cell)
+juce::String KivFileManager::keepPatchInFileText (const KivPresetInfo& record)
 {
-    const auto file = keepCellPatchInFile (cell);
+    const auto file = keepPatchInFile (record);
+    const auto cell = record.getIndex();
     const auto number = device != nullptr ? device->getCellNumberText (cell) : juce::String (cell);
 
     if (file == juce::File())

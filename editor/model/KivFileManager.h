@@ -194,6 +194,16 @@ public:
     /** keepCellPatchInFile, said as a line of the account of a move or swap that stopped. Any thread. */
     juce::String keepCellPatchInFileText (int cell);
 
+    /** Writes a patch that a job took off the pedal into a patch file of its own in the user's documents folder, as
+        keepCellPatchInFile does, from the job's own record of it (KivPresetInfo::readFromDevice while the pedal was
+        open): a device closed as lost meanwhile has emptied its copies of the cells. A record without bytes is written
+        nowhere. Returns the file, or none. Any thread.
+    */
+    juce::File keepPatchInFile (const KivPresetInfo& record);
+
+    /** keepPatchInFile, said as a line of the account of a job that stopped: it names the record's cell. Any thread. */
+    juce::String keepPatchInFileText (const KivPresetInfo& record);
+
     /** Sends the first patch of a file to the edit buffer of a cell (-1: the current one); nothing is stored. A pedal
         that saves every write into the cell it is on takes it only into the current cell: another cell gets nothing.
     */
