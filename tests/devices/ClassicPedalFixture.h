@@ -44,10 +44,23 @@ public:
         openResults.push_back (result);
     }
 
+    /** With closesLostDevice, the device that reports a lost connection is closed at once, as the program's hardware
+        manager does: its copies of the cells are emptied while a job on them may still run.
+    */
+    void handleConnectionLost() override
+    {
+        ++connectionLostCalls;
+
+        if (closesLostDevice)
+            closeDevice();
+    }
+
     void makeCurrent (std::shared_ptr<dori::KivDevice> device) { currentDevice = std::move (device); }
 
     std::vector<juce::Result> openResults;
     int tunerNotifications = 0;
+    int connectionLostCalls = 0;
+    bool closesLostDevice = false;
 
 private:
     void tunerStateChanged() override { ++tunerNotifications; }

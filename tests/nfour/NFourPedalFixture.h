@@ -34,13 +34,24 @@ public:
     void stopScanning() override {}
     juce::String getDiagnosticText() override { return {}; }
     void scanHook() override {}
-    void handleConnectionLost() override { ++connectionLostCalls; }
+    /** With closesLostDevice, the device that reports a lost connection is closed at once, as the program's hardware
+        manager does: its copies of the cells are emptied while a job on them may still run.
+    */
+    void handleConnectionLost() override
+    {
+        ++connectionLostCalls;
+
+        if (closesLostDevice)
+            closeDevice();
+    }
+
     void notifyMemoryUsageChanged() override { ++memoryNotices; }
 
     void makeCurrent (std::shared_ptr<dori::KivDevice> device) { currentDevice = std::move (device); }
 
     int connectionLostCalls = 0;
     int memoryNotices = 0;
+    bool closesLostDevice = false;
 
 private:
     const juce::String none;

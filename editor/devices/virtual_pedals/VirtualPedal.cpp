@@ -281,6 +281,13 @@ void VirtualPedal::pressBeforePatchWrite (int cell, int writesFirst)
     writesBeforePress = juce::jmax (0, writesFirst);
 }
 
+void VirtualPedal::setPatchWriteFault (WriteFault fault, int writesFirst)
+{
+    const juce::ScopedLock sl (stateLock);
+    writeFault = fault;
+    writesBeforeFault = juce::jmax (0, writesFirst);
+}
+
 //==============================================================================
 std::vector<VirtualPedal::LogEntry> VirtualPedal::getLog() const
 {
@@ -552,6 +559,24 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
                     schedule (juce::MidiMessage::programChange (1, press), arrival);
                 }
 
+                auto fault = WriteFault::none;
+
+                {
+                    const juce::ScopedLock sl (stateLock);
+
+                    if (writeFault != WriteFault::none && writesBeforeFault-- == 0)
+                        std::swap (fault, writeFault);
+                }
+
+                if (fault == WriteFault::refused)
+                    break;
+
+                if (fault == WriteFault::unpluggedBefore)
+                {
+                    ports->disconnect();
+                    break;
+                }
+
                 bool acknowledge = false;
                 {
                     // The pedal saves what is written into its current cell, as pedals with auto-save do:
@@ -560,6 +585,12 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
                     editBuffer = juce::MemoryBlock (data, (size_t)size);
                     cells[(size_t)currentCell] = editBuffer;
                     acknowledge = acknowledgesPatchWrites;
+                }
+
+                if (fault == WriteFault::takenThenUnplugged)
+                {
+                    ports->disconnect();
+                    break;
                 }
 
                 if (acknowledge)

@@ -118,6 +118,20 @@ public:
     */
     void pressBeforePatchWrite (int cell, int writesFirst);
 
+    /** What befalls one patch write (see setPatchWriteFault). */
+    enum class WriteFault
+    {
+        none,
+        refused,            ///< not saved; the pedal goes on answering
+        takenThenUnplugged, ///< saved, then the cable is pulled before anything more leaves or arrives
+        unpluggedBefore     ///< the cable is pulled as it arrives: not saved, and nothing more leaves or arrives
+    };
+
+    /** After writesFirst patch writes are taken as ever, the next one meets the fault; none switches it off. Pulled,
+        the cable carries nothing either way from then on, as VirtualMidiPortPair::disconnect makes it.
+    */
+    void setPatchWriteFault (WriteFault fault, int writesFirst);
+
     //==============================================================================
     enum class Direction
     {
@@ -191,6 +205,8 @@ private:
     bool losesProgramChanges = false;
     int pressCell = -1;
     int writesBeforePress = 0;
+    WriteFault writeFault = WriteFault::none;
+    int writesBeforeFault = 0;
 
     // Work for the pedal's thread.
     mutable juce::CriticalSection queueLock;

@@ -94,14 +94,19 @@ void VirtualZxNDispatcher::handleSysEx (const juce::uint8* data, int size, doubl
     const int command = data[4];
 
     {
-        // Unplugged as this request arrives: it is not done, and nothing more is answered.
+        // Unplugged as this request arrives, it is not done; unplugged once it is done, its answer never leaves.
+        // Either way nothing more leaves or arrives.
         const juce::ScopedLock sl (pedal.stateLock);
+        const auto unplugged = pedal.silenceFaults.take (command, 0);
 
-        if (pedal.silenceFaults.take (command, 0) != 0)
+        if (unplugged != 0)
         {
             pedal.silent = true;
-            return;
+            pedal.ports->disconnect();
         }
+
+        if (unplugged == VirtualZxNPedal::unpluggedBefore)
+            return;
     }
 
     switch (command)

@@ -278,7 +278,13 @@ void VirtualZxNPedal::setSilent (bool shouldBeSilent)
 void VirtualZxNPedal::setSilentFrom (int command, int after)
 {
     const juce::ScopedLock sl (stateLock);
-    silenceFaults.add (command, 1, 1, after);
+    silenceFaults.add (command, unpluggedBefore, 1, after);
+}
+
+void VirtualZxNPedal::setUnpluggedAfter (int command, int after)
+{
+    const juce::ScopedLock sl (stateLock);
+    silenceFaults.add (command, unpluggedAfter, 1, after);
 }
 
 void VirtualZxNPedal::dropNextReplies (int count)

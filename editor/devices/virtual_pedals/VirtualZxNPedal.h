@@ -157,9 +157,13 @@ public:
     /** No replies at all while set. */
     void setSilent (bool shouldBeSilent);
     /** After the first `after` requests of this command, the next one finds the pedal unplugged: it is not done,
-        and the pedal is silent from then on, as setSilent (true) makes it.
+        and nothing more leaves or arrives (VirtualMidiPortPair::disconnect).
     */
     void setSilentFrom (int command, int after);
+    /** After the first `after` requests of this command, the next one is done, and the pedal is unplugged before its
+        answer leaves: nothing more leaves or arrives.
+    */
+    void setUnpluggedAfter (int command, int after);
     /** The next count replies are not sent. */
     void dropNextReplies (int count);
     /** Every reply leaves this long after its request arrived. */
@@ -276,7 +280,9 @@ private:
     int patchCrcsToCorrupt = 0;
     VirtualZxNFaults acknowledgementFaults;
     VirtualZxNFaults lostAcknowledgements;
-    VirtualZxNFaults silenceFaults;
+    VirtualZxNFaults silenceFaults; ///< values: unpluggedBefore, unpluggedAfter
+    static constexpr int unpluggedBefore = 1;
+    static constexpr int unpluggedAfter = 2;
     Stray strayKind = Stray::none;
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
