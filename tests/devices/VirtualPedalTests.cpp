@@ -370,6 +370,47 @@ TEST (VirtualPedal, AcknowledgesAWrittenPatchOnlyWhenToldTo)
     EXPECT_EQ (p.ask (patch), "F0 52 00 58 00 00 F7");
 }
 
+TEST (VirtualPedal, APatchWriteItRefusesOrMeetsAPulledCableIsSavedOnlyWhenItArrivedAndNothingPassesAfterThePull)
+{
+    using Fault = VirtualPedal::WriteFault;
+
+    struct Case
+    {
+        const char* what;
+        Fault fault;
+        bool secondSaved;
+        bool stillAnswers;
+    };
+
+    const Case cases[] = {
+        { "refused", Fault::refused, false, true },
+        { "taken, then the cable pulled", Fault::takenThenUnplugged, true, false },
+        { "the cable pulled as it arrives", Fault::unpluggedBefore, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PedalOnPorts p ("R1ad");
+        const auto first = p.hexOfCell (3);
+        const auto second = p.hexOfCell (4);
+        p.pedal->setPatchWriteFault (c.fault, 1);
+
+        // The first write is taken as ever; the second meets the fault.
+        p.send (first);
+        p.send (second);
+        ASSERT_TRUE (p.pedal->waitUntilIdle (2000));
+        EXPECT_EQ (p.hexOfCell (0), c.secondSaved ? second : first);
+
+        // A pulled cable carries nothing either way, later writes included.
+        EXPECT_EQ (p.ask (p.dd ("F0 52 00 dd 33 F7"), 300), c.stillAnswers ? "C0 00" : "none");
+        p.send (p.hexOfCell (5));
+        ASSERT_TRUE (p.pedal->waitUntilIdle (2000));
+        EXPECT_EQ (p.hexOfCell (0) == p.hexOfCell (5), c.stillAnswers);
+        EXPECT_EQ (p.pair->isConnected(), c.stillAnswers);
+    }
+}
+
 //==============================================================================
 TEST (VirtualPedal, LogsEveryMessageBothWaysWithTheTimeOfTheDevicesClock)
 {

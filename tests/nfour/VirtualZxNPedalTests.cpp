@@ -369,6 +369,33 @@ TEST (VirtualZxNPedal, StoresAWrittenPatchOnlyWhenItsLengthAndChecksumHold)
     EXPECT_EQ (p.pedal->getCellPatch (40), patch);
 }
 
+TEST (VirtualZxNPedal, AWriteThatMeetsAPulledCableIsStoredOnlyWhenItArrivedBeforeThePullAndNothingPassesAfterIt)
+{
+    for (const bool takenFirst : { false, true })
+    {
+        SCOPED_TRACE (takenFirst ? "pulled once the write is stored" : "pulled as the write arrives");
+        PedalOnPorts p ("V3i");
+        const auto original = p.pedal->getCellPatch (40);
+        const auto patch = p.pedal->getCellPatch (2);
+
+        // The first write of cell 040 (bank 13, index 1) is answered as ever; the second meets the pull.
+        if (takenFirst)
+            p.pedal->setUnpluggedAfter (0x45, 1);
+        else
+            p.pedal->setSilentFrom (0x45, 1);
+
+        EXPECT_EQ (p.ask (writeRequest (0, 13, 1, original)), "F0 52 00 6E 00 00 F7");
+        EXPECT_EQ (p.ask (writeRequest (0, 13, 1, patch)), "none");
+        EXPECT_EQ (p.pedal->getCellPatch (40), takenFirst ? patch : original);
+        EXPECT_FALSE (p.pair->isConnected());
+
+        // Nothing arrives any more: a later write is not stored.
+        p.send (writeRequest (0, 13, 1, p.pedal->getCellPatch (3)));
+        ASSERT_TRUE (p.pedal->waitUntilIdle (2000));
+        EXPECT_EQ (p.pedal->getCellPatch (40), takenFirst ? patch : original);
+    }
+}
+
 TEST (VirtualZxNPedal, SelectsACellFromChannelMessagesAndTellsItBack)
 {
     PedalOnPorts p ("V5i", "3.00");
