@@ -16,6 +16,7 @@
 #include "editor/app/KivMain.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivForumRequestRunner.h"
 #include "editor/wiring/KivWiring.h"
 
 #include "fuzz/FuzzedText.h"
@@ -51,6 +52,10 @@ struct Program
         for (size_t i = 0; i < std::size (fatalSignals); ++i)
             sigaction (fatalSignals[i], &fuzzerHandlers[i], nullptr);
 
+        // The program ends its devices before the process ends; this one ends them as a static, at exit. The list of
+        // the forum's request runners is made first so that it goes after them: the forum manager stops the runners
+        // still going as it ends, and a stored avatar's decode has started one.
+        dori::KivForumRequestRunner::stopAll (0);
         devices = std::make_shared<dori::KivHrdwDeviceManager>();
         forum = devices->getForumManager();
     }
