@@ -17,6 +17,7 @@
 #include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivForumRequestRunner.h"
+#include "editor/online/KivForumRequests.h"
 #include "editor/wiring/KivWiring.h"
 
 #include "fuzz/FuzzedText.h"
@@ -74,19 +75,19 @@ void check (bool condition)
 void parseReplies (const juce::String& text)
 {
     juce::var holder;
-    auto* reply = dori::KivForumManager::parseReply (text, holder);
+    auto* reply = dori::KivForumRequests::parseReply (text, holder);
     const auto unexpected = dori::KivForumManager::getUnexpectedResponseText();
 
     juce::String userId ("u"), access ("a"), refresh ("r"), scope ("s");
-    const auto auth = dori::KivForumManager::parseAuthReply (reply, userId, access, refresh, scope);
+    const auto auth = dori::KivForumRequests::parseAuthReply (reply, userId, access, refresh, scope);
     check (auth.isEmpty() || auth == unexpected);
     check (auth.isNotEmpty() || (userId.isNotEmpty() && access.isNotEmpty() && refresh.isNotEmpty()));
 
-    check (dori::KivForumManager::parseErrorReply (reply).isNotEmpty());
+    check (dori::KivForumRequests::parseErrorReply (reply).isNotEmpty());
 
     juce::String title, permalink;
     dori::KivAttachmentList attachments;
-    const auto thread = dori::KivForumManager::parseThreadReply (reply, title, permalink, attachments);
+    const auto thread = dori::KivForumRequests::parseThreadReply (reply, title, permalink, attachments);
     check (thread.isEmpty() || (thread == unexpected && attachments.empty()));
 
     for (auto& attachment : attachments)
@@ -106,7 +107,7 @@ void parseReplies (const juce::String& text)
 
         juce::String id, name;
         juce::Image avatar;
-        check (dori::KivForumManager::parseUserInfo (user, id, name, avatar).isEmpty());
+        check (dori::KivForumRequests::parseUserInfo (user, id, name, avatar).isEmpty());
         check (! avatar.isValid());
     }
 }
