@@ -18,7 +18,7 @@
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
-#include "editor/online/KivForumManager.h"
+#include "editor/online/KivForumRequests.h"
 #include "editor/wiring/KivWiring.h"
 
 #include "fuzz/FuzzedText.h"
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto bytes = input.ConsumeRemainingBytes<uint8_t>();
 
     const auto codes = device->getCompatibleModelCodes();
-    const auto refused = dori::KivForumManager::checkAttachmentExtension (name, codes);
+    const auto refused = dori::KivForumRequests::checkAttachmentExtension (name, codes);
     const auto extension = extensionOf (name);
 
     check (refused.isEmpty() || refused == "Attachment has no extension" ||

@@ -16,6 +16,8 @@
 #include "editor/app/KivMain.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivForumRequestRunner.h"
+#include "editor/online/KivForumRequests.h"
 #include "editor/wiring/KivWiring.h"
 
 #include "fuzz/FuzzedText.h"
@@ -51,6 +53,10 @@ struct Program
         for (size_t i = 0; i < std::size (fatalSignals); ++i)
             sigaction (fatalSignals[i], &fuzzerHandlers[i], nullptr);
 
+        // The program ends its devices before the process ends; this one ends them as a static, at exit. The list of
+        // the forum's request runners is made first so that it goes after them: the forum manager stops the runners
+        // still going as it ends, and a stored avatar's decode has started one.
+        dori::KivForumRequestRunner::stopAll (0);
         devices = std::make_shared<dori::KivHrdwDeviceManager>();
         forum = devices->getForumManager();
     }
@@ -69,19 +75,19 @@ void check (bool condition)
 void parseReplies (const juce::String& text)
 {
     juce::var holder;
-    auto* reply = dori::KivForumManager::parseReply (text, holder);
+    auto* reply = dori::KivForumRequests::parseReply (text, holder);
     const auto unexpected = dori::KivForumManager::getUnexpectedResponseText();
 
     juce::String userId ("u"), access ("a"), refresh ("r"), scope ("s");
-    const auto auth = dori::KivForumManager::parseAuthReply (reply, userId, access, refresh, scope);
+    const auto auth = dori::KivForumRequests::parseAuthReply (reply, userId, access, refresh, scope);
     check (auth.isEmpty() || auth == unexpected);
     check (auth.isNotEmpty() || (userId.isNotEmpty() && access.isNotEmpty() && refresh.isNotEmpty()));
 
-    check (dori::KivForumManager::parseErrorReply (reply).isNotEmpty());
+    check (dori::KivForumRequests::parseErrorReply (reply).isNotEmpty());
 
     juce::String title, permalink;
     dori::KivAttachmentList attachments;
-    const auto thread = dori::KivForumManager::parseThreadReply (reply, title, permalink, attachments);
+    const auto thread = dori::KivForumRequests::parseThreadReply (reply, title, permalink, attachments);
     check (thread.isEmpty() || (thread == unexpected && attachments.empty()));
 
     for (auto& attachment : attachments)
@@ -101,7 +107,7 @@ void parseReplies (const juce::String& text)
 
         juce::String id, name;
         juce::Image avatar;
-        check (dori::KivForumManager::parseUserInfo (user, id, name, avatar).isEmpty());
+        check (dori::KivForumRequests::parseUserInfo (user, id, name, avatar).isEmpty());
         check (! avatar.isValid());
     }
 }

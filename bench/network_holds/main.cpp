@@ -18,6 +18,7 @@
 //
 // It opens the sign-in's progress window: run it under Xvfb (tests/support/with-xvfb.sh does).
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivForumRequests.h"
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/HostileHttpServer.h"
@@ -85,7 +86,7 @@ public:
     {
         juce::String title;
         dori::KivAttachmentList attachments;
-        dori::KivForumManager::downloadThreadPatch (gate, this, 9, title, attachments);
+        dori::KivForumRequests::downloadThreadPatch (gate, this, 9, title, attachments);
     }
 
     std::shared_ptr<dori::KivForumManager::WorkerGate> gate;

@@ -7,7 +7,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace dori
@@ -41,8 +40,9 @@ using KivAttachmentList = std::vector<std::shared_ptr<KivAttachmentInfo>>;
     online browser downloaded for installing.
 
     The requests (authenticate, sharePatch, downloadThreadPatch) run on worker threads and answer an error
-    text, empty on success. The session fields are shared with those workers and with the forms that paint
-    the avatar, so they are read and written under one lock, and the getters hand out copies.
+    text, empty on success; KivForumRequests makes them, reaching the manager only through its gate. The session
+    fields are shared with those workers and with the forms that paint the avatar, so they are read and written
+    under one lock, and the getters hand out copies.
 
     The device manager makes one for itself and keeps it for its lifetime. The device library sits below this
     one, so it makes it through the maker that install() registers (the program's one installation call).
@@ -111,19 +111,11 @@ public:
     std::shared_ptr<WorkerGate> getWorkerGate() const { return gate; }
 
     /** Fetches a thread and the bytes of its first attachment, which must be a patch file of the device; an
-        attachment larger than any patch file is refused before it is read whole.
+        attachment larger than any patch file is refused before it is read whole. A thread that may outlive the
+        manager goes through KivForumRequests with the gate instead.
     */
     juce::String downloadThreadPatch (juce::Thread* thread, int threadId, juce::String& title,
                                       KivAttachmentList& attachments);
-
-    /** The same through a gate, for a thread that may outlive the manager: it then answers the cancelled text. */
-    static juce::String downloadThreadPatch (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
-                                             int threadId, juce::String& title, KivAttachmentList& attachments);
-
-    /** Empty when the attachment's name ends in one of the model codes (any case), else the error text the
-        download answers; checked before any of the attachment's bytes are fetched.
-    */
-    static juce::String checkAttachmentExtension (const juce::String& fileName, const juce::StringArray& codes);
 
     /** Uploads one patch; a reply with a web permalink opens it in the user's browser. */
     juce::String sharePatch (juce::Thread* thread, const KivUploadPatchData& data);
@@ -132,19 +124,6 @@ public:
         up to one connection time-out per site; requestSession runs it on a worker.
     */
     juce::String checkConnection();
-
-    /** The reply's top-level object, or null when the text is not JSON, not an object, or nests deeper than
-        any reply does; holder keeps the object alive.
-    */
-    static juce::DynamicObject* parseReply (const juce::String& text, juce::var& holder);
-
-    static juce::String parseAuthReply (juce::DynamicObject* reply, juce::String& userId, juce::String& accessToken,
-                                        juce::String& refreshToken, juce::String& scope);
-    static juce::String parseUserInfo (juce::DynamicObject* user, juce::String& userId, juce::String& userName,
-                                       juce::Image& avatar, juce::Thread* thread = nullptr);
-    static juce::String parseErrorReply (juce::DynamicObject* reply);
-    static juce::String parseThreadReply (juce::DynamicObject* reply, juce::String& title, juce::String& permalink,
-                                          KivAttachmentList& attachments);
 
     // Session (message thread) -------------------------------------------------------------------------------
 
@@ -256,29 +235,30 @@ public:
     static constexpr int stopWaitMs = 50;
 
 private:
+    // The requests reach the session and the device they hold busy through the gate, on their own threads.
+    friend class KivForumRequests;
+
     class WebTransaction;
 
-    struct SessionValues;
+    /** What a sign-in leaves for the session once every step succeeded. */
+    struct SessionValues
+    {
+        juce::String userName, password, userId, accessToken, scope, refreshToken;
+        juce::Image avatar;
+    };
+
     /** What requestSession does once the check answered: the offline outcome, the waiting form made usable,
         or the silent sign-in.
     */
     void continueSession (int action, const juce::String& offlineText, bool viaForm);
-    static juce::String authenticate (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
-                                      const juce::String& user, const juce::String& pass, const juce::String& refresh);
-    static juce::String sharePatch (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
-                                    const KivUploadPatchData& data);
-    /** A request's start on its own thread: holds the device busy, signs in with the manager's session and gives
-        its access token. The sign-in's error text (empty when it went well), or nothing when the manager is gone
-        or the thread was asked to stop.
-    */
-    static std::optional<juce::String> signInForRequest (const std::shared_ptr<WorkerGate>& gate, juce::Thread* thread,
-                                                         std::shared_ptr<void>& busy, juce::String& token);
     void showForm (std::unique_ptr<KivBaseForumForm> form, const juce::String& title);
     void commitSession (const SessionValues& values, bool withPassword);
 
     /** Raises the busy count of the device current when the request started; empty without one. */
     std::shared_ptr<void> holdDeviceBusy() const;
     void rememberCurrentDevice();
+    /** The model codes of the device current when the request started, whose patch files a download takes. */
+    juce::StringArray getRequestModelCodes() const;
 
     KivDeviceManager* deviceManager;
     std::shared_ptr<WorkerGate> gate;
@@ -307,6 +287,42 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivForumManager)
     JUCE_DECLARE_NON_COPYABLE (KivForumManager)
+};
+
+//==============================================================================================================
+/** What a request's thread holds of its manager: the manager while it lives, nothing once it has gone. Each use
+    is short and never waits on the network, so the manager's end waits for one of them at most.
+*/
+class KivForumManager::WorkerGate
+{
+public:
+    explicit WorkerGate (KivForumManager& manager)
+        : owner (&manager)
+    {
+    }
+
+    /** Runs the function on the manager; false, without running it, once the manager has gone. */
+    template<typename Function>
+    bool with (Function&& function)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (owner == nullptr)
+            return false;
+
+        function (*owner);
+        return true;
+    }
+
+    void close()
+    {
+        const juce::ScopedLock sl (lock);
+        owner = nullptr;
+    }
+
+private:
+    juce::CriticalSection lock;
+    KivForumManager* owner;
 };
 
 } // namespace dori

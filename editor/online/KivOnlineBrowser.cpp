@@ -15,6 +15,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/online/KivForumRequests.h"
 #include "editor/online/KivWebViewSupport.h"
 
 #include <string>
@@ -171,7 +172,7 @@ void KivOnlineBrowser::DownloadPatchThread::run()
 
     juce::String title;
     KivAttachmentList attachments;
-    const auto error = KivForumManager::downloadThreadPatch (forum, this, threadId, title, attachments);
+    const auto error = KivForumRequests::downloadThreadPatch (forum, this, threadId, title, attachments);
 
     if (threadShouldExit())
         return;

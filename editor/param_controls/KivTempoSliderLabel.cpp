@@ -151,10 +151,18 @@ juce::String KivTempoSliderLabel::getCodeName (int code)
     return name;
 }
 
+int KivTempoSliderLabel::findShownIndex() const
+{
+    // Taken in 64 bits: a typed value and a zone that starts far off on the other side of zero can be further apart
+    // than an int reaches.
+    const auto index = (juce::int64)getText().getIntValue() - firstSyncedValue;
+    return index >= 0 && index < tempoCodes.size() ? (int)index : -1;
+}
+
 int KivTempoSliderLabel::findShownCode() const
 {
-    const auto index = getText().getIntValue() - firstSyncedValue;
-    return index >= 0 && index < tempoCodes.size() ? tempoCodes[index] : 0;
+    const auto index = findShownIndex();
+    return index >= 0 ? tempoCodes[index] : 0;
 }
 
 juce::String KivTempoSliderLabel::getTempoText() const
@@ -174,9 +182,9 @@ void KivTempoSliderLabel::createNoteIcons()
 
 void KivTempoSliderLabel::drawValueText (juce::Graphics& g, const juce::Rectangle<int>& area, int maximumLines)
 {
-    const auto index = getText().getIntValue() - firstSyncedValue;
+    const auto index = findShownIndex();
 
-    if (index < 0 || index >= tempoCodes.size())
+    if (index < 0)
     {
         SPKivParamNumControlLabel::drawValueText (g, area, maximumLines);
         return;

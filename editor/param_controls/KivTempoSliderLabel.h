@@ -55,6 +55,9 @@ private:
     /** False for a code that names nothing. */
     static bool decode (int code, Note& note);
 
+    /** The place of the shown value among the zone's codes, or -1 outside the zone. */
+    int findShownIndex() const;
+
     /** The code for the shown value, or 0 outside the zone. */
     int findShownCode() const;
 

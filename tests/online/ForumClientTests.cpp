@@ -4,6 +4,7 @@
 #include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivForumRequestRunner.h"
+#include "editor/online/KivForumRequests.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "editor/online/KivUploadPatchData.h"
 #include "editor/wiring/KivWiring.h"
@@ -636,14 +637,14 @@ TEST_F (ForumClientTest, ThreadRepliesKeepOnlyAttachmentsWithAnIdAndADownloadNee
 
     juce::String title, permalink;
     dori::KivAttachmentList attachments;
-    EXPECT_EQ (dori::KivForumManager::parseThreadReply (holder.getDynamicObject(), title, permalink, attachments),
+    EXPECT_EQ (dori::KivForumRequests::parseThreadReply (holder.getDynamicObject(), title, permalink, attachments),
                juce::String());
     EXPECT_EQ (title, "Crunch");
     ASSERT_EQ (attachments.size(), 1u);
     EXPECT_EQ (attachments[0]->id, 15);
     EXPECT_EQ (attachments[0]->downloadCount, 4);
 
-    EXPECT_EQ (dori::KivForumManager::parseThreadReply (nullptr, title, permalink, attachments),
+    EXPECT_EQ (dori::KivForumRequests::parseThreadReply (nullptr, title, permalink, attachments),
                dori::KivForumManager::getUnexpectedResponseText());
 
     signInReplies();
@@ -868,9 +869,9 @@ TEST (ForumAttachmentNames, AnAttachmentIsThePedalsOnlyByTheTrimmedExtensionAfte
                                           { "noext", none },
                                           { "crunch. ", none },
                                           { "", none } })
-        EXPECT_EQ (dori::KivForumManager::checkAttachmentExtension (name, codes), expected) << name;
+        EXPECT_EQ (dori::KivForumRequests::checkAttachmentExtension (name, codes), expected) << name;
 
-    EXPECT_EQ (dori::KivForumManager::checkAttachmentExtension ("crunch.vv3i", {}), unknown);
+    EXPECT_EQ (dori::KivForumRequests::checkAttachmentExtension ("crunch.vv3i", {}), unknown);
 }
 
 TEST_F (ForumClientTest, TheBrowserAddressEscapesEachValueAndKeepsItsNamesInOrder)

@@ -569,6 +569,59 @@ TEST_F (ParamEditorRows, TempoLabelDrawsNotesInTheZoneAndNothingForACodeWithoutN
     EXPECT_EQ (label.getTempoText(), juce::String ("0"));
 }
 
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+TEST_F (ParamEditorRows, TempoLabelShowsANumberWhoseDistanceFromTheZoneNoIntHoldsAsThatNumber)
+{
+    constexpr auto most = std::numeric_limits<int>::max();
+    constexpr auto least = std::numeric_limits<int>::min();
+
+    struct Case
+    {
+        int firstSynced;
+        const char* text;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { -733920778, "1848304526", "1848304526" }, // a typed value the knob's fuzzer found
+        { least + 1, "2147483647", "2147483647" },
+        { least, "1", "1" },
+        { most, "-2147483647", "-2147483647" }, // wrapped around, the distance was 2: the zone's third note
+        { most, "-1", "-1" },
+        { most - 4, "2147483647", "Quarter x2" }, // the zone's last value, far from zero, is still its note
+    };
+
+    for (const auto& c : cases)
+    {
+        dori::KivTempoSliderLabel label (c.firstSynced, { 2, 14, 11, 1, 16 });
+        dori::KivTempoSliderLabel numberOnly (0, {});
+
+        for (auto* box : { &label, &numberOnly })
+        {
+            box->setJustificationType (juce::Justification::centred);
+            box->setText (c.text, juce::dontSendNotification);
+            box->setBounds (0, 0, 90, 27);
+        }
+
+        EXPECT_EQ (label.getTempoText(), juce::String (c.shown)) << c.firstSynced << " " << c.text;
+
+        const auto drawnAsNumber = samePixels (test::snapshotOf (label), test::snapshotOf (numberOnly));
+        EXPECT_EQ (drawnAsNumber, juce::String (c.shown) == c.text) << c.firstSynced << " " << c.text;
+    }
+}
+
 //==============================================================================
 TEST_F (ParamEditorRows, ListRowPicksTheEntryATypedTextNames)
 {
