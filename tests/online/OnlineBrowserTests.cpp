@@ -23,6 +23,7 @@
 #include "tests/support/XDisplayDriver.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -235,6 +236,26 @@ public:
                 captions.add (events[i].second);
 
         return captions;
+    }
+
+    /** Waits until the panel takes the caption after the mark, and returns the mark just after its first taking. */
+    std::optional<size_t> waitPastCaption (const juce::String& caption, size_t from)
+    {
+        const auto after = [&]() -> std::optional<size_t>
+        {
+            for (auto i = from; i < events.size(); ++i)
+                if (events[i].first == KivOnlineBrowser::Event::caption && events[i].second == caption)
+                    return i + 1;
+
+            return std::nullopt;
+        };
+
+        if (test::pumpMessagesUntil ([&] { return after().has_value(); }, timeoutMs))
+            return after();
+
+        ADD_FAILURE() << "no caption \"" << caption << "\"; captions \""
+                      << captionsSince (from).joinIntoString ("\", \"") << "\"";
+        return std::nullopt;
     }
 
     /** Waits until the captions taken since the mark are these, in this order. */
@@ -925,14 +946,20 @@ TEST_F (OnlineBrowser, AnAddressGivenWhileAPageStillLoadsShowsThatPageAndNotTheO
     shown->getWebView().goToURL (slowHost.getBaseUrl() + "/forums/threads/slow.77/");
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! slowHost.getLog().empty(); }, BrowserSteps::timeoutMs));
     const auto from = steps.mark();
-    ASSERT_TRUE (load (standIn.getForumUrl()));
+    shown->getWebView().goToURL (standIn.getForumUrl());
 
-    // Past the slow page's own end, which would have come by now.
+    // The slow page's end, cut short, is still told before the forum starts, under the address the view holds at
+    // that moment: the forum's, or the patch list's, the page last shown, when the slow page's start had not yet
+    // reached the view. The forum's own end is the one after its start, which the panel's caption marks.
+    const auto forumStarted = steps.waitPastCaption ("Loading...", from);
+    ASSERT_TRUE (forumStarted.has_value());
+    ASSERT_TRUE (steps.waitForPageLoaded ([this] (const juce::String& url) { return url == standIn.getForumUrl(); },
+                                          *forumStarted));
+
+    // Past the slow page's own end, which would have come by now: the view stays on the forum.
     test::pumpMessages (4000);
     EXPECT_EQ (shown->getErrorPageAddress(), "");
-    // (The slow page's end may still be told, with the address the view now shows.)
-    for (const auto& page : steps.pagesSince (from))
-        EXPECT_EQ (page, standIn.getForumUrl());
+    EXPECT_EQ (steps.pagesSince (*forumStarted), juce::StringArray (standIn.getForumUrl()));
 }
 
 TEST_F (OnlineBrowser, AnUnreachablePageShowsTheOfflinePageAndANewWindowGoesToTheOpener)
