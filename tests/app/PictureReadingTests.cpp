@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <malloc.h>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,11 +86,13 @@ juce::uint32 crcOf (const juce::uint8* data, size_t size)
     return crc ^ 0xffffffffu;
 }
 
-/** A PNG's signature and its header chunk, checksum included: what the reader reads before it makes the bitmap. */
-Bytes pngHeader (juce::uint32 width, juce::uint32 height)
+/** A PNG's signature and its header chunk, checksum included: what the reader reads before it makes the bitmap. Eight
+    bits of red, green, blue and alpha unless told otherwise.
+*/
+Bytes pngHeader (juce::uint32 width, juce::uint32 height, int bitDepth = 8, int colourType = 6)
 {
     Bytes chunk;
-    chunk.text ("IHDR").bigEndian32 (width).bigEndian32 (height).add ({ 8, 6, 0, 0, 0 });
+    chunk.text ("IHDR").bigEndian32 (width).bigEndian32 (height).add ({ bitDepth, colourType, 0, 0, 0 });
 
     Bytes png;
     png.add ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }).bigEndian32 (13).append (chunk);
@@ -528,6 +535,177 @@ std::optional<juce::Image> decodeWithin (const Bytes& bytes, std::chrono::second
     return result.get();
 }
 
+/** Bytes in zlib's format, as a PNG holds its data and its compressed text. */
+Bytes zlibOf (const Bytes& bytes)
+{
+    juce::MemoryOutputStream out;
+
+    {
+        juce::GZIPCompressorOutputStream zlib (out, 9);
+        zlib.write (bytes.data.data(), bytes.data.size());
+    }
+
+    return bytesOf (out.getMemoryBlock());
+}
+
+/** A PNG of the header given, then the chunks given, then its rows (each led by its filter byte) as its data, then
+    the chunks given to come after it.
+*/
+Bytes pngOf (const Bytes& header, const Bytes& chunks, const Bytes& rows, const Bytes& chunksAfter = {})
+{
+    Bytes png = header;
+    return png.append (chunks)
+        .append (pngChunk ("IDAT", zlibOf (rows)))
+        .append (chunksAfter)
+        .append (pngChunk ("IEND", Bytes()));
+}
+
+/** A PNG of one orange pixel with the chunks given before its data. */
+Bytes onePixelPngWith (const Bytes& chunks)
+{
+    return pngOf (pngHeader (1, 1), chunks, Bytes().add ({ 0, 0xff, 0x80, 0x00, 0xff }));
+}
+
+/** A PNG of one pixel that ends in the header of a chunk whose length names 2 GB. */
+Bytes onePixelPngEndingInAChunkOf2GB (const char* type)
+{
+    return pngHeader (1, 1).bigEndian32 (0x7fffffffu).text (type);
+}
+
+/** The given number of compressed text chunks of the kind (zTXt or iTXt), each holding the same compressed text. */
+Bytes compressedTextChunks (const char* type, const Bytes& compressed, int count)
+{
+    Bytes content;
+    content.text ("Comment");
+
+    // After the keyword: zTXt's compression method; iTXt's flag that says compressed, its method, then an empty
+    // language and translated keyword.
+    if (std::strcmp (type, "iTXt") == 0)
+        content.add ({ 0, 1, 0, 0, 0 });
+    else
+        content.add ({ 0, 0 });
+
+    const auto chunk = pngChunk (type, content.append (compressed));
+    Bytes chunks;
+
+    for (int i = 0; i < count; ++i)
+        chunks.append (chunk);
+
+    return chunks;
+}
+
+/** The process's resident memory now (VmRSS) or at its peak (VmHWM), in kB; -1 when it cannot be read. */
+long long residentKilobytes (const char* field)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (field, 0) == 0)
+            return std::stoll (line.substr (std::strlen (field)));
+
+    return -1;
+}
+
+/** Brings the peak of the resident memory back down to what is resident now, after handing back what the earlier
+    decodes freed: memory left free in the allocator's arenas would be taken again without a rise.
+*/
+bool resetResidentPeak()
+{
+    malloc_trim (0);
+    std::ofstream clearRefs ("/proc/self/clear_refs");
+    clearRefs << "5" << std::flush;
+    return clearRefs.good();
+}
+
+/** A decode on a thread of its own, as decodeWithin's, and the processor time that thread took: a loaded machine
+    makes a decode wait longer, not work longer.
+*/
+struct TimedDecode
+{
+    juce::Image image;
+    double seconds = 0;
+};
+
+std::optional<TimedDecode> decodeTimedWithin (const Bytes& bytes, std::chrono::seconds limit)
+{
+    auto shared = std::make_shared<Bytes> (bytes);
+    std::packaged_task<TimedDecode()> task (
+        [shared]
+        {
+            const auto threadSeconds = []
+            {
+                timespec now{};
+                clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+                return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+            };
+
+            const auto start = threadSeconds();
+            auto image = cmn::BoundedPicture::decode (shared->data.data(), shared->data.size());
+            return TimedDecode{ image, threadSeconds() - start };
+        });
+    auto result = task.get_future();
+    std::thread (std::move (task)).detach();
+
+    if (result.wait_for (limit) != std::future_status::ready)
+        return std::nullopt;
+
+    return result.get();
+}
+
+TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPixelsInMemoryAndTimeNearTheirs)
+{
+    // Each of these is within the bound of an avatar's bytes and pixels, and its decode's time is the processor
+    // time it took. libpng made and zeroed the 2 GB that a chunk of text, suggested palette, calibration or scale
+    // names before reading a byte of it, and kept every compressed text inflated, 8 MB for each 8 kB.
+    struct Case
+    {
+        std::string what;
+        Bytes bytes;
+        int side; // of the orange picture that comes out; 0: none
+        double seconds;
+    };
+
+    std::vector<Case> cases;
+
+    for (const auto* type : { "tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL" })
+        cases.push_back ({ std::string ("a PNG of one pixel whose ") + type + " chunk names 2 GB and ends there",
+                           onePixelPngEndingInAChunkOf2GB (type), 0, 5 });
+
+    Bytes eightMegabytesOfText;
+    eightMegabytesOfText.data.assign (7900000, 'a');
+    const auto compressed = zlibOf (eightMegabytesOfText);
+
+    for (const auto* type : { "zTXt", "iTXt" })
+        cases.push_back ({ std::string ("a PNG of one pixel with 32 ") + type + " chunks of 8 MB of text each",
+                           onePixelPngWith (compressedTextChunks (type, compressed, 32)), 1, 5 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LE (c.bytes.data.size(), (size_t)2 * 1024 * 1024);
+        ASSERT_TRUE (cmn::BoundedPicture::isWithinBound (
+            cmn::BoundedPicture::readHeader (c.bytes.data.data(), c.bytes.data.size())));
+
+        ASSERT_TRUE (resetResidentPeak());
+        const auto before = residentKilobytes ("VmRSS:");
+        const auto decoded = decodeTimedWithin (c.bytes, std::chrono::seconds (60));
+        ASSERT_TRUE (decoded.has_value()) << "the decode did not end within a minute";
+        const auto peak = residentKilobytes ("VmHWM:");
+
+        EXPECT_EQ (decoded->image.getWidth(), c.side);
+        EXPECT_LT (decoded->seconds, c.seconds);
+
+        // A bitmap of 2048 x 2048 pixels is 12 to 16 MB, and under the sanitizers their shadow of it is resident too.
+        EXPECT_LT (peak - before, 48 * 1024) << "kB more at the peak";
+
+        if (c.side > 0 && decoded->image.getWidth() == c.side)
+        {
+            EXPECT_EQ (decoded->image.getPixelAt (c.side - 1, c.side - 1), juce::Colour (0xffff8000));
+        }
+    }
+}
+
 TEST (BoundedPicture, GivesNoPictureForDataThatBreaksItsFormatAndNeverGoesOnPastTheReadersError)
 {
     // Each of these wrote past a table, read past the data or never ended before the readers stopped at their
@@ -634,7 +812,8 @@ TEST (BoundedPicture, EndsTheDecodeOfEveryPictureTheFuzzerFoundBreakingAReader)
 TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
 {
     // What the mended readers must still read: LZW codes that grow to twelve bits and a full table, interlacing,
-    // progressive and greyscale JPEGs within the scan limit.
+    // PNGs with the chunks their reader passes over or still reads, progressive and greyscale JPEGs within the scan
+    // limit.
     const auto orange = juce::Colour (0xffff8000), white = juce::Colours::white, black = juce::Colours::black,
                blue = juce::Colour (0xff1e3cc8);
     const juce::Colour colours[] = { orange, white, black, blue };
@@ -675,6 +854,48 @@ TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
                 wrong += image.getPixelAt (x, y) != colours[c.index (x, y)] ? 1 : 0;
 
         EXPECT_EQ (wrong, 0);
+    }
+
+    const auto transparent = juce::Colours::transparentBlack;
+    Bytes texts;
+    texts.append (pngChunk ("tEXt", Bytes().text ("Title").add ({ 0 }).text ("an avatar")))
+        .append (compressedTextChunks ("zTXt", zlibOf (Bytes().text ("made by hand")), 1))
+        .append (compressedTextChunks ("iTXt", zlibOf (Bytes().text ("made by hand")), 1));
+    const auto gamma = pngChunk ("gAMA", Bytes().bigEndian32 (20000));
+
+    Bytes rgbaRows;
+    rgbaRows.add ({ 0, 0xff, 0x80, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0 })
+        .add ({ 0, 30, 60, 200, 0xff, 0, 0, 0, 0xff, 0xff, 0x80, 0, 0xff });
+    Bytes paletteRows;
+    paletteRows.add ({ 0, 0, 1 }).add ({ 0, 2, 3 });
+    Bytes paletteChunks = gamma;
+    paletteChunks.append (pngChunk ("PLTE", palette)).append (pngChunk ("tRNS", Bytes().add ({ 0 }))).append (texts);
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        int width;
+        std::vector<juce::Colour> pixels;
+    } pngs[] = {
+        { "a PNG of colour and alpha with a gamma and text chunks of each kind before and after its data",
+          pngOf (pngHeader (3, 2), Bytes (gamma).append (texts), rgbaRows, texts),
+          3,
+          { orange, white, transparent, blue, black, orange } },
+        { "a PNG of a palette whose first colour is transparent, with text chunks",
+          pngOf (pngHeader (2, 2, 8, 3), paletteChunks, paletteRows, texts),
+          2,
+          { transparent, white, black, blue } },
+    };
+
+    for (const auto& c : pngs)
+    {
+        SCOPED_TRACE (c.what);
+        const auto image = cmn::BoundedPicture::decode (c.bytes.data.data(), c.bytes.data.size());
+        ASSERT_EQ (image.getWidth(), c.width);
+
+        for (size_t i = 0; i < c.pixels.size(); ++i)
+            EXPECT_EQ (image.getPixelAt ((int)i % c.width, (int)i / c.width), c.pixels[i]) << "pixel " << i;
     }
 
     const auto progressive = progressiveJpegOfEmptyScans (64, 20);
