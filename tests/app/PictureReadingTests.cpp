@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -16,6 +18,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The system's own encoder writes the progressive JPEGs that the reader must still take.
+#include <jpeglib.h>
 
 namespace
 {
@@ -594,6 +599,132 @@ Bytes compressedTextChunks (const char* type, const Bytes& compressed, int count
     return chunks;
 }
 
+/** Where each of a JPEG's scans starts: a 0xff before 0xda is a scan header, since the coded data between
+    segments stuffs a zero after every 0xff of its own.
+*/
+std::vector<size_t> jpegScanStarts (const Bytes& bytes)
+{
+    std::vector<size_t> starts;
+
+    for (size_t i = 0; i + 1 < bytes.data.size(); ++i)
+        if (bytes.data[i] == 0xff && bytes.data[i + 1] == 0xda)
+            starts.push_back (i);
+
+    return starts;
+}
+
+/** The system's libjpeg writing a JPEG into memory. */
+struct LibjpegWriter
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+
+    LibjpegWriter (int width, int height, bool grey)
+    {
+        info.err = jpeg_std_error (&errors);
+        jpeg_create_compress (&info);
+        jpeg_mem_dest (&info, &buffer, &size);
+        info.image_width = (JDIMENSION)width;
+        info.image_height = (JDIMENSION)height;
+        info.input_components = grey ? 1 : 3;
+        info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+        jpeg_set_defaults (&info);
+    }
+
+    ~LibjpegWriter()
+    {
+        jpeg_destroy_compress (&info);
+        std::free (buffer);
+    }
+
+    LibjpegWriter (const LibjpegWriter&) = delete;
+    LibjpegWriter& operator= (const LibjpegWriter&) = delete;
+
+    Bytes finish()
+    {
+        jpeg_finish_compress (&info);
+        Bytes written;
+        written.data.assign (buffer, buffer + size);
+        return written;
+    }
+};
+
+/** The picture as libjpeg writes it with its own progression of scans, at quality 95: ten scans in colour, six in
+    grey (whose level is taken from the red).
+*/
+Bytes libjpegProgressive (const juce::Image& picture, bool grey)
+{
+    LibjpegWriter writer (picture.getWidth(), picture.getHeight(), grey);
+    jpeg_set_quality (&writer.info, 95, TRUE);
+    jpeg_simple_progression (&writer.info);
+    jpeg_start_compress (&writer.info, TRUE);
+    std::vector<JSAMPLE> row;
+
+    while (writer.info.next_scanline < writer.info.image_height)
+    {
+        row.clear();
+
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto colour = picture.getPixelAt (x, (int)writer.info.next_scanline);
+            row.push_back (colour.getRed());
+
+            if (! grey)
+                row.insert (row.end(), { colour.getGreen(), colour.getBlue() });
+        }
+
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines (&writer.info, rows, 1);
+    }
+
+    return writer.finish();
+}
+
+/** A grey arithmetic-coded progressive JPEG of side x side pixels written by libjpeg from its coefficients: a DC
+    scan, every AC coefficient 2 to within one bit, then refined. The refining scan, which gives each of the 63
+    coefficients of every block a decision and takes a few bytes for all of them, is repeated until the picture has
+    the given number of scans.
+*/
+Bytes arithmeticJpegRefiningEveryCoefficient (int side, int scans)
+{
+    LibjpegWriter writer (side, side, true);
+    writer.info.arith_code = TRUE;
+
+    // The component, its band (first and last coefficient), and the bit positions before and after.
+    const jpeg_scan_info script[] = { { 1, { 0 }, 0, 0, 0, 0 }, { 1, { 0 }, 1, 63, 0, 1 }, { 1, { 0 }, 1, 63, 1, 0 } };
+    writer.info.scan_info = script;
+    writer.info.num_scans = 3;
+
+    const auto blocks = (JDIMENSION)(side + 7) / 8;
+    auto* coefficients =
+        (*writer.info.mem->request_virt_barray) ((j_common_ptr)&writer.info, JPOOL_IMAGE, TRUE, blocks, blocks, 1);
+    jpeg_write_coefficients (&writer.info, &coefficients);
+
+    for (JDIMENSION row = 0; row < blocks; ++row)
+    {
+        auto rowOfBlocks =
+            (*writer.info.mem->access_virt_barray) ((j_common_ptr)&writer.info, coefficients, row, 1, TRUE);
+
+        for (JDIMENSION column = 0; column < blocks; ++column)
+            for (int k = 1; k < DCTSIZE2; ++k)
+                rowOfBlocks[0][column][k] = 2;
+    }
+
+    const auto written = writer.finish();
+
+    // The refining scan runs from its header to the end marker.
+    const auto refining = jpegScanStarts (written).at (2);
+    const Bytes scan{ { written.data.begin() + (std::ptrdiff_t)refining, written.data.end() - 2 } };
+    Bytes bytes = written.cutTo (written.data.size() - 2);
+
+    for (int i = 3; i < scans; ++i)
+        bytes.append (scan);
+
+    return bytes.add ({ 0xff, 0xd9 });
+}
+
 /** The process's resident memory now (VmRSS) or at its peak (VmHWM), in kB; -1 when it cannot be read. */
 long long residentKilobytes (const char* field)
 {
@@ -657,7 +788,8 @@ TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPix
 {
     // Each of these is within the bound of an avatar's bytes and pixels, and its decode's time is the processor
     // time it took. libpng made and zeroed the 2 GB that a chunk of text, suggested palette, calibration or scale
-    // names before reading a byte of it, and kept every compressed text inflated, 8 MB for each 8 kB.
+    // names before reading a byte of it, and kept every compressed text inflated, 8 MB for each 8 kB; libjpeg
+    // decoded 500 scans of a few bytes each that walk every coefficient (7-14 s).
     struct Case
     {
         std::string what;
@@ -679,6 +811,9 @@ TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPix
     for (const auto* type : { "zTXt", "iTXt" })
         cases.push_back ({ std::string ("a PNG of one pixel with 32 ") + type + " chunks of 8 MB of text each",
                            onePixelPngWith (compressedTextChunks (type, compressed, 32)), 1, 5 });
+
+    cases.push_back ({ "an arithmetic-coded progressive JPEG of 2048 x 2048 whose 500 scans refine every coefficient",
+                       arithmeticJpegRefiningEveryCoefficient (2048, 500), 0, 3 });
 
     for (const auto& c : cases)
     {
@@ -812,8 +947,8 @@ TEST (BoundedPicture, EndsTheDecodeOfEveryPictureTheFuzzerFoundBreakingAReader)
 TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
 {
     // What the mended readers must still read: LZW codes that grow to twelve bits and a full table, interlacing,
-    // PNGs with the chunks their reader passes over or still reads, progressive and greyscale JPEGs within the scan
-    // limit.
+    // PNGs with the chunks their reader passes over or still reads, progressive and greyscale JPEGs within the bound
+    // of their scans' work.
     const auto orange = juce::Colour (0xffff8000), white = juce::Colours::white, black = juce::Colours::black,
                blue = juce::Colour (0xff1e3cc8);
     const juce::Colour colours[] = { orange, white, black, blue };
@@ -898,10 +1033,40 @@ TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
             EXPECT_EQ (image.getPixelAt ((int)i % c.width, (int)i / c.width), c.pixels[i]) << "pixel " << i;
     }
 
-    const auto progressive = progressiveJpegOfEmptyScans (64, 20);
-    const auto image = cmn::BoundedPicture::decode (progressive.data.data(), progressive.data.size());
-    ASSERT_EQ (image.getWidth(), 64);
-    EXPECT_EQ (image.getPixelAt (10, 50), juce::Colour (0xff808080));
+    // libjpeg's own progression, of ten scans in colour and six in grey.
+    juce::Image quarters (juce::Image::RGB, 64, 48, false);
+    juce::Graphics g (quarters);
+    g.fillAll (orange);
+    g.setColour (white);
+    g.fillRect (32, 0, 32, 24);
+    g.setColour (black);
+    g.fillRect (0, 24, 32, 24);
+    g.setColour (blue);
+    g.fillRect (32, 24, 32, 24);
+
+    for (const auto grey : { false, true })
+    {
+        SCOPED_TRACE (grey ? "a progressive grey JPEG" : "a progressive colour JPEG");
+        const auto progressive = libjpegProgressive (quarters, grey);
+        EXPECT_EQ (jpegScanStarts (progressive).size(), grey ? 6u : 10u);
+
+        const auto image = cmn::BoundedPicture::decode (progressive.data.data(), progressive.data.size());
+        ASSERT_EQ (image.getWidth(), 64);
+        ASSERT_EQ (image.getHeight(), 48);
+
+        for (const auto& [x, y] : { std::pair{ 16, 12 }, { 48, 12 }, { 16, 36 }, { 48, 36 } })
+        {
+            const auto expected = quarters.getPixelAt (x, y);
+            const auto decoded = image.getPixelAt (x, y);
+            EXPECT_NEAR (decoded.getRed(), expected.getRed(), 8) << x << ", " << y;
+
+            if (! grey)
+            {
+                EXPECT_NEAR (decoded.getGreen(), expected.getGreen(), 8) << x << ", " << y;
+                EXPECT_NEAR (decoded.getBlue(), expected.getBlue(), 8) << x << ", " << y;
+            }
+        }
+    }
 
     const auto jpeg = frameworkJpeg (30, 20);
     const auto decoded = cmn::BoundedPicture::decode (jpeg.data.data(), jpeg.data.size());
