@@ -599,6 +599,26 @@ Bytes compressedTextChunks (const char* type, const Bytes& compressed, int count
     return chunks;
 }
 
+/** A GIF of side x side orange pixels whose codes are one bit long (a minimum code size of 0): a clear code (1)
+    before every pixel (0), two bits a pixel.
+*/
+Bytes gifOfAClearCodeBeforeEveryPixel (int side)
+{
+    Bytes gif = gifScreen (side, side);
+    gif.add ({ ',' }).littleEndian16 (0).littleEndian16 (0).littleEndian16 (side).littleEndian16 (side).add ({ 0, 0 });
+
+    // From the lowest bit: 1, 0, 1, 0, ... four pixels a byte.
+    for (auto left = (size_t)side * (size_t)side / 4; left > 0;)
+    {
+        const auto length = std::min ((size_t)255, left);
+        gif.add ({ (int)length });
+        gif.data.insert (gif.data.end(), length, 0x55);
+        left -= length;
+    }
+
+    return gif.add ({ 0, ';' });
+}
+
 /** Where each of a JPEG's scans starts: a 0xff before 0xda is a scan header, since the coded data between
     segments stuffs a zero after every 0xff of its own.
 */
@@ -789,7 +809,8 @@ TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPix
     // Each of these is within the bound of an avatar's bytes and pixels, and its decode's time is the processor
     // time it took. libpng made and zeroed the 2 GB that a chunk of text, suggested palette, calibration or scale
     // names before reading a byte of it, and kept every compressed text inflated, 8 MB for each 8 kB; libjpeg
-    // decoded 500 scans of a few bytes each that walk every coefficient (7-14 s).
+    // decoded 500 scans of a few bytes each that walk every coefficient (7-14 s); the GIF reader cleared its whole
+    // table at each clear code (15-20 s in a debug build).
     struct Case
     {
         std::string what;
@@ -814,6 +835,8 @@ TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPix
 
     cases.push_back ({ "an arithmetic-coded progressive JPEG of 2048 x 2048 whose 500 scans refine every coefficient",
                        arithmeticJpegRefiningEveryCoefficient (2048, 500), 0, 3 });
+    cases.push_back ({ "a GIF of 2048 x 2048 with a clear code before every pixel",
+                       gifOfAClearCodeBeforeEveryPixel (2048), 2048, 10 });
 
     for (const auto& c : cases)
     {
