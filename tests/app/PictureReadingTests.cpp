@@ -5,12 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <malloc.h>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
+
+// The system's own encoder writes the progressive JPEGs that the reader must still take.
+#include <jpeglib.h>
 
 namespace
 {
@@ -81,11 +91,13 @@ juce::uint32 crcOf (const juce::uint8* data, size_t size)
     return crc ^ 0xffffffffu;
 }
 
-/** A PNG's signature and its header chunk, checksum included: what the reader reads before it makes the bitmap. */
-Bytes pngHeader (juce::uint32 width, juce::uint32 height)
+/** A PNG's signature and its header chunk, checksum included: what the reader reads before it makes the bitmap. Eight
+    bits of red, green, blue and alpha unless told otherwise.
+*/
+Bytes pngHeader (juce::uint32 width, juce::uint32 height, int bitDepth = 8, int colourType = 6)
 {
     Bytes chunk;
-    chunk.text ("IHDR").bigEndian32 (width).bigEndian32 (height).add ({ 8, 6, 0, 0, 0 });
+    chunk.text ("IHDR").bigEndian32 (width).bigEndian32 (height).add ({ bitDepth, colourType, 0, 0, 0 });
 
     Bytes png;
     png.add ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }).bigEndian32 (13).append (chunk);
@@ -528,6 +540,330 @@ std::optional<juce::Image> decodeWithin (const Bytes& bytes, std::chrono::second
     return result.get();
 }
 
+/** Bytes in zlib's format, as a PNG holds its data and its compressed text. */
+Bytes zlibOf (const Bytes& bytes)
+{
+    juce::MemoryOutputStream out;
+
+    {
+        juce::GZIPCompressorOutputStream zlib (out, 9);
+        zlib.write (bytes.data.data(), bytes.data.size());
+    }
+
+    return bytesOf (out.getMemoryBlock());
+}
+
+/** A PNG of the header given, then the chunks given, then its rows (each led by its filter byte) as its data, then
+    the chunks given to come after it.
+*/
+Bytes pngOf (const Bytes& header, const Bytes& chunks, const Bytes& rows, const Bytes& chunksAfter = {})
+{
+    Bytes png = header;
+    return png.append (chunks)
+        .append (pngChunk ("IDAT", zlibOf (rows)))
+        .append (chunksAfter)
+        .append (pngChunk ("IEND", Bytes()));
+}
+
+/** A PNG of one orange pixel with the chunks given before its data. */
+Bytes onePixelPngWith (const Bytes& chunks)
+{
+    return pngOf (pngHeader (1, 1), chunks, Bytes().add ({ 0, 0xff, 0x80, 0x00, 0xff }));
+}
+
+/** A PNG of one pixel that ends in the header of a chunk whose length names 2 GB. */
+Bytes onePixelPngEndingInAChunkOf2GB (const char* type)
+{
+    return pngHeader (1, 1).bigEndian32 (0x7fffffffu).text (type);
+}
+
+/** The given number of compressed text chunks of the kind (zTXt or iTXt), each holding the same compressed text. */
+Bytes compressedTextChunks (const char* type, const Bytes& compressed, int count)
+{
+    Bytes content;
+    content.text ("Comment");
+
+    // After the keyword: zTXt's compression method; iTXt's flag that says compressed, its method, then an empty
+    // language and translated keyword.
+    if (std::strcmp (type, "iTXt") == 0)
+        content.add ({ 0, 1, 0, 0, 0 });
+    else
+        content.add ({ 0, 0 });
+
+    const auto chunk = pngChunk (type, content.append (compressed));
+    Bytes chunks;
+
+    for (int i = 0; i < count; ++i)
+        chunks.append (chunk);
+
+    return chunks;
+}
+
+/** A GIF of side x side orange pixels whose codes are one bit long (a minimum code size of 0): a clear code (1)
+    before every pixel (0), two bits a pixel.
+*/
+Bytes gifOfAClearCodeBeforeEveryPixel (int side)
+{
+    Bytes gif = gifScreen (side, side);
+    gif.add ({ ',' }).littleEndian16 (0).littleEndian16 (0).littleEndian16 (side).littleEndian16 (side).add ({ 0, 0 });
+
+    // From the lowest bit: 1, 0, 1, 0, ... four pixels a byte.
+    for (auto left = (size_t)side * (size_t)side / 4; left > 0;)
+    {
+        const auto length = std::min ((size_t)255, left);
+        gif.add ({ (int)length });
+        gif.data.insert (gif.data.end(), length, 0x55);
+        left -= length;
+    }
+
+    return gif.add ({ 0, ';' });
+}
+
+/** Where each of a JPEG's scans starts: a 0xff before 0xda is a scan header, since the coded data between
+    segments stuffs a zero after every 0xff of its own.
+*/
+std::vector<size_t> jpegScanStarts (const Bytes& bytes)
+{
+    std::vector<size_t> starts;
+
+    for (size_t i = 0; i + 1 < bytes.data.size(); ++i)
+        if (bytes.data[i] == 0xff && bytes.data[i + 1] == 0xda)
+            starts.push_back (i);
+
+    return starts;
+}
+
+/** The system's libjpeg writing a JPEG into memory. */
+struct LibjpegWriter
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+
+    LibjpegWriter (int width, int height, bool grey)
+    {
+        info.err = jpeg_std_error (&errors);
+        jpeg_create_compress (&info);
+        jpeg_mem_dest (&info, &buffer, &size);
+        info.image_width = (JDIMENSION)width;
+        info.image_height = (JDIMENSION)height;
+        info.input_components = grey ? 1 : 3;
+        info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+        jpeg_set_defaults (&info);
+    }
+
+    ~LibjpegWriter()
+    {
+        jpeg_destroy_compress (&info);
+        std::free (buffer);
+    }
+
+    LibjpegWriter (const LibjpegWriter&) = delete;
+    LibjpegWriter& operator= (const LibjpegWriter&) = delete;
+
+    Bytes finish()
+    {
+        jpeg_finish_compress (&info);
+        Bytes written;
+        written.data.assign (buffer, buffer + size);
+        return written;
+    }
+};
+
+/** The picture as libjpeg writes it with its own progression of scans, at quality 95: ten scans in colour, six in
+    grey (whose level is taken from the red).
+*/
+Bytes libjpegProgressive (const juce::Image& picture, bool grey)
+{
+    LibjpegWriter writer (picture.getWidth(), picture.getHeight(), grey);
+    jpeg_set_quality (&writer.info, 95, TRUE);
+    jpeg_simple_progression (&writer.info);
+    jpeg_start_compress (&writer.info, TRUE);
+    std::vector<JSAMPLE> row;
+
+    while (writer.info.next_scanline < writer.info.image_height)
+    {
+        row.clear();
+
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto colour = picture.getPixelAt (x, (int)writer.info.next_scanline);
+            row.push_back (colour.getRed());
+
+            if (! grey)
+                row.insert (row.end(), { colour.getGreen(), colour.getBlue() });
+        }
+
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines (&writer.info, rows, 1);
+    }
+
+    return writer.finish();
+}
+
+/** A grey arithmetic-coded progressive JPEG of side x side pixels written by libjpeg from its coefficients: a DC
+    scan, every AC coefficient 2 to within one bit, then refined. The refining scan, which gives each of the 63
+    coefficients of every block a decision and takes a few bytes for all of them, is repeated until the picture has
+    the given number of scans.
+*/
+Bytes arithmeticJpegRefiningEveryCoefficient (int side, int scans)
+{
+    LibjpegWriter writer (side, side, true);
+    writer.info.arith_code = TRUE;
+
+    // The component, its band (first and last coefficient), and the bit positions before and after.
+    const jpeg_scan_info script[] = { { 1, { 0 }, 0, 0, 0, 0 }, { 1, { 0 }, 1, 63, 0, 1 }, { 1, { 0 }, 1, 63, 1, 0 } };
+    writer.info.scan_info = script;
+    writer.info.num_scans = 3;
+
+    const auto blocks = (JDIMENSION)(side + 7) / 8;
+    auto* coefficients =
+        (*writer.info.mem->request_virt_barray) ((j_common_ptr)&writer.info, JPOOL_IMAGE, TRUE, blocks, blocks, 1);
+    jpeg_write_coefficients (&writer.info, &coefficients);
+
+    for (JDIMENSION row = 0; row < blocks; ++row)
+    {
+        auto rowOfBlocks =
+            (*writer.info.mem->access_virt_barray) ((j_common_ptr)&writer.info, coefficients, row, 1, TRUE);
+
+        for (JDIMENSION column = 0; column < blocks; ++column)
+            for (int k = 1; k < DCTSIZE2; ++k)
+                rowOfBlocks[0][column][k] = 2;
+    }
+
+    const auto written = writer.finish();
+
+    // The refining scan runs from its header to the end marker.
+    const auto refining = jpegScanStarts (written).at (2);
+    const Bytes scan{ { written.data.begin() + (std::ptrdiff_t)refining, written.data.end() - 2 } };
+    Bytes bytes = written.cutTo (written.data.size() - 2);
+
+    for (int i = 3; i < scans; ++i)
+        bytes.append (scan);
+
+    return bytes.add ({ 0xff, 0xd9 });
+}
+
+/** The process's resident memory now (VmRSS) or at its peak (VmHWM), in kB; -1 when it cannot be read. */
+long long residentKilobytes (const char* field)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (field, 0) == 0)
+            return std::stoll (line.substr (std::strlen (field)));
+
+    return -1;
+}
+
+/** Brings the peak of the resident memory back down to what is resident now, after handing back what the earlier
+    decodes freed: memory left free in the allocator's arenas would be taken again without a rise.
+*/
+bool resetResidentPeak()
+{
+    malloc_trim (0);
+    std::ofstream clearRefs ("/proc/self/clear_refs");
+    clearRefs << "5" << std::flush;
+    return clearRefs.good();
+}
+
+/** A decode on a thread of its own, as decodeWithin's, and the processor time that thread took: a loaded machine
+    makes a decode wait longer, not work longer.
+*/
+struct TimedDecode
+{
+    juce::Image image;
+    double seconds = 0;
+};
+
+std::optional<TimedDecode> decodeTimedWithin (const Bytes& bytes, std::chrono::seconds limit)
+{
+    auto shared = std::make_shared<Bytes> (bytes);
+    std::packaged_task<TimedDecode()> task (
+        [shared]
+        {
+            const auto threadSeconds = []
+            {
+                timespec now{};
+                clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+                return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+            };
+
+            const auto start = threadSeconds();
+            auto image = cmn::BoundedPicture::decode (shared->data.data(), shared->data.size());
+            return TimedDecode{ image, threadSeconds() - start };
+        });
+    auto result = task.get_future();
+    std::thread (std::move (task)).detach();
+
+    if (result.wait_for (limit) != std::future_status::ready)
+        return std::nullopt;
+
+    return result.get();
+}
+
+TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPixelsInMemoryAndTimeNearTheirs)
+{
+    // Each of these is within the bound of an avatar's bytes and pixels, and its decode's time is the processor
+    // time it took. libpng made and zeroed the 2 GB that a chunk of text, suggested palette, calibration or scale
+    // names before reading a byte of it, and kept every compressed text inflated, 8 MB for each 8 kB; libjpeg
+    // decoded 500 scans of a few bytes each that walk every coefficient (7-14 s); the GIF reader cleared its whole
+    // table at each clear code (15-20 s in a debug build).
+    struct Case
+    {
+        std::string what;
+        Bytes bytes;
+        int side; // of the orange picture that comes out; 0: none
+        double seconds;
+    };
+
+    std::vector<Case> cases;
+
+    for (const auto* type : { "tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL" })
+        cases.push_back ({ std::string ("a PNG of one pixel whose ") + type + " chunk names 2 GB and ends there",
+                           onePixelPngEndingInAChunkOf2GB (type), 0, 5 });
+
+    Bytes eightMegabytesOfText;
+    eightMegabytesOfText.data.assign (7900000, 'a');
+    const auto compressed = zlibOf (eightMegabytesOfText);
+
+    for (const auto* type : { "zTXt", "iTXt" })
+        cases.push_back ({ std::string ("a PNG of one pixel with 32 ") + type + " chunks of 8 MB of text each",
+                           onePixelPngWith (compressedTextChunks (type, compressed, 32)), 1, 5 });
+
+    cases.push_back ({ "an arithmetic-coded progressive JPEG of 2048 x 2048 whose 500 scans refine every coefficient",
+                       arithmeticJpegRefiningEveryCoefficient (2048, 500), 0, 3 });
+    cases.push_back ({ "a GIF of 2048 x 2048 with a clear code before every pixel",
+                       gifOfAClearCodeBeforeEveryPixel (2048), 2048, 10 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_LE (c.bytes.data.size(), (size_t)2 * 1024 * 1024);
+        ASSERT_TRUE (cmn::BoundedPicture::isWithinBound (
+            cmn::BoundedPicture::readHeader (c.bytes.data.data(), c.bytes.data.size())));
+
+        ASSERT_TRUE (resetResidentPeak());
+        const auto before = residentKilobytes ("VmRSS:");
+        const auto decoded = decodeTimedWithin (c.bytes, std::chrono::seconds (60));
+        ASSERT_TRUE (decoded.has_value()) << "the decode did not end within a minute";
+        const auto peak = residentKilobytes ("VmHWM:");
+
+        EXPECT_EQ (decoded->image.getWidth(), c.side);
+        EXPECT_LT (decoded->seconds, c.seconds);
+
+        // A bitmap of 2048 x 2048 pixels is 12 to 16 MB, and under the sanitizers their shadow of it is resident too.
+        EXPECT_LT (peak - before, 48 * 1024) << "kB more at the peak";
+
+        if (c.side > 0 && decoded->image.getWidth() == c.side)
+        {
+            EXPECT_EQ (decoded->image.getPixelAt (c.side - 1, c.side - 1), juce::Colour (0xffff8000));
+        }
+    }
+}
+
 TEST (BoundedPicture, GivesNoPictureForDataThatBreaksItsFormatAndNeverGoesOnPastTheReadersError)
 {
     // Each of these wrote past a table, read past the data or never ended before the readers stopped at their
@@ -634,7 +970,8 @@ TEST (BoundedPicture, EndsTheDecodeOfEveryPictureTheFuzzerFoundBreakingAReader)
 TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
 {
     // What the mended readers must still read: LZW codes that grow to twelve bits and a full table, interlacing,
-    // progressive and greyscale JPEGs within the scan limit.
+    // PNGs with the chunks their reader passes over or still reads, progressive and greyscale JPEGs within the bound
+    // of their scans' work.
     const auto orange = juce::Colour (0xffff8000), white = juce::Colours::white, black = juce::Colours::black,
                blue = juce::Colour (0xff1e3cc8);
     const juce::Colour colours[] = { orange, white, black, blue };
@@ -677,10 +1014,82 @@ TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
         EXPECT_EQ (wrong, 0);
     }
 
-    const auto progressive = progressiveJpegOfEmptyScans (64, 20);
-    const auto image = cmn::BoundedPicture::decode (progressive.data.data(), progressive.data.size());
-    ASSERT_EQ (image.getWidth(), 64);
-    EXPECT_EQ (image.getPixelAt (10, 50), juce::Colour (0xff808080));
+    const auto transparent = juce::Colours::transparentBlack;
+    Bytes texts;
+    texts.append (pngChunk ("tEXt", Bytes().text ("Title").add ({ 0 }).text ("an avatar")))
+        .append (compressedTextChunks ("zTXt", zlibOf (Bytes().text ("made by hand")), 1))
+        .append (compressedTextChunks ("iTXt", zlibOf (Bytes().text ("made by hand")), 1));
+    const auto gamma = pngChunk ("gAMA", Bytes().bigEndian32 (20000));
+
+    Bytes rgbaRows;
+    rgbaRows.add ({ 0, 0xff, 0x80, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0 })
+        .add ({ 0, 30, 60, 200, 0xff, 0, 0, 0, 0xff, 0xff, 0x80, 0, 0xff });
+    Bytes paletteRows;
+    paletteRows.add ({ 0, 0, 1 }).add ({ 0, 2, 3 });
+    Bytes paletteChunks = gamma;
+    paletteChunks.append (pngChunk ("PLTE", palette)).append (pngChunk ("tRNS", Bytes().add ({ 0 }))).append (texts);
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        int width;
+        std::vector<juce::Colour> pixels;
+    } pngs[] = {
+        { "a PNG of colour and alpha with a gamma and text chunks of each kind before and after its data",
+          pngOf (pngHeader (3, 2), Bytes (gamma).append (texts), rgbaRows, texts),
+          3,
+          { orange, white, transparent, blue, black, orange } },
+        { "a PNG of a palette whose first colour is transparent, with text chunks",
+          pngOf (pngHeader (2, 2, 8, 3), paletteChunks, paletteRows, texts),
+          2,
+          { transparent, white, black, blue } },
+    };
+
+    for (const auto& c : pngs)
+    {
+        SCOPED_TRACE (c.what);
+        const auto image = cmn::BoundedPicture::decode (c.bytes.data.data(), c.bytes.data.size());
+        ASSERT_EQ (image.getWidth(), c.width);
+
+        for (size_t i = 0; i < c.pixels.size(); ++i)
+            EXPECT_EQ (image.getPixelAt ((int)i % c.width, (int)i / c.width), c.pixels[i]) << "pixel " << i;
+    }
+
+    // libjpeg's own progression, of ten scans in colour and six in grey.
+    juce::Image quarters (juce::Image::RGB, 64, 48, false);
+    juce::Graphics g (quarters);
+    g.fillAll (orange);
+    g.setColour (white);
+    g.fillRect (32, 0, 32, 24);
+    g.setColour (black);
+    g.fillRect (0, 24, 32, 24);
+    g.setColour (blue);
+    g.fillRect (32, 24, 32, 24);
+
+    for (const auto grey : { false, true })
+    {
+        SCOPED_TRACE (grey ? "a progressive grey JPEG" : "a progressive colour JPEG");
+        const auto progressive = libjpegProgressive (quarters, grey);
+        EXPECT_EQ (jpegScanStarts (progressive).size(), grey ? 6u : 10u);
+
+        const auto image = cmn::BoundedPicture::decode (progressive.data.data(), progressive.data.size());
+        ASSERT_EQ (image.getWidth(), 64);
+        ASSERT_EQ (image.getHeight(), 48);
+
+        for (const auto& [x, y] : { std::pair{ 16, 12 }, { 48, 12 }, { 16, 36 }, { 48, 36 } })
+        {
+            const auto expected = quarters.getPixelAt (x, y);
+            const auto decoded = image.getPixelAt (x, y);
+            EXPECT_NEAR (decoded.getRed(), expected.getRed(), 8) << x << ", " << y;
+
+            if (! grey)
+            {
+                EXPECT_NEAR (decoded.getGreen(), expected.getGreen(), 8) << x << ", " << y;
+                EXPECT_NEAR (decoded.getBlue(), expected.getBlue(), 8) << x << ", " << y;
+            }
+        }
+    }
 
     const auto jpeg = frameworkJpeg (30, 20);
     const auto decoded = cmn::BoundedPicture::decode (jpeg.data.data(), jpeg.data.size());
