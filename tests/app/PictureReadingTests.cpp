@@ -671,14 +671,33 @@ struct LibjpegWriter
     }
 };
 
-/** The picture as libjpeg writes it with its own progression of scans, at quality 95: ten scans in colour, six in
-    grey (whose level is taken from the red).
+/** The picture as libjpeg writes it at quality 95 with its own progression of scans, ten in colour and six in grey
+    (whose level is taken from the red), or with a scan of its own for every coefficient of each component after one
+    scan of the DC coefficients of all: 190 scans in colour, 64 in grey.
 */
-Bytes libjpegProgressive (const juce::Image& picture, bool grey)
+Bytes libjpegProgressive (const juce::Image& picture, bool grey, bool scanPerCoefficient = false)
 {
     LibjpegWriter writer (picture.getWidth(), picture.getHeight(), grey);
     jpeg_set_quality (&writer.info, 95, TRUE);
-    jpeg_simple_progression (&writer.info);
+    std::vector<jpeg_scan_info> script;
+
+    if (scanPerCoefficient)
+    {
+        const auto components = writer.info.num_components;
+        script.push_back ({ components, { 0, 1, 2, 3 }, 0, 0, 0, 0 });
+
+        for (int component = 0; component < components; ++component)
+            for (int k = 1; k < DCTSIZE2; ++k)
+                script.push_back ({ 1, { component }, k, k, 0, 0 });
+
+        writer.info.scan_info = script.data();
+        writer.info.num_scans = (int)script.size();
+    }
+    else
+    {
+        jpeg_simple_progression (&writer.info);
+    }
+
     jpeg_start_compress (&writer.info, TRUE);
     std::vector<JSAMPLE> row;
 
@@ -1056,7 +1075,7 @@ TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
             EXPECT_EQ (image.getPixelAt ((int)i % c.width, (int)i / c.width), c.pixels[i]) << "pixel " << i;
     }
 
-    // libjpeg's own progression, of ten scans in colour and six in grey.
+    // libjpeg's own progression, of ten scans in colour and six in grey, and a scan for every coefficient.
     juce::Image quarters (juce::Image::RGB, 64, 48, false);
     juce::Graphics g (quarters);
     g.fillAll (orange);
@@ -1067,11 +1086,13 @@ TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
     g.setColour (blue);
     g.fillRect (32, 24, 32, 24);
 
-    for (const auto grey : { false, true })
+    for (const auto& [grey, perCoefficient] :
+         { std::pair{ false, false }, { true, false }, { false, true }, { true, true } })
     {
-        SCOPED_TRACE (grey ? "a progressive grey JPEG" : "a progressive colour JPEG");
-        const auto progressive = libjpegProgressive (quarters, grey);
-        EXPECT_EQ (jpegScanStarts (progressive).size(), grey ? 6u : 10u);
+        SCOPED_TRACE (juce::String (grey ? "a progressive grey JPEG" : "a progressive colour JPEG") +
+                      (perCoefficient ? " of a scan for every coefficient" : ""));
+        const auto progressive = libjpegProgressive (quarters, grey, perCoefficient);
+        EXPECT_EQ (jpegScanStarts (progressive).size(), perCoefficient ? (grey ? 64u : 190u) : (grey ? 6u : 10u));
 
         const auto image = cmn::BoundedPicture::decode (progressive.data.data(), progressive.data.size());
         ASSERT_EQ (image.getWidth(), 64);
