@@ -364,12 +364,27 @@ void KivPatchExchange::launch (KivHrdwDevice& device, int otherCell)
         ! juce::isPositiveAndBelow (otherCell, device.getCellCount()))
         return;
 
+    const auto holdsPatch = [&device] (int cell)
+    {
+        const juce::ScopedLock sl (device.getLock());
+        const auto& raw = device.getCellRawData (cell);
+        return raw != nullptr && ! raw->isEmpty();
+    };
+
+    if (! holdsPatch (current) || ! holdsPatch (otherCell))
+        return;
+
+    // A check after a foot switch ends first: a cell it settles then takes what the pedal holds, as the guitarist is
+    // told, and the swap takes its patches from the copies after that, not from the ones the check replaced.
+    device.beginExchange();
     auto worker = std::make_unique<Worker> (std::move (owner), current, otherCell);
 
     if (! worker->isReady())
+    {
+        device.endExchange();
         return;
+    }
 
-    device.beginExchange();
     worker.release()->launchThread (juce::Thread::Priority::normal);
 }
 
