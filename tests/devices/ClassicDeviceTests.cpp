@@ -376,12 +376,17 @@ TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhich
         const char* what;
         bool losesProgramChanges;
         int pressWritesFirst; // the guitarist presses to cell 7 while this write is on its way (-1: no press)
+        int refusedWrite;     // the pedal refuses this write and goes on answering (-1: none)
+        int cutShortRead;     // the first read of this cell comes back cut short (-1: none)
     };
 
     const Case cases[] = {
-        { "the selection of the other cell is lost", true, -1 },
-        { "a press while the first patch is on its way", false, 0 },
-        { "a press while the second patch is on its way", false, 1 },
+        { "the selection of the other cell is lost", true, -1, -1, -1 },
+        { "a press while the first patch is on its way", false, 0, -1, -1 },
+        { "a press while the second patch is on its way", false, 1, -1, -1 },
+        // A cell read back cut short proves nothing: taken for the write, it would send the first patch on over the
+        // second.
+        { "the first write refused and its cell read back cut short", false, -1, 0, 2 },
     };
 
     std::vector<juce::String> told;
@@ -414,6 +419,12 @@ TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhich
 
         if (c.pressWritesFirst >= 0)
             pedal->pressBeforePatchWrite (7, c.pressWritesFirst);
+
+        if (c.refusedWrite >= 0)
+            pedal->setPatchWriteFault (dori::VirtualPedal::WriteFault::refused, c.refusedWrite);
+
+        if (c.cutShortRead >= 0)
+            pedal->setShortCellReplies (c.cutShortRead, 10, 1);
 
         d->swapPatches (5);
         ASSERT_TRUE (finishSwap (*d));

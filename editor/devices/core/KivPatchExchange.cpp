@@ -42,6 +42,9 @@ bool same (const std::shared_ptr<KivRawPresetData>& a, const std::shared_ptr<Kiv
 constexpr int selectionWaitMs = 1000;
 constexpr int selections = 3;
 constexpr int stepPauseMs = 50;
+
+// How often a write's cell is asked for when it does not come back whole.
+constexpr int readBacks = 3;
 } // namespace
 
 //==============================================================================
@@ -181,10 +184,14 @@ private:
         device->sendPatchData (true, KivRawPresetData::clone (*patch));
         device->storeCurrentCell (true);
 
-        // Asked after the write: the pedal answers in order, so its answer tells where the write went.
-        const auto landed = device->awaitPedalsWord (cell, true, on.point, {});
+        // Asked after the write: the pedal answers in order, so its answer tells where the write went. A cell that
+        // did not come back whole proves nothing of the write, and is asked for again.
+        auto landed = device->awaitPedalsWord (cell, true, on.point, {});
 
-        if (landed.stayedOn (cell) && (landed.held == nullptr || same (landed.held, patch)))
+        for (int ask = 1; ask < readBacks && landed.answered && landed.held == nullptr; ++ask)
+            landed = device->awaitPedalsWord (cell, true, on.point, {});
+
+        if (landed.stayedOn (cell) && same (landed.held, patch))
         {
             holds[cell] = from;
             return true;
@@ -198,6 +205,10 @@ private:
         else if (! landed.stayedOn (cell))
         {
             because ("the pedal went to another cell while a patch was on its way");
+        }
+        else if (landed.held == nullptr)
+        {
+            because ("the pedal did not send back the patch of cell " + device->getCellNumberText (cell));
         }
         else
         {

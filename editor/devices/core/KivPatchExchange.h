@@ -17,11 +17,12 @@ class KivRawPresetData;
     and the current patch goes there.
 
     Each write goes out only once the pedal itself, asked, names the cell (KivDevice::askPedalsWord), and counts only
-    once the pedal, asked again, has reported no other cell since and sends the patch back from the cell. A swap that
-    stops part-way (the pedal does not go to the other cell, a foot switch crosses a write, the pedal falls silent)
-    writes each cell it changed back to its own patch, the last first, in the same way; what it cannot put back stays
-    in the program's copy of its own cell, not stored, and the guitarist is told which cell holds what. Cells the
-    pedal went to while a write was on its way are read again, so that they show what the pedal holds.
+    once the pedal, asked again, has reported no other cell since and sends the patch back from the cell, whole (a
+    reply cut short is asked again). A swap that stops part-way (the pedal does not go to the other cell, a foot
+    switch crosses a write, the pedal falls silent) writes each cell it changed back to its own patch, the last first,
+    in the same way; what it cannot put back stays in the program's copy of its own cell, not stored, and the
+    guitarist is told which cell holds what. Cells the pedal went to while a write was on its way are read again, so
+    that they show what the pedal holds.
 
     Made and finished on the message thread; the waits run on the window's worker.
 */
