@@ -376,12 +376,17 @@ TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhich
         const char* what;
         bool losesProgramChanges;
         int pressWritesFirst; // the guitarist presses to cell 7 while this write is on its way (-1: no press)
+        int refusedWrite;     // the pedal refuses this write and goes on answering (-1: none)
+        int cutShortRead;     // the first read of this cell comes back cut short (-1: none)
     };
 
     const Case cases[] = {
-        { "the selection of the other cell is lost", true, -1 },
-        { "a press while the first patch is on its way", false, 0 },
-        { "a press while the second patch is on its way", false, 1 },
+        { "the selection of the other cell is lost", true, -1, -1, -1 },
+        { "a press while the first patch is on its way", false, 0, -1, -1 },
+        { "a press while the second patch is on its way", false, 1, -1, -1 },
+        // A cell read back cut short proves nothing: taken for the write, it would send the first patch on over the
+        // second.
+        { "the first write refused and its cell read back cut short", false, -1, 0, 2 },
     };
 
     std::vector<juce::String> told;
@@ -415,6 +420,12 @@ TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhich
         if (c.pressWritesFirst >= 0)
             pedal->pressBeforePatchWrite (7, c.pressWritesFirst);
 
+        if (c.refusedWrite >= 0)
+            pedal->setPatchWriteFault (dori::VirtualPedal::WriteFault::refused, c.refusedWrite);
+
+        if (c.cutShortRead >= 0)
+            pedal->setShortCellReplies (c.cutShortRead, 10, 1);
+
         d->swapPatches (5);
         ASSERT_TRUE (finishSwap (*d));
         test::pumpMessages (200);
@@ -441,6 +452,53 @@ TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhich
     }
 
     dori::KivPatchExchange::setMessageSeam ({});
+}
+
+TEST_F (ClassicDevice, ASwapBegunWhileAFootSwitchCheckRunsMovesWhatTheCheckFoundInTheCurrentCell)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+
+    for (int cell = 0; cell < d->getCellCount(); ++cell)
+        storeCell (*d, cell, dataOf (pedal->getCellPatch (cell)));
+
+    storeCell (*d, 2, makePatch (*d, "Alpha", { { grit, 1, { 10, 20 } } }));
+    storeCell (*d, 3, makePatch (*d, "Gamma", { { stack } }));
+    storeCell (*d, 5, makePatch (*d, "Beta", { { echo, 1, { 900, 30 } } }));
+
+    for (int cell : { 2, 3, 5 })
+        ASSERT_TRUE (pedal->setCellPatch (cell, cellBytes (*d, cell)));
+
+    const auto alpha = cellBytes (*d, 2);
+    const auto beta = cellBytes (*d, 5);
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (3));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return d->getCurrentCell() == 3; }, 2000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // The guitarist switches to cell 2 as an edit of cell 3 is on its way, and the pedal saves it there. The check
+    // reads both cells; cell 3 never comes back whole, so it is still running when the swap begins.
+    pedal->pressBeforePatchWrite (2, 0);
+    pedal->setShortCellReplies (3, 10, -1);
+    d->setCellName (3, "Crossed");
+    d->sendPatchData (true, nullptr);
+    const auto crossed = cellBytes (*d, 3);
+
+    ASSERT_TRUE (test::pumpMessagesUntil (
+        [&] { return d->getCurrentCell() == 2 && pedal->getCellPatch (2) == crossed && pedal->waitUntilIdle (0); },
+        2000));
+    test::pumpMessages (100);
+    ASSERT_TRUE (d->isCrossingCheckRunning());
+    ASSERT_EQ (cellBytes (*d, 2), alpha); // until the check judges it
+
+    d->swapPatches (5);
+    ASSERT_TRUE (finishSwap (*d));
+
+    // The check named cell 2 as holding the crossed edit as the swap began, and the swap moved that to cell 5.
+    EXPECT_EQ (d->getCellsThatTookCrossedEdits(), juce::Array<int> (2));
+    EXPECT_EQ (pedal->getCellPatch (2), beta);
+    EXPECT_EQ (pedal->getCellPatch (5), crossed);
+    EXPECT_EQ (cellBytes (*d, 2), beta);
+    EXPECT_EQ (cellBytes (*d, 5), crossed);
 }
 
 TEST_F (ClassicDevice, ThePedalsWordIsHadAfterAnAnswerLostOnItsWayAndNamesTheCellThePedalIsOn)

@@ -3,10 +3,12 @@
 #include "common/app/AppBase.h"
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -42,6 +44,9 @@ bool same (const std::shared_ptr<KivRawPresetData>& a, const std::shared_ptr<Kiv
 constexpr int selectionWaitMs = 1000;
 constexpr int selections = 3;
 constexpr int stepPauseMs = 50;
+
+// How often a write's cell is asked for when it does not come back whole.
+constexpr int readBacks = 3;
 } // namespace
 
 //==============================================================================
@@ -51,23 +56,25 @@ public:
     Worker (std::shared_ptr<KivHrdwDevice> d, int current, int other)
         : juce::ThreadWithProgressWindow (getWindowTitle(), true, false, 10000, {}, nullptr)
         , device (std::move (d))
+        , job (device->holdJob())
         , steps{ { current, other }, { other, current } }
     {
+        // Every cell a write may reach, one the guitarist switches to included: what the swap puts back, and what it
+        // keeps in a file, comes from these records, since a device closed under the swap empties its copies.
         const juce::ScopedLock sl (device->getLock());
+        records.resize ((size_t)juce::jmax (0, device->getCellCount()));
+
+        for (int cell = 0; cell < (int)records.size(); ++cell)
+            records[(size_t)cell].readFromDevice (device.get(), cell);
 
         for (int cell : { current, other })
-        {
-            const auto& raw = device->getCellRawData (cell);
-            originals[cell] = raw != nullptr ? KivRawPresetData::clone (*raw) : nullptr;
-            descriptions[cell] = device->getCellDescription (cell);
-            holds[cell] = cell;
-        }
+            know (cell, cell);
     }
 
     bool isReady() const
     {
-        for (const auto& [cell, patch] : originals)
-            if (patch == nullptr || patch->isEmpty())
+        for (const auto& step : steps)
+            if (! holdsPatch (step.cell))
                 return false;
 
         return true;
@@ -118,17 +125,70 @@ private:
         int from;
     };
 
+    const std::shared_ptr<KivRawPresetData>& patchOf (int cell) const { return records[(size_t)cell].getRawData(); }
+
+    bool holdsPatch (int cell) const
+    {
+        return juce::isPositiveAndBelow (cell, (int)records.size()) && patchOf (cell) != nullptr &&
+               ! patchOf (cell)->isEmpty();
+    }
+
+    juce::String numberOf (int cell) const { return device->getCellNumberText (cell); }
+
+    /** The cell is known to hold the patch of holder (-1: a patch the swap did not take). */
+    void know (int cell, int holder)
+    {
+        holds[cell] = holder;
+        mayHold[cell] = { holder };
+    }
+
+    /** A write of from's patch into the cell went unanswered: it may hold that, or what it held before. */
+    void mayAlsoHold (int cell, int from)
+    {
+        auto& patches = mayHold[cell];
+        patches.insert (from);
+        holds[cell] = patches.size() == 1 ? *patches.begin() : -1;
+    }
+
+    /** Whose patch the pedal sent back for the cell: the one written, the one it held, its own, or another's. */
+    int whoseIs (const std::shared_ptr<KivRawPresetData>& patch, int cell, int from) const
+    {
+        std::vector<int> candidates{ from, holds.at (cell), cell };
+
+        for (const auto& [other, holder] : holds)
+            candidates.push_back (other);
+
+        for (auto candidate : candidates)
+            if (holdsPatch (candidate) && same (patch, patchOf (candidate)))
+                return candidate;
+
+        return -1;
+    }
+
+    /** The pedal is gone, or the device was closed: nothing more reaches it. */
+    void lose()
+    {
+        silent = true;
+        because (device->isDeviceOpen() ? "the pedal does not answer" : "the pedal was closed");
+    }
+
     /** Selects the cell until the program has taken the pedal's report of it and the pedal, asked, names it. */
     KivDevice::PedalsWord waitUntilOn (int cell)
     {
         for (int attempt = 0; attempt < selections && ! silent; ++attempt)
         {
+            if (! device->isDeviceOpen())
+            {
+                lose();
+                return {};
+            }
+
             if (device->getCurrentCell() != cell)
             {
                 device->selectCell (cell, true);
                 const auto asked = juce::Time::getMillisecondCounter();
 
-                while (device->getCurrentCell() != cell &&
+                while (device->getCurrentCell() != cell && device->isDeviceOpen() &&
                        juce::Time::getMillisecondCounter() - asked < (juce::uint32)selectionWaitMs)
                     juce::Thread::sleep (5);
 
@@ -145,8 +205,7 @@ private:
 
             if (! word.answered)
             {
-                silent = true;
-                because ("the pedal does not answer");
+                lose();
                 return {};
             }
 
@@ -157,7 +216,9 @@ private:
             juce::Thread::sleep (stepPauseMs);
         }
 
-        because ("the pedal did not go to cell " + device->getCellNumberText (cell));
+        if (! silent)
+            because ("the pedal did not go to cell " + numberOf (cell));
+
         return {};
     }
 
@@ -169,59 +230,69 @@ private:
         if (! on.answered)
             return false;
 
-        const auto& patch = originals[from];
+        const auto& patch = patchOf (from);
 
         // The description goes with the patch: the editor takes its saved copy of the cell it shows as the pedal's
         // reply comes, and a copy with the other patch's description would be "changed", and a discard put it back.
         {
             const juce::ScopedLock sl (device->getLock());
-            device->setCellDescription (cell, descriptions[from]);
+            device->setCellDescription (cell, records[(size_t)from].getDescription());
         }
 
         device->sendPatchData (true, KivRawPresetData::clone (*patch));
         device->storeCurrentCell (true);
 
-        // Asked after the write: the pedal answers in order, so its answer tells where the write went.
-        const auto landed = device->awaitPedalsWord (cell, true, on.point, {});
+        // Asked after the write: the pedal answers in order, so its answer tells where the write went. A cell that
+        // did not come back whole proves nothing of the write, and is asked for again.
+        auto landed = device->awaitPedalsWord (cell, true, on.point, {});
 
-        if (landed.stayedOn (cell) && (landed.held == nullptr || same (landed.held, patch)))
+        for (int ask = 1; ask < readBacks && landed.answered && landed.held == nullptr; ++ask)
+            landed = device->awaitPedalsWord (cell, true, on.point, {});
+
+        if (landed.stayedOn (cell) && same (landed.held, patch))
         {
-            holds[cell] = from;
+            know (cell, from);
             return true;
         }
 
         if (! landed.answered)
-        {
-            silent = true;
-            because ("the pedal does not answer");
-        }
+            lose();
         else if (! landed.stayedOn (cell))
-        {
             because ("the pedal went to another cell while a patch was on its way");
-        }
+        else if (landed.held == nullptr)
+            because ("the pedal did not send back the patch of cell " + numberOf (cell));
         else
-        {
-            because ("the pedal did not take the patch written into cell " + device->getCellNumberText (cell));
-        }
+            because ("the pedal did not take the patch written into cell " + numberOf (cell));
 
-        holds[cell] = same (landed.held, patch) ? from : same (landed.held, originals[cell]) ? cell : -1;
+        // What the pedal sent back for the cell is what it holds; without it, the cell holds the write or what it
+        // held before.
+        if (landed.held != nullptr)
+            know (cell, whoseIs (landed.held, cell, from));
+        else
+            mayAlsoHold (cell, from);
 
-        // A cell the pedal went to meanwhile may hold the write: the program keeps its own patch, to put it back.
-        for (auto reported : landed.reported)
+        // A cell the pedal went to meanwhile may hold the write: its own patch is put back there, or kept. Without an
+        // answer to say so, the reports of a switch that came before the pedal fell silent do.
+        auto wentTo = landed.reported;
+
+        for (int other = 0; ! landed.answered && other < (int)records.size(); ++other)
+            if (device->getPedalsWordPoint (other, on.point) != 0)
+                wentTo.push_back (other);
+
+        for (auto reported : wentTo)
         {
-            if (reported == cell || reported < 0 || reported >= device->getCellCount() || holds.count (reported) != 0)
+            if (reported == cell || ! holdsPatch (reported))
                 continue;
 
-            const juce::ScopedLock sl (device->getLock());
-            const auto& raw = device->getCellRawData (reported);
+            // Either cell of the swap as well: what it was known to hold may have been written over.
+            if (holds.count (reported) == 0)
+                know (reported, reported);
 
-            if (raw == nullptr || raw->isEmpty())
-                continue;
+            mayAlsoHold (reported, from);
 
-            crossedInto.push_back (reported);
-            originals[reported] = KivRawPresetData::clone (*raw);
-            descriptions[reported] = device->getCellDescription (reported);
-            holds[reported] = -1;
+            if (holds[reported] != reported &&
+                std::find (crossedInto.begin(), crossedInto.end(), reported) == crossedInto.end())
+                crossedInto.push_back (reported);
         }
 
         return false;
@@ -234,90 +305,126 @@ private:
             reason = text;
     }
 
+    /** "its own patch or the patch of cell 5": what a cell whose write went unanswered may hold. */
+    juce::String choicesOf (int cell) const
+    {
+        juce::StringArray choices;
+        const auto& patches = mayHold.at (cell);
+
+        if (patches.count (cell) != 0)
+            choices.add ("its own patch");
+
+        for (auto patch : patches)
+            if (patch >= 0 && patch != cell)
+                choices.add ("the patch of cell " + numberOf (patch));
+
+        return choices.joinIntoString (" or ");
+    }
+
     /** On the message thread: the program's cells take what the pedal holds, and the guitarist learns of a swap
-        that stopped.
+        that stopped: what is known of each cell, and where each patch the swap took off the pedal is now.
     */
     void finish()
     {
         const auto& first = steps.front();
+
+        // Only a pedal that still answers has the program's copies for long: a silent one's device is closed as lost
+        // once the swap has ended, and a closed one keeps none.
+        const bool answering = device->isDeviceOpen() && ! silent;
+
+        std::set<int> held, maybe;
+
+        for (const auto& [cell, holder] : holds)
+        {
+            if (holder >= 0)
+                held.insert (holder);
+            else
+                maybe.insert (mayHold[cell].begin(), mayHold[cell].end());
+        }
+
         juce::StringArray lines;
-        bool keptOffPedal = false;
-        std::vector<int> kept;
+        std::vector<int> kept, asked;
 
         {
             const juce::ScopedLock sl (device->getLock());
-            std::set<int> held;
-
-            for (const auto& [cell, holder] : holds)
-                held.insert (holder);
 
             for (const auto& [cell, holder] : holds)
             {
                 if (holder >= 0)
                 {
-                    device->setCellRawData (cell, KivRawPresetData::clone (*originals[holder]));
-                    device->setCellDescription (cell, descriptions[holder]);
+                    device->setCellRawData (cell, KivRawPresetData::clone (*patchOf (holder)));
+                    device->setCellDescription (cell, records[(size_t)holder].getDescription());
                 }
                 else
                 {
                     // What the cell holds is asked for below; its description stays its own, as before the swap.
-                    device->setCellDescription (cell, descriptions[cell]);
+                    device->setCellDescription (cell, records[(size_t)cell].getDescription());
                 }
 
                 if (failedCell < 0)
                     continue;
 
+                const auto unknownPatch = mayHold[cell].count (-1) != 0;
+
                 if (holder >= 0 && holder != cell)
-                    lines.add ("Cell " + device->getCellNumberText (cell) + " now holds the patch of cell " +
-                               device->getCellNumberText (holder) + ".");
+                {
+                    lines.add ("Cell " + numberOf (cell) + " now holds the patch of cell " + numberOf (holder) + ".");
+                }
+                else if (holder < 0 && answering && (held.count (cell) != 0 || unknownPatch))
+                {
+                    // Its own patch is in another cell: the reply gives the copy the pedal's patch.
+                    asked.push_back (cell);
+                    lines.add ("What cell " + numberOf (cell) +
+                               " holds is not known: it shows what the pedal gives back for it.");
+                }
+                else if (holder < 0 && unknownPatch)
+                {
+                    lines.add ("What cell " + numberOf (cell) + " holds is not known.");
+                }
+                else if (holder < 0)
+                {
+                    lines.add ("Cell " + numberOf (cell) + " may hold " + choicesOf (cell) + ".");
+                }
             }
 
-            // A patch no cell of the pedal is known to hold stays in the program, in its own cell.
-            for (const auto& [cell, patch] : originals)
+            // A patch no cell of the pedal is known to hold is kept in a file and, while the pedal answers, in the
+            // program, in its own cell.
+            for (const auto& [cell, holder] : holds)
             {
                 if (failedCell < 0 || held.count (cell) != 0)
                     continue;
 
-                device->setCellRawData (cell, KivRawPresetData::clone (*patch));
-                device->setCellDescription (cell, descriptions[cell]);
-                keptOffPedal = true;
                 kept.push_back (cell);
-                lines.add ("The patch of cell " + device->getCellNumberText (cell) +
-                           (holds[cell] < 0 ? " may no longer be on the pedal" : " is no longer on the pedal") +
-                           ": the editor keeps it in cell " + device->getCellNumberText (cell) +
+                const juce::String where =
+                    maybe.count (cell) != 0 ? " may no longer be on the pedal" : " is no longer on the pedal";
+
+                if (! answering)
+                {
+                    lines.add ("The patch of cell " + numberOf (cell) + where + ".");
+                    continue;
+                }
+
+                device->setCellRawData (cell, KivRawPresetData::clone (*patchOf (cell)));
+                device->setCellDescription (cell, records[(size_t)cell].getDescription());
+                lines.add ("The patch of cell " + numberOf (cell) + where + ": the editor keeps it in cell " +
+                           numberOf (cell) +
                            ", not stored. Save it to a file, or write it there again, before another patch is "
                            "selected there.");
             }
         }
 
-        // A selection of that cell, or a foot switch, would replace the program's copy with the pedal's patch.
+        // From the swap's own record: a selection of that cell, a foot switch or the device's closing would replace
+        // or empty the program's copy.
         if (auto* files = device->getFileManager())
             for (auto cell : kept)
-                lines.add (files->keepCellPatchInFileText (cell));
+                lines.add (files->keepPatchInFileText (records[(size_t)cell]));
 
-        // What the pedal holds where a write may have gone, unless the program keeps that cell's own patch: the
-        // reply gives the copy the pedal's patch.
-        for (const auto& [cell, holder] : holds)
-        {
-            if (holder >= 0 || originals.count (cell) == 0)
-                continue;
-
-            bool ownKept = true;
-
-            for (const auto& [other, otherHolder] : holds)
-                ownKept = ownKept && otherHolder != cell;
-
-            if (! ownKept)
-            {
-                device->askPedalsWord (cell, true, 0);
-                lines.add ("What cell " + device->getCellNumberText (cell) +
-                           " holds is not known: it shows what the pedal gives back for it.");
-            }
-        }
+        for (auto cell : asked)
+            device->askPedalsWord (cell, true, 0);
 
         device->endExchange();
 
-        if (keptOffPedal)
+        if (answering && ! kept.empty())
             device->setModified (true);
 
         if (failedCell >= 0)
@@ -325,21 +432,27 @@ private:
             if (lines.isEmpty())
                 lines.add ("Both cells keep their own patches.");
 
-            show ("Unable to exchange the patches of cells " + device->getCellNumberText (first.cell) + " and " +
-                  device->getCellNumberText (first.from) + ": " + reason + ".\n" + lines.joinIntoString ("\n"));
+            show ("Unable to exchange the patches of cells " + numberOf (first.cell) + " and " + numberOf (first.from) +
+                  ": " + reason + ".\n" + lines.joinIntoString ("\n"));
         }
 
         device->sendChangeMessage();
     }
 
     std::shared_ptr<KivHrdwDevice> device;
-    const std::vector<Step> steps;
-    std::map<int, std::shared_ptr<KivRawPresetData>> originals;
-    std::map<int, juce::String> descriptions;
 
-    // Written by the worker, read by the completion after it ended. Which cell's patch each cell of the pedal holds;
-    // -1 where a write may or may not have been taken.
+    // Held until the account is given: the device's own silence checks stand still meanwhile, so that the swap's
+    // waits decide when the pedal is gone and the device is not closed before the guitarist learns what stands where.
+    const std::shared_ptr<void> job;
+    const std::vector<Step> steps;
+
+    // Each cell as it was when the swap began, by cell number.
+    std::vector<KivPresetInfo> records;
+
+    // Written by the worker, read by the completion after it ended. Which cell's patch each cell of the pedal holds,
+    // -1 where a write may or may not have been taken; and which it may hold then (-1: one the swap did not take).
     std::map<int, int> holds;
+    std::map<int, std::set<int>> mayHold;
     std::vector<int> crossedInto;
     int failedCell = -1;
     bool silent = false;
@@ -364,12 +477,27 @@ void KivPatchExchange::launch (KivHrdwDevice& device, int otherCell)
         ! juce::isPositiveAndBelow (otherCell, device.getCellCount()))
         return;
 
+    const auto holdsPatch = [&device] (int cell)
+    {
+        const juce::ScopedLock sl (device.getLock());
+        const auto& raw = device.getCellRawData (cell);
+        return raw != nullptr && ! raw->isEmpty();
+    };
+
+    if (! holdsPatch (current) || ! holdsPatch (otherCell))
+        return;
+
+    // A check after a foot switch ends first: a cell it settles then takes what the pedal holds, as the guitarist is
+    // told, and the swap takes its patches from the copies after that, not from the ones the check replaced.
+    device.beginExchange();
     auto worker = std::make_unique<Worker> (std::move (owner), current, otherCell);
 
     if (! worker->isReady())
+    {
+        device.endExchange();
         return;
+    }
 
-    device.beginExchange();
     worker.release()->launchThread (juce::Thread::Priority::normal);
 }
 

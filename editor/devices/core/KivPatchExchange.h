@@ -17,11 +17,17 @@ class KivRawPresetData;
     and the current patch goes there.
 
     Each write goes out only once the pedal itself, asked, names the cell (KivDevice::askPedalsWord), and counts only
-    once the pedal, asked again, has reported no other cell since and sends the patch back from the cell. A swap that
-    stops part-way (the pedal does not go to the other cell, a foot switch crosses a write, the pedal falls silent)
-    writes each cell it changed back to its own patch, the last first, in the same way; what it cannot put back stays
-    in the program's copy of its own cell, not stored, and the guitarist is told which cell holds what. Cells the
-    pedal went to while a write was on its way are read again, so that they show what the pedal holds.
+    once the pedal, asked again, has reported no other cell since and sends the patch back from the cell, whole. A
+    swap that stops before its end (the pedal does not go to the other cell, a foot switch crosses a write, the pedal
+    refuses a write or falls silent, the device is closed) writes each cell it changed back to its own patch, the last
+    first, in the same way, while the pedal answers. A patch no cell is known to hold then is written to a file of
+    its own, from the swap's own record of the cell taken as it began, and, while the pedal answers, kept in the
+    program's copy of its own cell, not stored; the guitarist is told what is known of each cell (what it may hold,
+    where an answer was lost) and where each such patch is. Cells the pedal went to while a write was on its way get
+    their own patches back in the same way, or are counted among those whose content is not known.
+
+    The swap holds the device as a job (KivDevice::holdJob) until its account is given: the device's silence checks
+    stand still meanwhile, so that the swap's own waits decide when the pedal is gone.
 
     Made and finished on the message thread; the waits run on the window's worker.
 */

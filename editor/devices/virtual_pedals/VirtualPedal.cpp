@@ -284,8 +284,18 @@ void VirtualPedal::pressBeforePatchWrite (int cell, int writesFirst)
 void VirtualPedal::setPatchWriteFault (WriteFault fault, int writesFirst)
 {
     const juce::ScopedLock sl (stateLock);
-    writeFault = fault;
-    writesBeforeFault = juce::jmax (0, writesFirst);
+    writeFaults.clear();
+
+    if (fault != WriteFault::none)
+        writeFaults.push_back ({ fault, juce::jmax (0, writesFirst) });
+}
+
+void VirtualPedal::addPatchWriteFault (WriteFault fault, int writesFirst)
+{
+    const juce::ScopedLock sl (stateLock);
+
+    if (fault != WriteFault::none)
+        writeFaults.push_back ({ fault, juce::jmax (0, writesFirst) });
 }
 
 //==============================================================================
@@ -395,13 +405,7 @@ void VirtualPedal::run (Worker& thread)
         {
             const juce::ScopedLock sl (queueLock);
             const auto now = getRealTime();
-            auto firstLater =
-                std::find_if (outgoing.begin(), outgoing.end(), [now] (const Outgoing& o) { return o.due > now; });
-
-            for (auto it = outgoing.begin(); it != firstLater; ++it)
-                due.push_back (it->message);
-
-            outgoing.erase (outgoing.begin(), firstLater);
+            due = takeDue (now);
 
             if (! outgoing.empty())
                 nextDue = outgoing.front().due - now;
@@ -564,8 +568,19 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
                 {
                     const juce::ScopedLock sl (stateLock);
 
-                    if (writeFault != WriteFault::none && writesBeforeFault-- == 0)
-                        std::swap (fault, writeFault);
+                    for (auto it = writeFaults.begin(); it != writeFaults.end();)
+                    {
+                        if (it->writesBefore-- != 0)
+                        {
+                            ++it;
+                            continue;
+                        }
+
+                        if (fault == WriteFault::none)
+                            fault = it->fault;
+
+                        it = writeFaults.erase (it);
+                    }
                 }
 
                 if (fault == WriteFault::refused)
@@ -573,7 +588,7 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
 
                 if (fault == WriteFault::unpluggedBefore)
                 {
-                    ports->disconnect();
+                    pullCable();
                     break;
                 }
 
@@ -589,7 +604,7 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
 
                 if (fault == WriteFault::takenThenUnplugged)
                 {
-                    ports->disconnect();
+                    pullCable();
                     break;
                 }
 
@@ -640,6 +655,37 @@ void VirtualPedal::schedule (const juce::MidiMessage& message, double due)
     }
 
     worker->notify();
+}
+
+std::vector<juce::MidiMessage> VirtualPedal::takeDue (double now)
+{
+    std::vector<juce::MidiMessage> due;
+    auto firstLater =
+        std::find_if (outgoing.begin(), outgoing.end(), [now] (const Outgoing& o) { return o.due > now; });
+
+    for (auto it = outgoing.begin(); it != firstLater; ++it)
+        due.push_back (it->message);
+
+    outgoing.erase (outgoing.begin(), firstLater);
+    return due;
+}
+
+void VirtualPedal::pullCable()
+{
+    std::vector<juce::MidiMessage> said;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        said = takeDue (getRealTime());
+    }
+
+    for (auto& message : said)
+    {
+        log (Direction::sent, message);
+        ports->sendToProgram (message);
+    }
+
+    ports->disconnect();
 }
 
 void VirtualPedal::log (Direction direction, const juce::MidiMessage& message)

@@ -128,9 +128,16 @@ public:
     };
 
     /** After writesFirst patch writes are taken as ever, the next one meets the fault; none switches it off. Pulled,
-        the cable carries nothing either way from then on, as VirtualMidiPortPair::disconnect makes it.
+        the cable carries nothing either way from then on, as VirtualMidiPortPair::disconnect makes it; what the pedal
+        had said before has left (the answers due by then, the report of a press just before the write, see
+        pressBeforePatchWrite). Replaces every fault set before.
     */
     void setPatchWriteFault (WriteFault fault, int writesFirst);
+
+    /** One more fault beside those set before, its writes counted from now: a write refused, then the one that
+        puts a patch back cut. Where two fall on one write, the one set first is met and the other is dropped.
+    */
+    void addPatchWriteFault (WriteFault fault, int writesFirst);
 
     //==============================================================================
     enum class Direction
@@ -175,6 +182,10 @@ private:
     void handleSysEx (const juce::uint8* data, int size, double arrival);
     void reply (juce::MemoryBlock bytes, bool isSysEx, double arrival);
     void schedule (const juce::MidiMessage& message, double due);
+    /** Takes the messages due by now out of the queue, oldest first; under the queue lock. */
+    std::vector<juce::MidiMessage> takeDue (double now);
+    /** What the pedal had said by now leaves, the press of a foot switch included; then the cable carries nothing. */
+    void pullCable();
     void log (Direction direction, const juce::MidiMessage& message);
     juce::MemoryBlock makeIdentityReply() const;
     juce::MemoryBlock makeCellDataReply (int cell) const;
@@ -205,8 +216,14 @@ private:
     bool losesProgramChanges = false;
     int pressCell = -1;
     int writesBeforePress = 0;
-    WriteFault writeFault = WriteFault::none;
-    int writesBeforeFault = 0;
+
+    struct PendingWriteFault
+    {
+        WriteFault fault;
+        int writesBefore;
+    };
+
+    std::vector<PendingWriteFault> writeFaults;
 
     // Work for the pedal's thread.
     mutable juce::CriticalSection queueLock;
