@@ -1139,6 +1139,16 @@ void KivFileManager::restoreBackupFromFile (const cmn::FileURL& location)
 {
     addRecent ("backup", location);
 
+    // Closed while the chooser or the question was open, the device has forgotten which model it is: the catalogue's
+    // check would call every record another model's.
+    if (! device->isDeviceOpen())
+    {
+        restoreContext.reset();
+        showError (
+            closedUnder (*device, "Nothing was restored: ", ". Connect the pedal again and restore the backup anew."));
+        return;
+    }
+
     PresetList patches;
     const auto result = readPresetsFromFile (location, patches, false);
 
@@ -1161,6 +1171,12 @@ void KivFileManager::restoreBackupFromFile (const cmn::FileURL& location)
             if (patches[i] == nullptr || patches[i]->getIndex() != (int)i)
                 problem = "wrong order of patches";
     }
+
+    // The n/FOUR catalogue takes a record without bytes: the restore would store the program's copy of that cell in
+    // its place, not the backup's, and call the backup restored.
+    if (problem.isEmpty())
+        if (const auto cell = findCellWithoutWholePatch (*device, patches))
+            problem = "the record of cell " + device->getCellNumberText (*cell).quoted() + " holds no whole patch";
 
     if (problem.isNotEmpty())
     {

@@ -365,7 +365,11 @@ INSTANTIATE_TEST_SUITE_P (
         ClosingCase{ "NFourExportOfACellNeverRead", Family::nFour, Command::export_, Moment::never },
         ClosingCase{ "ClassicExportClosedInTheQuestion", Family::classic, Command::export_,
                      Moment::whileTheQuestionIsOpen },
-        ClosingCase{ "NFourExportClosedInTheChooser", Family::nFour, Command::export_, Moment::whileTheChooserIsOpen }),
+        ClosingCase{ "NFourExportClosedInTheChooser", Family::nFour, Command::export_, Moment::whileTheChooserIsOpen },
+        ClosingCase{ "ClassicRestoreClosedInTheChooser", Family::classic, Command::restore,
+                     Moment::whileTheChooserIsOpen },
+        ClosingCase{ "NFourRestoreClosedInTheQuestion", Family::nFour, Command::restore,
+                     Moment::whileTheQuestionIsOpen }),
     [] (const auto& param) { return std::string (param.param.name); });
 
 TEST_F (BackupFiles, AClosedPedalsPatchIsWrittenToNoTemporaryFileForADragOrAShare)
@@ -386,5 +390,103 @@ TEST_F (BackupFiles, AClosedPedalsPatchIsWrittenToNoTemporaryFileForADragOrAShar
     if (made != juce::File())
         made.deleteFile();
 }
+
+//==============================================================================
+void PrintTo (Family family, std::ostream* out)
+{
+    *out << (family == Family::classic ? "classic" : "n/FOUR");
+}
+
+class BackupFilesRestored
+    : public BackupFiles
+    , public ::testing::WithParamInterface<Family>
+{
+};
+
+// A backup that a faulty program wrote, or a damaged one, may hold a record without a patch: it is refused before any
+// cell is touched, and the user is told which record.
+TEST_P (BackupFilesRestored, RefuseABackupWithARecordWithoutAWholePatchBeforeTheRestoreStarts)
+{
+    ASSERT_NO_FATAL_FAILURE (openPedal (GetParam()));
+    const auto classic = GetParam() == Family::classic;
+    Files::PresetList whole;
+
+    for (int cell = 0; cell < device->getCellCount(); ++cell)
+    {
+        whole.push_back (std::make_shared<dori::KivPresetInfo>());
+        whole.back()->readFromDevice (device.get(), cell);
+    }
+
+    const auto unknownSize = juce::String ("Invalid patch data: unknown data size");
+
+    struct Damage
+    {
+        const char* name;
+        std::function<void (dori::KivPresetInfo&)> apply;
+        std::vector<int> records;
+    };
+
+    const auto empty = [] (dori::KivPresetInfo& r) { r.setRawData (std::make_shared<dori::KivRawPresetData>()); };
+    const auto cutShort = [] (dori::KivPresetInfo& r)
+    {
+        auto bytes = dori::KivRawPresetData::clone (*r.getRawData());
+        bytes->removeRange (bytes->size() - 11, 10);
+        r.setRawData (bytes);
+    };
+    std::vector<int> everyRecord;
+
+    for (int cell = 0; cell < device->getCellCount(); ++cell)
+        everyRecord.push_back (cell);
+
+    for (const auto& d :
+         { Damage{ "one record without bytes", empty, { 5 } }, Damage{ "no record with bytes", empty, everyRecord },
+           Damage{ "one record cut short", cutShort, { 5 } } })
+    {
+        SCOPED_TRACE (d.name);
+
+        // Only the classic families have one length for every patch.
+        if (! classic && juce::String (d.name).contains ("short"))
+            continue;
+
+        Files::PresetList records;
+
+        for (const auto& record : whole)
+            records.push_back (std::make_shared<dori::KivPresetInfo> (*record));
+
+        for (auto k : d.records)
+            d.apply (*records[(size_t)k]);
+
+        const auto file = home.getChildFile (juce::String (d.name) + "." + files().getBackupFileExtension());
+        ASSERT_TRUE (files().writePresetsToFile (cmn::FileURL (file.getFullPathName()), records).wasOk());
+        messages.clear();
+        bool contextDeleted = false;
+
+        files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
+
+        EXPECT_EQ (restoresStarted, 0);
+        EXPECT_TRUE (contextDeleted);
+        // The classic catalogue's own check refuses a patch of another length first, in words that stay true.
+        EXPECT_EQ (messages.joinIntoString ("\n").toStdString(),
+                   ("error: " +
+                    (classic ? unknownSize
+                             : "Invalid backup file: the record of cell " +
+                                   device->getCellNumberText (d.records.front()).quoted() + " holds no whole patch"))
+                       .toStdString());
+
+        // A restore that started wrongly must not keep the probe past its flag.
+        files().deleteRestoreContext();
+    }
+
+    // The whole backup is taken.
+    const auto file = home.getChildFile ("whole." + files().getBackupFileExtension());
+    ASSERT_TRUE (files().writePresetsToFile (cmn::FileURL (file.getFullPathName()), whole).wasOk());
+    messages.clear();
+    files().restoreDeviceBackup (new juce::Component(), cmn::FileURL (file.getFullPathName()));
+    EXPECT_EQ (restoresStarted, 1) << messages.joinIntoString ("\n");
+    files().deleteRestoreContext();
+}
+
+INSTANTIATE_TEST_SUITE_P (BothFamilies, BackupFilesRestored, ::testing::Values (Family::classic, Family::nFour),
+                          [] (const auto& param) { return param.param == Family::classic ? "Classic" : "NFour"; });
 
 } // namespace
