@@ -123,9 +123,6 @@ protected:
             made->handleDeviceDataLoaded();
             test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
             ASSERT_TRUE (nFourPedal->waitUntilIdle (2000));
-
-            // The closing's last words to a pedal that is gone wait no longer than a pedal would take to answer.
-            made->setReplyWait (300);
         }
 
         manager->closesLostDevice = true;
@@ -155,6 +152,9 @@ protected:
         if (nFourPedal != nullptr)
         {
             nFourPedal->getPorts()->disconnect();
+
+            // Nothing arrives any more: the keepalive may give up sooner than it would on a pedal that may be slow.
+            std::dynamic_pointer_cast<dori::ZxNDevice> (device)->setKeepaliveSilence (150);
         }
         else
         {
