@@ -13,6 +13,7 @@
 #include "editor/model/KivRestoreBackupThread.h"
 
 #include <cstring>
+#include <optional>
 
 namespace dori
 {
@@ -163,28 +164,50 @@ cmn::AppBase* getApp()
     return cmn::AppBase::getInstanceWithoutCreating();
 }
 
+/** The cell of the first record without a whole patch (a missing record: its place in the list), if any. */
+std::optional<int> findCellWithoutWholePatch (const KivDevice& device, const KivFileManager::PresetList& patches)
+{
+    for (size_t i = 0; i < patches.size(); ++i)
+        if (patches[i] == nullptr || ! patches[i]->holdsWholePatch (device))
+            return patches[i] != nullptr ? patches[i]->getIndex() : (int)i;
+
+    return std::nullopt;
+}
+
 /** A backup says it holds every patch of the pedal: a cell without a whole patch of the model (one whose
     reading went wrong) must not pass for one, nor make the whole file refused when it is restored.
 */
 juce::Result checkBackupRecords (KivDevice& device, const KivFileManager::PresetList& patches)
 {
-    const auto length = device.getPatchMessageLength();
-
-    if (length <= 0)
-        return juce::Result::ok();
-
-    for (const auto& record : patches)
-    {
-        const auto& bytes = record != nullptr ? record->getRawData() : nullptr;
-
-        if (bytes == nullptr || bytes->size() != length)
-            return juce::Result::fail (
-                "No backup was written: the patch of cell " +
-                device.getCellNumberText (record != nullptr ? record->getIndex() : 0).quoted() +
-                " was not read correctly from the pedal. Connect the pedal again to read it anew.");
-    }
+    if (const auto cell = findCellWithoutWholePatch (device, patches))
+        return juce::Result::fail ("No backup was written: the patch of cell " +
+                                   device.getCellNumberText (*cell).quoted() +
+                                   " was not read correctly from the pedal. Connect the pedal again to read it anew.");
 
     return juce::Result::ok();
+}
+
+/** What a command says of a device closed under it (a closing empties the program's copies of its cells). */
+juce::Result closedUnder (const KivDevice& device, const juce::String& before, const juce::String& after)
+{
+    return juce::Result::fail (before + "the connection to \"" + device.getDeviceName() + "\" was closed" + after);
+}
+
+juce::Result backupClosed (const KivDevice& device)
+{
+    return closedUnder (
+        device, "No backup was written: ",
+        ", and the program no longer holds its patches. Connect the pedal again and make the backup anew.");
+}
+
+/** Said after a file was refused: what lies at the location is what the user had there before. */
+juce::Result keptEarlierFile (const juce::Result& refusal, const cmn::FileURL& location)
+{
+    if (! location.isLocalFile() || ! location.getLocalFile().existsAsFile())
+        return refusal;
+
+    return juce::Result::fail (refusal.getErrorMessage() + " The file \"" + location.getFileName() +
+                               "\" is unchanged.");
 }
 } // namespace
 
@@ -712,6 +735,12 @@ void KivFileManager::createDeviceBackup()
 
 void KivFileManager::createDeviceBackupWithGrantedPermissions()
 {
+    if (! device->isDeviceOpen())
+    {
+        showError (backupClosed (*device));
+        return;
+    }
+
     juce::WeakReference<KivFileManager> self (this);
 
     browseForLocations (false, true, makeProposedBackupFileName(),
@@ -746,11 +775,15 @@ void KivFileManager::createDeviceBackupWithGrantedPermissions()
 void KivFileManager::writeDeviceBackup (const cmn::FileURL& location)
 {
     PresetList patches;
+    bool open = false;
 
     {
+        // The pedal may have gone while the chooser or the question was open. A closing shuts the ports before it
+        // empties the copies, both under this lock: copies taken while the ports are open are the pedal's patches.
         const juce::ScopedLock sl (device->getLock());
+        open = device->isDeviceOpen();
 
-        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        for (int cell = 0; open && cell < device->getCellCount(); ++cell)
         {
             auto record = std::make_shared<KivPresetInfo>();
             record->readFromDevice (device, cell);
@@ -758,11 +791,11 @@ void KivFileManager::writeDeviceBackup (const cmn::FileURL& location)
         }
     }
 
-    const auto complete = checkBackupRecords (*device, patches);
+    const auto complete = open ? checkBackupRecords (*device, patches) : backupClosed (*device);
 
     if (complete.failed())
     {
-        showError (complete);
+        showError (keptEarlierFile (complete, location));
         return;
     }
 
@@ -862,6 +895,23 @@ bool KivFileManager::exportCurrentPatch (const cmn::FileURL& chosen, bool tempor
     {
         const juce::ScopedLock sl (device->getLock());
         record->readFromDevice (device, device->getCurrentCell());
+    }
+
+    // A device closed while a dialog was open has emptied its copies, and a cell whose reading went wrong has none: the
+    // file would hold no patch, over the user's earlier one, or go out by a drag or a share, whose callers say so.
+    if (! record->holdsWholePatch (*device))
+    {
+        if (! temporary)
+            showError (keptEarlierFile (
+                device->isDeviceOpen()
+                    ? juce::Result::fail ("The patch was not exported: the program holds no whole patch "
+                                          "of the current cell. Connect the pedal again to read it anew.")
+                    : closedUnder (*device, "The patch was not exported: ",
+                                   ", and the program no longer holds its patch. Connect the pedal "
+                                   "again and export it anew."),
+                location));
+
+        return false;
     }
 
     const auto result = writePresetsToFile (location, { record });
@@ -1089,6 +1139,16 @@ void KivFileManager::restoreBackupFromFile (const cmn::FileURL& location)
 {
     addRecent ("backup", location);
 
+    // Closed while the chooser or the question was open, the device has forgotten which model it is: the catalogue's
+    // check would call every record another model's.
+    if (! device->isDeviceOpen())
+    {
+        restoreContext.reset();
+        showError (
+            closedUnder (*device, "Nothing was restored: ", ". Connect the pedal again and restore the backup anew."));
+        return;
+    }
+
     PresetList patches;
     const auto result = readPresetsFromFile (location, patches, false);
 
@@ -1111,6 +1171,12 @@ void KivFileManager::restoreBackupFromFile (const cmn::FileURL& location)
             if (patches[i] == nullptr || patches[i]->getIndex() != (int)i)
                 problem = "wrong order of patches";
     }
+
+    // The n/FOUR catalogue takes a record without bytes: the restore would store the program's copy of that cell in
+    // its place, not the backup's, and call the backup restored.
+    if (problem.isEmpty())
+        if (const auto cell = findCellWithoutWholePatch (*device, patches))
+            problem = "the record of cell " + device->getCellNumberText (*cell).quoted() + " holds no whole patch";
 
     if (problem.isNotEmpty())
     {

@@ -130,6 +130,12 @@ void KivPresetInfo::setRawData (const std::shared_ptr<KivRawPresetData>& bytes)
     rawData = bytes != nullptr ? KivRawPresetData::clone (*bytes) : nullptr;
 }
 
+bool KivPresetInfo::holdsWholePatch (const KivDevice& device) const
+{
+    const auto length = device.getPatchMessageLength();
+    return rawData != nullptr && ! rawData->isEmpty() && (length <= 0 || rawData->size() == length);
+}
+
 //==============================================================================
 void KivPresetInfo::assign (KivDevice* device, int cell, const juce::String& newName,
                             const juce::String& newDescription, const std::shared_ptr<KivRawPresetData>& bytes)

@@ -58,6 +58,12 @@ public:
     /** Stores a copy of the bytes; a null pointer leaves the record without bytes. */
     void setRawData (const std::shared_ptr<KivRawPresetData>& bytes);
 
+    /** Whether the bytes are a whole patch of the device's model: some, of the model's one length where its family has
+        one. A cell whose reading went wrong gives a record without, and so does every cell of a device closed since (it
+        empties its copies), or a backup that a damaged file or a faulty writer left without its data.
+    */
+    bool holdsWholePatch (const KivDevice& device) const;
+
     //==============================================================================
     /** Fills the whole record: model, firmware and cell from the device, then the given name, description
         and a copy of the bytes. Missing bytes are kept as an empty patch. A null device changes nothing.

@@ -103,6 +103,12 @@ protected:
         for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
             storeCell (*r1ad, cell,
                        makePatch (*r1ad, "Cell " + juce::String (cell), { { grit, 1, { cell % 100, 7 } } }));
+
+        // An export takes the patch of the cell the pedal has named; before it has named one there is none to take.
+        r1ad->selectCell (2, true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return r1ad->getCurrentCell() == 2; }, 3000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        pedal->clearLog();
     }
 
     dori::KivFileManager& files() { return *r1ad->getFileManager(); }

@@ -755,11 +755,12 @@ TEST_F (SharedPatchRecord, NoPictureForACellOutsideTheDeviceOrWithoutCatalogueOr
         EXPECT_EQ (KivUploadPatchData::createChainImage (&stand, c.cell).isValid(), c.drawn);
     }
 
-    // A current cell outside the device's cells: a record without a picture, the rest still filled.
+    // A current cell outside the device's cells holds no patch: no file of it is shared, and no picture is drawn.
     stand.setCurrentCell (-1);
     KivUploadPatchData record;
-    ASSERT_EQ (record.fillFromDevice (&stand), juce::String());
+    EXPECT_EQ (record.fillFromDevice (&stand), "Unable to create temp patch file");
     EXPECT_EQ (record.cell, -1);
+    EXPECT_TRUE (record.patchFileData.isEmpty());
     EXPECT_FALSE (record.chainImage.isValid());
     stand.setCurrentCell (3);
 
