@@ -269,6 +269,12 @@ void KivEditorPatchCommands::createDeviceBackup()
     if (device == nullptr || ! device->isDeviceOpen())
         return;
 
+    // A pedal that holds an edit in its edit memory until a store keeps the stored patch in the cell meanwhile, and
+    // the backup is of what the cells keep: the program's copy of the shown cell holds the edit. It is saved or
+    // discarded first, as before an import.
+    if (! device->keepsEveryPatchWrite() && (! view.canClose (false) || ! device->isDeviceOpen()))
+        return;
+
     if (auto* files = device->getFileManager())
         files->createDeviceBackup();
 }

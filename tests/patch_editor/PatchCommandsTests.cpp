@@ -2,6 +2,8 @@
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/document/KivClock.h"
 #include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
@@ -660,6 +662,76 @@ TEST_F (PatchCommands, AnEditStillOnTheWireWhenTheFootSwitchComesIsTakenBackFrom
 }
 
 //==============================================================================
+TEST_F (PatchCommands, ABackupOfAPedalThatHoldsAnEditUntilAStoreAsksAboutTheEditFirstAndHoldsOnlyWhatTheCellsKeep)
+{
+    auto* pedal = openZxN();
+    ASSERT_NE (pedal, nullptr);
+    ASSERT_TRUE (showCell (*pedal, 5));
+    juce::StringArray messages;
+    Files::setMessageSeam ([&] (bool isError, const juce::String& text)
+                           { messages.add ((isError ? "error: " : "") + text); });
+
+    struct Case
+    {
+        const char* what;
+        int answer;
+        bool written;
+        bool edited; // the cell, on the pedal and in the file, holds the edit
+    };
+
+    const Case cases[] = {
+        { "cancelled", dori::KivEditorManager::saveAnswerCancel, false, false },
+        { "discarded", dori::KivEditorManager::saveAnswerDiscard, true, false },
+        { "saved", dori::KivEditorManager::saveAnswerSave, true, true },
+    };
+
+    int name = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto stored = pedal->getCellPatch (5);
+        view->getInfoEditor()->setName ("Edited " + juce::String (++name), true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+        // The edit lives in the pedal's edit memory only: its cell still holds the stored patch.
+        ASSERT_EQ (pedal->getCellPatch (5), stored);
+
+        const auto backupFile = home.getChildFile (juce::String ("patches ") + c.what + "." +
+                                                   device->getFileManager()->getBackupFileExtension());
+        Files::setChooserSeam ([&] (const Files::ChooserRequest&)
+                               { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
+        questions.clear();
+        messages.clear();
+        answer = c.answer;
+        view->createDeviceBackup();
+        test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, c.written ? 60000 : 500);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+        EXPECT_EQ (questions.size(), 1);
+        EXPECT_EQ (view->isModified(), ! c.written);
+        EXPECT_EQ (backupFile.existsAsFile(), c.written) << messages.joinIntoString ("\n");
+        EXPECT_EQ (pedal->getCellPatch (5) != stored, c.edited);
+
+        if (! c.written)
+            continue;
+
+        // Every record is what the pedal's cell holds, the edited cell's included.
+        Files::PresetList patches;
+        ASSERT_TRUE (device->getFileManager()
+                         ->readPresetsFromFile (cmn::FileURL (backupFile.getFullPathName()), patches, false)
+                         .wasOk());
+        ASSERT_EQ ((int)patches.size(), device->getCellCount());
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+            ASSERT_EQ (blockOf (patches[(size_t)cell]->getRawData()), pedal->getCellPatch (cell)) << "cell " << cell;
+    }
+
+    Files::setMessageSeam ({});
+    Files::setChooserSeam ({});
+}
+
 TEST_F (PatchCommands, ARestoreStartedOnCellSevenEndsThereWithAFreshSavedCopyAndALaterRevertKeepsTheCell)
 {
     auto* pedal = openClassic();
