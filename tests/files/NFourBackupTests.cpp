@@ -501,5 +501,51 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
     }
 }
 
+// A store waits for the pedal's answer as long as the program waits for any (five seconds); the progress window gives
+// a cancelled restore half a second before it ends its thread by force, its locks held.
+TEST_F (NFourBackup, ACancelWhileAStoreWaitsForAnUnpluggedPedalEndsTheRestoreWithinTheWindowAndTellsWhatStands)
+{
+    const auto records = openSmallPedal (4);
+    ASSERT_EQ ((int)records.size(), 4);
+    targetPedal->setUnpluggedAfter (0x45, 1);
+    startRestore (records);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
+    test::pumpMessages (100);
+    ASSERT_TRUE (restoreMessages.isEmpty()) << restoreMessages.joinIntoString ("\n");
+
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
+    bool cancelled = false;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (window->getName().startsWith ("Restoring "))
+                for (auto* child : window->getChildren())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                    {
+                        button->triggerClick();
+                        cancelled = true;
+                    }
+
+    ASSERT_TRUE (cancelled);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 10000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, (double)dori::ZxNDevice::replyWaitMs)
+        << "the store's wait was waited out";
+
+    // The second cell took its record before the cable was pulled: the account may not say it keeps its patch.
+    ASSERT_EQ (restoreMessages.size(), 1);
+    const RestoreAccount account (restoreMessages[0], 4, 4,
+                                  [this] (int cell) { return device->getCellNumberText (cell); });
+    EXPECT_TRUE (account.getContradictions().isEmpty()) << account.getContradictions().joinIntoString ("\n");
+    EXPECT_EQ (whose (1, targetPedal->getCellPatch (1)), "backup's");
+    EXPECT_EQ (account.of (0), RestoreAccount::Claim::record) << restoreMessages[0];
+    EXPECT_EQ (account.of (1), RestoreAccount::Claim::either) << restoreMessages[0];
+
+    for (const int cell : { 2, 3 })
+    {
+        EXPECT_EQ (account.of (cell), RestoreAccount::Claim::former) << restoreMessages[0];
+        EXPECT_EQ (whose (cell, targetPedal->getCellPatch (cell)), "former");
+    }
+}
+
 } // namespace
 } // namespace test
