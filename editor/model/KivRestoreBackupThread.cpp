@@ -348,9 +348,13 @@ void KivRestoreBackupThread::run()
                     break;
 
                 // The program's copy must take the record for the pedal to be sent it; it goes back to what it was
-                // if the pedal does not take it.
+                // if the pedal does not take it. A pedal that keeps every write saves the record into the cell it is
+                // on as it arrives, so the copy and the write go together; the others load it into their edit memory
+                // in an exchange, which may wait for the pedal as long as the program waits for any answer: the
+                // device lock, which the message thread takes too, is not held across it.
                 std::shared_ptr<KivRawPresetData> formerBytes;
                 juce::String formerDescription;
+                const auto writeKept = device->keepsEveryPatchWrite();
 
                 {
                     const juce::ScopedLock sl (device->getLock());
@@ -358,8 +362,13 @@ void KivRestoreBackupThread::run()
                     formerDescription = device->getCellDescription (cell);
                     device->setCellRawData (cell, record->getRawData());
                     device->setCellDescription (cell, record->getDescription());
-                    device->sendPatchData (true, record->getRawData());
+
+                    if (writeKept)
+                        device->sendPatchData (true, record->getRawData());
                 }
+
+                if (! writeKept)
+                    device->sendPatchData (true, record->getRawData());
 
                 // A cell once sent is finished even when the user cancels now: some pedals take the patch into
                 // the cell as it arrives, others only with the store.

@@ -547,5 +547,33 @@ TEST_F (NFourBackup, ACancelWhileAStoreWaitsForAnUnpluggedPedalEndsTheRestoreWit
     }
 }
 
+// The message thread takes the device lock to show the cells; a restore's load or store may wait for an unplugged pedal
+// as long as the program waits for any answer.
+TEST_F (NFourBackup, WhileARestoreWaitsForAnUnpluggedPedalTheMessageThreadStillTakesTheDeviceLock)
+{
+    for (const int command : { 0x28, 0x45 })
+    {
+        SCOPED_TRACE ("unplugged as the second " + juce::String::toHexString (command) + " arrives");
+        const auto records = openSmallPedal (4);
+        ASSERT_EQ ((int)records.size(), 4);
+        device->setReplyWait (2000);
+        targetPedal->setSilentFrom (command, 1);
+        restoreMessages.clear();
+        startRestore (records);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
+        juce::Thread::sleep (50);
+
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+
+        {
+            const juce::ScopedLock sl (device->getLock());
+        }
+
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0);
+        EXPECT_TRUE (restoreMessages.isEmpty()) << "the restore ended before the lock was asked for";
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 20000));
+    }
+}
+
 } // namespace
 } // namespace test
