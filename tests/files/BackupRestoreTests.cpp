@@ -625,7 +625,9 @@ TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndCom
             storeCell (*device, cell, dataOf (pedalBefore.back()));
         }
 
+        // The silence check and the poll run, as once the program has read every cell.
         device->setCurrentCell (0);
+        device->startDeviceTimer();
         pedal->setPatchWriteFault (c.fault, c.write);
         const auto cutRecord = bytesOf (records[(size_t)c.write]->getRawData());
 
