@@ -359,6 +359,11 @@ KivDevice::PedalsWord KivDevice::awaitPedalsWord (int cell, bool readCell, juce:
     return {};
 }
 
+KivDevice::StoreAnswer KivDevice::storeCurrentCellAnswered (bool immediate)
+{
+    return storeCurrentCell (immediate) ? StoreAnswer::taken : StoreAnswer::notTaken;
+}
+
 //==============================================================================
 void KivDevice::forgetIdentity()
 {

@@ -306,6 +306,26 @@ public:
     /** Writes and reads the device's patch and backup files: made on first use, destroyed with the device. */
     virtual KivFileManager* getFileManager();
 
+    /** What a store told of the pedal's current cell (storeCurrentCellAnswered). */
+    enum class StoreAnswer
+    {
+        taken,    ///< the pedal confirmed it, or its family's stores get no answer: the cell holds the patch
+        notTaken, ///< the pedal refused it, or nothing went out (a pedal silent or closed): the cell holds what it held
+        unanswered ///< it went out and no answer came: the cell may hold either
+    };
+
+    /** storeCurrentCell for a job that tells the guitarist itself what became of the cell: a refusal is told from an
+        answer that never came, which may have followed a store the pedal made. Worker thread. The default takes
+        storeCurrentCell's word: a family whose stores get no answer has no store in doubt.
+    */
+    virtual StoreAnswer storeCurrentCellAnswered (bool immediate);
+
+    /** On a worker thread: reads the cell from the pedal into the program's copy, within the family's reply wait;
+        false when no whole answer came. A family that reads a cell back through the pedal's word (askPedalsWord)
+        reads nothing here.
+    */
+    virtual bool readCellFromPedal (int) { return false; }
+
     KivDeviceManager* getDeviceManager() const { return deviceManager; }
     const juce::String& getDeviceName() const { return deviceName; }
     void setDeviceName (const juce::String& name) { deviceName = name; }

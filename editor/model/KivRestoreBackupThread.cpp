@@ -51,6 +51,9 @@ KivRestoreBackupThread::KivRestoreBackupThread (KivDevice* deviceToRestore, cons
     , patches (patchesToWrite)
     , location (backupLocation)
     , contextSlot (slot)
+    , fastFamily (deviceToRestore->getDeviceId() == fastFamilyId)
+    , cellCount (deviceToRestore->getCellCount())
+    , job (deviceToRestore->holdJob())
 {
     device->setRestoring (true);
     device->beginBackupRestore();
@@ -62,6 +65,9 @@ KivRestoreBackupThread::~KivRestoreBackupThread()
     removeListener (this);
     device->setRestoring (false);
     device->endBackupRestore();
+
+    // The account has been given: from here on the device's own checks may find a pedal that is still silent.
+    job.reset();
 
     // The editor view's component re-selects, as it goes, the cell that was current before the restore.
     contextSlot.reset();
@@ -88,9 +94,9 @@ juce::String KivRestoreBackupThread::getCancelledText (const juce::String& devic
     return juce::String ("Reading \"_DEVICE_\": canceled by user").replace ("_DEVICE_", deviceName);
 }
 
-juce::String KivRestoreBackupThread::getWrittenText (int written, int total)
+juce::String KivRestoreBackupThread::getWrittenText (int written, int total, int inDoubt)
 {
-    const auto others = juce::jmax (0, total - written);
+    const auto others = juce::jmax (0, total - written - inDoubt);
     return juce::String (written) + " of " + juce::String (total) + (written == 1 ? " cell was" : " cells were") +
            " written; the other " + juce::String (others) + (others == 1 ? " keeps its" : " keep their") +
            " former patch" + (others == 1 ? "." : "es.");
@@ -110,14 +116,23 @@ juce::String KivRestoreBackupThread::getRefusedText (const juce::String& deviceN
         .replace ("_CELL_", cell);
 }
 
+juce::String KivRestoreBackupThread::getUnansweredText (const juce::String& deviceName, const juce::String& cell)
+{
+    return juce::String ("Restoring \"_DEVICE_\" stopped: the pedal did not answer the store of cell _CELL_. The cells "
+                         "after it keep their patches.")
+        .replace ("_DEVICE_", deviceName)
+        .replace ("_CELL_", cell);
+}
+
 juce::String KivRestoreBackupThread::getCrossedText (const juce::String& deviceName, const juce::String& cell,
                                                      const juce::StringArray& others)
 {
     auto all = others;
     all.insert (0, cell);
-    return juce::String ("Restoring \"_DEVICE_\" stopped: the pedal went to cell _OTHERS_ while the record of cell "
-                         "_CELL_ was on its way, and may have saved it there. Cells _ALL_ show what the pedal holds "
-                         "now: check them, or restore the backup again. The cells after _CELL_ keep their patches.")
+    return juce::String (
+               "Restoring \"_DEVICE_\" stopped: the pedal went to cell _OTHERS_ while the record of cell "
+               "_CELL_ was on its way, and may have saved it there. Cells _ALL_ show what the pedal holds "
+               "now: check them, or restore the backup again. The other cells after _CELL_ keep their patches.")
         .replace ("_DEVICE_", deviceName)
         .replace ("_OTHERS_", others.joinIntoString (", then "))
         .replace ("_ALL_", all.joinIntoString (", "))
@@ -162,6 +177,12 @@ bool KivRestoreBackupThread::waitForCell (int cell, int stepPause)
 
         if (threadShouldExit())
             return false;
+
+        if (isClosedUnder())
+        {
+            failed = true;
+            return false;
+        }
 
         waited += checkPause;
 
@@ -253,21 +274,45 @@ void KivRestoreBackupThread::putBack (int cell, const std::shared_ptr<KivRawPres
     device->setCellDescription (cell, description);
 }
 
+void KivRestoreBackupThread::storeUnanswered (int cell, const KivPresetInfo& record,
+                                              const juce::String& formerDescription)
+{
+    unansweredCell = cell;
+    cellsInDoubt = { cell };
+
+    // The copy holds the record, which the pedal may have taken: unless the pedal can tell, it stays so, and the copy
+    // never claims the former patch for a cell that may have lost it. A cancelled restore asks nothing more.
+    if (threadShouldExit() || ! device->readCellFromPedal (cell))
+        return;
+
+    std::shared_ptr<KivRawPresetData> held;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        held = device->getCellRawData (cell);
+    }
+
+    const auto isRecord = held != nullptr && record.getRawData() != nullptr && *held == *record.getRawData();
+    putBack (cell, held, isRecord ? record.getDescription() : formerDescription);
+}
+
 void KivRestoreBackupThread::run()
 {
     failed = false;
     refusedCell = -1;
+    unansweredCell = -1;
     cellsWritten = 0;
+    writtenCells.clear();
     crossedCells.clear();
     cellsInDoubt.clear();
+    openAtStart = device->isDeviceOpen();
 
-    const bool fastFamily = device->getDeviceId() == fastFamilyId;
     const int stepPause = fastFamily ? 5 : 50;
     const auto count = (int)patches.size();
 
     {
+        // The job, held since the restore began, keeps the device's busy state raised as well.
         const KivDevice::ScopedMemoryLock memoryLock (device);
-        const auto busy = fastFamily ? device->holdBusyState() : std::shared_ptr<void>();
 
         device->setEditorMode (true);
 
@@ -285,6 +330,13 @@ void KivRestoreBackupThread::run()
             if (threadShouldExit())
                 break;
 
+            // Closed under the restore, the device takes no more writes: what is known of each cell stands.
+            if (isClosedUnder())
+            {
+                failed = true;
+                break;
+            }
+
             const auto& record = patches[(size_t)k];
             const auto cell = record != nullptr ? record->getIndex() : -1;
 
@@ -296,9 +348,13 @@ void KivRestoreBackupThread::run()
                     break;
 
                 // The program's copy must take the record for the pedal to be sent it; it goes back to what it was
-                // if the pedal does not take it.
+                // if the pedal does not take it. A pedal that keeps every write saves the record into the cell it is
+                // on as it arrives, so the copy and the write go together; the others load it into their edit memory
+                // in an exchange, which may wait for the pedal as long as the program waits for any answer: the
+                // device lock, which the message thread takes too, is not held across it.
                 std::shared_ptr<KivRawPresetData> formerBytes;
                 juce::String formerDescription;
+                const auto writeKept = device->keepsEveryPatchWrite();
 
                 {
                     const juce::ScopedLock sl (device->getLock());
@@ -306,27 +362,33 @@ void KivRestoreBackupThread::run()
                     formerDescription = device->getCellDescription (cell);
                     device->setCellRawData (cell, record->getRawData());
                     device->setCellDescription (cell, record->getDescription());
-                    device->sendPatchData (true, record->getRawData());
+
+                    if (writeKept)
+                        device->sendPatchData (true, record->getRawData());
                 }
+
+                if (! writeKept)
+                    device->sendPatchData (true, record->getRawData());
 
                 // A cell once sent is finished even when the user cancels now: some pedals take the patch into
                 // the cell as it arrives, others only with the store.
                 pause (stepPause);
 
-                bool stored = false;
+                // Only a cell the pedal took counts as written, so the message's count is what the pedal holds. A
+                // refusal, or a store that never went out, leaves the cell as it was; an answer that never came leaves
+                // it in doubt.
+                const auto answer = device->storeCurrentCellAnswered (true);
 
+                if (answer == KivDevice::StoreAnswer::notTaken)
                 {
-                    const juce::ScopedLock sl (device->getLock());
-                    stored = device->storeCurrentCell (true);
-
-                    if (! stored)
-                        putBack (cell, formerBytes, formerDescription);
+                    putBack (cell, formerBytes, formerDescription);
+                    refusedCell = cell;
+                    break;
                 }
 
-                // Only a cell the pedal took counts as written, so the message's count is what the pedal holds.
-                if (! stored)
+                if (answer == KivDevice::StoreAnswer::unanswered)
                 {
-                    refusedCell = cell;
+                    storeUnanswered (cell, *record, formerDescription);
                     break;
                 }
 
@@ -380,20 +442,27 @@ void KivRestoreBackupThread::run()
                     break;
                 }
 
+                writtenCells.add (cell);
                 ++cellsWritten;
             }
 
             pause (stepPause);
         }
 
-        // Released in reverse order of taking: editor-mode hold, busy state, memory lock.
+        // Released in reverse order of taking: editor-mode hold, memory lock.
         editorModeHold.reset();
     }
 }
 
 void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
 {
-    auto written = getWrittenText (cellsWritten.load(), device->getCellCount());
+    // A cell in doubt that the restore had written before is counted once, among the written ones.
+    int inDoubt = 0;
+
+    for (auto cell : cellsInDoubt)
+        inDoubt += writtenCells.contains (cell) ? 0 : 1;
+
+    auto written = getWrittenText (cellsWritten.load(), cellCount, inDoubt);
 
     // The cells a record may have reached without the pedal's word are read again: their copies become what the
     // pedal holds.
@@ -418,6 +487,9 @@ void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
     else if (refusedCell.load() >= 0)
         show (true, getRefusedText (device->getDeviceName(), device->getCellNumberText (refusedCell.load())) + "\n" +
                         written);
+    else if (unansweredCell.load() >= 0)
+        show (true, getUnansweredText (device->getDeviceName(), device->getCellNumberText (unansweredCell.load())) +
+                        "\n" + written);
     else if (failed.load())
         show (true, getSilenceText (device->getDeviceName()) + "\n" + written);
     else if (userPressedCancel)

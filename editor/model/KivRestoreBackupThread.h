@@ -25,13 +25,20 @@ class KivRawPresetData;
     device's cell, the bytes to the pedal's edit buffer, and the pedal stores them; on such a pedal the cell counts
     as written only once the pedal, asked again, has reported no other cell since its word and sends the record back
     from the cell. A switch reported meanwhile stops the restore with an error naming the cell and the cells the
-    pedal went to, which may hold the record; those cells are read again, so that they show what the pedal holds. The
-   restore stops at the first cell whose store the device reports as not taken (refused, or unanswered by a pedal that
-   went silent), puts that cell's bytes and description in the device back as they were, and ends with an error naming
-   it; a pedal that no longer reports the cells it is told to select ends it too. Either way the cells from there on are
-   as they were on the pedal and in the program, and the message counts the cells written. A cancel ends it once the
-   cell in hand is stored. Every message's count of cells written counts only the cells the pedal took; "successfully
-   restored" is said only when it took every one.
+    pedal went to, which may hold the record; those cells are read again, so that they show what the pedal holds.
+
+    The restore stops at the first cell whose store the pedal refused, or that never went out, puts that cell's bytes
+    and description in the device back as they were, and ends with an error naming it; a pedal that no longer reports
+    the cells it is told to select ends it too, and so does a device closed under it. A store or a confirmation that
+    went out and was never answered is no refusal: the pedal may have taken the record. That cell is named as one that
+    may hold its record or its former patch; the program's copy shows what the pedal holds when it can still be read
+    back, and otherwise keeps the record rather than claim the former patch. Every message counts only the cells the
+    pedal took as written, and of the others says "keep their former patches" only of those the restore never wrote;
+    "successfully restored" is said only when it took every one. A cancel ends it once the cell in hand is stored.
+
+    The restore holds the device's job (KivDevice::holdJob) from its start until its account has been given: the
+    device's own silence checks stand still meanwhile, so that the restore's waits decide when the pedal is gone and
+    the device is not closed as lost before the guitarist reads what stands where.
 
     The worker keeps the device alive until it is deleted (its guards refer to the device weakly, but every
     step calls it directly). It deletes itself after its completion has run on the message thread.
@@ -55,13 +62,15 @@ public:
     */
     static constexpr int maxWaitRetries = 3;
 
-    /** Sets the device's restoring flag and tells the device a restore begins. The context slot (the file
-        manager's) keeps its component until this worker is deleted.
+    /** Sets the device's restoring flag, holds its job and tells the device a restore begins. The context slot (the
+        file manager's) keeps its component until this worker is deleted.
     */
     KivRestoreBackupThread (KivDevice* device, const PresetList& patches, const cmn::FileURL& location,
                             std::unique_ptr<juce::Component>& contextSlot);
 
-    /** Clears the restoring flag, tells the device the restore ended and deletes the context component. */
+    /** Clears the restoring flag, tells the device the restore ended, lets go of its job and deletes the context
+        component.
+    */
     ~KivRestoreBackupThread() override;
 
     /** Shows the window modally and starts the worker. Message thread only. */
@@ -70,19 +79,23 @@ public:
     void run() override;
     void threadComplete (bool userPressedCancel) override;
 
-    /** Whether the last run stopped at a cell the pedal did not take, or because it went silent. */
-    bool hasFailed() const { return failed.load() || refusedCell.load() >= 0; }
+    /** Whether the last run stopped at a cell the pedal did not take or did not answer, or because it went silent. */
+    bool hasFailed() const { return failed.load() || refusedCell.load() >= 0 || unansweredCell.load() >= 0; }
 
     static void setMessageSeam (MessageSeam seam);
 
     static juce::String getWindowTitle (const juce::String& deviceName);
     static juce::String getCancelledText (const juce::String& deviceName);
-    /** The line under the cancelled text: how many of the pedal's cells the restore wrote. */
-    static juce::String getWrittenText (int written, int total);
+    /** The line under every other message: how many of the pedal's cells the restore wrote; the cells in doubt, named
+        on lines of their own, are not among those that keep their former patches.
+    */
+    static juce::String getWrittenText (int written, int total, int inDoubt = 0);
     static juce::String getCompletedText (const cmn::FileURL& location);
     static juce::String getSilenceText (const juce::String& deviceName);
     /** The error of a restore that stopped at a cell the pedal did not take (the cell's number text). */
     static juce::String getRefusedText (const juce::String& deviceName, const juce::String& cell);
+    /** The error of a restore that stopped because the pedal did not answer the store of a cell. */
+    static juce::String getUnansweredText (const juce::String& deviceName, const juce::String& cell);
     /** The error of a restore that stopped because the pedal reported other cells while a record was on its way. */
     static juce::String getCrossedText (const juce::String& deviceName, const juce::String& cell,
                                         const juce::StringArray& others);
@@ -95,8 +108,13 @@ private:
     /** Pauses on the worker thread; a cancel cuts the pause short. */
     void pause (int milliseconds);
 
-    /** Waits until the pedal reports the cell as current; false on a cancel or when the pedal is silent. */
+    /** Waits until the pedal reports the cell as current; false on a cancel, when the pedal is silent or when the
+        device was closed.
+    */
     bool waitForCell (int cell, int stepPause);
+
+    /** Whether the device, open when the run began, has been closed since (by the manager, by the port scan). */
+    bool isClosedUnder() const { return openAtStart && ! device->isDeviceOpen(); }
 
     /** Selects the cell until the pedal's own word, asked after the program took its report, names it; unanswered
         on a cancel, when the pedal is silent (failed) or when it does not stay on the cell (refusedCell).
@@ -106,20 +124,35 @@ private:
     /** The device's cell takes back what the program knew of it. */
     void putBack (int cell, const std::shared_ptr<KivRawPresetData>& bytes, const juce::String& description);
 
+    /** A store that went out and was never answered: the cell is in doubt, and its copy shows what the pedal holds
+        when it can still be read, else the record.
+    */
+    void storeUnanswered (int cell, const KivPresetInfo& record, const juce::String& formerDescription);
+
     KivDevice* device;
     std::shared_ptr<KivDevice> deviceKeeper;
     PresetList patches;
     cmn::FileURL location;
     std::unique_ptr<juce::Component>& contextSlot;
+
+    // Taken while the device is open: a device closed under the restore forgets its identity.
+    const bool fastFamily;
+    const int cellCount;
+    std::shared_ptr<void> job;
+    bool openAtStart = false;
+
     std::atomic<bool> failed{ false };
     std::atomic<int> refusedCell{ -1 };
+    std::atomic<int> unansweredCell{ -1 };
     std::atomic<int> cellsWritten{ 0 };
     const std::function<bool()> shouldStop = [this] { return threadShouldExit(); };
 
     // Set by the worker before it ends, read by the completion after it: the cell a record was meant for with the
-    // cells the pedal reported while it was on its way, and every cell a record may have reached unconfirmed.
+    // cells the pedal reported while it was on its way, every cell a record may have reached unconfirmed, and the
+    // cells the pedal took.
     juce::Array<int> crossedCells;
     juce::Array<int> cellsInDoubt;
+    juce::Array<int> writtenCells;
 
     JUCE_DECLARE_NON_COPYABLE (KivRestoreBackupThread)
 };

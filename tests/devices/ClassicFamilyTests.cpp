@@ -236,7 +236,8 @@ TEST_F (ClassicFamily, LeavingTheEditorModeSelectsTheNeighbourThenTheCurrentCell
         const char* pedalModel;
         Factory create;
         int current;
-        int neighbour; // -1: no refresh
+        int neighbour;        // -1: no refresh
+        bool jobRuns = false; // a job (a restore) selects every cell itself, its writes following its selections
     };
 
     const Case cases[] = {
@@ -250,11 +251,13 @@ TEST_F (ClassicFamily, LeavingTheEditorModeSelectsTheNeighbourThenTheCurrentCell
         { "DU-50V", make<test::ClassicTestDevice<dori::DoriDu50v>>(), 0, 1 },
         { "RA-60Z", make<test::ClassicTestDevice<dori::DoriRa60z>>(), 20, 19 },
         { "RU-70ROZ", make<test::ClassicTestDevice<dori::DoriRu70roz>>(), 50, -1 },
+        { "R1ad", make<test::ClassicTestDevice<dori::DoriR1ad>>(), 57, -1, true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.pedalModel) + " at cell " + juce::String (c.current));
+        SCOPED_TRACE (juce::String (c.pedalModel) + " at cell " + juce::String (c.current) +
+                      (c.jobRuns ? ", a job running" : ""));
 
         auto* p = layer->addPedal (c.pedalModel, juce::String (c.pedalModel) == "DU-50V" ? "3.10" : "1.21");
         ASSERT_NE (p, nullptr);
@@ -274,6 +277,7 @@ TEST_F (ClassicFamily, LeavingTheEditorModeSelectsTheNeighbourThenTheCurrentCell
         p->clearLog();
 
         d->setCurrentCell (c.current);
+        const auto job = c.jobRuns ? d->holdJob() : nullptr;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         d->setEditorMode (false);
         const auto held = juce::Time::getMillisecondCounterHiRes() - start;

@@ -4,6 +4,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "tests/devices/ClassicPedalFixture.h"
+#include "tests/files/RestoreAccount.h"
 #include "tests/support/PeerInput.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ struct Message
 {
     bool isError;
     juce::String text;
+    bool deviceOpen = false; ///< whether the device was still open when the message came
 };
 
 class BackupRestore : public test::ClassicPedalFixture
@@ -45,7 +47,7 @@ public:
         ClassicPedalFixture::SetUp();
         dori::KivRestoreBackupThread::setMessageSeam (
             [this] (bool isError, const juce::String& text) {
-                messages.push_back ({ isError, text });
+                messages.push_back ({ isError, text, device != nullptr && device->isDeviceOpen() });
             });
     }
 
@@ -116,6 +118,48 @@ public:
                 return button;
 
         return nullptr;
+    }
+
+    /** Holds the account a restore ended with against the pedal's own memory, cell by cell, and the program's copy of
+        each cell, while the device is open, against it too: a cell the account has in doubt may show its record while
+        the pedal cannot be asked, no cell a patch the pedal does not hold.
+    */
+    void expectAccountTrueOfThePedal (const juce::String& text, const dori::KivRestoreBackupThread::PresetList& records,
+                                      const std::vector<juce::MemoryBlock>& pedalBefore, bool pedalAnswers)
+    {
+        using Claim = test::RestoreAccount::Claim;
+        const auto cellCount = (int)pedalBefore.size();
+        const test::RestoreAccount account (text, cellCount, (int)records.size(),
+                                            [this] (int cell) { return device->getCellNumberText (cell); });
+        EXPECT_TRUE (account.getContradictions().isEmpty())
+            << account.getContradictions().joinIntoString ("\n") << "\nin: " << text;
+
+        for (int cell = 0; cell < cellCount; ++cell)
+        {
+            const auto held = pedal->getCellPatch (cell);
+            const auto record =
+                cell < (int)records.size() ? bytesOf (records[(size_t)cell]->getRawData()) : juce::MemoryBlock();
+            const auto isRecord = ! record.isEmpty() && held == record;
+            const auto isFormer = held == pedalBefore[(size_t)cell];
+            const auto claim = account.of (cell);
+            const auto told = claim == Claim::shown    ? true
+                              : claim == Claim::either ? isRecord || isFormer
+                              : claim == Claim::record ? isRecord
+                                                       : claim == Claim::former && isFormer;
+
+            EXPECT_TRUE (told) << "the pedal's cell " << cell << " holds "
+                               << (isRecord   ? "its record"
+                                   : isFormer ? "its former patch"
+                                              : "another patch")
+                               << "; the account says " << test::RestoreAccount::nameOf (claim) << ": " << text;
+
+            if (device->isDeviceOpen())
+            {
+                const auto copy = cellBytes (*device, cell);
+                EXPECT_TRUE (copy == held || (! pedalAnswers && claim == Claim::either && copy == record))
+                    << "the program's copy of cell " << cell << " is not what the pedal holds";
+            }
+        }
     }
 
     std::vector<Message> messages;
@@ -290,8 +334,9 @@ TEST_P (BackupRestoreBetweenPedals, LeavesTheSecondPedalsOwnMemoryEqualToTheBack
     source.reset();
     device.reset();
 
-    // Restored into the second pedal. Its cable takes its time for every byte, and it answers slowly enough
-    // that the program's poll comes due while the restore is sending.
+    // Restored into the second pedal. Its cable takes its time for every byte, and it answers slowly: the restore's
+    // questions and writes go out from its worker while the device's timer sends from the message thread. The poll
+    // stands still while the restore holds the device.
     auto target = openFully (*second);
     ASSERT_NE (target, nullptr);
     second->setWireTime (31250);
@@ -329,13 +374,13 @@ TEST_P (BackupRestoreBetweenPedals, LeavesTheSecondPedalsOwnMemoryEqualToTheBack
             << "cell " << cell;
     }
 
-    // The poll did send while the restore ran; yet no send started while another was on the wire.
-    int polls = 0;
+    // The restore asked the pedal for its cell again and again; yet no send started while another was on the wire.
+    int questions = 0;
 
     for (const auto& message : second->getReceivedMessages())
-        polls += message.getRawDataSize() == 6 && message.getRawData()[4] == 0x33 ? 1 : 0;
+        questions += message.getRawDataSize() == 6 && message.getRawData()[4] == 0x33 ? 1 : 0;
 
-    EXPECT_GT (polls, 0);
+    EXPECT_GT (questions, 0);
     EXPECT_EQ (second->getPorts()->getOverlappingSends(), 0);
 }
 
@@ -378,11 +423,12 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
     // confirmed: its cell shows the record, and the guitarist learns that the pedal may hold either patch.
     const auto unconfirmed = messages[0].text.contains ("did not confirm");
     const auto written = unconfirmed ? firstUnwritten - 1 : firstUnwritten;
-    EXPECT_EQ (messages[0].text, dori::KivRestoreBackupThread::getSilenceText ("Vora R1ad") + "\n" +
-                                     dori::KivRestoreBackupThread::getWrittenText (written, cellCount) +
-                                     (unconfirmed ? "\n" + dori::KivRestoreBackupThread::getUnconfirmedText (
-                                                               device->getCellNumberText (written))
-                                                  : juce::String()));
+    EXPECT_EQ (messages[0].text,
+               dori::KivRestoreBackupThread::getSilenceText ("Vora R1ad") + "\n" +
+                   dori::KivRestoreBackupThread::getWrittenText (written, cellCount, unconfirmed ? 1 : 0) +
+                   (unconfirmed
+                        ? "\n" + dori::KivRestoreBackupThread::getUnconfirmedText (device->getCellNumberText (written))
+                        : juce::String()));
 
     // How many cells the worker wrote before this thread made the pedal silent depends on the machine's speed;
     // it did stop with cells left.
@@ -499,18 +545,129 @@ TEST_F (BackupRestore, AFootSwitchDuringARestoreNeverLeavesARecordInAnotherCellU
             EXPECT_EQ (cellBytes (*device, cell), held) << "the program's copy of cell " << cell;
         }
 
-        // Success is said only when the pedal holds every record; an error counts only the cells it holds.
+        // Success is said only when the pedal holds every record; an error counts only the cells it holds, and of
+        // the others, says that they keep their former patches only of those it names nowhere.
         if (! messages[0].isError)
         {
             EXPECT_EQ (restored, 3);
         }
         else
         {
+            int named = 0;
+            const auto list = messages[0]
+                                  .text.fromFirstOccurrenceOf ("Cells ", false, false)
+                                  .upToFirstOccurrenceOf (" show what", false, false);
+
+            for (const auto& number : juce::StringArray::fromTokens (list, ", ", {}))
+                for (int cell = restored; cell < device->getCellCount(); ++cell)
+                    named += number.isNotEmpty() && number == device->getCellNumberText (cell) ? 1 : 0;
+
             EXPECT_TRUE (
-                messages[0].text.endsWith ("\n" + dori::KivRestoreBackupThread::getWrittenText (restored, 100)))
+                messages[0].text.endsWith ("\n" + dori::KivRestoreBackupThread::getWrittenText (restored, 100, named)))
                 << messages[0].text;
         }
 
+        EXPECT_FALSE (device->isRestoring());
+        takeFreshPedal();
+    }
+}
+
+//==============================================================================
+// A short backup, the pedal cut at each of its writes in turn, in each way a write can fail, with a manager that closes
+// a device reporting a lost connection as the program's manager does; and the device closed under the running restore
+// by the manager or a scan. The account comes before the device is closed as lost, and it is true of the pedal's own
+// memory; the program's copy claims no patch the pedal may not hold.
+TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComesBeforeTheDeviceIsClosed)
+{
+    using Fault = dori::VirtualPedal::WriteFault;
+
+    enum class Close
+    {
+        never,
+        onceUnplugged, // as the port scan or the manager would once the cable is out
+        onceTaken      // while the pedal still answers, as a scan finding another pedal beside it would
+    };
+
+    struct Case
+    {
+        Fault fault;
+        int write;
+        Close close;
+    };
+
+    constexpr int recordCount = 3;
+    std::vector<Case> cases;
+
+    for (int write = 0; write < recordCount; ++write)
+        for (auto fault : { Fault::refused, Fault::takenThenUnplugged, Fault::unpluggedBefore })
+            cases.push_back ({ fault, write, Close::never });
+
+    cases.push_back ({ Fault::takenThenUnplugged, 1, Close::onceUnplugged });
+    cases.push_back ({ Fault::unpluggedBefore, 2, Close::onceUnplugged });
+    cases.push_back ({ Fault::none, 1, Close::onceTaken });
+
+    for (const auto& c : cases)
+    {
+        static const char* const faultNames[] = { "none", "refused", "taken, then unplugged", "unplugged before" };
+        static const char* const closeNames[] = { "", ", closed once unplugged", ", closed once taken" };
+        SCOPED_TRACE (juce::String (faultNames[(int)c.fault]) + " at write " + juce::String (c.write) +
+                      closeNames[(int)c.close]);
+        ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
+        manager->closesLostDevice = true;
+        auto records = makeBackup();
+        records.resize (recordCount);
+
+        std::vector<juce::MemoryBlock> pedalBefore;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            pedalBefore.push_back (pedal->getCellPatch (cell));
+            storeCell (*device, cell, dataOf (pedalBefore.back()));
+        }
+
+        // The silence check and the poll run, as once the program has read every cell.
+        device->setCurrentCell (0);
+        device->startDeviceTimer();
+        pedal->setPatchWriteFault (c.fault, c.write);
+        const auto cutRecord = bytesOf (records[(size_t)c.write]->getRawData());
+
+        messages.clear();
+        startRestore (records);
+
+        const auto ended = test::pumpMessagesUntil (
+            [&]
+            {
+                const auto cut = c.close == Close::onceUnplugged
+                                     ? ! pedal->getPorts()->isConnected()
+                                     : c.close == Close::onceTaken && pedal->getCellPatch (c.write) == cutRecord;
+
+                if (cut && device->isDeviceOpen())
+                    manager->closeDevice();
+
+                return ! messages.empty();
+            },
+            30000);
+
+        ASSERT_TRUE (ended) << "the restore did not end";
+        const auto pedalAnswers = pedal->getPorts()->isConnected();
+
+        if (pedalAnswers)
+        {
+            EXPECT_TRUE (pedal->waitUntilIdle (2000));
+        }
+
+        test::pumpMessages (200);
+
+        ASSERT_EQ (messages.size(), 1u);
+        // Where the test closes the device, the restore may have ended first: whichever came first, the account is
+        // true of the pedal.
+        if (c.close == Close::never)
+        {
+            EXPECT_TRUE (messages[0].isError) << messages[0].text;
+            EXPECT_TRUE (messages[0].deviceOpen)
+                << "the device was closed before the restore's account came: " << messages[0].text;
+        }
+        expectAccountTrueOfThePedal (messages[0].text, records, pedalBefore, pedalAnswers);
         EXPECT_FALSE (device->isRestoring());
         takeFreshPedal();
     }

@@ -5,8 +5,10 @@
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
+#include "tests/files/RestoreAccount.h"
 #include "tests/nfour/NFourPedalFixture.h"
 #include "tests/support/MessagePump.h"
 
@@ -39,8 +41,12 @@ protected:
         dori::MidiPortLayer::setInstance (std::move (owned));
         manager = std::make_shared<BackupManager>();
 
-        dori::KivRestoreBackupThread::setMessageSeam ([this] (bool isError, const juce::String& text)
-                                                      { restoreMessages.add ((isError ? "error: " : "") + text); });
+        dori::KivRestoreBackupThread::setMessageSeam (
+            [this] (bool isError, const juce::String& text)
+            {
+                restoreMessages.add ((isError ? "error: " : "") + text);
+                openAtMessage.add (device != nullptr && device->isDeviceOpen());
+            });
         dori::KivFileManager::setMessageSeam ([this] (bool isError, const juce::String& text)
                                               { fileMessages.add ((isError ? "error: " : "") + text); });
         dori::KivFileManager::setQuestionSeam ([] (const juce::String&) { return 1; });
@@ -182,6 +188,63 @@ protected:
         }
     }
 
+    /** A V3i of a few cells on ports of its own, opened as the program opens a pedal, in place of the pedal before;
+        and a backup for it made here: record k holds the starting patch of the cell after k, so that every record
+        differs from the patch of its cell.
+    */
+    dori::KivRestoreBackupThread::PresetList openSmallPedal (int cells)
+    {
+        if (device != nullptr)
+        {
+            manager->makeCurrent (nullptr);
+            device->closeDevice();
+            device.reset();
+        }
+
+        // What the pedal before still had posted reaches no device of this one.
+        test::pumpMessages (100);
+        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = owned.get();
+        dori::MidiPortLayer::setInstance (std::move (owned));
+
+        auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("V3i"), "2.20");
+        config.cellCount = cells;
+        targetPedal = layer->addZxNPedal (config);
+        device = openFully (*targetPedal);
+        dori::KivRestoreBackupThread::PresetList records;
+        backedUp.clear();
+        secondBefore.clear();
+
+        if (device == nullptr || ! targetPedal->waitUntilIdle (2000))
+        {
+            ADD_FAILURE() << "the small pedal did not open";
+            return records;
+        }
+
+        // Each record is the next cell's patch as the program read it, description and all, as a backup holds it.
+        for (int cell = 0; cell < cells; ++cell)
+        {
+            const auto from = (cell + 1) % cells;
+            auto record = std::make_shared<dori::KivPresetInfo>();
+            record->readFromDevice (device.get(), from);
+            record->setIndex (cell);
+            records.push_back (record);
+
+            backedUp.push_back (targetPedal->getCellPatch (from));
+            secondBefore.push_back (targetPedal->getCellPatch (cell));
+            EXPECT_NE (backedUp.back(), secondBefore.back()) << "cell " << cell;
+        }
+
+        return records;
+    }
+
+    void startRestore (const dori::KivRestoreBackupThread::PresetList& records)
+    {
+        auto* thread = new dori::KivRestoreBackupThread (
+            device.get(), records, cmn::FileURL (juce::String ("/tmp/small backup.V3i_Backup")), restoreContext);
+        thread->launch();
+    }
+
     dori::VirtualMidiPortLayer* layer = nullptr;
     dori::VirtualZxNPedal* sourcePedal = nullptr;
     dori::VirtualZxNPedal* targetPedal = nullptr;
@@ -189,6 +252,8 @@ protected:
     std::shared_ptr<BackupManager> manager;
     std::shared_ptr<dori::ZxNDevice> device;
     juce::StringArray restoreMessages, fileMessages;
+    juce::Array<bool> openAtMessage; ///< whether the device was still open when each restore message came
+    std::unique_ptr<juce::Component> restoreContext;
     juce::File backupFile;
 };
 
@@ -283,6 +348,231 @@ TEST_F (NFourBackup, TheCountOfCellsWrittenThatARestoreEndsWithIsTheCountThePeda
     ASSERT_TRUE (text.contains (" cells were written") || text.contains (" cell was written")) << text;
     EXPECT_EQ (told.getIntValue(), cellsRestored()) << text;
     EXPECT_TRUE (told.containsOnly ("0123456789")) << text;
+}
+
+//==============================================================================
+// A pedal of four cells cut at each of the restore's stores in turn, in each way a write can fail, with a manager that
+// closes a device reporting a lost connection as the program's manager does; a store whose answer is lost while the
+// pedal goes on answering; and the device closed under the running restore by the manager or a scan. The account
+// comes before the device is closed as lost, and it is true of the pedal's own memory; the program's copy claims no
+// patch the pedal may not hold, and shows what it holds while it answers.
+TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComesBeforeTheDeviceIsClosed)
+{
+    enum class Fault
+    {
+        refused,
+        takenThenUnplugged,
+        unpluggedBefore,
+        answerLost,
+        none
+    };
+
+    enum class Close
+    {
+        never,
+        onceUnplugged, // as the port scan or the manager would once the cable is out
+        onceTaken      // while the pedal still answers, as a scan finding another pedal beside it would
+    };
+
+    struct Case
+    {
+        Fault fault;
+        int store;
+        Close close;
+    };
+
+    constexpr int cellCount = 4;
+    constexpr int storeCommand = 0x45;
+    std::vector<Case> cases;
+
+    for (int store = 0; store < cellCount; ++store)
+        for (auto fault : { Fault::refused, Fault::takenThenUnplugged, Fault::unpluggedBefore })
+            cases.push_back ({ fault, store, Close::never });
+
+    cases.push_back ({ Fault::answerLost, 2, Close::never });
+    cases.push_back ({ Fault::takenThenUnplugged, 1, Close::onceUnplugged });
+    cases.push_back ({ Fault::unpluggedBefore, 3, Close::onceUnplugged });
+    cases.push_back ({ Fault::none, 1, Close::onceTaken });
+
+    for (const auto& c : cases)
+    {
+        static const char* const faultNames[] = { "refused", "taken, then unplugged", "unplugged before", "answer lost",
+                                                  "none" };
+        static const char* const closeNames[] = { "", ", closed once unplugged", ", closed once taken" };
+        SCOPED_TRACE (juce::String (faultNames[(int)c.fault]) + " at store " + juce::String (c.store) +
+                      closeNames[(int)c.close]);
+
+        const auto records = openSmallPedal (cellCount);
+        ASSERT_EQ ((int)records.size(), cellCount);
+        manager->closesLostDevice = true;
+        manager->connectionLostCalls = 0;
+        device->setReplyWait (300);
+
+        switch (c.fault)
+        {
+            case Fault::refused:
+                targetPedal->setAcknowledgementFault (storeCommand, 3, 1, c.store);
+                break;
+            case Fault::takenThenUnplugged:
+                targetPedal->setUnpluggedAfter (storeCommand, c.store);
+                break;
+            case Fault::unpluggedBefore:
+                targetPedal->setSilentFrom (storeCommand, c.store);
+                break;
+            case Fault::answerLost:
+                targetPedal->loseAcknowledgements (storeCommand, 1, c.store);
+                break;
+            case Fault::none:
+                // Slow enough that the device is closed while the restore still has cells to write.
+                targetPedal->setReplyLatency (30);
+                break;
+        }
+
+        restoreMessages.clear();
+        openAtMessage.clear();
+        startRestore (records);
+
+        const auto ended = test::pumpMessagesUntil (
+            [&]
+            {
+                const auto cut = c.close == Close::onceUnplugged
+                                     ? ! targetPedal->getPorts()->isConnected()
+                                     : c.close == Close::onceTaken &&
+                                           targetPedal->getCellPatch (c.store) == backedUp[(size_t)c.store];
+
+                if (cut && device->isDeviceOpen())
+                    manager->closeDevice();
+
+                return ! restoreMessages.isEmpty();
+            },
+            30000);
+
+        ASSERT_TRUE (ended) << "the restore did not end";
+        const auto pedalAnswers = targetPedal->getPorts()->isConnected();
+
+        if (pedalAnswers)
+        {
+            EXPECT_TRUE (targetPedal->waitUntilIdle (2000));
+        }
+
+        test::pumpMessages (200);
+
+        ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
+        const auto text = restoreMessages[0];
+        // Where the test closes the device, the restore may have ended first: whichever came first, the account is
+        // true of the pedal.
+        if (c.close == Close::never)
+        {
+            EXPECT_TRUE (text.startsWith ("error: ")) << text;
+            EXPECT_TRUE (openAtMessage[0]) << "the device was closed before the restore's account came ("
+                                           << manager->connectionLostCalls << " lost connections reported): " << text;
+        }
+
+        using Claim = RestoreAccount::Claim;
+        const RestoreAccount account (text, cellCount, cellCount,
+                                      [this] (int cell) { return device->getCellNumberText (cell); });
+        EXPECT_TRUE (account.getContradictions().isEmpty())
+            << account.getContradictions().joinIntoString ("\n") << "\nin: " << text;
+
+        for (int cell = 0; cell < cellCount; ++cell)
+        {
+            const auto held = whose (cell, targetPedal->getCellPatch (cell));
+            const auto claim = account.of (cell);
+            const auto told = claim == Claim::shown    ? true
+                              : claim == Claim::either ? held != "other"
+                              : claim == Claim::record ? held == "backup's"
+                                                       : claim == Claim::former && held == "former";
+
+            EXPECT_TRUE (told) << "the pedal's cell " << cell << " holds the " << held << " patch; the account says "
+                               << RestoreAccount::nameOf (claim) << ": " << text;
+
+            // While the pedal answers, the program's copy is what it holds; otherwise a cell in doubt may show its
+            // record, never a patch the pedal does not hold.
+            if (device->isDeviceOpen())
+            {
+                const auto shown = whose (cell, programsCopy (cell));
+                EXPECT_TRUE (shown == held || (! pedalAnswers && claim == Claim::either && shown == "backup's"))
+                    << "the program's copy of cell " << cell << " is the " << shown << " patch, the pedal holds the "
+                    << held;
+            }
+        }
+
+        EXPECT_FALSE (device->isRestoring());
+    }
+}
+
+// A store waits for the pedal's answer as long as the program waits for any (five seconds); the progress window gives
+// a cancelled restore half a second before it ends its thread by force, its locks held.
+TEST_F (NFourBackup, ACancelWhileAStoreWaitsForAnUnpluggedPedalEndsTheRestoreWithinTheWindowAndTellsWhatStands)
+{
+    const auto records = openSmallPedal (4);
+    ASSERT_EQ ((int)records.size(), 4);
+    targetPedal->setUnpluggedAfter (0x45, 1);
+    startRestore (records);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
+    test::pumpMessages (100);
+    ASSERT_TRUE (restoreMessages.isEmpty()) << restoreMessages.joinIntoString ("\n");
+
+    const auto clicked = juce::Time::getMillisecondCounterHiRes();
+    bool cancelled = false;
+
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (window->getName().startsWith ("Restoring "))
+                for (auto* child : window->getChildren())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                    {
+                        button->triggerClick();
+                        cancelled = true;
+                    }
+
+    ASSERT_TRUE (cancelled);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 10000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, (double)dori::ZxNDevice::replyWaitMs)
+        << "the store's wait was waited out";
+
+    // The second cell took its record before the cable was pulled: the account may not say it keeps its patch.
+    ASSERT_EQ (restoreMessages.size(), 1);
+    const RestoreAccount account (restoreMessages[0], 4, 4,
+                                  [this] (int cell) { return device->getCellNumberText (cell); });
+    EXPECT_TRUE (account.getContradictions().isEmpty()) << account.getContradictions().joinIntoString ("\n");
+    EXPECT_EQ (whose (1, targetPedal->getCellPatch (1)), "backup's");
+    EXPECT_EQ (account.of (0), RestoreAccount::Claim::record) << restoreMessages[0];
+    EXPECT_EQ (account.of (1), RestoreAccount::Claim::either) << restoreMessages[0];
+
+    for (const int cell : { 2, 3 })
+    {
+        EXPECT_EQ (account.of (cell), RestoreAccount::Claim::former) << restoreMessages[0];
+        EXPECT_EQ (whose (cell, targetPedal->getCellPatch (cell)), "former");
+    }
+}
+
+// The message thread takes the device lock to show the cells; a restore's load or store may wait for an unplugged pedal
+// as long as the program waits for any answer.
+TEST_F (NFourBackup, WhileARestoreWaitsForAnUnpluggedPedalTheMessageThreadStillTakesTheDeviceLock)
+{
+    for (const int command : { 0x28, 0x45 })
+    {
+        SCOPED_TRACE ("unplugged as the second " + juce::String::toHexString (command) + " arrives");
+        const auto records = openSmallPedal (4);
+        ASSERT_EQ ((int)records.size(), 4);
+        device->setReplyWait (2000);
+        targetPedal->setSilentFrom (command, 1);
+        restoreMessages.clear();
+        startRestore (records);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
+        juce::Thread::sleep (50);
+
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+
+        {
+            const juce::ScopedLock sl (device->getLock());
+        }
+
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0);
+        EXPECT_TRUE (restoreMessages.isEmpty()) << "the restore ended before the lock was asked for";
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 20000));
+    }
 }
 
 } // namespace

@@ -324,7 +324,10 @@ bool BaseDoriDevice::encodeCell (int cell)
 //==============================================================================
 void BaseDoriDevice::sendEditorModeMessageWithRefresh (bool on, bool immediate)
 {
-    if (! on)
+    // A job (a restore) writes every cell itself, each only once the pedal has said it is on it: a selection of the
+    // neighbour made meanwhile, as a device closed under the job leaves the editor mode, would put the job's next write
+    // into the neighbour, untold.
+    if (! on && ! isRunningJob())
     {
         const auto current = getCurrentCell();
 

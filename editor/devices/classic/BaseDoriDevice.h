@@ -120,7 +120,8 @@ protected:
 
     /** The editor-mode message of both families. Leaving the mode first selects the neighbouring cell and
         then the current one again, 50 ms apart, so the pedal shows the patch it holds rather than the edit
-        buffer the editor last wrote; the caller is held at least 110 ms.
+        buffer the editor last wrote; the caller is held at least 110 ms. Not while a job runs (holdJob): it
+        selects every cell itself.
     */
     void sendEditorModeMessageWithRefresh (bool on, bool immediate);
 

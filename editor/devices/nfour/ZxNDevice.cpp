@@ -913,8 +913,11 @@ void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData>
     }
 }
 
-juce::Result ZxNDevice::storeCell()
+juce::Result ZxNDevice::storeCell (bool* wentOut)
 {
+    if (wentOut != nullptr)
+        *wentOut = false;
+
     const auto cell = getCurrentCell();
 
     if (! juce::isPositiveAndBelow (cell, getCellCount()))
@@ -935,6 +938,10 @@ juce::Result ZxNDevice::storeCell()
 
         copy = KivRawPresetData::clone (*raw);
     }
+
+    // A closed device's exchange sends nothing; one closed from here on may have sent it.
+    if (wentOut != nullptr)
+        *wentOut = getOutputPort() != nullptr;
 
     return writeCellPatchData (cell, *copy);
 }
@@ -957,6 +964,24 @@ bool ZxNDevice::storeCurrentCell (bool)
     }
 
     return true;
+}
+
+KivDevice::StoreAnswer ZxNDevice::storeCurrentCellAnswered (bool)
+{
+    bool wentOut = false;
+    const auto result = storeCell (&wentOut);
+
+    if (result.wasOk())
+        return StoreAnswer::taken;
+
+    // Only the pedal's own refusal says that it kept nothing: an answer lost on the way, or a pedal unplugged once
+    // it had stored the patch, leaves the cell with either.
+    return ZxNExchange::isRefusal (result) || ! wentOut ? StoreAnswer::notTaken : StoreAnswer::unanswered;
+}
+
+bool ZxNDevice::readCellFromPedal (int cell)
+{
+    return readCellPatchData (cell).wasOk();
 }
 
 //==============================================================================

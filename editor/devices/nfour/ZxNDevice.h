@@ -137,6 +137,14 @@ public:
     */
     bool storeCurrentCell (bool immediate) override;
 
+    /** storeCell, shown to no one: the pedal's acknowledgement with an error code is a refusal, and a patch that went
+        out without an answer may have been stored.
+    */
+    StoreAnswer storeCurrentCellAnswered (bool immediate) override;
+
+    /** readCellPatchData, within the reply wait. */
+    bool readCellFromPedal (int cell) override;
+
     /** A written patch stays in the pedal's edit memory until a store; a selection drops it. */
     bool keepsEveryPatchWrite() const override { return false; }
 
@@ -148,9 +156,9 @@ public:
 
     //==============================================================================
     /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. Nothing is sent
-        while the pedal has gone silent.
+        while the pedal has gone silent; wentOut, when given, tells whether the patch was sent.
     */
-    juce::Result storeCell();
+    juce::Result storeCell (bool* wentOut = nullptr);
 
     /** The cell's parsed patch (a shared empty entry out of range). Under the device lock. */
     const std::shared_ptr<ZxNPatchData>& getCellPatchData (int cell) const;

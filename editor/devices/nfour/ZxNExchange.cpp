@@ -133,11 +133,33 @@ juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::M
 
 juce::Result ZxNExchange::wait (int milliseconds, juce::MidiMessage& reply)
 {
-    if (replyEvent.wait (milliseconds))
+    // Waited in short steps: nothing wakes the wait when the thread is asked to stop.
+    constexpr int stepMs = 10;
+    const auto start = juce::Time::getMillisecondCounter();
+    juce::uint32 stopSeen = 0;
+
+    for (;;)
     {
-        const juce::ScopedLock sl (replyLock);
-        reply = replySlot;
-        return juce::Result::ok();
+        const auto now = juce::Time::getMillisecondCounter();
+        auto left = milliseconds - (int)(now - start);
+
+        if (juce::Thread::currentThreadShouldExit())
+        {
+            if (stopSeen == 0)
+                stopSeen = now;
+
+            left = juce::jmin (left, stopGraceMs - (int)(now - stopSeen));
+        }
+
+        if (left <= 0)
+            break;
+
+        if (replyEvent.wait (juce::jmin (left, stepMs)))
+        {
+            const juce::ScopedLock sl (replyLock);
+            reply = replySlot;
+            return juce::Result::ok();
+        }
     }
 
     device.handleTimeout();

@@ -28,8 +28,13 @@ public:
     /** The same with a wait of the caller's instead of the reply wait. */
     juce::Result sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds);
 
-    /** The waiting half of the exchange. */
+    /** The waiting half of the exchange. On a thread asked to stop (a job's window cancelled) the pedal's answer is
+        waited for stopGraceMs at most from then on: a window ends a thread that outlasts its cancel by force, its
+        locks held. An answer that has not come by then counts as lost, as at the end of the reply wait.
+    */
     juce::Result wait (int milliseconds, juce::MidiMessage& reply);
+
+    static constexpr int stopGraceMs = 250;
 
     /** A message of the pedal, on the port's thread: taken when an exchange waits and it can be the reply. */
     void offer (const juce::MidiMessage& message);
