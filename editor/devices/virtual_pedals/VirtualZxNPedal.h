@@ -182,8 +182,9 @@ public:
         command is not done.
     */
     void setAcknowledgementFault (int command, int code, int count = 1, int after = 0);
-    /** After the first `after` requests of this command, the next count are done but their acknowledgements
-        never leave, as if lost on the cable.
+    /** After the first `after` requests of this command, the next count are done but every answer to them never
+        leaves, as if lost on the cable: an acknowledgement, the system state (64 0A), a file-system reply. The pedal
+        goes on answering the requests that follow.
     */
     void loseAcknowledgements (int command, int count = 1, int after = 0);
     /** The next count requests of this file-system sub-command end with the status and change nothing. */
@@ -280,6 +281,7 @@ private:
     int patchCrcsToCorrupt = 0;
     VirtualZxNFaults acknowledgementFaults;
     VirtualZxNFaults lostAcknowledgements;
+    bool answersLost = false;       ///< the request being worked on is answered into the void
     VirtualZxNFaults silenceFaults; ///< values: unpluggedBefore, unpluggedAfter
     static constexpr int unpluggedBefore = 1;
     static constexpr int unpluggedAfter = 2;
