@@ -165,6 +165,7 @@ public:
 
     /** Tests only: how long a keepalive probe waits (keepaliveSilenceMs by default). */
     void setKeepaliveSilence (int milliseconds) { keepaliveSilence = milliseconds; }
+    int getKeepaliveSilence() const { return keepaliveSilence.load(); }
 
     /** The bank last reported by the pedal (controller 32), and the MIDI bank its next echo is read in: the one
         it last reported (controller 0), or the one of the program's last selection.
