@@ -335,10 +335,10 @@ void VirtualZxNPedal::loseAcknowledgements (int command, int count, int after)
     lostAcknowledgements.add (command, 1, count, after);
 }
 
-void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count)
+void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count, int after)
 {
     const juce::ScopedLock sl (stateLock);
-    fileSystem.setFault (subCommand, status, count);
+    fileSystem.setFault (subCommand, status, count, after);
 }
 
 void VirtualZxNPedal::setWriteFault (const juce::String& fileName, int status)

@@ -187,8 +187,10 @@ public:
         goes on answering the requests that follow.
     */
     void loseAcknowledgements (int command, int count = 1, int after = 0);
-    /** The next count requests of this file-system sub-command end with the status and change nothing. */
-    void setFileSystemFault (int subCommand, int status, int count = 1);
+    /** After the first `after` requests of this file-system sub-command, the next count end with the status and
+        change nothing.
+    */
+    void setFileSystemFault (int subCommand, int status, int count = 1, int after = 0);
     /** The next opening of this file for writing ends with the status and changes nothing. */
     void setWriteFault (const juce::String& fileName, int status);
     /** The next request of this sub-command naming this file (open 20, delete 24, find 25) ends with the status
