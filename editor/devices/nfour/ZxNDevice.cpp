@@ -168,6 +168,25 @@ void ZxNDevice::handleTimeout()
     stopDeviceTimer();
 }
 
+bool ZxNDevice::stillAnswers()
+{
+    // Never a longer wait than the keepalive's own: tests shorten it, and some switch the keepalive off.
+    const auto wait = juce::jmin (keepaliveSilence.load(), (int)keepaliveSilenceMs);
+
+    for (int attempt = 0; attempt < 2 && isDeviceOpen(); ++attempt)
+    {
+        juce::MidiMessage reply;
+
+        if (sendAndWaitResponse (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::systemStateRequest }), reply,
+                                 wait)
+                .wasOk() &&
+            isReplyTo (reply, ZxNMessage::systemCommand))
+            return true;
+    }
+
+    return false;
+}
+
 juce::String ZxNDevice::getAcknowledgementText (int code)
 {
     return ZxNExchange::getAcknowledgementText (code);

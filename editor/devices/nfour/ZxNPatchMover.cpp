@@ -2,7 +2,6 @@
 
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNExchange.h"
-#include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
@@ -30,28 +29,6 @@ juce::MemoryBlock bytesOf (const std::shared_ptr<KivRawPresetData>& raw)
 juce::MemoryBlock bytesOf (const std::shared_ptr<ZxNPatchData>& patch)
 {
     return bytesOf (patch != nullptr ? patch->getRawData() : nullptr);
-}
-
-/** A question the pedal answers at once, asked with the keepalive's short wait (never a longer one): after an
-    answer went missing, whether it still listens, before anything more is written to it or waited for. Asked again
-    once: a single answer lost on the cable would leave a pedal that still listens without its patches put back,
-    and held.
-*/
-bool pedalStillAnswers (ZxNDevice& device)
-{
-    const auto wait = juce::jmin (device.getKeepaliveSilence(), ZxNDevice::keepaliveSilenceMs);
-
-    for (int attempt = 0; attempt < 2 && device.isDeviceOpen(); ++attempt)
-    {
-        juce::MidiMessage reply;
-        const auto asked = device.sendAndWaitResponse (
-            ZxNMessage::makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::systemStateRequest }), reply, wait);
-
-        if (asked.wasOk() && device.isReplyTo (reply, ZxNMessage::systemCommand))
-            return true;
-    }
-
-    return false;
 }
 
 constexpr const char* closedText = "The device was closed";
@@ -326,7 +303,7 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
             // Its answer never came, or made no sense: the pedal may have taken it. A pedal that no longer listens
             // gets nothing more to wait for.
             holds[cell].insert (from);
-            silent = ! pedalStillAnswers (device);
+            silent = ! device.stillAnswers();
         }
 
         return result;
@@ -383,7 +360,7 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
 
         if (device.readCellPatchData (cell).failed())
         {
-            silent = ! pedalStillAnswers (device);
+            silent = ! device.stillAnswers();
             continue;
         }
 
