@@ -1,11 +1,14 @@
 // A swap or a move of n/FOUR cells cut at each of its writes in turn, with a device manager that closes a device
 // whose connection is lost, as the program's does: the pedal refuses the write, takes it and is unplugged before its
-// answer leaves, or is unplugged as it arrives; and moves whose device is closed while they run. Once all has
-// settled, every patch the pedal held before is on the pedal, in the program's copy while the device is open, or in
-// a file the account names and holds, and every sentence of the account is true of the pedal's memory.
+// answer leaves, or is unplugged as it arrives; a write that puts a patch back cut too, an answer lost with the
+// job's check whether the pedal still listens, and moves whose device is closed while they run, once the pedal is
+// unplugged or while it still answers. Once all has settled, every patch the pedal held before is on the pedal, in
+// the program's copy while the device is open, or in a file the account names and holds; every sentence of the
+// account is true of the pedal's memory; and a pedal still plugged in is held no more.
 
 #include "tests/nfour/ZxNDeviceFixture.h"
 
+#include <map>
 #include <regex>
 #include <set>
 
@@ -20,14 +23,14 @@ enum class Cut
     takenThenUnplugged,
     unpluggedBefore,
     answerLost,
-    none
+    none ///< nothing is cut: the pedal answers every request a little late
 };
 
 enum class Close
 {
     never,
-    onceUnplugged,     ///< the manager closes the device under the running job once the pedal is unplugged
-    onceAWriteArrives, ///< ... once the job's first write has reached the pedal, which goes on answering
+    onceUnplugged,         ///< the manager closes the device under the running job once the pedal is unplugged
+    onceTheCutWriteIsDone, ///< ... once the pedal has done the cut write, and it goes on answering
 };
 
 struct CutRow
@@ -86,6 +89,7 @@ protected:
                 pedal->loseAcknowledgements (0x45, 1, row.write);
                 break;
             case Cut::none:
+                pedal->setReplyLatency (50);
                 break;
         }
 
@@ -118,8 +122,10 @@ protected:
             if (closed || row.close == Close::never)
                 return;
 
+            // The cell of the cut write: a move writes 10, 11, 12 in turn, a swap 12, then 20.
+            const auto cell = row.swap ? (row.write == 0 ? 12 : 20) : 10 + row.write;
             const bool due = row.close == Close::onceUnplugged ? ! pedal->getPorts()->isConnected()
-                                                               : pedal->getCellPatch (10) != before[10];
+                                                               : pedal->getCellPatch (cell) != before[(size_t)cell];
 
             if (due)
             {
@@ -127,10 +133,6 @@ protected:
                 closed = true;
             }
         };
-
-        // Its answers late, so that the device is closed between two of the job's writes.
-        if (row.close == Close::onceAWriteArrives)
-            pedal->setReplyLatency (50);
 
         if (row.swap)
             device->swapPatches (20);
@@ -282,7 +284,7 @@ TEST_P (ZxNRearrangementCut, EveryPatchStaysOnThePedalInTheProgramOrInAFileTheTr
     const auto& row = GetParam();
     runUntilSettled (row);
 
-    // Only a device closed under a job may let it go through before the close: then it has nothing to account for.
+    // A job nothing cut may have gone through before the device was closed under it: it then gives no account.
     ASSERT_EQ (messages.size(), row.cut == Cut::none && messages.isEmpty() ? 0 : 1)
         << messages.joinIntoString ("\n---\n");
     SCOPED_TRACE (messages.joinIntoString ("\n"));
@@ -310,8 +312,8 @@ TEST_P (ZxNRearrangementCut, EveryPatchStaysOnThePedalInTheProgramOrInAFileTheTr
         }
     }
 
-    // A pedal still plugged in is let go of its holds.
-    if (pedal->getPorts()->isConnected() && device->isDeviceOpen())
+    // A pedal still plugged in is let go of its holds, also by a device closed under the job.
+    if (pedal->getPorts()->isConnected())
     {
         EXPECT_FALSE (pedal->isMemoryHeld());
         EXPECT_FALSE (pedal->isHoldMode());
@@ -343,7 +345,8 @@ const CutRow rows[] = {
     { "MoveThirdRefusedItsUndoTakenThenUnplugged", false, 2, Cut::refused, true },
     { "MoveSecondTakenThenUnpluggedClosedUnderIt", false, 1, Cut::takenThenUnplugged, false, false, Close::onceUnplugged },
     { "MoveUnpluggedAtTheSecondClosedUnderIt",     false, 1, Cut::unpluggedBefore, false, false, Close::onceUnplugged },
-    { "MoveClosedUnderItWhileThePedalAnswers",     false, 0, Cut::none, false, false, Close::onceAWriteArrives },
+    { "MoveClosedUnderItBetweenTwoWrites",         false, 0, Cut::none, false, false, Close::onceTheCutWriteIsDone },
+    { "MoveSecondAnswerLostClosedUnderIt",         false, 1, Cut::answerLost, false, false, Close::onceTheCutWriteIsDone },
 };
 // clang-format on
 
