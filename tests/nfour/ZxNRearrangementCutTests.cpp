@@ -323,6 +323,32 @@ TEST_P (ZxNRearrangementCut, EveryPatchStaysOnThePedalInTheProgramOrInAFileTheTr
         juce::File (file).deleteFile();
 }
 
+TEST_F (ZxNRearrangement, AMoveWhoseDeviceIsClosedAndLetGoUnderItStillAccountsForEveryPatchAndLetsTheDeviceGoLast)
+{
+    // The second write's answer is lost, and the port scan closes the device as the pedal does that write; nobody
+    // but the move holds the device any more.
+    device->setReplyWait (300);
+    const auto keptTen = keptFileOf (10), keptEleven = keptFileOf (11);
+    pedal->loseAcknowledgements (0x45, 1, 1);
+    std::weak_ptr<dori::ZxNDevice> watched = device;
+    device->insertCellToCurrentCellPos (10);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getCellPatch (11) != before[11]; }, 5000));
+    manager->closeDevice();
+    device.reset();
+
+    // The user still has the account, and the device goes once the job has given it, on the message thread.
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty() && ! isMoving(); }, 10000));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return watched.expired(); }, 2000)) << "the job keeps its device";
+    EXPECT_TRUE (messages[0].startsWith ("Moving the patch stopped at cell 012: ")) << messages[0];
+
+    // Put back before the close, or kept in the files it names.
+    if (! messages[0].endsWith ("Every cell holds its own patch as before."))
+    {
+        EXPECT_TRUE (messages[0].contains (keptTen.getFullPathName()) && keptTen.existsAsFile()) << messages[0];
+        EXPECT_TRUE (messages[0].contains (keptEleven.getFullPathName()) && keptEleven.existsAsFile()) << messages[0];
+    }
+}
+
 // clang-format off
 const CutRow rows[] = {
     { "SwapFirstWriteRefused",                     true,  0, Cut::refused },

@@ -111,7 +111,7 @@ public:
 
     void run() override
     {
-        auto d = device.lock();
+        const auto d = device;
 
         if (d == nullptr)
             return;
@@ -139,7 +139,11 @@ public:
 
     void threadComplete (bool) override
     {
-        if (auto d = device.lock())
+        // The device lives until the account is given, and goes, if everybody else let go of it meanwhile, here on
+        // the message thread.
+        const auto d = std::move (device);
+
+        if (d != nullptr)
         {
             if (outcome.keptOffPedal && d->isDeviceOpen())
                 d->setModified (true);
@@ -159,7 +163,10 @@ public:
     }
 
 private:
-    std::weak_ptr<ZxNDevice> device;
+    /** Held for the whole job: a device the port scan closes and everybody else lets go of meanwhile must neither be
+        freed under the worker nor take the account with it.
+    */
+    std::shared_ptr<ZxNDevice> device;
     std::shared_ptr<void> job;
     int targetCell, sourceCell;
     Outcome outcome;
