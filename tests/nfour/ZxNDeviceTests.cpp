@@ -12,7 +12,7 @@
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
-#include "tests/nfour/NFourPedalFixture.h"
+#include "tests/nfour/ZxNDeviceFixture.h"
 
 #include <atomic>
 
@@ -39,70 +39,6 @@ juce::MemoryBlock withVolume (dori::ZxNDevice& device, const juce::MemoryBlock& 
     parsed->setEffects (set, position, false);
     return blockOf (parsed->getRawData().get());
 }
-
-class ZxNDeviceOpened : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        if (device != nullptr)
-            device->closeDevice();
-
-        test::pumpMessages (20);
-        device.reset();
-        manager.reset();
-        dori::MidiPortLayer::setInstance (nullptr);
-    }
-
-    void openFully (const juce::String& model, const juce::String& firmware)
-    {
-        const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel (model), firmware);
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        pedal = owned->addZxNPedal (config);
-        dori::MidiPortLayer::setInstance (std::move (owned));
-
-        ASSERT_NO_FATAL_FAILURE (openAsTheProgramDoes (config, "Vora " + model, *pedal, manager, device));
-    }
-
-    /** The program's requests as their command bytes ("50", "64 0A", "46", "B0 20", "C0" ...). */
-    /** Changes the volume of the program's copy of the cell, as an edit in the view does. */
-    void editVolumeOf (int cell)
-    {
-        const juce::ScopedLock sl (device->getLock());
-        dori::KivEffectInfoSet set;
-        int position = 0;
-        device->getCellEffects (cell, set, &position);
-        set.volume = set.volume == 90 ? 80 : 90;
-        device->setCellEffects (cell, set, position);
-    }
-
-    juce::StringArray heads() const
-    {
-        juce::StringArray result;
-
-        pedal->waitUntilIdle (2000);
-
-        for (auto& m : pedal->getReceivedMessages())
-        {
-            const auto* d = m.getRawData();
-
-            // The keepalive's probes come whenever the pedal has been quiet: they are counted apart.
-            if (d[0] == 0xF0 && d[1] == 0x7E)
-                continue;
-            else if (d[0] == 0xF0)
-                result.add (d[4] == 0x60 || d[4] == 0x64 ? juce::String::toHexString (d + 4, 2).toUpperCase()
-                                                         : juce::String::toHexString (d[4]).toUpperCase());
-            else
-                result.add (juce::String::toHexString (d, (d[0] & 0xF0) == 0xB0 ? 2 : 1).toUpperCase());
-        }
-
-        return result;
-    }
-
-    std::shared_ptr<OpeningManager> manager;
-    std::shared_ptr<dori::ZxNDevice> device;
-    dori::VirtualZxNPedal* pedal = nullptr;
-};
 
 TEST_F (ZxNDeviceOpened, OpeningReadsEveryCellInTheOpenSequenceAndEachParsesToThePedalsOwnBytes)
 {
@@ -799,23 +735,10 @@ void PrintTo (const PartWayFault& fault, std::ostream* out)
 }
 
 class ZxNRearrangementStopped
-    : public ZxNDeviceOpened
+    : public ZxNRearrangement
     , public ::testing::WithParamInterface<PartWayFault>
 {
 protected:
-    void SetUp() override
-    {
-        dori::ZxNPatchMover::setMessageSeam ([this] (const juce::String& text) { messages.add (text); });
-        ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
-        pedal->sendFootswitchSelection (12);
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
-        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
-
-        for (int cell = 0; cell < pedal->getConfig().cellCount; ++cell)
-            before.push_back (pedal->getCellPatch (cell));
-    }
-
     /** The pedal refuses, or loses the answer to, the second patch write from now on. */
     void failSecondWrite()
     {
@@ -827,83 +750,6 @@ protected:
         else
             pedal->setAcknowledgementFault (0x45, 3, 1, 1);
     }
-
-    /** Until the move's progress window has gone and the pedal has answered everything. */
-    void settle()
-    {
-        const auto moving = []
-        {
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-                if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                    if (window->getName() == "Moving patch...")
-                        return true;
-
-            return false;
-        };
-
-        test::pumpMessages (100);
-        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! moving(); }, 20000));
-        pedal->waitUntilIdle (2000);
-        test::pumpMessages (100);
-    }
-
-    juce::MemoryBlock programsCopy (int cell) const
-    {
-        const juce::ScopedLock sl (device->getLock());
-        return blockOf (device->getCellRawData (cell).get());
-    }
-
-    /** Whose patch the bytes are: "P12" for the one cell 12 held before, "edited 12" for the edit made there. */
-    juce::String whose (const juce::MemoryBlock& patch) const
-    {
-        if (! edited.isEmpty() && patch == edited)
-            return "edited 12";
-
-        for (size_t cell = 0; cell < before.size(); ++cell)
-            if (before[cell] == patch)
-                return "P" + juce::String ((int)cell);
-
-        return "another patch";
-    }
-
-    juce::String pedalHolds (int cell) const { return whose (pedal->getCellPatch (cell)); }
-    juce::String programShows (int cell) const { return whose (programsCopy (cell)); }
-
-    /** Where a patch kept off the pedal is written: the user's documents, under the patch's name. No earlier file
-        of that name is left, so that the name is the plain one.
-    */
-    juce::File keptFileOf (int cell) const
-    {
-        const auto file =
-            dori::KivFileManager::makePatchFileIn (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                                                   device->getCellName (cell), device->getModelCode());
-        file.deleteFile();
-        return file;
-    }
-
-    /** Whose patch the file holds, read as the program reads a patch file. */
-    juce::String fileHolds (const juce::File& file) const
-    {
-        dori::KivFileManager::PresetList patches;
-
-        if (device->getFileManager()
-                ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), patches, true)
-                .failed() ||
-            patches.empty())
-            return "no patch";
-
-        return whose (blockOf (patches.front()->getRawData().get()));
-    }
-
-    void TearDown() override
-    {
-        ZxNDeviceOpened::TearDown();
-        dori::ZxNPatchMover::setMessageSeam ({});
-    }
-
-    std::vector<juce::MemoryBlock> before;
-    juce::MemoryBlock edited;
-    juce::StringArray messages;
 };
 
 TEST_P (ZxNRearrangementStopped, ASwapStoppedPartWayPutsBothPatchesBackAndTheProgramShowsWhatThePedalHolds)
@@ -983,10 +829,11 @@ TEST_F (ZxNRearrangementStopped, APatchThePedalWillNotTakeBackStaysInTheProgramA
     EXPECT_EQ (fileHolds (kept), "P10");
 }
 
-TEST_F (ZxNRearrangementStopped, AMoveWhosePedalFallsSilentPartWayKeepsThePatchItCouldNotPlaceAndSaysWhatStandsWhere)
+TEST_F (ZxNRearrangementStopped,
+        AMoveWhosePedalFallsSilentPartWayKeepsEveryPatchItMayHaveOverwrittenAndSaysWhatStandsWhere)
 {
     // Cell 10 takes the current patch; the pedal is unplugged as cell 11's write arrives.
-    const auto kept = keptFileOf (10);
+    const auto keptTen = keptFileOf (10), keptEleven = keptFileOf (11);
     device->setReplyWait (300);
     pedal->setSilentFrom (0x45, 1);
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -999,19 +846,25 @@ TEST_F (ZxNRearrangementStopped, AMoveWhosePedalFallsSilentPartWayKeepsThePatchI
     EXPECT_EQ (pedalHolds (11), "P11");
     EXPECT_EQ (pedalHolds (12), "P12");
 
-    // The patch that left cell 10 is kept in the program, where the user is told to find it.
+    // The patch that left cell 10 is kept in the program while the device is open; the one of cell 11, which the
+    // unanswered write may have replaced, goes into a file too. A pedal that fell silent is closed as soon as the
+    // job is over: the account does not send the user to the program's copies.
     EXPECT_EQ (programShows (10), "P10");
     EXPECT_TRUE (device->isModified());
 
     ASSERT_EQ (messages.size(), 1);
     EXPECT_EQ (messages[0], "Moving the patch stopped at cell 012: Device response timeout\n"
                             "Cell 011 now holds the patch of cell 013.\n"
-                            "What cell 012 holds is not known: the pedal did not answer.\n"
-                            "The patch of cell 011 may no longer be on the pedal: the program keeps it in cell 011, "
-                            "not stored. Save it to a file, or store it, before another patch is selected there.\n"
+                            "Cell 012 may hold its own patch or the patch of cell 011: the pedal did not answer.\n"
+                            "The patch of cell 011 may no longer be on the pedal.\n"
+                            "The patch of cell 012 may no longer be on the pedal.\n"
                             "A copy of the patch of cell 011 is in the file \"" +
-                                kept.getFullPathName() + "\".");
-    EXPECT_EQ (fileHolds (kept), "P10");
+                                keptTen.getFullPathName() +
+                                "\".\n"
+                                "A copy of the patch of cell 012 is in the file \"" +
+                                keptEleven.getFullPathName() + "\".");
+    EXPECT_EQ (fileHolds (keptTen), "P10");
+    EXPECT_EQ (fileHolds (keptEleven), "P11");
 }
 
 INSTANTIATE_TEST_SUITE_P (Faults, ZxNRearrangementStopped,

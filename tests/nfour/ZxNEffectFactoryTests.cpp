@@ -332,6 +332,49 @@ TEST_F (NFourCatalogue, TheUpdateBatchInstallsEveryOfferAndEmptiesTheUpdateLists
     EXPECT_FALSE (factory->hasEffectUpdates());
 }
 
+/** Whether a job on the pedal's memory still shows its progress window. */
+bool memoryJobShown()
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (window->getName() == "Update effects" || window->getName().startsWith ("Loading the ") ||
+                window->getName().startsWith ("Unloading the "))
+                return true;
+
+    return false;
+}
+
+TEST_F (NFourCatalogue, AJobOnThePedalsMemoryWhoseDeviceIsClosedAndLetGoUnderItEndsOnADeviceStillThere)
+{
+    // The update batch, which deletes itself, and a single install, which the catalogue owns: each is still writing
+    // when the port scan closes the device and nobody but the job holds it, nor its catalogue, any more.
+    for (const bool batch : { true, false })
+    {
+        SCOPED_TRACE (batch ? "batch" : "single");
+
+        {
+            const auto catalogue = catalogueOf ("V3i", "2.20");
+            ASSERT_NE (catalogue, nullptr);
+            const auto effect = byFile (*catalogue, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+            ASSERT_NE (effect, nullptr);
+            pedal->setReplyLatency (20);
+
+            if (batch)
+                catalogue->loadEffectsToDeviceMemory ({ effect }, nullptr);
+            else
+                ASSERT_TRUE (device->installEffect (effect->getId(), nullptr));
+        }
+
+        test::pumpMessages (200);
+        ASSERT_TRUE (memoryJobShown());
+        manager->closeDevice();
+        device.reset();
+
+        EXPECT_TRUE (test::pumpMessagesUntil ([] { return ! memoryJobShown(); }, 20000)) << "the job never ended";
+        close();
+    }
+}
+
 TEST_F (NFourCatalogue, APedalListItCannotFollowIsNeverWrittenOverByAnInstallOrARemoval)
 {
     const auto factory = catalogueOf ("V3i", "2.20");

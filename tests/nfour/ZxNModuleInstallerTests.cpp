@@ -7,10 +7,13 @@
 #include "editor/devices/nfour/ZxNModuleInstaller.h"
 #include "editor/devices/nfour/ZxNVdl.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
+#include "editor/devices/virtual_pedals/VirtualZxNMessage.h"
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivGroupInfo.h"
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 using dori::KivEffectInfo;
 using dori::VirtualZxNContent;
@@ -654,3 +657,372 @@ TEST_F (ModuleBatch, AnInstallARemovalOrABatchWhoseFileListThePedalDoesNotKeepEn
     EXPECT_FALSE (hall->isLoaded());
     EXPECT_FALSE (pedal->isMemoryHeld());
 }
+
+//==============================================================================
+// Each road of the installer cut at its writes in turn, with a manager that closes a device whose connection is lost:
+// the pedal refuses the request, does it and is unplugged before its answer leaves, is unplugged as it arrives, or
+// does it and loses only its answer. Once settled, the program's list is the pedal's list file, or is said not to be
+// known; an effect the program counts as loaded has its whole module on the pedal; and the message is true.
+
+namespace
+{
+enum class Road
+{
+    install,
+    update,
+    uninstall
+};
+
+enum class FileCut
+{
+    refused,
+    takenThenUnplugged,
+    unpluggedBefore,
+    answerLost
+};
+
+/** One file-system request of a road: its sub-command and the file it is about ("module", "second module", "list",
+    nothing for a flush), the first such request or the last.
+*/
+struct CutPoint
+{
+    int sub;
+    const char* file;
+    bool last = false;
+};
+
+struct InstallerCutRow
+{
+    const char* name;
+    Road road;
+    CutPoint point;
+    FileCut cut;
+    bool closedUnderIt = false; ///< the manager closes the device under the running job once the pedal is unplugged
+};
+
+void PrintTo (const InstallerCutRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+/** A file-system request the program sent: its place among all of them (60 05 fetches included) and among those of
+    its sub-command, and the file it names or writes.
+*/
+struct FileRequest
+{
+    int sub = 0;
+    int index = 0;
+    int ofSub = 0;
+    juce::String file;
+};
+
+std::vector<FileRequest> fileRequestsIn (const std::vector<juce::MidiMessage>& received)
+{
+    std::vector<FileRequest> requests;
+    std::map<int, int> perSub;
+    juce::String writing;
+    int index = 0;
+
+    for (const auto& message : received)
+    {
+        const auto* d = message.getRawData();
+
+        if (message.getRawDataSize() < 7 || d[0] != 0xF0 || d[1] != 0x52 || d[4] != 0x60)
+            continue;
+
+        FileRequest request;
+        request.sub = d[5];
+        request.index = index++;
+
+        if (request.sub == 0x20)
+            writing = request.file = dori::VirtualZxNMessage::nameFromField (d + 16);
+        else if (request.sub == 0x24)
+            request.file = dori::VirtualZxNMessage::nameFromField (d + 6);
+        else if (request.sub == 0x25)
+            request.file = dori::VirtualZxNMessage::nameFromField (d + 8);
+        else if (request.sub == 0x23 || request.sub == 0x21)
+            request.file = writing;
+
+        // The fetch of a reply's status is no request of a sub-command of its own.
+        if (request.sub != 0x05)
+            request.ofSub = perSub[request.sub]++;
+
+        requests.push_back (request);
+    }
+
+    return requests;
+}
+} // namespace
+
+class ModuleInstallerCut
+    : public ModuleInstaller
+    , public ::testing::WithParamInterface<InstallerCutRow>
+{
+protected:
+    std::vector<std::shared_ptr<KivEffectInfo>> effectsOf (Road road) const
+    {
+        const auto leftOut = module (VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+        const auto hall = module ("HALL.VD2");
+
+        switch (road)
+        {
+            case Road::install:
+                return { leftOut };
+            case Road::update:
+                return { hall, leftOut };
+            case Road::uninstall:
+                return { hall };
+        }
+
+        return {};
+    }
+
+    ZxNModuleInstaller::Outcome run (Road road, const std::vector<std::shared_ptr<KivEffectInfo>>& effects)
+    {
+        switch (road)
+        {
+            case Road::install:
+                return ZxNModuleInstaller::install (*device, *list, effects[0]);
+            case Road::uninstall:
+                return ZxNModuleInstaller::uninstall (*device, *list, effects[0]);
+            case Road::update:
+                return ZxNModuleInstaller::installBatch (*device, *list, { effects.begin(), effects.end() }, {}, {});
+        }
+
+        return {};
+    }
+
+    /** The road's file-system requests on a pedal that takes everything, once for every row of the road. */
+    std::vector<FileRequest> requestsOf (Road road)
+    {
+        static std::map<Road, std::vector<FileRequest>> known;
+
+        if (known.count (road) == 0)
+        {
+            start();
+            pedal->clearLog();
+            const auto outcome = run (road, effectsOf (road));
+            EXPECT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
+            pedal->waitUntilIdle (2000);
+            known[road] = fileRequestsIn (pedal->getReceivedMessages());
+            close();
+        }
+
+        return known[road];
+    }
+
+    void arm (const InstallerCutRow& row, const std::vector<FileRequest>& requests,
+              const std::vector<std::shared_ptr<KivEffectInfo>>& effects)
+    {
+        juce::String file;
+
+        if (juce::String (row.point.file) == "list")
+            file = dori::kVdlFileName;
+        else if (juce::String (row.point.file) == "module")
+            file = effects[0]->getFileName();
+        else if (juce::String (row.point.file) == "second module")
+            file = effects[1]->getFileName();
+
+        const FileRequest* found = nullptr;
+
+        for (const auto& request : requests)
+            if (request.sub == row.point.sub && (file.isEmpty() || request.file == file) &&
+                (found == nullptr || row.point.last))
+                found = &request;
+
+        ASSERT_NE (found, nullptr) << "the road sends no such request";
+
+        switch (row.cut)
+        {
+            case FileCut::refused:
+                pedal->setFileSystemFault (found->sub, -3, 1, found->ofSub);
+                break;
+            case FileCut::takenThenUnplugged:
+                pedal->setUnpluggedAfter (0x60, found->index);
+                break;
+            case FileCut::unpluggedBefore:
+                pedal->setSilentFrom (0x60, found->index);
+                break;
+            case FileCut::answerLost:
+                pedal->loseAcknowledgements (0x60, 1, found->index);
+                break;
+        }
+    }
+};
+
+TEST_P (ModuleInstallerCut, TheProgramsListIsThePedalsOrSaidUnknownALoadedEffectIsWholeOnThePedalAndTheMessageIsTrue)
+{
+    const auto& row = GetParam();
+    const auto requests = requestsOf (row.road);
+    start();
+    manager->closesLostDevice = true;
+    device->setReplyWait (300);
+    device->setKeepaliveSilence (200);
+
+    const auto effects = effectsOf (row.road);
+    std::map<juce::String, juce::MemoryBlock> filesBefore;
+
+    for (const auto& effect : effects)
+        filesBefore[effect->getFileName()] = pedal->getFile (effect->getFileName());
+
+    ASSERT_NO_FATAL_FAILURE (arm (row, requests, effects));
+
+    // On a worker, as the program runs it behind a progress window; the message thread may close the device.
+    ZxNModuleInstaller::Outcome outcome;
+    std::atomic<bool> done{ false };
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::thread job (
+        [&]
+        {
+            outcome = run (row.road, effects);
+            done = true;
+        });
+
+    const auto settled = test::pumpMessagesUntil (
+        [&]
+        {
+            if (row.closedUnderIt && device->isDeviceOpen() && ! pedal->getPorts()->isConnected())
+                manager->closeDevice();
+
+            return done.load();
+        },
+        20000);
+
+    job.join();
+    ASSERT_TRUE (settled);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
+    test::pumpMessages (50);
+    takeOver (outcome);
+
+    const auto message = outcome.result.getErrorMessage();
+    SCOPED_TRACE ("message: " + message);
+    const bool unknown = list->checkWritable().failed();
+
+    // What the user reads of the list: the program's is the pedal's, or the message says it is not known.
+    EXPECT_EQ (message.contains ("not known"), unknown);
+
+    if (! unknown)
+    {
+        juce::MemoryBlock programs;
+        list->serialize (programs);
+        EXPECT_TRUE (pedal->hasFile (dori::kVdlFileName)) << "the pedal has no effect list; the program has one";
+        EXPECT_TRUE (pedalList() == programs)
+            << "the program's effect list is not the pedal's (" << pedalList().getSize() << " bytes on the pedal, "
+            << list->getInstalledCount() << " modules installed in the program's)";
+    }
+
+    for (const auto& effect : effects)
+    {
+        const auto name = effect->getFileName();
+        bool installed = false;
+        juce::String version;
+        int rank = 0;
+        const bool listed = list->findEffect (effect->getId(), installed, version, rank) && installed;
+
+        // The program offers an effect only where the pedal lists it and holds its whole module. It may offer less
+        // than the pedal lists: an update cut after it removed the older module leaves the list naming it.
+        if (effect->isLoaded())
+        {
+            const auto file = pedal->getFile (name);
+            EXPECT_TRUE (file == shippedModule (name) || (! file.isEmpty() && file == filesBefore[name]))
+                << name << " counts as loaded, but its module is not whole on the pedal";
+            EXPECT_TRUE (unknown || listed) << name << " counts as loaded, but the pedal's list does not name it";
+        }
+    }
+
+    if (outcome.result.wasOk())
+    {
+        for (const auto& effect : effects)
+            EXPECT_EQ (effect->isLoaded(), row.road != Road::uninstall) << effect->getFileName();
+    }
+
+    // Only a pedal that refused to keep its file list is said not to have kept it.
+    if (message.contains ("did not keep its file list"))
+    {
+        EXPECT_TRUE (row.cut == FileCut::refused && row.point.sub == 0x09);
+    }
+
+    // A pedal still plugged in is let go of its holds.
+    if (pedal->getPorts()->isConnected() && device->isDeviceOpen())
+    {
+        EXPECT_FALSE (pedal->isMemoryHeld());
+        EXPECT_FALSE (pedal->isHoldMode());
+    }
+}
+
+namespace
+{
+// The points of each road: in a module file, at its close, at the list's removal before its writing, in the list,
+// at its close, at the flush.
+constexpr CutPoint moduleWrite{ 0x23, "module" }, moduleClose{ 0x21, "module" },
+    secondModuleWrite{ 0x23, "second module" }, moduleDelete{ 0x24, "module" }, listDelete{ 0x24, "list" },
+    listWrite{ 0x23, "list" }, listClose{ 0x21, "list" }, firstFlush{ 0x09, "" }, lastFlush{ 0x09, "", true };
+
+std::vector<InstallerCutRow> installerCutRows()
+{
+    struct Points
+    {
+        const char* road;
+        Road value;
+        std::vector<std::pair<const char*, CutPoint>> points;
+    };
+
+    const Points roads[] = {
+        { "Install",
+          Road::install,
+          { { "ModuleWrite", moduleWrite },
+            { "ModuleClose", moduleClose },
+            { "ListDelete", listDelete },
+            { "ListWrite", listWrite },
+            { "ListClose", listClose },
+            { "Flush", lastFlush } } },
+        { "Update",
+          Road::update,
+          { { "OlderModuleDelete", moduleDelete },
+            { "ModuleWrite", moduleWrite },
+            { "SecondModuleWrite", secondModuleWrite },
+            { "ListDelete", listDelete },
+            { "ListClose", listClose },
+            { "Flush", lastFlush } } },
+        { "Uninstall",
+          Road::uninstall,
+          { { "ListDelete", listDelete },
+            { "ListWrite", listWrite },
+            { "ListClose", listClose },
+            { "ListFlush", firstFlush },
+            { "ModuleDelete", moduleDelete },
+            { "Flush", lastFlush } } },
+    };
+
+    const std::pair<const char*, FileCut> cuts[] = { { "Refused", FileCut::refused },
+                                                     { "TakenThenUnplugged", FileCut::takenThenUnplugged },
+                                                     { "UnpluggedBefore", FileCut::unpluggedBefore } };
+
+    // The names live as long as the rows: gtest keeps the parameters for the whole run.
+    static std::vector<std::string> names;
+    names.reserve (200);
+    std::vector<InstallerCutRow> rows;
+
+    const auto add = [&] (std::string name, Road road, CutPoint point, FileCut cut, bool closed)
+    {
+        names.push_back (std::move (name));
+        rows.push_back ({ names.back().c_str(), road, point, cut, closed });
+    };
+
+    for (const auto& road : roads)
+        for (const auto& [pointName, point] : road.points)
+            for (const auto& [cutName, cut] : cuts)
+                add (std::string (road.road) + pointName + cutName, road.value, point, cut, false);
+
+    add ("InstallListClosedUnderItOnceUnplugged", Road::install, listWrite, FileCut::unpluggedBefore, true);
+    add ("UpdateSecondModuleClosedUnderItOnceUnplugged", Road::update, secondModuleWrite, FileCut::takenThenUnplugged,
+         true);
+    add ("InstallListCloseAnswerLost", Road::install, listClose, FileCut::answerLost, false);
+    add ("UpdateFlushAnswerLost", Road::update, lastFlush, FileCut::answerLost, false);
+    add ("UninstallListCloseAnswerLost", Road::uninstall, listClose, FileCut::answerLost, false);
+    return rows;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (EachWrite, ModuleInstallerCut, ::testing::ValuesIn (installerCutRows()),
+                          [] (const auto& param) { return std::string (param.param.name); });

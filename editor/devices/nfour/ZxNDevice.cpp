@@ -168,6 +168,25 @@ void ZxNDevice::handleTimeout()
     stopDeviceTimer();
 }
 
+bool ZxNDevice::stillAnswers()
+{
+    // Never a longer wait than the keepalive's own: tests shorten it, and some switch the keepalive off.
+    const auto wait = juce::jmin (keepaliveSilence.load(), (int)keepaliveSilenceMs);
+
+    for (int attempt = 0; attempt < 2 && isDeviceOpen(); ++attempt)
+    {
+        juce::MidiMessage reply;
+
+        if (sendAndWaitResponse (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::systemStateRequest }), reply,
+                                 wait)
+                .wasOk() &&
+            isReplyTo (reply, ZxNMessage::systemCommand))
+            return true;
+    }
+
+    return false;
+}
+
 juce::String ZxNDevice::getAcknowledgementText (int code)
 {
     return ZxNExchange::getAcknowledgementText (code);
@@ -688,6 +707,26 @@ void ZxNDevice::closeDevice()
     {
         const ScopedBusyState busy (this);
         const auto cell = getCurrentCell();
+
+        // A job still running holds the pedal's memory and its editor hold: closed under it, the device has nobody to
+        // send the job's releases to, and a pedal that still listens would stay held. Asked with the keepalive's short
+        // wait, and not of a pedal found silent.
+        const auto release = [this] (int command)
+        {
+            // Judged once the job's exchange in flight has ended: it may find the pedal silent.
+            const juce::ScopedLock serial (getExchangeLock());
+            juce::MidiMessage reply;
+
+            if (isDeviceOpen() && ! hasGoneSilent())
+                sendAndWaitResponse (makeRequest ({ command }), reply,
+                                     juce::jmin (keepaliveSilence.load(), (int)keepaliveSilenceMs));
+        };
+
+        if (getMemoryHoldCount() > 0)
+            release (ZxNMessage::memoryRelease);
+
+        if (holdMode.exchange (false))
+            release (ZxNMessage::holdEnd);
 
         // Only a real cell: -1 would select nothing on the pedal and remember nonsense.
         if (cell >= 0 && cell < getCellCount() && isDeviceOpen())

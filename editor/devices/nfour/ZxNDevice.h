@@ -319,6 +319,13 @@ public:
         lost one reply but still speaks is sent them again, so that it is not left held.
     */
     bool hasGoneSilent() const { return unanswered.load(); }
+
+    /** For a job after one of its answers went missing: whether the pedal still listens, before anything more is
+        written to it or waited for. The system state (64 0A), which the pedal answers at once, is asked with the
+        keepalive's short wait, and asked again once: a single answer lost on the cable would otherwise leave a pedal
+        that still listens with the job's writes not put back, and held. False at once for a closed device.
+    */
+    bool stillAnswers();
     bool isHoldMode() const { return holdMode.load(); }
     int getMemoryHoldCount() const;
 

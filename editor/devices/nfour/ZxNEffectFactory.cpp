@@ -107,6 +107,16 @@ const FamilyModel* findBySubType (int subType)
     return nullptr;
 }
 
+/** A job on the pedal's memory writes through its device on a worker until it ends: a device the port scan closes
+    and everybody else lets go of meanwhile must not be freed under it. Let go of on the message thread, as the job
+    ends (its catalogue, which the device owns, may own the job).
+*/
+std::shared_ptr<KivDevice> keepDevice (ZxNEffectFactory& factory)
+{
+    auto* device = factory.getDevice();
+    return device != nullptr ? std::static_pointer_cast<KivDevice> (device->weak_from_this().lock()) : nullptr;
+}
+
 const FamilyModel* findByMask (int familyType, juce::uint64 mask)
 {
     for (const auto& model : familyModels())
@@ -129,6 +139,7 @@ public:
                                               " ...",
                                           true, false, 10000, {}, nullptr)
         , factory (&owner)
+        , deviceKeeper (keepDevice (owner))
         , effect (std::move (effectToChange))
         , installing (install)
         , handler (handlerToTell)
@@ -155,6 +166,9 @@ public:
 
     void threadComplete (bool cancelled) override
     {
+        // Let go of last: a device closed and let go under the job goes with it, and with its catalogue this job.
+        const auto keeper = std::move (deviceKeeper);
+
         // On the message thread: the catalogue takes the changes over before anyone is told.
         if (factory != nullptr)
             factory->applyOutcome (outcome);
@@ -170,6 +184,7 @@ public:
 
 private:
     juce::WeakReference<ZxNEffectFactory> factory;
+    std::shared_ptr<KivDevice> deviceKeeper;
     std::shared_ptr<KivEffectInfo> effect;
     const bool installing;
     juce::WeakReference<KivDevice::IDeviceMemoryHandler> handler;
@@ -184,6 +199,7 @@ public:
                        juce::Component* dialogToClose)
         : juce::ThreadWithProgressWindow ("Update effects", true, false, 100, {}, nullptr)
         , factory (&owner)
+        , deviceKeeper (keepDevice (owner))
         , effects (effectsToLoad)
         , dialog (dialogToClose)
     {
@@ -209,6 +225,8 @@ public:
 
     void threadComplete (bool) override
     {
+        const auto keeper = std::move (deviceKeeper);
+
         if (factory != nullptr)
             factory->applyOutcome (outcome);
 
@@ -221,6 +239,7 @@ public:
 
 private:
     juce::WeakReference<ZxNEffectFactory> factory;
+    std::shared_ptr<KivDevice> deviceKeeper;
     Vector<std::shared_ptr<KivEffectInfo>> effects;
     juce::Component::SafePointer<juce::Component> dialog;
     ZxNModuleInstaller::Outcome outcome;

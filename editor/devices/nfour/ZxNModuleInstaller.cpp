@@ -18,30 +18,116 @@ juce::String withEffectName (const juce::String& text, const KivEffectInfo& effe
     return text.replace ("_ENAME_", effect.getName());
 }
 
-/** The pedal's files changed; until it flushes its file list it may lose the change when switched off. */
-juce::Result flushChange (ZxNDevice& device)
+/** The device held as a job (KivDevice::holdJob, which raises the busy state) and the editor hold, for the whole of
+    a sequence: an answer lost meanwhile is the sequence's to judge, and the device is not closed under it for that.
+*/
+struct JobGuards
 {
+    explicit JobGuards (ZxNDevice& device)
+        : job (device.holdJob())
+        , editor (&device)
+    {
+    }
+
+    std::shared_ptr<void> job;
+    KivDevice::ScopedEditorMode editor;
+};
+
+/** Follows the answers of a sequence's exchanges. Once one went missing, whether the pedal still listens is asked;
+    a pedal found silent, or a device closed under the job, is sent nothing more to wait for, and the sequence says
+    what is known of the pedal's files instead.
+*/
+class AnswerWatch
+{
+public:
+    explicit AnswerWatch (ZxNDevice& d)
+        : device (d)
+        , lostSeen (d.getLostCount())
+    {
+    }
+
+    /** Whether an answer went missing since the last look (a closed device answers nothing). */
+    bool missed()
+    {
+        const auto lost = device.getLostCount();
+        const bool missing = lost != lostSeen || ! device.isDeviceOpen();
+
+        if (missing && ! silent)
+            silent = ! device.stillAnswers();
+
+        lostSeen = device.getLostCount();
+        return missing;
+    }
+
+    /** Nothing more goes to the pedal: it no longer answers, or the device was closed. */
+    bool isSilent()
+    {
+        missed();
+        return silent;
+    }
+
+private:
+    ZxNDevice& device;
+    int lostSeen;
+    bool silent = false;
+};
+
+/** The pedal's files changed; until it flushes its file list it may lose the change when switched off. A pedal that
+    does not answer is not said to have refused.
+*/
+juce::Result flushChange (ZxNDevice& device, AnswerWatch& watch)
+{
+    if (watch.isSilent())
+        return juce::Result::fail (
+            juce::String (ZxNModuleInstaller::notConfirmedText).replace ("_ERROR_", ZxNDevice::timeoutText));
+
     const auto flushed = device.fileListFlush();
 
     if (flushed.wasOk())
         return flushed;
 
-    return juce::Result::fail (
-        juce::String (ZxNModuleInstaller::notKeptText).replace ("_ERROR_", flushed.getErrorMessage()));
+    const auto text = watch.missed() ? ZxNModuleInstaller::notConfirmedText : ZxNModuleInstaller::notKeptText;
+    return juce::Result::fail (juce::String (text).replace ("_ERROR_", flushed.getErrorMessage()));
 }
 
-/** The editor hold and the busy state, for the whole of a sequence. */
-struct JobGuards
+/** Which list the pedal holds after a list write. */
+enum class ListOnPedal
 {
-    explicit JobGuards (ZxNDevice& device)
-        : busy (&device)
-        , editor (&device)
-    {
-    }
-
-    KivHrdwDevice::ScopedBusyState busy;
-    KivDevice::ScopedEditorMode editor;
+    written,
+    former,
+    unknown
 };
+
+/** Writes the list; one the pedal does not take is put back as it was where the pedal still answers (the file
+    system removes a file before writing it, so a failed write would otherwise leave the pedal without any list).
+    The write's failure goes into result.
+*/
+ListOnPedal writeList (ZxNVdl& list, const ZxNVdl& former, AnswerWatch& watch, juce::Result& result)
+{
+    result = list.writeToDevice (false);
+
+    if (result.wasOk())
+        return ListOnPedal::written;
+
+    if (! watch.isSilent() && former.clone()->writeToDevice (true).wasOk())
+        return ListOnPedal::former;
+
+    return ListOnPedal::unknown;
+}
+
+juce::Result listNotKnown (const juce::Result& failure)
+{
+    return juce::Result::fail (
+        juce::String (ZxNModuleInstaller::listNotKnownText).replace ("_ERROR_", failure.getErrorMessage()));
+}
+
+/** The program's list once the pedal's is not known: the former one, refusing every write until it is read again. */
+std::shared_ptr<ZxNVdl> unknownList (const ZxNVdl& former, const juce::Result& failure)
+{
+    auto list = former.clone();
+    list->markUnknown (listNotKnown (failure).getErrorMessage());
+    return list;
+}
 
 /** Opens the module archive into archive; the index of the entry named by the file name, letter case ignored,
     or -1 when there is no archive, no name or no such entry.
@@ -144,28 +230,43 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::install (ZxNDevice& device, cons
         return outcome;
     }
 
+    AnswerWatch watch (device);
+
     {
         const KivDevice::ScopedMemoryLock memory (&device);
         outcome.result = device.writeFile (fileName, module);
 
+        // The pedal's list is as it was, whatever became of the module's file.
         if (outcome.result.failed())
             return outcome;
 
-        outcome.result = writeList (*list, currentList);
+        juce::Result listWritten = juce::Result::ok();
 
-        if (outcome.result.failed())
+        switch (writeList (*list, currentList, watch, listWritten))
         {
-            // The pedal's list does not name the module: its file would only take memory.
-            device.deleteFile (fileName);
-            return outcome;
+            case ListOnPedal::former:
+                // The pedal's list does not name the module: its file would only take memory.
+                device.deleteFile (fileName);
+                outcome.result = listWritten;
+                return outcome;
+
+            case ListOnPedal::unknown:
+                outcome.newList = unknownList (currentList, listWritten);
+                outcome.result = listNotKnown (listWritten);
+                return outcome;
+
+            case ListOnPedal::written:
+                break;
         }
 
         outcome.newList = list;
         outcome.nowLoaded.push_back (effect);
-        outcome.result = flushChange (device);
+        outcome.result = flushChange (device, watch);
     }
 
-    device.refreshMemoryUsage();
+    if (! watch.isSilent())
+        device.refreshMemoryUsage();
+
     return outcome;
 }
 
@@ -192,6 +293,7 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::uninstall (ZxNDevice& device, co
     }
 
     const JobGuards guards (device);
+    AnswerWatch watch (device);
 
     {
         const KivDevice::ScopedMemoryLock memory (&device);
@@ -203,23 +305,42 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::uninstall (ZxNDevice& device, co
             return outcome;
         }
 
-        outcome.result = writeList (*list, currentList);
+        juce::Result listWritten = juce::Result::ok();
 
-        if (outcome.result.failed())
-            return outcome;
+        switch (writeList (*list, currentList, watch, listWritten))
+        {
+            case ListOnPedal::former:
+                outcome.result = listWritten;
+                return outcome;
+
+            case ListOnPedal::unknown:
+                // Whether the pedal still lists the module is not known: the program offers it no more.
+                outcome.newList = unknownList (currentList, listWritten);
+                outcome.nowUnloaded.push_back (effect);
+                outcome.result = listNotKnown (listWritten);
+                return outcome;
+
+            case ListOnPedal::written:
+                break;
+        }
 
         // The list no longer names the module whatever follows; a file the pedal keeps still takes its memory,
-        // which the user must hear of.
+        // which the user must hear of. A silent pedal's file stays, and its list may not be kept: it hears that.
         outcome.newList = list;
         outcome.nowUnloaded.push_back (effect);
-        outcome.result = device.deleteFile (effect->getFileName());
-        const auto flushed = flushChange (device);
+
+        if (! watch.isSilent())
+            outcome.result = device.deleteFile (effect->getFileName());
+
+        const auto flushed = flushChange (device, watch);
 
         if (outcome.result.wasOk())
             outcome.result = flushed;
     }
 
-    device.refreshMemoryUsage();
+    if (! watch.isSilent())
+        device.refreshMemoryUsage();
+
     return outcome;
 }
 
@@ -239,6 +360,7 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::installBatch (ZxNDevice& device,
         return outcome;
 
     const JobGuards guards (device);
+    AnswerWatch watch (device);
     Vector<std::shared_ptr<KivEffectInfo>> written;
 
     {
@@ -296,7 +418,9 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::installBatch (ZxNDevice& device,
 
             if (! list->updateEffect (effect, ZxNVdl::install))
             {
-                device.deleteFile (fileName);
+                if (! watch.isSilent())
+                    device.deleteFile (fileName);
+
                 failure = juce::Result::fail (invalidListText);
                 break;
             }
@@ -307,51 +431,61 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::installBatch (ZxNDevice& device,
         }
 
         // The list goes to the pedal for the modules that were written, also when the batch ended early: a
-        // module on the pedal that its list does not name would only take memory.
-        if (listChanged)
+        // module on the pedal that its list does not name would only take memory. A pedal that went silent keeps
+        // the list it had.
+        if (listChanged && ! watch.isSilent())
         {
             if (progress != nullptr)
                 progress (0.99, "Commit changes...");
 
-            const auto listWritten = writeList (*list, currentList);
+            juce::Result listWritten = juce::Result::ok();
 
-            if (listWritten.failed())
+            switch (writeList (*list, currentList, watch, listWritten))
             {
-                for (const auto& effect : written)
-                    if (! effect->isLoaded())
-                        device.deleteFile (effect->getFileName());
+                case ListOnPedal::written:
+                {
+                    const auto flushed = flushChange (device, watch);
+                    outcome.newList = list;
+                    outcome.nowLoaded = written;
 
-                outcome.nowUnloaded.clear();
+                    if (failure.wasOk())
+                        failure = flushed;
 
-                if (failure.wasOk())
-                    failure = listWritten;
-            }
-            else
-            {
-                const auto flushed = flushChange (device);
-                outcome.newList = list;
-                outcome.nowLoaded = written;
+                    break;
+                }
 
-                if (failure.wasOk())
-                    failure = flushed;
+                case ListOnPedal::former:
+                    // The former list is back. Each new module goes; an update whose write failed took the older
+                    // module with it all the same, so its effect stays unloaded though that list names it.
+                    for (const auto& effect : written)
+                        if (! effect->isLoaded() && ! watch.isSilent())
+                            device.deleteFile (effect->getFileName());
+
+                    if (failure.wasOk())
+                        failure = listWritten;
+
+                    break;
+
+                case ListOnPedal::unknown:
+                {
+                    // Neither the new modules nor the list they would be named in are known to be there.
+                    outcome.newList = unknownList (currentList, listWritten);
+                    const auto notKnown = listNotKnown (listWritten);
+                    failure = juce::Result::fail (failure.failed()
+                                                      ? failure.getErrorMessage() + "\n" + notKnown.getErrorMessage()
+                                                      : notKnown.getErrorMessage());
+                    break;
+                }
             }
         }
 
         outcome.result = failure;
     }
 
-    device.refreshMemoryUsage();
+    if (! watch.isSilent())
+        device.refreshMemoryUsage();
+
     return outcome;
-}
-
-juce::Result ZxNModuleInstaller::writeList (ZxNVdl& list, const ZxNVdl& former)
-{
-    const auto result = list.writeToDevice (false);
-
-    if (result.failed())
-        former.clone()->writeToDevice (true);
-
-    return result;
 }
 
 } // namespace dori

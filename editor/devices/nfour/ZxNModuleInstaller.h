@@ -23,12 +23,15 @@ class ZxNVdl;
 
     The sequences write the list they are given without reading it again. Each first refuses, with that read's
     failure and nothing sent, a list whose latest reading from the pedal failed: whatever it wrote would replace a
-    list the program could not follow, or one changed since it was read. Then it raises the device's
-    busy state, holds the editor mode and brackets its writes with the memory hold. A list write that fails puts
-    the former list back on the pedal where it can (the file system removes a file before writing it, so a failed
-    write would otherwise leave the pedal without any list). Every change ends with a flush of the pedal's file
-    list; a flush the pedal does not confirm fails the outcome with notKeptText, which still carries the list and
-    the flags of what the pedal's files now hold.
+    list the program could not follow, or one changed since it was read. Then it holds the
+    device as a job (KivDevice::holdJob), holds the editor mode and brackets its writes with the memory hold. A list
+    write that fails puts the former list back on the pedal where it can (the file system removes a file before
+    writing it, so a failed write would otherwise leave the pedal without any list); where it cannot, the outcome's
+    list is the former one marked not known (ZxNVdl::markUnknown) and the failure says so (listNotKnownText). Once
+    an answer went missing the pedal is asked whether it still listens, and a pedal found silent, or a device closed
+    under the job, is sent nothing more. Every change ends with a flush of the pedal's file list; a flush the pedal
+    refuses fails the outcome with notKeptText, one it does not answer with notConfirmedText, each still carrying the
+    list and the flags of what the pedal's files now hold.
 */
 class ZxNModuleInstaller
 {
@@ -36,10 +39,22 @@ public:
     /** The size of the effect list file, which the memory rule keeps free beside a module. */
     static constexpr int listReserve = 8502;
 
-    /** A change written whose file list the pedal did not flush; _ERROR_ is the flush's failure. */
+    /** A change written whose file list the pedal refused to flush; _ERROR_ is the flush's failure. */
     static constexpr const char* notKeptText =
         "The pedal did not keep its file list (_ERROR_): the change may be lost when the pedal is switched off. "
         "Switch it off and on, then look at its effects again.";
+
+    /** A change written whose flush of the file list went unanswered: it may have been kept or not. */
+    static constexpr const char* notConfirmedText =
+        "The pedal did not answer whether it kept its file list (_ERROR_): the change may be lost when the pedal is "
+        "switched off. Switch it off and on, then look at its effects again.";
+
+    /** A list write that went wrong and could not be put right (the pedal went silent, or refused the former list
+        too); _ERROR_ is the write's failure. The program's list then refuses every change until it is read again.
+    */
+    static constexpr const char* listNotKnownText =
+        "Writing the pedal's effect list did not end as it should (_ERROR_), and the former list could not be put "
+        "back: which effects the pedal lists is not known. Switch it off and on, then look at its effects again.";
 
     /** What a sequence leaves behind for the catalogue to take over. */
     struct Outcome
@@ -97,10 +112,6 @@ public:
     static Outcome installBatch (ZxNDevice& device, const ZxNVdl& currentList,
                                  const Vector<std::shared_ptr<KivEffectInfo>>& effects, const StopCheck& shouldStop,
                                  const ProgressCallback& progress);
-
-private:
-    /** Writes the list; on failure tries to put the former list back and returns the failure. */
-    static juce::Result writeList (ZxNVdl& list, const ZxNVdl& former);
 };
 
 } // namespace dori

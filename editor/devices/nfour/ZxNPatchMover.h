@@ -10,15 +10,21 @@ namespace dori
 {
 
 class ZxNDevice;
-class ZxNPatchData;
 
 /** The device's moves and swaps of patches between cells.
 
     Both are a rotation of patches among a few cells, written to the pedal one cell at a time: between two writes
     one patch lives only in the program. So a rotation that stops part-way is undone on the pedal, the last write
-    first, before anything else happens; the program's cells then take what the pedal holds. A patch that could
-    not be put back (the pedal refused that write too, or went silent) is kept in the program's copy of its own
-    cell, and the user is told which cell holds what.
+    first, before anything else happens; the program's cells then take what the pedal holds. Each is a job on
+    several cells (KivDevice::holdJob) until the user has its account: the job's own waits decide when the pedal
+    is gone, and the device is not closed under it for a lost answer.
+
+    The job takes its own record of every cell it touches at its start, and writes, compares and rescues only from
+    those records: a device closed under it (a scan, the manager) empties its copies of the cells. A cell whose write
+    went unanswered may hold the patch written or the one before; a patch no cell of the pedal is known to hold (the
+    pedal refused to take it back, went silent, or may have overwritten it) is written to a file of its own, kept in
+    the program's copy of its own cell while the device is open, and the user is told which cell holds, or may hold,
+    what.
 */
 class ZxNPatchMover
 {
@@ -56,9 +62,6 @@ private:
         the pedal allowed. Worker or message thread; the device lock is taken only between exchanges.
     */
     static Outcome rotate (ZxNDevice& device, const std::vector<Step>& steps, const std::function<bool()>& shouldStop);
-
-    /** Writes a patch to a cell of the pedal for a move or swap. */
-    static juce::Result writeMovedPatch (ZxNDevice& device, int cell, const std::shared_ptr<ZxNPatchData>& patch);
 
     static void showMessage (const juce::String& text);
 

@@ -164,6 +164,12 @@ juce::Result ZxNVdl::checkWritable() const
     return readFailure.isNotEmpty() ? juce::Result::fail (readFailure) : juce::Result::ok();
 }
 
+void ZxNVdl::markUnknown (const juce::String& reason)
+{
+    const juce::ScopedLock sl (lock);
+    readFailure = reason;
+}
+
 juce::Result ZxNVdl::writeToDevice (bool force)
 {
     juce::MemoryBlock bytes;

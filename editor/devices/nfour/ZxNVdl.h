@@ -103,6 +103,11 @@ public:
     */
     juce::Result checkWritable() const;
 
+    /** What the pedal's list holds is no longer known (a write of it went unanswered and could not be put right):
+        as after a failed read, the list refuses every write with the reason until a read succeeds.
+    */
+    void markUnknown (const juce::String& reason);
+
     /** Writes the list as "FLST_SEQ.VT2" when it was modified or when forced, then flushes the pedal's file list
         (whose result does not count); the file system's failure otherwise. Refused, forced or not, with
         checkWritable's failure.

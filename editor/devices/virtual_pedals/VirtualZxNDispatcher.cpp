@@ -109,6 +109,25 @@ void VirtualZxNDispatcher::handleSysEx (const juce::uint8* data, int size, doubl
             return;
     }
 
+    // Done, and whatever answers it lost on the cable.
+    struct AnswersLost
+    {
+        AnswersLost (VirtualZxNPedal& p, int command)
+            : pedal (p)
+        {
+            const juce::ScopedLock sl (pedal.stateLock);
+            pedal.answersLost = pedal.lostAcknowledgements.take (command, 0) != 0;
+        }
+
+        ~AnswersLost()
+        {
+            const juce::ScopedLock sl (pedal.stateLock);
+            pedal.answersLost = false;
+        }
+
+        VirtualZxNPedal& pedal;
+    } const answersLost (pedal, command);
+
     switch (command)
     {
         case 0x55: // VDL Info

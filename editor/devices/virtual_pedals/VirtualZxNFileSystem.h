@@ -45,8 +45,11 @@ public:
     int getOpenFileCount() const { return (int)openFiles.size(); }
 
     //==============================================================================
-    /** The next count requests of this sub-command end with the status and change nothing. */
-    void setFault (int subCommand, int status, int count) { faults.add (subCommand, status, count); }
+    /** After the first `after` requests of this sub-command, the next count end with the status and change nothing. */
+    void setFault (int subCommand, int status, int count, int after = 0)
+    {
+        faults.add (subCommand, status, count, after);
+    }
     /** The next opening of this file for writing ends with the status and changes nothing. */
     void setWriteFault (const juce::String& fileName, int status) { writeFaults[fileName] = status; }
     /** The next request of this sub-command naming this file (open 20, delete 24, find 25) ends with the status

@@ -335,10 +335,10 @@ void VirtualZxNPedal::loseAcknowledgements (int command, int count, int after)
     lostAcknowledgements.add (command, 1, count, after);
 }
 
-void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count)
+void VirtualZxNPedal::setFileSystemFault (int subCommand, int status, int count, int after)
 {
     const juce::ScopedLock sl (stateLock);
-    fileSystem.setFault (subCommand, status, count);
+    fileSystem.setFault (subCommand, status, count, after);
 }
 
 void VirtualZxNPedal::setWriteFault (const juce::String& fileName, int status)
@@ -562,7 +562,7 @@ void VirtualZxNPedal::reply (const juce::MemoryBlock& bytes, double arrival)
     {
         const juce::ScopedLock sl (stateLock);
 
-        if (silent)
+        if (silent || answersLost)
             return;
 
         if (repliesToDrop > 0)
@@ -584,15 +584,8 @@ void VirtualZxNPedal::reply (const juce::MemoryBlock& bytes, double arrival)
         schedule (juce::MidiMessage (bytes.getData(), (int)bytes.getSize()), due);
 }
 
-void VirtualZxNPedal::acknowledge (int command, int code, double arrival)
+void VirtualZxNPedal::acknowledge (int, int code, double arrival)
 {
-    {
-        const juce::ScopedLock sl (stateLock);
-
-        if (lostAcknowledgements.take (command, 0) != 0)
-            return;
-    }
-
     reply (Message::finished (Message::ownMessage ({ 0x00, code & 0x7F })), arrival);
 }
 

@@ -182,12 +182,15 @@ public:
         command is not done.
     */
     void setAcknowledgementFault (int command, int code, int count = 1, int after = 0);
-    /** After the first `after` requests of this command, the next count are done but their acknowledgements
-        never leave, as if lost on the cable.
+    /** After the first `after` requests of this command, the next count are done but every answer to them never
+        leaves, as if lost on the cable: an acknowledgement, the system state (64 0A), a file-system reply. The pedal
+        goes on answering the requests that follow.
     */
     void loseAcknowledgements (int command, int count = 1, int after = 0);
-    /** The next count requests of this file-system sub-command end with the status and change nothing. */
-    void setFileSystemFault (int subCommand, int status, int count = 1);
+    /** After the first `after` requests of this file-system sub-command, the next count end with the status and
+        change nothing.
+    */
+    void setFileSystemFault (int subCommand, int status, int count = 1, int after = 0);
     /** The next opening of this file for writing ends with the status and changes nothing. */
     void setWriteFault (const juce::String& fileName, int status);
     /** The next request of this sub-command naming this file (open 20, delete 24, find 25) ends with the status
@@ -280,6 +283,7 @@ private:
     int patchCrcsToCorrupt = 0;
     VirtualZxNFaults acknowledgementFaults;
     VirtualZxNFaults lostAcknowledgements;
+    bool answersLost = false;       ///< the request being worked on is answered into the void
     VirtualZxNFaults silenceFaults; ///< values: unpluggedBefore, unpluggedAfter
     static constexpr int unpluggedBefore = 1;
     static constexpr int unpluggedAfter = 2;
