@@ -944,27 +944,6 @@ juce::File KivFileManager::exportCurrentPatchToTempFile()
     return exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true) ? file : juce::File();
 }
 
-juce::File KivFileManager::keepCellPatchInFile (int cell)
-{
-    if (device == nullptr || ! juce::isPositiveAndBelow (cell, device->getCellCount()))
-        return {};
-
-    KivPresetInfo record;
-    record.readFromDevice (device, cell);
-    return keepPatchInFile (record);
-}
-
-juce::String KivFileManager::keepCellPatchInFileText (int cell)
-{
-    KivPresetInfo record;
-    record.setIndex (cell);
-
-    if (device != nullptr && juce::isPositiveAndBelow (cell, device->getCellCount()))
-        record.readFromDevice (device, cell);
-
-    return keepPatchInFileText (record);
-}
-
 juce::File KivFileManager::keepPatchInFile (const KivPresetInfo& record)
 {
     const auto& bytes = record.getRawData();

@@ -185,19 +185,11 @@ public:
     */
     juce::File exportCurrentPatchToTempFile();
 
-    /** Writes the program's copy of a cell into a patch file of its own in the user's documents folder, named after
-        the patch and beside any file of that name, never over it: the one copy of a patch that no cell of the pedal
-        holds any more outlives the program. Returns the file, or none when it could not be written. Any thread.
-    */
-    juce::File keepCellPatchInFile (int cell);
-
-    /** keepCellPatchInFile, said as a line of the account of a move or swap that stopped. Any thread. */
-    juce::String keepCellPatchInFileText (int cell);
-
-    /** Writes a patch that a job took off the pedal into a patch file of its own in the user's documents folder, as
-        keepCellPatchInFile does, from the job's own record of it (KivPresetInfo::readFromDevice while the pedal was
-        open): a device closed as lost meanwhile has emptied its copies of the cells. A record without bytes is written
-        nowhere. Returns the file, or none. Any thread.
+    /** Writes a patch that a job took off the pedal into a patch file of its own in the user's documents folder,
+        named after the patch and beside any file of that name, never over it: the one copy of a patch that no cell of
+        the pedal holds any more outlives the program. It is written from the job's own record of it
+        (KivPresetInfo::readFromDevice while the pedal was open): a device closed as lost meanwhile has emptied its
+        copies of the cells. A record without bytes is written nowhere. Returns the file, or none. Any thread.
     */
     juce::File keepPatchInFile (const KivPresetInfo& record);
 
