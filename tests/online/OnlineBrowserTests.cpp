@@ -216,9 +216,17 @@ public:
         return browserOf (client);
     }
 
-    /** Goes to the address and waits until that page has finished loading. */
+    /** Goes to the address from a page that has finished loading, and waits until that page has finished loading.
+        A page still loading could finish just as the view takes the address, and be told under it.
+    */
     bool load (KivOnlineBrowser& browser, const juce::String& address)
     {
+        if (browser.hasWaitCursor())
+        {
+            ADD_FAILURE() << "a page still loads as " << address << " is given";
+            return false;
+        }
+
         const auto from = mark();
         browser.getWebView().goToURL (address);
         return waitForPageLoaded ([address] (const juce::String& url) { return url == address; }, from);
