@@ -216,9 +216,17 @@ public:
         return browserOf (client);
     }
 
-    /** Goes to the address and waits until that page has finished loading. */
+    /** Goes to the address from a page that has finished loading, and waits until that page has finished loading.
+        A page still loading could finish just as the view takes the address, and be told under it.
+    */
     bool load (KivOnlineBrowser& browser, const juce::String& address)
     {
+        if (browser.hasWaitCursor())
+        {
+            ADD_FAILURE() << "a page still loads as " << address << " is given";
+            return false;
+        }
+
         const auto from = mark();
         browser.getWebView().goToURL (address);
         return waitForPageLoaded ([address] (const juce::String& url) { return url == address; }, from);
@@ -948,18 +956,116 @@ TEST_F (OnlineBrowser, AnAddressGivenWhileAPageStillLoadsShowsThatPageAndNotTheO
     const auto from = steps.mark();
     shown->getWebView().goToURL (standIn.getForumUrl());
 
-    // The slow page's end, cut short, is still told before the forum starts, under the address the view holds at
-    // that moment: the forum's, or the patch list's, the page last shown, when the slow page's start had not yet
-    // reached the view. The forum's own end is the one after its start, which the panel's caption marks.
+    // The forum's own end is the one after its start, which the panel's caption marks.
     const auto forumStarted = steps.waitPastCaption ("Loading...", from);
     ASSERT_TRUE (forumStarted.has_value());
     ASSERT_TRUE (steps.waitForPageLoaded ([this] (const juce::String& url) { return url == standIn.getForumUrl(); },
                                           *forumStarted));
 
-    // Past the slow page's own end, which would have come by now: the view stays on the forum.
+    // Past the slow page's own end, which would have come by now: the view stays on the forum, and the slow page,
+    // cut short, never ended as a page (its end would be told under the address the view holds by then).
     test::pumpMessages (4000);
     EXPECT_EQ (shown->getErrorPageAddress(), "");
-    EXPECT_EQ (steps.pagesSince (*forumStarted), juce::StringArray (standIn.getForumUrl()));
+    EXPECT_EQ (steps.pagesSince (from), juce::StringArray (standIn.getForumUrl()));
+}
+
+TEST_F (OnlineBrowser, AThreadReachedWhileAPageStillLoadsHasItsPatchDownloadedOnceAndOffered)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    auto* shown = browser();
+    const auto thread = threadAddress (patchThread, "edge-of-breakup");
+
+    // A thread page slow to come, and one whose picture never comes and that goes on to the patch thread itself;
+    // the second is numbered as a thread with no patch, so that its end, were it told, would start a check of its own.
+    test::ForumStandIn slowHost;
+    auto slow = test::ForumStandIn::textReply ("<!DOCTYPE html><html><body>Slow</body></html>", "text/html");
+    slow.delayMs = 3000;
+    slowHost.setPathReply ("/forums/threads/slow.77/", slow);
+    auto never = test::ForumStandIn::textReply ("never", "image/png");
+    never.delayMs = 600000;
+    slowHost.setPathReply ("/never.png", never);
+    standIn.setPathReply ("/forums/threads/moving." + juce::String (talkThread) + "/",
+                          test::ForumStandIn::textReply ("<!DOCTYPE html><html><body><img src=\"" +
+                                                             slowHost.getBaseUrl() +
+                                                             "/never.png\"><script>setTimeout (function() { "
+                                                             "location.href = '" +
+                                                             thread + "'; }, 200);</script></body></html>",
+                                                         "text/html"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<size_t()> reachTheThread; // returns the mark of the captions that follow
+        juce::StringArray captions;
+    };
+
+    const std::vector<Case> cases{
+        { "the guitarist gives its address",
+          [&]
+          {
+              shown->getWebView().goToURL (slowHost.getBaseUrl() + "/forums/threads/slow.77/");
+              EXPECT_TRUE (
+                  test::pumpMessagesUntil ([&] { return ! slowHost.getLog().empty(); }, BrowserSteps::timeoutMs));
+              const auto from = steps.mark();
+              shown->getWebView().goToURL (thread);
+              return from;
+          },
+          offerCaptions },
+        { "the page still loading goes on to it",
+          [&]
+          {
+              const auto from = steps.mark();
+              shown->getWebView().goToURL (standIn.getBaseUrl() + "/forums/threads/moving." +
+                                           juce::String (talkThread) + "/");
+              return from;
+          },
+          { "Loading...", "Loading...", "Checking for a patch...", "Patch:  Edge of breakup" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (load (standIn.getForumUrl()));
+        const auto checks = countOf ("thread_info");
+        const auto from = c.reachTheThread();
+
+        // The thread's start, the check at the forum, the offer: the page cut short never ended as a page.
+        ASSERT_TRUE (steps.waitForCaptions (c.captions, from));
+
+        // A while on, past the slow page's own answer: the offer stands.
+        test::pumpMessages (4000);
+        EXPECT_EQ (steps.captionsSince (from), c.captions);
+        EXPECT_EQ (steps.pagesSince (from), juce::StringArray (thread));
+        EXPECT_TRUE (shown->hasOfferedPatch());
+        EXPECT_EQ (shown->getThreadId(), patchThread);
+        EXPECT_EQ (countOf ("thread_info"), checks + 1);
+        ASSERT_NE (forum->getPendingPatch(), nullptr);
+        EXPECT_EQ (forum->getPendingPatch()->getName(), test::SharedV3iPatch::name);
+        EXPECT_FALSE (shown->hasWaitCursor());
+    }
+}
+
+TEST_F (OnlineBrowser, APageThatStopsItsOwnLoadStillEndsAndTakesTheWaitCursorAway)
+{
+    ASSERT_NE (goOnline(), nullptr);
+    auto* shown = browser();
+
+    // Its picture never comes: the page stops waiting for it, which WebKit tells as a load cancelled.
+    test::ForumStandIn slowHost;
+    auto never = test::ForumStandIn::textReply ("never", "image/png");
+    never.delayMs = 600000;
+    slowHost.setPathReply ("/never.png", never);
+    const auto page = standIn.getBaseUrl() + "/forums/forums/stopping.3/";
+    standIn.setPathReply ("/forums/forums/stopping.3/",
+                          test::ForumStandIn::textReply ("<!DOCTYPE html><html><body><img src=\"" +
+                                                             slowHost.getBaseUrl() +
+                                                             "/never.png\"><script>setTimeout (function() { "
+                                                             "window.stop(); }, 200);</script></body></html>",
+                                                         "text/html"));
+
+    ASSERT_TRUE (load (page));
+    EXPECT_FALSE (shown->hasWaitCursor());
+    EXPECT_FALSE (slowHost.getLog().empty());
 }
 
 TEST_F (OnlineBrowser, AnUnreachablePageShowsTheOfflinePageAndANewWindowGoesToTheOpener)
