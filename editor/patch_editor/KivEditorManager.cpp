@@ -890,8 +890,16 @@ bool KivEditorManager::askToSaveChanges (bool noCancel)
 
 void KivEditorManager::endSoundCheck()
 {
-    if (onlineBrowser != nullptr)
-        onlineBrowser->endSoundCheck();
+    if (onlineBrowser == nullptr)
+        return;
+
+    const auto wasActive = onlineBrowser->isSoundCheckActive();
+    onlineBrowser->endSoundCheck();
+
+    // The panels still show the trial patch until the device's change message comes: a save question asked
+    // meanwhile would be about a patch the guitarist only tried, not about what the cell holds again.
+    if (wasActive && ! onlineBrowser->isSoundCheckActive() && canReload())
+        reloadFromDevice();
 }
 
 bool KivEditorManager::canClose (bool noCancel)
