@@ -751,12 +751,18 @@ TEST_F (OnlineBrowser, APedalLostDuringASoundCheckGetsItsCellBackOnceOpenAgainAn
     ASSERT_TRUE (pedalEditBufferIs (sharedBytes));
     ASSERT_TRUE (browser()->isSoundCheckActive());
 
+    // The port scan probes the ports once after a loss and, while they stay the same, again only at a refresh: a
+    // scan that came while the pedal was still silent and no box was open (each second, and a loaded machine
+    // stretches those moments) found nothing to open, and the pedal that answered after it was never opened. A
+    // window of the guitarist's, modal, stays open until the pedal answers again, and the scan waits for it.
+    juce::Component reading;
+    reading.enterModalState (false);
+
     // The cable goes quiet: the program gives the pedal up while its edit memory still holds the trial patch,
     // and nothing can be sent to take it back.
     pedal->setSilent (true);
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->isDeviceOpen(); }, 30000));
     test::pumpMessages (300);
-    closeBoxes();
 
     // Closing selects the cell again, which makes a pedal that hears it reload the cell; one that missed it
     // (here made to, by loading the trial patch into its edit memory once more) still plays the trial patch.
@@ -767,10 +773,11 @@ TEST_F (OnlineBrowser, APedalLostDuringASoundCheckGetsItsCellBackOnceOpenAgainAn
     pedal->getPorts()->sendToDevice (dori::ZxNMessage::finishMessage (load));
     ASSERT_TRUE (pedalEditBufferIs (sharedBytes));
 
-    // The pedal answers again and the program opens it anew, on the cell of the check. A box about the lost pedal
-    // can still come after the ones closed above, and the port scan waits while one shows: the guitarist closes
-    // each as it comes, and leaves the window that shows the pedal being read.
+    // The pedal answers again and the program opens it anew, on the cell of the check. The port scan also waits
+    // while a box about the lost pedal shows: the guitarist closes each as it comes, and leaves the window that
+    // shows the pedal being read.
     pedal->setSilent (false);
+    reading.exitModalState (0);
     ASSERT_TRUE (test::pumpMessagesUntil (
         [this]
         {
