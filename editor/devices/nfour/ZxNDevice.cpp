@@ -538,56 +538,6 @@ juce::Result ZxNDevice::setPedalTuner (bool on)
 }
 
 //==============================================================================
-juce::Result ZxNDevice::findFile (const juce::String& name, juce::uint32& size, juce::String& foundName)
-{
-    return fileSystem->findFile (name, size, foundName);
-}
-
-bool ZxNDevice::fileExists (const juce::String& name, juce::uint32* size)
-{
-    return fileSystem->fileExists (name, size);
-}
-
-juce::Result ZxNDevice::openFile (const juce::String& name, bool forReading, juce::uint32& handle)
-{
-    return fileSystem->openFile (name, forReading, handle);
-}
-
-juce::Result ZxNDevice::closeFile (juce::uint32 handle)
-{
-    return fileSystem->closeFile (handle);
-}
-
-juce::Result ZxNDevice::readFile (juce::uint32 handle, juce::int64 size, juce::MemoryBlock& out)
-{
-    return fileSystem->readFile (handle, size, out);
-}
-
-juce::Result ZxNDevice::readWholeFile (const juce::String& name, juce::MemoryBlock& out)
-{
-    return fileSystem->readWholeFile (name, out);
-}
-
-juce::Result ZxNDevice::writeFile (const juce::String& name, const juce::MemoryBlock& data)
-{
-    return fileSystem->writeFile (name, data);
-}
-
-juce::Result ZxNDevice::deleteFile (const juce::String& name)
-{
-    return fileSystem->deleteFile (name);
-}
-
-juce::Result ZxNDevice::fileListFlush()
-{
-    return fileSystem->fileListFlush();
-}
-
-juce::Result ZxNDevice::getFileSystemInfo()
-{
-    return fileSystem->getFileSystemInfo();
-}
-
 juce::Result ZxNDevice::getMemoryUsage (juce::uint32& total, juce::uint32& available)
 {
     return fileSystem->getMemoryUsage (total, available);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/devices/core/KivHrdwDevice.h"
+#include "editor/devices/nfour/ZxNFileSystem.h"
 #include "editor/devices/nfour/ZxNPopup.h"
 
 #include <memory>
@@ -12,7 +13,6 @@ namespace dori
 class KivEffectInfo;
 class ZxNCellTransfer;
 class ZxNExchange;
-class ZxNFileSystem;
 class ZxNInfoReader;
 class ZxNMemoryLoadDamper;
 class ZxNPatchData;
@@ -389,16 +389,31 @@ public:
     //==============================================================================
     // The pedal's file system (ZxNFileSystem).
 
-    juce::Result findFile (const juce::String& name, juce::uint32& size, juce::String& foundName);
-    bool fileExists (const juce::String& name, juce::uint32* size);
-    juce::Result openFile (const juce::String& name, bool forReading, juce::uint32& handle);
-    juce::Result closeFile (juce::uint32 handle);
-    juce::Result readFile (juce::uint32 handle, juce::int64 size, juce::MemoryBlock& out);
-    juce::Result readWholeFile (const juce::String& name, juce::MemoryBlock& out);
-    juce::Result writeFile (const juce::String& name, const juce::MemoryBlock& data);
-    juce::Result deleteFile (const juce::String& name);
-    juce::Result fileListFlush();
-    juce::Result getFileSystemInfo();
+    juce::Result findFile (const juce::String& name, juce::uint32& size, juce::String& foundName)
+    {
+        return fileSystem->findFile (name, size, foundName);
+    }
+    bool fileExists (const juce::String& name, juce::uint32* size) { return fileSystem->fileExists (name, size); }
+    juce::Result openFile (const juce::String& name, bool forReading, juce::uint32& handle)
+    {
+        return fileSystem->openFile (name, forReading, handle);
+    }
+    juce::Result closeFile (juce::uint32 handle) { return fileSystem->closeFile (handle); }
+    juce::Result readFile (juce::uint32 handle, juce::int64 size, juce::MemoryBlock& out)
+    {
+        return fileSystem->readFile (handle, size, out);
+    }
+    juce::Result readWholeFile (const juce::String& name, juce::MemoryBlock& out)
+    {
+        return fileSystem->readWholeFile (name, out);
+    }
+    juce::Result writeFile (const juce::String& name, const juce::MemoryBlock& data)
+    {
+        return fileSystem->writeFile (name, data);
+    }
+    juce::Result deleteFile (const juce::String& name) { return fileSystem->deleteFile (name); }
+    juce::Result fileListFlush() { return fileSystem->fileListFlush(); }
+    juce::Result getFileSystemInfo() { return fileSystem->getFileSystemInfo(); }
     juce::Result getMemoryUsage (juce::uint32& total, juce::uint32& available);
 
     /** Reads the memory figures into the device (0 when the request fails), then tells the device manager. */
