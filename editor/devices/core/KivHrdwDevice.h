@@ -230,8 +230,9 @@ public:
     void endBackupRestore() override;
 
     /** A classic pedal is asked for its cell (F0 52 00 dd 33 F7), for the cell's patch when readCell is set, and for
-        its identity, whose answer ends the question (see KivPedalWord). Families that do not keep every write need no
-        such word. Any thread; sends at once.
+        its identity, whose answer next to the cell's tells the question's answer from a late one of an earlier
+        question (see KivPedalWord). Families that do not keep every write need no such word. Any thread; sends at
+        once.
     */
     juce::uint32 askPedalsWord (int cell, bool readCell, juce::uint32 since) override;
     PedalsWord getPedalsWord (juce::uint32 question) const override;
