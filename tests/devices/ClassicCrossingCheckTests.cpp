@@ -520,4 +520,27 @@ TEST_F (ClassicCrossingCheck, ARestoreThatBeginsWhileARepairWaitsForThePedalsWor
     EXPECT_TRUE (d.getCellsThatTookCrossedEdits().contains (1) || d.getCellsNamedInDoubt().contains (1));
 }
 
+TEST_F (ClassicCrossingCheck, TheCellsARestoreNamesShowWhatThePedalHoldsThoughTheChecksReadsOfThemWentUnanswered)
+{
+    Run run;
+    ASSERT_TRUE (begin (run));
+    play (run, { "an edit crossing a press", { 1 }, 0, false, Event::none });
+
+    // The check's reads of the cell left and the cell reached are lost on their way.
+    pedal->dropNextReplies (2);
+    deliverUntilOn (run, 1);
+    ASSERT_TRUE (run.device->isCrossingCheckRunning());
+
+    // A restore begins; its first record crosses a press into cell 1, and it names the cells it then reads again as
+    // showing what the pedal holds.
+    pedal->pressBeforePatchWrite (1, 0);
+    restore (run);
+    ASSERT_EQ (run.restoreNamed, juce::Array<int> ({ 0, 1 }));
+    deliver (run, -1);
+
+    for (auto cell : run.restoreNamed)
+        EXPECT_EQ (cellBytes (*run.device, cell), pedal->getCellPatch (cell))
+            << "the program's copy of cell " << cell << " is not what the pedal gave back for it";
+}
+
 } // namespace

@@ -359,6 +359,7 @@ void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
 void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken, Writer writer)
 {
     auto doubt = endWithCellsInDoubt (reportsNotTaken);
+    questionAtRestore = device.getLastPedalsWordQuestion();
     const juce::ScopedLock sl (restoreLock);
     doubtDuringRestore = std::move (doubt);
     restoreWriter = writer;
@@ -383,6 +384,12 @@ void KivCrossingCheck::restoreEnded()
 
     for (const auto& [cell, editedCell] : doubt)
         tellOfDoubt (editedCell, cell, writer == Writer::restore ? Doubt::restore : Doubt::exchange);
+
+    // The pedal answered a read asked after every read of the check: it answers in order, so what it still owed the
+    // check has come, or never will. The reads a restore or a swap asks at its end, which the guitarist is told show
+    // what the pedal holds, are answered with it; a debt left standing would drop them as the check's.
+    if (device.hasPedalAnsweredReadAfter (questionAtRestore))
+        owed.clear();
 
     // The restore waited for each cell before writing it: its writes landed where they were meant.
     writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();

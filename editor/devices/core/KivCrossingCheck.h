@@ -158,6 +158,8 @@ private:
 
     // Answers owed to a check that ended, with when the last was asked.
     std::map<int, std::pair<int, juce::uint32>> owed;
+    // The pedal's word as a restore or a swap began: every read of the check went out before its next question.
+    juce::uint32 questionAtRestore = 0;
 
     juce::CriticalSection restoreLock;
     std::map<int, int> doubtDuringRestore;

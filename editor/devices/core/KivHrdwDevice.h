@@ -242,6 +242,13 @@ public:
         return keepsEveryPatchWrite() ? pedalWord.getPoint (cell, since) : 0;
     }
 
+    /** The last question asked of the pedal's word, and whether one asked after it that read its cell has been
+        answered: the pedal, which answers in order, has then answered or lost everything sent before that question
+        (see KivPedalWord). Any thread.
+    */
+    juce::uint32 getLastPedalsWordQuestion() const { return pedalWord.getLastQuestion(); }
+    bool hasPedalAnsweredReadAfter (juce::uint32 question) const { return pedalWord.hasAnsweredReadAfter (question); }
+
     /** A swap of two cells writes and waits for each cell itself, as a restore does: the check after a foot switch
         ends as it begins, and names at its end the cells it had in doubt that the swap did not write. Message thread.
     */
