@@ -30,6 +30,20 @@ public:
         held.push_back (message);
     }
 
+    /** The program's writes other than the test's own (an edit, a restore's record): the check's, each with the cell
+        the program was on.
+    */
+    void sendPatchData (bool immediate, std::shared_ptr<dori::KivRawPresetData> data) override
+    {
+        if (! testWrites)
+            checkWrites.addIfNotAlreadyThere (getCurrentCell());
+
+        DoriR1ad::sendPatchData (immediate, std::move (data));
+    }
+
+    bool testWrites = false;
+    juce::Array<int> checkWrites;
+
     /** Hands the oldest message over, as the message thread would; false when none waits. */
     bool takeNext()
     {
@@ -83,6 +97,9 @@ protected:
         int editAfterPress;       // the crossing edit goes out after this press (-1: before the first)
         bool firstReadCutShort;   // the first read of the cell the edit crossed into comes back cut short
         Event event;
+        // What befalls a patch write: the crossing edit's, or the first one after the presses (the check's repair).
+        dori::VirtualPedal::WriteFault fault = dori::VirtualPedal::WriteFault::none;
+        bool faultOnTheCrossingEdit = false;
     };
 
     struct Run
@@ -101,6 +118,9 @@ protected:
     {
         ClassicPedalFixture::SetUp();
         useStandInClock();
+
+        // As the program's manager does: a device that reports its connection lost is closed at once.
+        manager->closesLostDevice = true;
     }
 
     static std::shared_ptr<dori::KivRawPresetData> dataOf (const juce::MemoryBlock& bytes)
@@ -145,7 +165,9 @@ protected:
         auto& d = *run.device;
         const auto cell = d.getCurrentCell();
         d.setCellName (cell, name);
+        d.testWrites = true;
         d.sendPatchData (! queued, nullptr);
+        d.testWrites = false;
         run.allowed[cell].push_back (cellBytes (d, cell));
     }
 
@@ -213,7 +235,9 @@ protected:
             {
                 const juce::ScopedLock sl (d.getLock());
                 d.setCellRawData (cell, patch);
+                d.testWrites = true;
                 d.sendPatchData (true, patch);
+                d.testWrites = false;
                 d.storeCurrentCell (true);
             }
 
@@ -308,11 +332,23 @@ protected:
                 EXPECT_TRUE (pedal->waitUntilIdle (2000));
             }
 
+            closeIfUnplugged (run);
+
             if (! run.device->takeNext())
                 return;
 
             ++run.taken;
         }
+    }
+
+    /** A pedal whose cable was pulled is closed by the manager, as the port scan or the silence check has it closed:
+        here at once, whatever the check waits for. (The clock's jumps between ticks count as the program standing
+        still, so the device's own silence check does not find the pedal gone here.)
+    */
+    void closeIfUnplugged (Run& run)
+    {
+        if (! pedal->getPorts()->isConnected() && run.device->isDeviceOpen())
+            manager->closeDevice();
     }
 
     /** The program's own time goes on in ticks of its timer, each as long as the check waits before it asks again:
@@ -336,6 +372,9 @@ protected:
                 if (run.device->isDeviceOpen())
                     run.device->timerCallback();
 
+                // A lost connection the device reports reaches the manager, which closes the device.
+                test::pumpMessages (2);
+                closeIfUnplugged (run);
                 deliver (run, -1, due);
 
                 // The points of the check: its first reads, their answers and the first asks again.
@@ -368,6 +407,10 @@ protected:
 
         if (s.firstReadCutShort)
             pedal->setShortCellReplies (crossedInto, 10, 1);
+
+        // After the edit of cell 0 that reached it before the presses.
+        if (s.faultOnTheCrossingEdit)
+            pedal->setPatchWriteFault (s.fault, 0);
 
         for (size_t i = 0; i < s.presses.size(); ++i)
         {
@@ -425,6 +468,27 @@ protected:
                 EXPECT_EQ (cellBytes (d, cell), held) << what << ": the program's copy of cell " << cell;
             }
         }
+
+        // Nothing is said to be unwritten that the check wrote, nor shown as the pedal holds it that is in doubt.
+        for (const auto& text : d.getCrossingCheckAccount())
+        {
+            for (auto cell : d.checkWrites)
+            {
+                const auto number = d.getCellNumberText (cell);
+                EXPECT_FALSE (text.contains ("written into patch " + number + ":") ||
+                              text.contains ("wrote nothing into patch " + number + " "))
+                    << what << ": the check wrote cell " << cell << ", and the guitarist was told " << text;
+            }
+
+            for (auto cell : inDoubt)
+            {
+                const auto number = d.getCellNumberText (cell);
+                EXPECT_FALSE (text.contains ("The editor shows patch " + number + " as the pedal holds it") ||
+                              (text.startsWith ("An edit of patch " + number + " reached") &&
+                               text.contains ("The editor shows both")))
+                    << what << ": cell " << cell << " is in doubt, and the guitarist was told " << text;
+            }
+        }
     }
 
     /** One run of the scenario with the event before the given message, or after everything (-1). */
@@ -437,6 +501,9 @@ protected:
 
         run.injectAt = injectAt;
         play (run, s);
+
+        if (! s.faultOnTheCrossingEdit)
+            pedal->setPatchWriteFault (s.fault, 0);
 
         const auto crossedInto = s.presses[(size_t)juce::jmax (0, s.editAfterPress)];
         settle (run, [&] { inject (run, s.event, crossedInto, 0); });
@@ -451,6 +518,10 @@ TEST_F (ClassicCrossingCheck,
         WhateverArrivesWhenEveryCellEndsAsTheUserLeftItOrAsTheGuitaristWasToldAndEveryCopyIsThePedals)
 {
     // Cell 0 is edited ("Crossing") just after the first press, which the pedal saves into the cell it went to.
+    constexpr auto refused = dori::VirtualPedal::WriteFault::refused;
+    constexpr auto takenThenUnplugged = dori::VirtualPedal::WriteFault::takenThenUnplugged;
+    constexpr auto unpluggedBefore = dori::VirtualPedal::WriteFault::unpluggedBefore;
+
     const Scenario scenarios[] = {
         { "an edit then one press, and a second press (at one point it crosses the repair)",
           { 1 },
@@ -473,12 +544,23 @@ TEST_F (ClassicCrossingCheck,
         { "a reply cut short", { 1, 2 }, 0, false, Event::replyCutShort },
         { "a reply lost", { 1, 2 }, 0, false, Event::replyLost },
         { "a cell that never answers", { 1 }, 0, false, Event::cellNeverAnswers },
+        { "the crossing edit refused", { 1 }, 0, false, Event::none, refused, true },
+        { "the crossing edit taken, then the cable pulled", { 1 }, 0, false, Event::none, takenThenUnplugged, true },
+        { "the cable pulled as the crossing edit arrives", { 1 }, 0, false, Event::none, unpluggedBefore, true },
+        { "the repair refused", { 1 }, 0, false, Event::none, refused },
+        { "the repair taken, then the cable pulled", { 1 }, 0, false, Event::none, takenThenUnplugged },
+        { "the cable pulled as the repair arrives", { 1 }, 0, false, Event::none, unpluggedBefore },
+        { "the repair taken, then the cable pulled, and a close", { 1 }, 0, false, Event::close, takenThenUnplugged },
     };
 
     for (const auto& s : scenarios)
     {
         // The points are those of a run with the event after everything: each message the program takes then.
         const auto points = runOnce (s, -1);
+
+        if (s.event == Event::none)
+            continue;
+
         EXPECT_GT (points, 2) << s.what;
 
         for (int point = 0; point <= points; ++point)

@@ -103,6 +103,7 @@ void KivCrossingCheck::read (int cell, Cell& state, juce::uint32 now)
 
     // Counted before the request goes: every write counted is taken by the pedal before it answers.
     writesAtLastAsk = device.getPatchWritesSent();
+    state.writesAtRead = writesAtLastAsk;
     auto& debt = owed[cell];
     ++debt.first;
     debt.second = now;
@@ -120,7 +121,9 @@ void KivCrossingCheck::pedalStaysOn (int cell)
     auto state = repair.state;
     repair = {};
 
+    const auto writesBefore = device.getPatchWritesSent();
     device.sendPatchData (true, nullptr);
+    state.wroteBack = state.wroteBack || device.getPatchWritesSent() != writesBefore;
 
     state.expected = copyOf (cell);
     state.ownWrites = true;
@@ -243,7 +246,9 @@ void KivCrossingCheck::tick (juce::uint32 now)
         if (state.asks >= asksPerCell)
         {
             // Nothing is written into a cell not read, and the guitarist learns which it is.
-            tellOfDoubt (state.expected == nullptr && state.ownWrites ? cell : state.editedCell, cell, Doubt::unread);
+            tellOfDoubt (cell,
+                         { state.expected == nullptr && state.ownWrites ? cell : state.editedCell, state.wroteBack },
+                         Doubt::unread);
             it = cells.erase (it);
             gaveUp = true;
             continue;
@@ -300,21 +305,35 @@ void KivCrossingCheck::keepWhatThePedalHolds (int cell, const Cell& state)
 }
 
 //==============================================================================
-std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
+std::map<int, KivCrossingCheck::InDoubt> KivCrossingCheck::endWithCellsInDoubt (std::set<int>& settled)
 {
-    std::map<int, int> doubt;
+    std::map<int, InDoubt> doubt;
+    const auto sent = device.getPatchWritesSent();
+
+    // Read after every write that went out: whatever those writes did to the cell, its read shows.
+    const auto readAfterEveryWrite = [&settled, sent] (int cell, const Cell& state)
+    {
+        if (state.writesAtRead == sent)
+            settled.insert (cell);
+    };
 
     if (repair.cell >= 0)
+    {
+        readAfterEveryWrite (repair.cell, repair.state);
         giveUpRepair();
+    }
 
     for (const auto& [cell, state] : cells)
     {
         if (state.held != nullptr && state.awaited == 0)
+        {
+            readAfterEveryWrite (cell, state);
             keepWhatThePedalHolds (cell, state);
+        }
         else if (state.expected != nullptr)
-            doubt[cell] = state.editedCell;
+            doubt[cell] = { state.editedCell, state.wroteBack };
         else if (state.ownWrites)
-            doubt[cell] = cell; // its own edit may not have reached it
+            doubt[cell] = { cell, state.wroteBack }; // its own edit may not have reached it
     }
 
     cells.clear();
@@ -322,25 +341,27 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
     return doubt;
 }
 
-std::map<int, int> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>& reportsNotTaken)
+std::map<int, KivCrossingCheck::InDoubt> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>& reportsNotTaken)
 {
     const auto sent = device.getPatchWritesSent();
     const bool unverified = sent != writesChecked;
     const auto writer = sent != writesAtLastReport ? device.getCurrentCell() : lastEditedCell;
-    auto doubt = endWithCellsInDoubt();
+    std::set<int> settled;
+    auto doubt = endWithCellsInDoubt (settled);
 
     // Where the pedal went that the program has not learnt yet: a write not seen to land may be there, and then it is
-    // not in the cell it was meant for.
+    // not in the cell it was meant for. A cell the check read after every write shows what landed there, and was told.
     if (unverified)
     {
         for (auto cell : reportsNotTaken)
         {
             if (cell != writer && cell >= 0 && cell < device.getCellCount())
             {
-                doubt.emplace (cell, writer);
+                if (settled.count (cell) == 0)
+                    doubt.emplace (cell, InDoubt{ writer, false });
 
-                if (writer >= 0 && writer < device.getCellCount())
-                    doubt.emplace (writer, writer);
+                if (writer >= 0 && writer < device.getCellCount() && settled.count (writer) == 0)
+                    doubt.emplace (writer, InDoubt{ writer, false });
             }
         }
     }
@@ -350,8 +371,8 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>
 
 void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
 {
-    for (const auto& [cell, editedCell] : endWithCellsInDoubt (reportsNotTaken))
-        tellOfDoubt (editedCell, cell, Doubt::closing);
+    for (const auto& [cell, doubt] : endWithCellsInDoubt (reportsNotTaken))
+        tellOfDoubt (cell, doubt, Doubt::closing);
 
     owed.clear();
 }
@@ -373,7 +394,7 @@ void KivCrossingCheck::restoreWrote (int cell)
 
 void KivCrossingCheck::restoreEnded()
 {
-    std::map<int, int> doubt;
+    std::map<int, InDoubt> doubt;
     auto writer = Writer::restore;
 
     {
@@ -382,8 +403,8 @@ void KivCrossingCheck::restoreEnded()
         writer = restoreWriter;
     }
 
-    for (const auto& [cell, editedCell] : doubt)
-        tellOfDoubt (editedCell, cell, writer == Writer::restore ? Doubt::restore : Doubt::exchange);
+    for (const auto& [cell, inDoubt] : doubt)
+        tellOfDoubt (cell, inDoubt, writer == Writer::restore ? Doubt::restore : Doubt::exchange);
 
     // The pedal answered a read asked after every read of the check: it answers in order, so what it still owed the
     // check has come, or never will. The reads a restore or a swap asks at its end, which the guitarist is told show
@@ -431,18 +452,30 @@ void KivCrossingCheck::setCopy (int cell, const std::shared_ptr<KivRawPresetData
         device.sendChangeMessage();
 }
 
+void KivCrossingCheck::tell (const juce::String& text)
+{
+    account.add (text);
+
+    while (account.size() > accountKept)
+        account.remove (0);
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showMessage (text);
+}
+
 void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell)
 {
     cellsTold.add (cell);
 
+    // Only the cell read is shown as the pedal holds it: the edited one may not have been read yet, or ever.
     const auto edited = device.getCellNumberText (editedCell);
+    const auto number = device.getCellNumberText (cell);
     const auto text = "An edit of patch " + edited + " reached " + device.getDisplayName() +
-                      " after a foot switch, and the pedal saved it into patch " + device.getCellNumberText (cell) +
-                      ", which now holds \"" + device.getCellName (cell).trim() + "\". Patch " + edited +
-                      " is as the pedal kept it. The editor shows both as the pedal holds them.";
+                      " after a foot switch, and the pedal saved it into patch " + number + ", which now holds \"" +
+                      device.getCellName (cell).trim() + "\". Patch " + edited +
+                      " is as the pedal kept it. The editor shows patch " + number + " as the pedal holds it.";
 
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        app->showMessage (text);
+    tell (text);
 }
 
 void KivCrossingCheck::tellOfLostEdit (int cell)
@@ -454,14 +487,14 @@ void KivCrossingCheck::tellOfLostEdit (int cell)
                       " before a foot switch, and the pedal kept patch " + number + " without it: it holds \"" +
                       device.getCellName (cell).trim() + "\". The editor shows it as the pedal holds it.";
 
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        app->showMessage (text);
+    tell (text);
 }
 
-void KivCrossingCheck::tellOfDoubt (int editedCell, int cell, Doubt why)
+void KivCrossingCheck::tellOfDoubt (int cell, InDoubt doubt, Doubt why)
 {
     cellsInDoubt.add (cell);
 
+    const auto editedCell = doubt.editedCell;
     const auto number = device.getCellNumberText (cell);
     const auto edit = editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : "An edit";
     const juce::String reason = why == Doubt::unread    ? "the pedal did not answer when the editor asked for it"
@@ -469,16 +502,26 @@ void KivCrossingCheck::tellOfDoubt (int editedCell, int cell, Doubt why)
                                 : why == Doubt::restore ? "a restore began before the editor could read it"
                                                         : "two patches were exchanged before the editor could read it";
 
+    // A cell the check wrote its copy into holds that copy if the write landed there, and what the check read in it if
+    // it did not (a further press may have taken it elsewhere, the pedal may have refused it or gone): both are named.
+    if (doubt.wroteBack)
+    {
+        tell ("Patch " + number + " of " + device.getDisplayName() + " did not hold what the editor had for it after " +
+              "a foot switch, and the editor wrote its copy into it again once the pedal said it was on it, but " +
+              reason + ". Patch " + number +
+              " may hold the editor's copy or what the pedal held there before: " + "check it on the pedal.");
+        return;
+    }
+
     const auto text = editedCell == cell
                           ? "An edit of patch " + number + " may not have reached " + device.getDisplayName() +
                                 " before a foot switch, but " + reason + ". Nothing more was written into patch " +
                                 number + ": check it on the pedal."
                           : edit + " may have reached " + device.getDisplayName() + " after a foot switch, and the " +
-                                "pedal may have saved it into patch " + number + ", but " + reason + ". Nothing was " +
-                                "written into patch " + number + ": check it on the pedal.";
+                                "pedal may have saved it into patch " + number + ", but " + reason + ". The editor " +
+                                "wrote nothing into patch " + number + " to set it right: check it on the pedal.";
 
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        app->showMessage (text);
+    tell (text);
 }
 
 } // namespace dori

@@ -217,6 +217,9 @@ public:
     */
     const juce::Array<int>& getCellsNamedInDoubt() const { return crossing.getCellsNamedInDoubt(); }
 
+    /** What the check after a foot switch told the guitarist, oldest first. Message thread. */
+    const juce::StringArray& getCrossingCheckAccount() const { return crossing.getAccount(); }
+
     /** Whether the check after a foot switch runs (reads or a repair on their way). Message thread. */
     bool isCrossingCheckRunning() const { return crossing.isRunning(); }
 
