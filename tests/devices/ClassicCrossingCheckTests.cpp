@@ -111,6 +111,7 @@ protected:
         int injectAt = -1;    // the number of messages taken before the event
         int takenInCheck = 0; // taken before the third tick of the timer: the check's time, retries included
         bool injected = false;
+        int receivedAtClose = -1;      // what the pedal had received when the manager closed the device
         juce::Array<int> restoreNamed; // cells a restore's error names as perhaps holding its record
     };
 
@@ -286,7 +287,8 @@ protected:
                 pedal->sendFootswitchProgramChange (cellEdited);
                 break;
             case Event::close:
-                d.closeDevice();
+                manager->closeDevice();
+                run.receivedAtClose = pedal->getNumReceived();
                 break;
             case Event::restore:
                 restore (run);
@@ -348,7 +350,10 @@ protected:
     void closeIfUnplugged (Run& run)
     {
         if (! pedal->getPorts()->isConnected() && run.device->isDeviceOpen())
+        {
             manager->closeDevice();
+            run.receivedAtClose = pedal->getNumReceived();
+        }
     }
 
     /** The program's own time goes on in ticks of its timer, each as long as the check waits before it asks again:
@@ -467,6 +472,14 @@ protected:
             {
                 EXPECT_EQ (cellBytes (d, cell), held) << what << ": the program's copy of cell " << cell;
             }
+        }
+
+        // Nothing of the check runs on a closed device, and nothing more reaches the pedal.
+        if (run.receivedAtClose >= 0)
+        {
+            EXPECT_FALSE (d.isCrossingCheckRunning()) << what;
+            EXPECT_EQ (pedal->getNumReceived(), run.receivedAtClose)
+                << what << ": the pedal was sent something after the close";
         }
 
         // Nothing is said to be unwritten that the check wrote, nor shown as the pedal holds it that is in doubt.
