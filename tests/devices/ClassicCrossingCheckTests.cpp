@@ -4,6 +4,8 @@
 // it or what the guitarist was told it holds, and the program's copy of every cell is the pedal's.
 
 #include "editor/devices/classic/DoriR1ad.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +113,10 @@ protected:
         int injectAt = -1;    // the number of messages taken before the event
         int takenInCheck = 0; // taken before the third tick of the timer: the check's time, retries included
         bool injected = false;
-        int receivedAtClose = -1;      // what the pedal had received when the manager closed the device
+        int receivedAtClose = -1; // what the pedal had received when the manager closed the device
+        std::vector<std::pair<juce::String, juce::MemoryBlock>>
+            mustSurvive;               // what the pedal held, or lost to the crossing
+        bool userWrites = false;       // the event writes a patch of the user's over another
         juce::Array<int> restoreNamed; // cells a restore's error names as perhaps holding its record
     };
 
@@ -428,7 +433,76 @@ protected:
             }
         }
 
+        // What the pedal holds as the check begins, and what the crossing edit replaced: the program's copy alone
+        // still has that. Cell 0 holds the user's own edit.
+        for (int cell = 0; cell < (int)run.factory.size(); ++cell)
+        {
+            const auto held = pedal->getCellPatch (cell);
+            run.mustSurvive.push_back ({ "the patch cell " + juce::String (cell) + " held as the check began", held });
+
+            if (cell != 0 && held != run.factory[(size_t)cell])
+                run.mustSurvive.push_back (
+                    { "the patch of cell " + juce::String (cell) + " that the crossing edit replaced",
+                      run.factory[(size_t)cell] });
+        }
+
         juce::ignoreUnused (d);
+    }
+
+    /** The bytes of the patches in the files the account names, read from the file's container as it is written:
+        the program's own reader would also check the effects against this test's small catalogues, which do not
+        hold those of the factory patches.
+    */
+    static std::vector<juce::MemoryBlock> patchesInNamedFiles (R1ad& d)
+    {
+        std::vector<juce::MemoryBlock> patches;
+
+        for (const auto& text : d.getCrossingCheckAccount())
+        {
+            for (auto rest = text.fromFirstOccurrenceOf ("in the file \"", false, false); rest.isNotEmpty();
+                 rest = rest.fromFirstOccurrenceOf ("in the file \"", false, false))
+            {
+                const auto path = rest.upToFirstOccurrenceOf ("\"", false, false);
+                const auto read = patchesInFile (juce::File (path));
+                EXPECT_FALSE (read.empty()) << "the account names a file that does not read back: " << path;
+                patches.insert (patches.end(), read.begin(), read.end());
+            }
+        }
+
+        return patches;
+    }
+
+    /** The patches of a patch file: the device type, then a zip archive of one XML document of "patch" elements. */
+    static std::vector<juce::MemoryBlock> patchesInFile (const juce::File& file)
+    {
+        std::vector<juce::MemoryBlock> patches;
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes) || bytes.getSize() <= 4)
+            return patches;
+
+        juce::ZipFile archive (
+            new juce::MemoryInputStream (static_cast<const char*> (bytes.getData()) + 4, bytes.getSize() - 4, false),
+            true);
+        std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (0));
+
+        if (entry == nullptr)
+            return patches;
+
+        const auto document = juce::XmlDocument::parse (entry->readEntireStreamAsString());
+
+        if (document == nullptr)
+            return patches;
+
+        for (auto* element : document->getChildIterator())
+        {
+            dori::KivPresetInfo record;
+
+            if (record.readFromXml (*element).wasOk() && record.getRawData() != nullptr)
+                patches.push_back (bytesOf (record.getRawData()));
+        }
+
+        return patches;
     }
 
     /** The rule, on the pedal's own memory; the failures name the run. */
@@ -474,6 +548,30 @@ protected:
             }
         }
 
+        // Every patch the pedal held before the check, or the crossing edit replaced, is on the pedal, in the
+        // program's copy while it is open, or in a file the account names. An edit or a restore of the user's own
+        // replaces patches at the user's wish.
+        if (! run.userWrites)
+        {
+            auto kept = patchesInNamedFiles (d);
+
+            for (int cell = 0; cell < (int)run.factory.size(); ++cell)
+            {
+                kept.push_back (pedal->getCellPatch (cell));
+
+                if (open)
+                    kept.push_back (cellBytes (d, cell));
+            }
+
+            // The user's last edit of cell 0 replaces its earlier one once it reaches the cell.
+            if (pedal->getCellPatch (0) == run.allowed[0].back())
+                kept.insert (kept.end(), run.allowed[0].begin(), run.allowed[0].end());
+
+            for (const auto& [patch, bytes] : run.mustSurvive)
+                EXPECT_TRUE (std::find (kept.begin(), kept.end(), bytes) != kept.end())
+                    << what << ": " << patch << " is nowhere";
+        }
+
         // Nothing of the check runs on a closed device, and nothing more reaches the pedal.
         if (run.receivedAtClose >= 0)
         {
@@ -513,6 +611,8 @@ protected:
             return 0;
 
         run.injectAt = injectAt;
+        run.userWrites = s.event == Event::restore || s.event == Event::store || s.event == Event::edit ||
+                         s.event == Event::editThenPress || s.event == Event::queuedEditThenPress;
         play (run, s);
 
         if (! s.faultOnTheCrossingEdit)

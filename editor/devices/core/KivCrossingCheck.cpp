@@ -3,6 +3,8 @@
 #include "common/app/AppBase.h"
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/document/KivClock.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 
 #include <set>
@@ -85,6 +87,10 @@ void KivCrossingCheck::reach (int cell, int editedCell)
     {
         state.expected = copyOf (cell);
         state.editedCell = editedCell;
+
+        // The program's copy may be the only one left of what the cell held: the check keeps it in its own hands.
+        state.own = recordOf (cell);
+        state.editName = device.getCellName (editedCell).trim();
     }
 }
 
@@ -120,6 +126,18 @@ void KivCrossingCheck::pedalStaysOn (int cell)
     // again, since a further press may have taken the pedal elsewhere before the write arrived.
     auto state = repair.state;
     repair = {};
+
+    // The edit of another cell that the pedal saved here is written over: it is kept first, as the pedal held it.
+    if (tookEdit (cell, state) && ! state.editKept)
+    {
+        KivPresetInfo edit;
+        edit.assign (&device, cell, state.editName, {}, state.held);
+        tell ("An edit of patch " + device.getCellNumberText (state.editedCell) + " reached " +
+              device.getDisplayName() + " after a foot switch, and the pedal saved it into patch " +
+              device.getCellNumberText (cell) + ". The editor writes back what patch " +
+              device.getCellNumberText (cell) + " held before. " + keepInFile (edit, "The edit"));
+        state.editKept = true;
+    }
 
     const auto writesBefore = device.getPatchWritesSent();
     device.sendPatchData (true, nullptr);
@@ -246,9 +264,10 @@ void KivCrossingCheck::tick (juce::uint32 now)
         if (state.asks >= asksPerCell)
         {
             // Nothing is written into a cell not read, and the guitarist learns which it is.
-            tellOfDoubt (cell,
-                         { state.expected == nullptr && state.ownWrites ? cell : state.editedCell, state.wroteBack },
-                         Doubt::unread);
+            tellOfDoubt (
+                cell,
+                { state.expected == nullptr && state.ownWrites ? cell : state.editedCell, state.wroteBack, state.own },
+                Doubt::unread);
             it = cells.erase (it);
             gaveUp = true;
             continue;
@@ -296,10 +315,14 @@ void KivCrossingCheck::keepWhatThePedalHolds (int cell, const Cell& state)
     // An edit of the cell that did not reach it before the switch: the copy goes back to what the pedal kept, and
     // the guitarist learns that the edit is gone.
     const bool lost = ! took && state.ownWrites && state.held != nullptr && ! same (state.held, copyOf (cell));
+
+    // What the cell held before the edit reached it is off the pedal, and its copy is about to go.
+    const auto kept =
+        took && state.own != nullptr ? keepInFile (*state.own, "The patch it held before") : juce::String();
     setCopy (cell, state.held);
 
     if (took)
-        tellOfCrossedEdit (state.editedCell, cell);
+        tellOfCrossedEdit (state.editedCell, cell, kept);
     else if (lost)
         tellOfLostEdit (cell);
 }
@@ -331,9 +354,9 @@ std::map<int, KivCrossingCheck::InDoubt> KivCrossingCheck::endWithCellsInDoubt (
             keepWhatThePedalHolds (cell, state);
         }
         else if (state.expected != nullptr)
-            doubt[cell] = { state.editedCell, state.wroteBack };
+            doubt[cell] = { state.editedCell, state.wroteBack, state.own };
         else if (state.ownWrites)
-            doubt[cell] = { cell, state.wroteBack }; // its own edit may not have reached it
+            doubt[cell] = { cell, state.wroteBack, nullptr }; // its own edit may not have reached it
     }
 
     cells.clear();
@@ -357,11 +380,11 @@ std::map<int, KivCrossingCheck::InDoubt> KivCrossingCheck::endWithCellsInDoubt (
         {
             if (cell != writer && cell >= 0 && cell < device.getCellCount())
             {
-                if (settled.count (cell) == 0)
-                    doubt.emplace (cell, InDoubt{ writer, false });
+                if (settled.count (cell) == 0 && doubt.count (cell) == 0)
+                    doubt[cell] = { writer, false, recordOf (cell) };
 
                 if (writer >= 0 && writer < device.getCellCount() && settled.count (writer) == 0)
-                    doubt.emplace (writer, InDoubt{ writer, false });
+                    doubt.emplace (writer, InDoubt{ writer, false, nullptr });
             }
         }
     }
@@ -425,6 +448,26 @@ void KivCrossingCheck::readingBegins()
 }
 
 //==============================================================================
+std::shared_ptr<KivPresetInfo> KivCrossingCheck::recordOf (int cell) const
+{
+    auto record = std::make_shared<KivPresetInfo>();
+    record->readFromDevice (&device, cell);
+    const auto& bytes = record->getRawData();
+    return bytes != nullptr && ! bytes->isEmpty() ? record : nullptr;
+}
+
+juce::String KivCrossingCheck::keepInFile (const KivPresetInfo& record, const juce::String& what)
+{
+    auto* files = device.getFileManager();
+    const auto file = files != nullptr ? files->keepPatchInFile (record) : juce::File();
+    const auto name = record.getName().trim();
+
+    if (file == juce::File())
+        return what + ", \"" + name + "\", could not be written to a file.";
+
+    return what + ", \"" + name + "\", is kept in the file \"" + file.getFullPathName() + "\".";
+}
+
 std::shared_ptr<KivRawPresetData> KivCrossingCheck::copyOf (int cell) const
 {
     const juce::ScopedLock sl (device.getLock());
@@ -463,7 +506,7 @@ void KivCrossingCheck::tell (const juce::String& text)
         app->showMessage (text);
 }
 
-void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell)
+void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell, const juce::String& kept)
 {
     cellsTold.add (cell);
 
@@ -475,7 +518,7 @@ void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell)
                       device.getCellName (cell).trim() + "\". Patch " + edited +
                       " is as the pedal kept it. The editor shows patch " + number + " as the pedal holds it.";
 
-    tell (text);
+    tell (kept.isEmpty() ? text : text + " " + kept);
 }
 
 void KivCrossingCheck::tellOfLostEdit (int cell)
@@ -504,12 +547,16 @@ void KivCrossingCheck::tellOfDoubt (int cell, InDoubt doubt, Doubt why)
 
     // A cell the check wrote its copy into holds that copy if the write landed there, and what the check read in it if
     // it did not (a further press may have taken it elsewhere, the pedal may have refused it or gone): both are named.
+    // The patch the cell held before may be gone from the pedal, and the program's copy of it goes with a closing or
+    // the next selection of the cell: it is kept in a file.
+    const auto kept = doubt.own != nullptr ? " " + keepInFile (*doubt.own, "The patch it held before") : juce::String();
+
     if (doubt.wroteBack)
     {
         tell ("Patch " + number + " of " + device.getDisplayName() + " did not hold what the editor had for it after " +
               "a foot switch, and the editor wrote its copy into it again once the pedal said it was on it, but " +
               reason + ". Patch " + number +
-              " may hold the editor's copy or what the pedal held there before: " + "check it on the pedal.");
+              " may hold the editor's copy or what the pedal held there before: " + "check it on the pedal." + kept);
         return;
     }
 
@@ -521,7 +568,7 @@ void KivCrossingCheck::tellOfDoubt (int cell, InDoubt doubt, Doubt why)
                                 "pedal may have saved it into patch " + number + ", but " + reason + ". The editor " +
                                 "wrote nothing into patch " + number + " to set it right: check it on the pedal.";
 
-    tell (text);
+    tell (text + kept);
 }
 
 } // namespace dori

@@ -11,6 +11,7 @@ namespace dori
 {
 
 class KivHrdwDevice;
+class KivPresetInfo;
 class KivRawPresetData;
 
 /** What a pedal that saves every patch written into the cell it is on needs after a foot switch.
@@ -33,6 +34,10 @@ class KivRawPresetData;
       cannot be read is named and nothing is written into it; a cell that three repairs did not set right keeps what
       the pedal holds, and is named; a cell repaired whose read after the repair never came is named as holding the
       program's copy or what the pedal held there before;
+    - a cell's own patch that another cell's edit may have replaced on the pedal, of which the program's copy is the
+      last one, is written to a file of its own before the program lets go of it (its copy takes the pedal's patch,
+      the pedal closes, the cell is left in doubt), and so is an edit of another cell that a repair writes over: the
+      guitarist is told of each file;
     - a closing names the cells still in doubt before the pedal goes, a restore or a swap of two cells (each waits for
       the pedal's word before its writes itself) does so for the cells it does not write, and a reading, which reads
       every cell, ends the check; the answers still owed to a check that ended are dropped, not taken for the pedal's
@@ -112,13 +117,19 @@ private:
         bool wroteBack = false;        ///< the check wrote the program's copy into it
         juce::uint32 writesAtRead = 0; ///< patch writes sent when its last read went out
         std::shared_ptr<KivRawPresetData> held;
+        std::shared_ptr<KivPresetInfo> own; ///< its patch as the program had it when the pedal got there
+        juce::String editName;              ///< the name of the edit that may have reached it
+        bool editKept = false;              ///< the edit it held was kept in a file before a repair wrote over it
     };
 
-    /** A cell named in doubt: whose edit may be in it, and whether the check wrote the program's copy into it. */
+    /** A cell named in doubt: whose edit may be in it, whether the check wrote the program's copy into it, and the
+        patch it held before, which the pedal may no longer hold.
+    */
     struct InDoubt
     {
         int editedCell = -1;
         bool wroteBack = false;
+        std::shared_ptr<KivPresetInfo> own;
     };
 
     struct Repair
@@ -149,7 +160,7 @@ private:
     /** The copy becomes what the pedal holds; a cell that took another cell's edit is named. */
     void keepWhatThePedalHolds (int cell, const Cell& state);
     void tell (const juce::String& text);
-    void tellOfCrossedEdit (int editedCell, int cell);
+    void tellOfCrossedEdit (int editedCell, int cell, const juce::String& kept);
     void tellOfLostEdit (int cell);
     void tellOfDoubt (int cell, InDoubt doubt, Doubt why);
 
@@ -163,6 +174,14 @@ private:
     std::map<int, InDoubt> endWithCellsInDoubt (const std::vector<int>& reportsNotTaken);
 
     std::shared_ptr<KivRawPresetData> copyOf (int cell) const;
+
+    /** The program's record of the cell (name, description, bytes); null when it holds no patch. */
+    std::shared_ptr<KivPresetInfo> recordOf (int cell) const;
+
+    /** Writes a patch the pedal may no longer hold, which the program is about to let go of, into a file of its own,
+        and says so as a sentence of the account.
+    */
+    juce::String keepInFile (const KivPresetInfo& record, const juce::String& what);
     void setCopy (int cell, const std::shared_ptr<KivRawPresetData>& held);
 
     KivHrdwDevice& device;
