@@ -738,4 +738,28 @@ TEST_F (ClassicCrossingCheck, TheCellsARestoreNamesShowWhatThePedalHoldsThoughTh
             << "the program's copy of cell " << cell << " is not what the pedal gave back for it";
 }
 
+TEST_F (ClassicCrossingCheck, ACellWhoseOwnEditTheRepairCouldNotWriteBackIsNamedAsHavingLostItNotAsHoldingAnother)
+{
+    Run run;
+    ASSERT_TRUE (begin (run));
+
+    // Cell 0's edit crosses a press into cell 1, and the guitarist presses back to cell 0 before the program hears.
+    play (run, { "an edit crossing a press, and a press back", { 1, 0 }, 0, false, Event::none });
+    ASSERT_EQ (pedal->getCellPatch (1), run.allowed[0].back()) << "the edit of cell 0 did not cross";
+
+    // The check writes the edit back into cell 0 once the pedal is there; a further press takes that write to cell 2,
+    // which the check then sets right.
+    pedal->pressBeforePatchWrite (2, 0);
+    settle (run, {});
+    ASSERT_TRUE (run.device->checkWrites.contains (2)) << "the repair did not cross";
+
+    auto& d = *run.device;
+    expectRule (run, "a repair of an edit crossing a press");
+    EXPECT_TRUE (d.getCellsThatLostEdits().contains (0));
+    EXPECT_FALSE (d.getCellsThatTookCrossedEdits().contains (0));
+
+    for (const auto& text : d.getCrossingCheckAccount())
+        EXPECT_FALSE (text.contains ("patch " + d.getCellNumberText (-1))) << "a cell of no number is named: " << text;
+}
+
 } // namespace

@@ -132,16 +132,24 @@ void KivCrossingCheck::pedalStaysOn (int cell)
     {
         KivPresetInfo edit;
         edit.assign (&device, cell, state.editName, {}, state.held);
-        tell ("An edit of patch " + device.getCellNumberText (state.editedCell) + " reached " +
-              device.getDisplayName() + " after a foot switch, and the pedal saved it into patch " +
-              device.getCellNumberText (cell) + ". The editor writes back what patch " +
-              device.getCellNumberText (cell) + " held before. " + keepInFile (edit, "The edit"));
+        tell (editOf (state.editedCell) + " reached " + device.getDisplayName() +
+              " after a foot switch, and the pedal saved it into patch " + device.getCellNumberText (cell) +
+              ". The editor writes back what patch " + device.getCellNumberText (cell) + " held before. " +
+              keepInFile (edit, "The edit"));
         state.editKept = true;
     }
+
+    // What goes out is the program's copy, which may then be the pedal's no longer if the write does not land.
+    if (state.own == nullptr)
+        state.own = recordOf (cell);
 
     const auto writesBefore = device.getPatchWritesSent();
     device.sendPatchData (true, nullptr);
     state.wroteBack = state.wroteBack || device.getPatchWritesSent() != writesBefore;
+
+    // A cell not reached by another cell's edit gets its own edit written back.
+    if (state.expected == nullptr)
+        state.editedCell = cell;
 
     state.expected = copyOf (cell);
     state.ownWrites = true;
@@ -186,7 +194,8 @@ bool KivCrossingCheck::takeCellReply (int cell, const std::shared_ptr<KivRawPres
 
 bool KivCrossingCheck::tookEdit (int cell, const Cell& state) const
 {
-    if (state.expected == nullptr || same (state.held, state.expected))
+    // A cell whose own edit the check wrote back holds no other cell's edit, whatever its read shows.
+    if (state.expected == nullptr || state.editedCell == cell || same (state.held, state.expected))
         return false;
 
     // The program's own writes of it reached it, and they replaced whatever was there.
@@ -448,6 +457,11 @@ void KivCrossingCheck::readingBegins()
 }
 
 //==============================================================================
+juce::String KivCrossingCheck::editOf (int editedCell) const
+{
+    return editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : juce::String ("An edit");
+}
+
 std::shared_ptr<KivPresetInfo> KivCrossingCheck::recordOf (int cell) const
 {
     auto record = std::make_shared<KivPresetInfo>();
@@ -511,12 +525,14 @@ void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell, const juce::
     cellsTold.add (cell);
 
     // Only the cell read is shown as the pedal holds it: the edited one may not have been read yet, or ever.
-    const auto edited = device.getCellNumberText (editedCell);
     const auto number = device.getCellNumberText (cell);
-    const auto text = "An edit of patch " + edited + " reached " + device.getDisplayName() +
+    const auto pedalKept = editedCell >= 0
+                               ? " Patch " + device.getCellNumberText (editedCell) + " is as the pedal kept it."
+                               : juce::String();
+    const auto text = editOf (editedCell) + " reached " + device.getDisplayName() +
                       " after a foot switch, and the pedal saved it into patch " + number + ", which now holds \"" +
-                      device.getCellName (cell).trim() + "\". Patch " + edited +
-                      " is as the pedal kept it. The editor shows patch " + number + " as the pedal holds it.";
+                      device.getCellName (cell).trim() + "\"." + pedalKept + " The editor shows patch " + number +
+                      " as the pedal holds it.";
 
     tell (kept.isEmpty() ? text : text + " " + kept);
 }
@@ -539,7 +555,7 @@ void KivCrossingCheck::tellOfDoubt (int cell, InDoubt doubt, Doubt why)
 
     const auto editedCell = doubt.editedCell;
     const auto number = device.getCellNumberText (cell);
-    const auto edit = editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : "An edit";
+    const auto edit = editOf (editedCell);
     const juce::String reason = why == Doubt::unread    ? "the pedal did not answer when the editor asked for it"
                                 : why == Doubt::closing ? "the pedal was closed before the editor could read it"
                                 : why == Doubt::restore ? "a restore began before the editor could read it"
@@ -547,18 +563,20 @@ void KivCrossingCheck::tellOfDoubt (int cell, InDoubt doubt, Doubt why)
 
     // A cell the check wrote its copy into holds that copy if the write landed there, and what the check read in it if
     // it did not (a further press may have taken it elsewhere, the pedal may have refused it or gone): both are named.
-    // The patch the cell held before may be gone from the pedal, and the program's copy of it goes with a closing or
-    // the next selection of the cell: it is kept in a file.
-    const auto kept = doubt.own != nullptr ? " " + keepInFile (*doubt.own, "The patch it held before") : juce::String();
-
+    // The copy may be gone from the pedal, and the program's goes with a closing or the next selection of the cell: it
+    // is kept in a file.
     if (doubt.wroteBack)
     {
+        const auto kept = doubt.own != nullptr ? " " + keepInFile (*doubt.own, "The editor's copy") : juce::String();
         tell ("Patch " + number + " of " + device.getDisplayName() + " did not hold what the editor had for it after " +
               "a foot switch, and the editor wrote its copy into it again once the pedal said it was on it, but " +
-              reason + ". Patch " + number +
-              " may hold the editor's copy or what the pedal held there before: " + "check it on the pedal." + kept);
+              reason + ". Patch " + number + " may hold the editor's copy or what the pedal held there after the " +
+              "foot switch: check it on the pedal." + kept);
         return;
     }
+
+    // So may the patch the cell held before another cell's edit may have reached it.
+    const auto kept = doubt.own != nullptr ? " " + keepInFile (*doubt.own, "The patch it held before") : juce::String();
 
     const auto text = editedCell == cell
                           ? "An edit of patch " + number + " may not have reached " + device.getDisplayName() +

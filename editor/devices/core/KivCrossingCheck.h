@@ -117,7 +117,7 @@ private:
         bool wroteBack = false;        ///< the check wrote the program's copy into it
         juce::uint32 writesAtRead = 0; ///< patch writes sent when its last read went out
         std::shared_ptr<KivRawPresetData> held;
-        std::shared_ptr<KivPresetInfo> own; ///< its patch as the program had it when the pedal got there
+        std::shared_ptr<KivPresetInfo> own; ///< its patch as the program had it when the pedal got there, or wrote it
         juce::String editName;              ///< the name of the edit that may have reached it
         bool editKept = false;              ///< the edit it held was kept in a file before a repair wrote over it
     };
@@ -174,6 +174,9 @@ private:
     std::map<int, InDoubt> endWithCellsInDoubt (const std::vector<int>& reportsNotTaken);
 
     std::shared_ptr<KivRawPresetData> copyOf (int cell) const;
+
+    /** "An edit of patch N", or "An edit" when whose is not known. */
+    juce::String editOf (int editedCell) const;
 
     /** The program's record of the cell (name, description, bytes); null when it holds no patch. */
     std::shared_ptr<KivPresetInfo> recordOf (int cell) const;
