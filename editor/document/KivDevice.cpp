@@ -324,39 +324,53 @@ KivDevice::PedalsWord KivDevice::getPedalsWord (juce::uint32) const
 KivDevice::PedalsWord KivDevice::awaitPedalsWord (int cell, bool readCell, juce::uint32 since,
                                                   const std::function<bool()>& shouldStop)
 {
-    for (int ask = 0; ask < pedalsWordAsks; ++ask)
+    std::vector<juce::uint32> asked;
+    PedalsWord answer;
+
+    // Every ask left after the same point: the answer to any of them, a late one too, tells what the pedal did.
+    const auto firstAnswer = [this, &asked]
+    {
+        for (auto question : asked)
+            if (auto word = getPedalsWord (question); word.answered)
+                return word;
+
+        return PedalsWord();
+    };
+
+    for (int ask = 0; ask < pedalsWordAsks && ! answer.answered; ++ask)
     {
         const auto question = askPedalsWord (cell, readCell, since);
 
         if (question == 0)
         {
-            PedalsWord word;
-            word.answered = true;
-            word.cellNow = cell;
-            return word;
+            answer.answered = true;
+            answer.cellNow = cell;
+            break;
         }
 
+        asked.push_back (question);
+
         // Real time: the worker's own wait, which a clock standing still in a test must not make endless.
-        const auto asked = juce::Time::getMillisecondCounter();
+        const auto askedAt = juce::Time::getMillisecondCounter();
 
-        while (juce::Time::getMillisecondCounter() - asked < (juce::uint32)pedalsWordRetryMs)
+        while (juce::Time::getMillisecondCounter() - askedAt < (juce::uint32)pedalsWordRetryMs)
         {
-            auto word = getPedalsWord (question);
+            answer = firstAnswer();
 
-            if (word.answered)
-                return word;
-
-            if ((shouldStop != nullptr && shouldStop()) || ! isDeviceOpen())
-                return {};
+            if (answer.answered || (shouldStop != nullptr && shouldStop()) || ! isDeviceOpen())
+                break;
 
             juce::Thread::sleep (2);
         }
 
-        // Lost, or only late: either way the next question's answer must not wait behind it.
-        forgetPedalsWord (question);
+        if (! answer.answered && ((shouldStop != nullptr && shouldStop()) || ! isDeviceOpen()))
+            break;
     }
 
-    return {};
+    for (auto question : asked)
+        forgetPedalsWord (question);
+
+    return answer;
 }
 
 KivDevice::StoreAnswer KivDevice::storeCurrentCellAnswered (bool immediate)

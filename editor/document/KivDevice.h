@@ -281,15 +281,15 @@ public:
     /** The answer to a question of askPedalsWord, unanswered until it has come. Any thread. */
     virtual PedalsWord getPedalsWord (juce::uint32 question) const;
 
-    /** The asker no longer waits for the question (it asks again): an answer still to come answers the next one. */
+    /** The asker no longer waits for the question: its record may go. An answer still to come answers no other. */
     virtual void forgetPedalsWord (juce::uint32) {}
 
     static constexpr int pedalsWordRetryMs = 2000;
     static constexpr int pedalsWordAsks = 3;
 
-    /** On a worker thread: asks, and waits for the answer, asking again every two seconds, three times in all; an
-        answer that did not come is returned unanswered, and so is one cut short by shouldStop. A family that needs
-        no word is answered at once, on the cell asked of.
+    /** On a worker thread: asks, and waits for the answer, asking again every two seconds, three times in all; the
+        answer to any of the asks counts, a late one too. An answer that did not come is returned unanswered, and so
+        is one cut short by shouldStop. A family that needs no word is answered at once, on the cell asked of.
     */
     PedalsWord awaitPedalsWord (int cell, bool readCell, juce::uint32 since, const std::function<bool()>& shouldStop);
 

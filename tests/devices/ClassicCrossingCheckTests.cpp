@@ -4,6 +4,8 @@
 // it or what the guitarist was told it holds, and the program's copy of every cell is the pedal's.
 
 #include "editor/devices/classic/DoriR1ad.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "tests/devices/ClassicPedalFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,20 @@ public:
         const juce::ScopedLock sl (heldLock);
         held.push_back (message);
     }
+
+    /** The program's writes other than the test's own (an edit, a restore's record): the check's, each with the cell
+        the program was on.
+    */
+    void sendPatchData (bool immediate, std::shared_ptr<dori::KivRawPresetData> data) override
+    {
+        if (! testWrites)
+            checkWrites.addIfNotAlreadyThere (getCurrentCell());
+
+        DoriR1ad::sendPatchData (immediate, std::move (data));
+    }
+
+    bool testWrites = false;
+    juce::Array<int> checkWrites;
 
     /** Hands the oldest message over, as the message thread would; false when none waits. */
     bool takeNext()
@@ -83,6 +99,9 @@ protected:
         int editAfterPress;       // the crossing edit goes out after this press (-1: before the first)
         bool firstReadCutShort;   // the first read of the cell the edit crossed into comes back cut short
         Event event;
+        // What befalls a patch write: the crossing edit's, or the first one after the presses (the check's repair).
+        dori::VirtualPedal::WriteFault fault = dori::VirtualPedal::WriteFault::none;
+        bool faultOnTheCrossingEdit = false;
     };
 
     struct Run
@@ -94,6 +113,10 @@ protected:
         int injectAt = -1;    // the number of messages taken before the event
         int takenInCheck = 0; // taken before the third tick of the timer: the check's time, retries included
         bool injected = false;
+        int receivedAtClose = -1; // what the pedal had received when the manager closed the device
+        std::vector<std::pair<juce::String, juce::MemoryBlock>>
+            mustSurvive;               // what the pedal held, or lost to the crossing
+        bool userWrites = false;       // the event writes a patch of the user's over another
         juce::Array<int> restoreNamed; // cells a restore's error names as perhaps holding its record
     };
 
@@ -101,6 +124,9 @@ protected:
     {
         ClassicPedalFixture::SetUp();
         useStandInClock();
+
+        // As the program's manager does: a device that reports its connection lost is closed at once.
+        manager->closesLostDevice = true;
     }
 
     static std::shared_ptr<dori::KivRawPresetData> dataOf (const juce::MemoryBlock& bytes)
@@ -145,7 +171,9 @@ protected:
         auto& d = *run.device;
         const auto cell = d.getCurrentCell();
         d.setCellName (cell, name);
+        d.testWrites = true;
         d.sendPatchData (! queued, nullptr);
+        d.testWrites = false;
         run.allowed[cell].push_back (cellBytes (d, cell));
     }
 
@@ -213,7 +241,9 @@ protected:
             {
                 const juce::ScopedLock sl (d.getLock());
                 d.setCellRawData (cell, patch);
+                d.testWrites = true;
                 d.sendPatchData (true, patch);
+                d.testWrites = false;
                 d.storeCurrentCell (true);
             }
 
@@ -262,7 +292,8 @@ protected:
                 pedal->sendFootswitchProgramChange (cellEdited);
                 break;
             case Event::close:
-                d.closeDevice();
+                manager->closeDevice();
+                run.receivedAtClose = pedal->getNumReceived();
                 break;
             case Event::restore:
                 restore (run);
@@ -308,10 +339,25 @@ protected:
                 EXPECT_TRUE (pedal->waitUntilIdle (2000));
             }
 
+            closeIfUnplugged (run);
+
             if (! run.device->takeNext())
                 return;
 
             ++run.taken;
+        }
+    }
+
+    /** A pedal whose cable was pulled is closed by the manager, as the port scan or the silence check has it closed:
+        here at once, whatever the check waits for. (The clock's jumps between ticks count as the program standing
+        still, so the device's own silence check does not find the pedal gone here.)
+    */
+    void closeIfUnplugged (Run& run)
+    {
+        if (! pedal->getPorts()->isConnected() && run.device->isDeviceOpen())
+        {
+            manager->closeDevice();
+            run.receivedAtClose = pedal->getNumReceived();
         }
     }
 
@@ -336,6 +382,9 @@ protected:
                 if (run.device->isDeviceOpen())
                     run.device->timerCallback();
 
+                // A lost connection the device reports reaches the manager, which closes the device.
+                test::pumpMessages (2);
+                closeIfUnplugged (run);
                 deliver (run, -1, due);
 
                 // The points of the check: its first reads, their answers and the first asks again.
@@ -369,6 +418,10 @@ protected:
         if (s.firstReadCutShort)
             pedal->setShortCellReplies (crossedInto, 10, 1);
 
+        // After the edit of cell 0 that reached it before the presses.
+        if (s.faultOnTheCrossingEdit)
+            pedal->setPatchWriteFault (s.fault, 0);
+
         for (size_t i = 0; i < s.presses.size(); ++i)
         {
             EXPECT_TRUE (pedal->sendFootswitchProgramChange (s.presses[i]));
@@ -380,7 +433,76 @@ protected:
             }
         }
 
+        // What the pedal holds as the check begins, and what the crossing edit replaced: the program's copy alone
+        // still has that. Cell 0 holds the user's own edit.
+        for (int cell = 0; cell < (int)run.factory.size(); ++cell)
+        {
+            const auto held = pedal->getCellPatch (cell);
+            run.mustSurvive.push_back ({ "the patch cell " + juce::String (cell) + " held as the check began", held });
+
+            if (cell != 0 && held != run.factory[(size_t)cell])
+                run.mustSurvive.push_back (
+                    { "the patch of cell " + juce::String (cell) + " that the crossing edit replaced",
+                      run.factory[(size_t)cell] });
+        }
+
         juce::ignoreUnused (d);
+    }
+
+    /** The bytes of the patches in the files the account names, read from the file's container as it is written:
+        the program's own reader would also check the effects against this test's small catalogues, which do not
+        hold those of the factory patches.
+    */
+    static std::vector<juce::MemoryBlock> patchesInNamedFiles (R1ad& d)
+    {
+        std::vector<juce::MemoryBlock> patches;
+
+        for (const auto& text : d.getCrossingCheckAccount())
+        {
+            for (auto rest = text.fromFirstOccurrenceOf ("in the file \"", false, false); rest.isNotEmpty();
+                 rest = rest.fromFirstOccurrenceOf ("in the file \"", false, false))
+            {
+                const auto path = rest.upToFirstOccurrenceOf ("\"", false, false);
+                const auto read = patchesInFile (juce::File (path));
+                EXPECT_FALSE (read.empty()) << "the account names a file that does not read back: " << path;
+                patches.insert (patches.end(), read.begin(), read.end());
+            }
+        }
+
+        return patches;
+    }
+
+    /** The patches of a patch file: the device type, then a zip archive of one XML document of "patch" elements. */
+    static std::vector<juce::MemoryBlock> patchesInFile (const juce::File& file)
+    {
+        std::vector<juce::MemoryBlock> patches;
+        juce::MemoryBlock bytes;
+
+        if (! file.loadFileAsData (bytes) || bytes.getSize() <= 4)
+            return patches;
+
+        juce::ZipFile archive (
+            new juce::MemoryInputStream (static_cast<const char*> (bytes.getData()) + 4, bytes.getSize() - 4, false),
+            true);
+        std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (0));
+
+        if (entry == nullptr)
+            return patches;
+
+        const auto document = juce::XmlDocument::parse (entry->readEntireStreamAsString());
+
+        if (document == nullptr)
+            return patches;
+
+        for (auto* element : document->getChildIterator())
+        {
+            dori::KivPresetInfo record;
+
+            if (record.readFromXml (*element).wasOk() && record.getRawData() != nullptr)
+                patches.push_back (bytesOf (record.getRawData()));
+        }
+
+        return patches;
     }
 
     /** The rule, on the pedal's own memory; the failures name the run. */
@@ -425,6 +547,59 @@ protected:
                 EXPECT_EQ (cellBytes (d, cell), held) << what << ": the program's copy of cell " << cell;
             }
         }
+
+        // Every patch the pedal held before the check, or the crossing edit replaced, is on the pedal, in the
+        // program's copy while it is open, or in a file the account names. An edit or a restore of the user's own
+        // replaces patches at the user's wish.
+        if (! run.userWrites)
+        {
+            auto kept = patchesInNamedFiles (d);
+
+            for (int cell = 0; cell < (int)run.factory.size(); ++cell)
+            {
+                kept.push_back (pedal->getCellPatch (cell));
+
+                if (open)
+                    kept.push_back (cellBytes (d, cell));
+            }
+
+            // The user's last edit of cell 0 replaces its earlier one once it reaches the cell.
+            if (pedal->getCellPatch (0) == run.allowed[0].back())
+                kept.insert (kept.end(), run.allowed[0].begin(), run.allowed[0].end());
+
+            for (const auto& [patch, bytes] : run.mustSurvive)
+                EXPECT_TRUE (std::find (kept.begin(), kept.end(), bytes) != kept.end())
+                    << what << ": " << patch << " is nowhere";
+        }
+
+        // Nothing of the check runs on a closed device, and nothing more reaches the pedal.
+        if (run.receivedAtClose >= 0)
+        {
+            EXPECT_FALSE (d.isCrossingCheckRunning()) << what;
+            EXPECT_EQ (pedal->getNumReceived(), run.receivedAtClose)
+                << what << ": the pedal was sent something after the close";
+        }
+
+        // Nothing is said to be unwritten that the check wrote, nor shown as the pedal holds it that is in doubt.
+        for (const auto& text : d.getCrossingCheckAccount())
+        {
+            for (auto cell : d.checkWrites)
+            {
+                const auto number = d.getCellNumberText (cell);
+                EXPECT_FALSE (text.contains ("written into patch " + number + ":") ||
+                              text.contains ("wrote nothing into patch " + number + " "))
+                    << what << ": the check wrote cell " << cell << ", and the guitarist was told " << text;
+            }
+
+            for (auto cell : inDoubt)
+            {
+                const auto number = d.getCellNumberText (cell);
+                EXPECT_FALSE (text.contains ("The editor shows patch " + number + " as the pedal holds it") ||
+                              (text.startsWith ("An edit of patch " + number + " reached") &&
+                               text.contains ("The editor shows both")))
+                    << what << ": cell " << cell << " is in doubt, and the guitarist was told " << text;
+            }
+        }
     }
 
     /** One run of the scenario with the event before the given message, or after everything (-1). */
@@ -436,7 +611,12 @@ protected:
             return 0;
 
         run.injectAt = injectAt;
+        run.userWrites = s.event == Event::restore || s.event == Event::store || s.event == Event::edit ||
+                         s.event == Event::editThenPress || s.event == Event::queuedEditThenPress;
         play (run, s);
+
+        if (! s.faultOnTheCrossingEdit)
+            pedal->setPatchWriteFault (s.fault, 0);
 
         const auto crossedInto = s.presses[(size_t)juce::jmax (0, s.editAfterPress)];
         settle (run, [&] { inject (run, s.event, crossedInto, 0); });
@@ -451,6 +631,10 @@ TEST_F (ClassicCrossingCheck,
         WhateverArrivesWhenEveryCellEndsAsTheUserLeftItOrAsTheGuitaristWasToldAndEveryCopyIsThePedals)
 {
     // Cell 0 is edited ("Crossing") just after the first press, which the pedal saves into the cell it went to.
+    constexpr auto refused = dori::VirtualPedal::WriteFault::refused;
+    constexpr auto takenThenUnplugged = dori::VirtualPedal::WriteFault::takenThenUnplugged;
+    constexpr auto unpluggedBefore = dori::VirtualPedal::WriteFault::unpluggedBefore;
+
     const Scenario scenarios[] = {
         { "an edit then one press, and a second press (at one point it crosses the repair)",
           { 1 },
@@ -473,12 +657,23 @@ TEST_F (ClassicCrossingCheck,
         { "a reply cut short", { 1, 2 }, 0, false, Event::replyCutShort },
         { "a reply lost", { 1, 2 }, 0, false, Event::replyLost },
         { "a cell that never answers", { 1 }, 0, false, Event::cellNeverAnswers },
+        { "the crossing edit refused", { 1 }, 0, false, Event::none, refused, true },
+        { "the crossing edit taken, then the cable pulled", { 1 }, 0, false, Event::none, takenThenUnplugged, true },
+        { "the cable pulled as the crossing edit arrives", { 1 }, 0, false, Event::none, unpluggedBefore, true },
+        { "the repair refused", { 1 }, 0, false, Event::none, refused },
+        { "the repair taken, then the cable pulled", { 1 }, 0, false, Event::none, takenThenUnplugged },
+        { "the cable pulled as the repair arrives", { 1 }, 0, false, Event::none, unpluggedBefore },
+        { "the repair taken, then the cable pulled, and a close", { 1 }, 0, false, Event::close, takenThenUnplugged },
     };
 
     for (const auto& s : scenarios)
     {
         // The points are those of a run with the event after everything: each message the program takes then.
         const auto points = runOnce (s, -1);
+
+        if (s.event == Event::none)
+            continue;
+
         EXPECT_GT (points, 2) << s.what;
 
         for (int point = 0; point <= points; ++point)
@@ -518,6 +713,53 @@ TEST_F (ClassicCrossingCheck, ARestoreThatBeginsWhileARepairWaitsForThePedalsWor
 
     // Nobody set cell 1 right, and the guitarist learns of it.
     EXPECT_TRUE (d.getCellsThatTookCrossedEdits().contains (1) || d.getCellsNamedInDoubt().contains (1));
+}
+
+TEST_F (ClassicCrossingCheck, TheCellsARestoreNamesShowWhatThePedalHoldsThoughTheChecksReadsOfThemWentUnanswered)
+{
+    Run run;
+    ASSERT_TRUE (begin (run));
+    play (run, { "an edit crossing a press", { 1 }, 0, false, Event::none });
+
+    // The check's reads of the cell left and the cell reached are lost on their way.
+    pedal->dropNextReplies (2);
+    deliverUntilOn (run, 1);
+    ASSERT_TRUE (run.device->isCrossingCheckRunning());
+
+    // A restore begins; its first record crosses a press into cell 1, and it names the cells it then reads again as
+    // showing what the pedal holds.
+    pedal->pressBeforePatchWrite (1, 0);
+    restore (run);
+    ASSERT_EQ (run.restoreNamed, juce::Array<int> ({ 0, 1 }));
+    deliver (run, -1);
+
+    for (auto cell : run.restoreNamed)
+        EXPECT_EQ (cellBytes (*run.device, cell), pedal->getCellPatch (cell))
+            << "the program's copy of cell " << cell << " is not what the pedal gave back for it";
+}
+
+TEST_F (ClassicCrossingCheck, ACellWhoseOwnEditTheRepairCouldNotWriteBackIsNamedAsHavingLostItNotAsHoldingAnother)
+{
+    Run run;
+    ASSERT_TRUE (begin (run));
+
+    // Cell 0's edit crosses a press into cell 1, and the guitarist presses back to cell 0 before the program hears.
+    play (run, { "an edit crossing a press, and a press back", { 1, 0 }, 0, false, Event::none });
+    ASSERT_EQ (pedal->getCellPatch (1), run.allowed[0].back()) << "the edit of cell 0 did not cross";
+
+    // The check writes the edit back into cell 0 once the pedal is there; a further press takes that write to cell 2,
+    // which the check then sets right.
+    pedal->pressBeforePatchWrite (2, 0);
+    settle (run, {});
+    ASSERT_TRUE (run.device->checkWrites.contains (2)) << "the repair did not cross";
+
+    auto& d = *run.device;
+    expectRule (run, "a repair of an edit crossing a press");
+    EXPECT_TRUE (d.getCellsThatLostEdits().contains (0));
+    EXPECT_FALSE (d.getCellsThatTookCrossedEdits().contains (0));
+
+    for (const auto& text : d.getCrossingCheckAccount())
+        EXPECT_FALSE (text.contains ("patch " + d.getCellNumberText (-1))) << "a cell of no number is named: " << text;
 }
 
 } // namespace

@@ -339,6 +339,53 @@ TEST_F (ZxNDeviceOpened, MovingCellTenWhileTwelveIsCurrentRotatesTheThreeCellsOn
     EXPECT_EQ (device->getCellName (10), "Cell 013");
 }
 
+TEST_F (ZxNDeviceOpened, AMoveWhoseDeviceIsClosedAtAnyPointEndsWithinItsWaitsAndSendsNothingAfterTheClose)
+{
+    // The move's worker goes on after the close: its exchanges, its account and its completion meet a device whose
+    // ports and cells are gone. Under the sanitizers, nothing of it may touch what the close freed.
+    dori::ZxNPatchMover::setMessageSeam ([] (const juce::String&) {});
+
+    const auto moving = []
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getName() == "Moving patch...")
+                    return true;
+
+        return false;
+    };
+
+    // The move sends some twenty messages; the device is closed after each of them in turn.
+    for (int point = 0; point < 20; ++point)
+    {
+        SCOPED_TRACE ("closed after message " + juce::String (point));
+        ASSERT_NO_FATAL_FAILURE (openFully ("Z1u", "1.00"));
+        device->setReplyWait (300);
+        pedal->sendFootswitchSelection (12);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        pedal->clearLog();
+
+        // Eight cells move one place on, each a store and its answer.
+        device->insertCellToCurrentCellPos (4);
+        test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= point || ! moving(); }, 10000);
+        manager->closeDevice();
+        const auto receivedAtClose = pedal->getNumReceived();
+
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! moving(); }, 20000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        EXPECT_EQ (pedal->getNumReceived(), receivedAtClose) << "the pedal was sent something after the close";
+
+        test::pumpMessages (20);
+        device.reset();
+        manager.reset();
+        dori::MidiPortLayer::setInstance (nullptr);
+    }
+
+    dori::ZxNPatchMover::setMessageSeam ({});
+}
+
 TEST_F (ZxNDeviceOpened, ASilentPedalGetsOneIdentityRequestThenCountsAsLost)
 {
     openFully ("V3i", "2.20");

@@ -698,6 +698,53 @@ TEST_F (NFourPedal, APedalThatDoesNotAnswerIsLostAndItsEditorModeIsLeftAlone)
     EXPECT_EQ (device->getLostCount(), 3);
 }
 
+TEST_F (NFourPedal, AnAnswerThatComesAfterItsExchangeGaveUpIsNoOtherRequestsAnswer)
+{
+    const struct
+    {
+        const char* what;
+        int latencyMs;        // every answer leaves this long after its request arrived
+        bool firstAnswerLost; // the first store's acknowledgement never leaves
+        bool secondRefused;   // the pedal refuses the second store
+    } cases[] = {
+        { "late, the second store refused", 300, false, true },
+        { "late, the second store taken", 300, false, false },
+        { "lost, the second store refused", 0, true, true },
+        { "lost, the second store taken", 0, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        openAndReadInfo();
+        const auto patch = pedal->getCellPatch (2);
+        const auto sixth = pedal->getCellPatch (6);
+        ASSERT_NE (patch, sixth);
+
+        pedal->setReplyLatency (c.latencyMs);
+
+        if (c.firstAnswerLost)
+            pedal->loseAcknowledgements (0x45);
+
+        if (c.secondRefused)
+            pedal->setAcknowledgementFault (0x45, 3, 1, 1);
+
+        // The first store's exchange gives up before its answer comes; the pedal takes the patch all the same.
+        device->setReplyWait (200);
+        EXPECT_EQ (device->writeCellPatchData (5, rawOf (patch)).getErrorMessage(), "Device response timeout");
+        EXPECT_EQ (pedal->getCellPatch (5), patch);
+
+        // The second store waits long enough for its own answer, and is told what the pedal did with it.
+        device->setReplyWait (3000);
+        const auto second = device->writeCellPatchData (6, rawOf (patch));
+        EXPECT_EQ (second.getErrorMessage(), c.secondRefused ? ZxNDevice::getAcknowledgementText (3) : juce::String());
+        EXPECT_EQ (pedal->getCellPatch (6), c.secondRefused ? sixth : patch);
+
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        close();
+    }
+}
+
 TEST_F (NFourPedal, AnUnknownCommandIsAnsweredWithAnErrorCode)
 {
     open();

@@ -3,6 +3,8 @@
 #include "common/app/AppBase.h"
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/document/KivClock.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 
 #include <set>
@@ -85,6 +87,10 @@ void KivCrossingCheck::reach (int cell, int editedCell)
     {
         state.expected = copyOf (cell);
         state.editedCell = editedCell;
+
+        // The program's copy may be the only one left of what the cell held: the check keeps it in its own hands.
+        state.own = recordOf (cell);
+        state.editName = device.getCellName (editedCell).trim();
     }
 }
 
@@ -103,6 +109,7 @@ void KivCrossingCheck::read (int cell, Cell& state, juce::uint32 now)
 
     // Counted before the request goes: every write counted is taken by the pedal before it answers.
     writesAtLastAsk = device.getPatchWritesSent();
+    state.writesAtRead = writesAtLastAsk;
     auto& debt = owed[cell];
     ++debt.first;
     debt.second = now;
@@ -120,7 +127,29 @@ void KivCrossingCheck::pedalStaysOn (int cell)
     auto state = repair.state;
     repair = {};
 
+    // The edit of another cell that the pedal saved here is written over: it is kept first, as the pedal held it.
+    if (tookEdit (cell, state) && ! state.editKept)
+    {
+        KivPresetInfo edit;
+        edit.assign (&device, cell, state.editName, {}, state.held);
+        tell (editOf (state.editedCell) + " reached " + device.getDisplayName() +
+              " after a foot switch, and the pedal saved it into patch " + device.getCellNumberText (cell) +
+              ". The editor writes back what patch " + device.getCellNumberText (cell) + " held before. " +
+              keepInFile (edit, "The edit"));
+        state.editKept = true;
+    }
+
+    // What goes out is the program's copy, which may then be the pedal's no longer if the write does not land.
+    if (state.own == nullptr)
+        state.own = recordOf (cell);
+
+    const auto writesBefore = device.getPatchWritesSent();
     device.sendPatchData (true, nullptr);
+    state.wroteBack = state.wroteBack || device.getPatchWritesSent() != writesBefore;
+
+    // A cell not reached by another cell's edit gets its own edit written back.
+    if (state.expected == nullptr)
+        state.editedCell = cell;
 
     state.expected = copyOf (cell);
     state.ownWrites = true;
@@ -165,7 +194,8 @@ bool KivCrossingCheck::takeCellReply (int cell, const std::shared_ptr<KivRawPres
 
 bool KivCrossingCheck::tookEdit (int cell, const Cell& state) const
 {
-    if (state.expected == nullptr || same (state.held, state.expected))
+    // A cell whose own edit the check wrote back holds no other cell's edit, whatever its read shows.
+    if (state.expected == nullptr || state.editedCell == cell || same (state.held, state.expected))
         return false;
 
     // The program's own writes of it reached it, and they replaced whatever was there.
@@ -243,7 +273,10 @@ void KivCrossingCheck::tick (juce::uint32 now)
         if (state.asks >= asksPerCell)
         {
             // Nothing is written into a cell not read, and the guitarist learns which it is.
-            tellOfDoubt (state.expected == nullptr && state.ownWrites ? cell : state.editedCell, cell, Doubt::unread);
+            tellOfDoubt (
+                cell,
+                { state.expected == nullptr && state.ownWrites ? cell : state.editedCell, state.wroteBack, state.own },
+                Doubt::unread);
             it = cells.erase (it);
             gaveUp = true;
             continue;
@@ -291,30 +324,48 @@ void KivCrossingCheck::keepWhatThePedalHolds (int cell, const Cell& state)
     // An edit of the cell that did not reach it before the switch: the copy goes back to what the pedal kept, and
     // the guitarist learns that the edit is gone.
     const bool lost = ! took && state.ownWrites && state.held != nullptr && ! same (state.held, copyOf (cell));
+
+    // What the cell held before the edit reached it is off the pedal, and its copy is about to go.
+    const auto kept =
+        took && state.own != nullptr ? keepInFile (*state.own, "The patch it held before") : juce::String();
     setCopy (cell, state.held);
 
     if (took)
-        tellOfCrossedEdit (state.editedCell, cell);
+        tellOfCrossedEdit (state.editedCell, cell, kept);
     else if (lost)
         tellOfLostEdit (cell);
 }
 
 //==============================================================================
-std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
+std::map<int, KivCrossingCheck::InDoubt> KivCrossingCheck::endWithCellsInDoubt (std::set<int>& settled)
 {
-    std::map<int, int> doubt;
+    std::map<int, InDoubt> doubt;
+    const auto sent = device.getPatchWritesSent();
+
+    // Read after every write that went out: whatever those writes did to the cell, its read shows.
+    const auto readAfterEveryWrite = [&settled, sent] (int cell, const Cell& state)
+    {
+        if (state.writesAtRead == sent)
+            settled.insert (cell);
+    };
 
     if (repair.cell >= 0)
+    {
+        readAfterEveryWrite (repair.cell, repair.state);
         giveUpRepair();
+    }
 
     for (const auto& [cell, state] : cells)
     {
         if (state.held != nullptr && state.awaited == 0)
+        {
+            readAfterEveryWrite (cell, state);
             keepWhatThePedalHolds (cell, state);
+        }
         else if (state.expected != nullptr)
-            doubt[cell] = state.editedCell;
+            doubt[cell] = { state.editedCell, state.wroteBack, state.own };
         else if (state.ownWrites)
-            doubt[cell] = cell; // its own edit may not have reached it
+            doubt[cell] = { cell, state.wroteBack, nullptr }; // its own edit may not have reached it
     }
 
     cells.clear();
@@ -322,25 +373,27 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt()
     return doubt;
 }
 
-std::map<int, int> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>& reportsNotTaken)
+std::map<int, KivCrossingCheck::InDoubt> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>& reportsNotTaken)
 {
     const auto sent = device.getPatchWritesSent();
     const bool unverified = sent != writesChecked;
     const auto writer = sent != writesAtLastReport ? device.getCurrentCell() : lastEditedCell;
-    auto doubt = endWithCellsInDoubt();
+    std::set<int> settled;
+    auto doubt = endWithCellsInDoubt (settled);
 
     // Where the pedal went that the program has not learnt yet: a write not seen to land may be there, and then it is
-    // not in the cell it was meant for.
+    // not in the cell it was meant for. A cell the check read after every write shows what landed there, and was told.
     if (unverified)
     {
         for (auto cell : reportsNotTaken)
         {
             if (cell != writer && cell >= 0 && cell < device.getCellCount())
             {
-                doubt.emplace (cell, writer);
+                if (settled.count (cell) == 0 && doubt.count (cell) == 0)
+                    doubt[cell] = { writer, false, recordOf (cell) };
 
-                if (writer >= 0 && writer < device.getCellCount())
-                    doubt.emplace (writer, writer);
+                if (writer >= 0 && writer < device.getCellCount() && settled.count (writer) == 0)
+                    doubt.emplace (writer, InDoubt{ writer, false, nullptr });
             }
         }
     }
@@ -350,8 +403,8 @@ std::map<int, int> KivCrossingCheck::endWithCellsInDoubt (const std::vector<int>
 
 void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
 {
-    for (const auto& [cell, editedCell] : endWithCellsInDoubt (reportsNotTaken))
-        tellOfDoubt (editedCell, cell, Doubt::closing);
+    for (const auto& [cell, doubt] : endWithCellsInDoubt (reportsNotTaken))
+        tellOfDoubt (cell, doubt, Doubt::closing);
 
     owed.clear();
 }
@@ -359,6 +412,7 @@ void KivCrossingCheck::pedalClosing (const std::vector<int>& reportsNotTaken)
 void KivCrossingCheck::restoreBegins (const std::vector<int>& reportsNotTaken, Writer writer)
 {
     auto doubt = endWithCellsInDoubt (reportsNotTaken);
+    questionAtRestore = device.getLastPedalsWordQuestion();
     const juce::ScopedLock sl (restoreLock);
     doubtDuringRestore = std::move (doubt);
     restoreWriter = writer;
@@ -372,7 +426,7 @@ void KivCrossingCheck::restoreWrote (int cell)
 
 void KivCrossingCheck::restoreEnded()
 {
-    std::map<int, int> doubt;
+    std::map<int, InDoubt> doubt;
     auto writer = Writer::restore;
 
     {
@@ -381,8 +435,14 @@ void KivCrossingCheck::restoreEnded()
         writer = restoreWriter;
     }
 
-    for (const auto& [cell, editedCell] : doubt)
-        tellOfDoubt (editedCell, cell, writer == Writer::restore ? Doubt::restore : Doubt::exchange);
+    for (const auto& [cell, inDoubt] : doubt)
+        tellOfDoubt (cell, inDoubt, writer == Writer::restore ? Doubt::restore : Doubt::exchange);
+
+    // The pedal answered a read asked after every read of the check: it answers in order, so what it still owed the
+    // check has come, or never will. The reads a restore or a swap asks at its end, which the guitarist is told show
+    // what the pedal holds, are answered with it; a debt left standing would drop them as the check's.
+    if (device.hasPedalAnsweredReadAfter (questionAtRestore))
+        owed.clear();
 
     // The restore waited for each cell before writing it: its writes landed where they were meant.
     writesChecked = writesAtLastReport = writesAtLastAsk = device.getPatchWritesSent();
@@ -397,6 +457,31 @@ void KivCrossingCheck::readingBegins()
 }
 
 //==============================================================================
+juce::String KivCrossingCheck::editOf (int editedCell) const
+{
+    return editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : juce::String ("An edit");
+}
+
+std::shared_ptr<KivPresetInfo> KivCrossingCheck::recordOf (int cell) const
+{
+    auto record = std::make_shared<KivPresetInfo>();
+    record->readFromDevice (&device, cell);
+    const auto& bytes = record->getRawData();
+    return bytes != nullptr && ! bytes->isEmpty() ? record : nullptr;
+}
+
+juce::String KivCrossingCheck::keepInFile (const KivPresetInfo& record, const juce::String& what)
+{
+    auto* files = device.getFileManager();
+    const auto file = files != nullptr ? files->keepPatchInFile (record) : juce::File();
+    const auto name = record.getName().trim();
+
+    if (file == juce::File())
+        return what + ", \"" + name + "\", could not be written to a file.";
+
+    return what + ", \"" + name + "\", is kept in the file \"" + file.getFullPathName() + "\".";
+}
+
 std::shared_ptr<KivRawPresetData> KivCrossingCheck::copyOf (int cell) const
 {
     const juce::ScopedLock sl (device.getLock());
@@ -424,18 +509,32 @@ void KivCrossingCheck::setCopy (int cell, const std::shared_ptr<KivRawPresetData
         device.sendChangeMessage();
 }
 
-void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell)
+void KivCrossingCheck::tell (const juce::String& text)
 {
-    cellsTold.add (cell);
+    account.add (text);
 
-    const auto edited = device.getCellNumberText (editedCell);
-    const auto text = "An edit of patch " + edited + " reached " + device.getDisplayName() +
-                      " after a foot switch, and the pedal saved it into patch " + device.getCellNumberText (cell) +
-                      ", which now holds \"" + device.getCellName (cell).trim() + "\". Patch " + edited +
-                      " is as the pedal kept it. The editor shows both as the pedal holds them.";
+    while (account.size() > accountKept)
+        account.remove (0);
 
     if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
         app->showMessage (text);
+}
+
+void KivCrossingCheck::tellOfCrossedEdit (int editedCell, int cell, const juce::String& kept)
+{
+    cellsTold.add (cell);
+
+    // Only the cell read is shown as the pedal holds it: the edited one may not have been read yet, or ever.
+    const auto number = device.getCellNumberText (cell);
+    const auto pedalKept = editedCell >= 0
+                               ? " Patch " + device.getCellNumberText (editedCell) + " is as the pedal kept it."
+                               : juce::String();
+    const auto text = editOf (editedCell) + " reached " + device.getDisplayName() +
+                      " after a foot switch, and the pedal saved it into patch " + number + ", which now holds \"" +
+                      device.getCellName (cell).trim() + "\"." + pedalKept + " The editor shows patch " + number +
+                      " as the pedal holds it.";
+
+    tell (kept.isEmpty() ? text : text + " " + kept);
 }
 
 void KivCrossingCheck::tellOfLostEdit (int cell)
@@ -447,31 +546,47 @@ void KivCrossingCheck::tellOfLostEdit (int cell)
                       " before a foot switch, and the pedal kept patch " + number + " without it: it holds \"" +
                       device.getCellName (cell).trim() + "\". The editor shows it as the pedal holds it.";
 
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        app->showMessage (text);
+    tell (text);
 }
 
-void KivCrossingCheck::tellOfDoubt (int editedCell, int cell, Doubt why)
+void KivCrossingCheck::tellOfDoubt (int cell, InDoubt doubt, Doubt why)
 {
     cellsInDoubt.add (cell);
 
+    const auto editedCell = doubt.editedCell;
     const auto number = device.getCellNumberText (cell);
-    const auto edit = editedCell >= 0 ? "An edit of patch " + device.getCellNumberText (editedCell) : "An edit";
+    const auto edit = editOf (editedCell);
     const juce::String reason = why == Doubt::unread    ? "the pedal did not answer when the editor asked for it"
                                 : why == Doubt::closing ? "the pedal was closed before the editor could read it"
                                 : why == Doubt::restore ? "a restore began before the editor could read it"
                                                         : "two patches were exchanged before the editor could read it";
+
+    // A cell the check wrote its copy into holds that copy if the write landed there, and what the check read in it if
+    // it did not (a further press may have taken it elsewhere, the pedal may have refused it or gone): both are named.
+    // The copy may be gone from the pedal, and the program's goes with a closing or the next selection of the cell: it
+    // is kept in a file.
+    if (doubt.wroteBack)
+    {
+        const auto kept = doubt.own != nullptr ? " " + keepInFile (*doubt.own, "The editor's copy") : juce::String();
+        tell ("Patch " + number + " of " + device.getDisplayName() + " did not hold what the editor had for it after " +
+              "a foot switch, and the editor wrote its copy into it again once the pedal said it was on it, but " +
+              reason + ". Patch " + number + " may hold the editor's copy or what the pedal held there after the " +
+              "foot switch: check it on the pedal." + kept);
+        return;
+    }
+
+    // So may the patch the cell held before another cell's edit may have reached it.
+    const auto kept = doubt.own != nullptr ? " " + keepInFile (*doubt.own, "The patch it held before") : juce::String();
 
     const auto text = editedCell == cell
                           ? "An edit of patch " + number + " may not have reached " + device.getDisplayName() +
                                 " before a foot switch, but " + reason + ". Nothing more was written into patch " +
                                 number + ": check it on the pedal."
                           : edit + " may have reached " + device.getDisplayName() + " after a foot switch, and the " +
-                                "pedal may have saved it into patch " + number + ", but " + reason + ". Nothing was " +
-                                "written into patch " + number + ": check it on the pedal.";
+                                "pedal may have saved it into patch " + number + ", but " + reason + ". The editor " +
+                                "wrote nothing into patch " + number + " to set it right: check it on the pedal.";
 
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        app->showMessage (text);
+    tell (text + kept);
 }
 
 } // namespace dori

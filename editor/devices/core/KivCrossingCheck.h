@@ -4,12 +4,14 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace dori
 {
 
 class KivHrdwDevice;
+class KivPresetInfo;
 class KivRawPresetData;
 
 /** What a pedal that saves every patch written into the cell it is on needs after a foot switch.
@@ -30,7 +32,12 @@ class KivRawPresetData;
       that did not;
     - a read or a confirmation not answered is asked again every two seconds, three times in all; a cell that still
       cannot be read is named and nothing is written into it; a cell that three repairs did not set right keeps what
-      the pedal holds, and is named;
+      the pedal holds, and is named; a cell repaired whose read after the repair never came is named as holding the
+      program's copy or what the pedal held there before;
+    - a cell's own patch that another cell's edit may have replaced on the pedal, of which the program's copy is the
+      last one, is written to a file of its own before the program lets go of it (its copy takes the pedal's patch,
+      the pedal closes, the cell is left in doubt), and so is an edit of another cell that a repair writes over: the
+      guitarist is told of each file;
     - a closing names the cells still in doubt before the pedal goes, a restore or a swap of two cells (each waits for
       the pedal's word before its writes itself) does so for the cells it does not write, and a reading, which reads
       every cell, ends the check; the answers still owed to a check that ended are dropped, not taken for the pedal's
@@ -92,6 +99,11 @@ public:
     */
     const juce::Array<int>& getCellsNamedInDoubt() const { return cellsInDoubt; }
 
+    /** What the guitarist was told, oldest first: the last accountKept texts. */
+    static constexpr int accountKept = 100;
+
+    const juce::StringArray& getAccount() const { return account; }
+
 private:
     struct Cell
     {
@@ -101,8 +113,23 @@ private:
         int awaited = 0;
         int asks = 0;
         juce::uint32 askedAt = 0;
-        int repairs = 0; ///< writes of the program's copy that its reads did not show
+        int repairs = 0;               ///< writes of the program's copy that its reads did not show
+        bool wroteBack = false;        ///< the check wrote the program's copy into it
+        juce::uint32 writesAtRead = 0; ///< patch writes sent when its last read went out
         std::shared_ptr<KivRawPresetData> held;
+        std::shared_ptr<KivPresetInfo> own; ///< its patch as the program had it when the pedal got there, or wrote it
+        juce::String editName;              ///< the name of the edit that may have reached it
+        bool editKept = false;              ///< the edit it held was kept in a file before a repair wrote over it
+    };
+
+    /** A cell named in doubt: whose edit may be in it, whether the check wrote the program's copy into it, and the
+        patch it held before, which the pedal may no longer hold.
+    */
+    struct InDoubt
+    {
+        int editedCell = -1;
+        bool wroteBack = false;
+        std::shared_ptr<KivPresetInfo> own;
     };
 
     struct Repair
@@ -132,19 +159,32 @@ private:
 
     /** The copy becomes what the pedal holds; a cell that took another cell's edit is named. */
     void keepWhatThePedalHolds (int cell, const Cell& state);
-    void tellOfCrossedEdit (int editedCell, int cell);
+    void tell (const juce::String& text);
+    void tellOfCrossedEdit (int editedCell, int cell, const juce::String& kept);
     void tellOfLostEdit (int cell);
-    void tellOfDoubt (int editedCell, int cell, Doubt why);
+    void tellOfDoubt (int cell, InDoubt doubt, Doubt why);
 
     /** The cells still in doubt, with whose edit may be in them; those whose answer proves them right are settled
-        first (named when they took an edit). The check is over afterwards.
+        first (named when they took an edit), and those read after every write sent are given back. The check is
+        over afterwards.
     */
-    std::map<int, int> endWithCellsInDoubt();
+    std::map<int, InDoubt> endWithCellsInDoubt (std::set<int>& settled);
 
     /** The same, with the cells of the reports not taken yet where a write may not have landed where it was meant. */
-    std::map<int, int> endWithCellsInDoubt (const std::vector<int>& reportsNotTaken);
+    std::map<int, InDoubt> endWithCellsInDoubt (const std::vector<int>& reportsNotTaken);
 
     std::shared_ptr<KivRawPresetData> copyOf (int cell) const;
+
+    /** "An edit of patch N", or "An edit" when whose is not known. */
+    juce::String editOf (int editedCell) const;
+
+    /** The program's record of the cell (name, description, bytes); null when it holds no patch. */
+    std::shared_ptr<KivPresetInfo> recordOf (int cell) const;
+
+    /** Writes a patch the pedal may no longer hold, which the program is about to let go of, into a file of its own,
+        and says so as a sentence of the account.
+    */
+    juce::String keepInFile (const KivPresetInfo& record, const juce::String& what);
     void setCopy (int cell, const std::shared_ptr<KivRawPresetData>& held);
 
     KivHrdwDevice& device;
@@ -158,14 +198,17 @@ private:
 
     // Answers owed to a check that ended, with when the last was asked.
     std::map<int, std::pair<int, juce::uint32>> owed;
+    // The pedal's word as a restore or a swap began: every read of the check went out before its next question.
+    juce::uint32 questionAtRestore = 0;
 
     juce::CriticalSection restoreLock;
-    std::map<int, int> doubtDuringRestore;
+    std::map<int, InDoubt> doubtDuringRestore;
     Writer restoreWriter = Writer::restore;
 
     juce::Array<int> cellsTold;
     juce::Array<int> cellsThatLostEdits;
     juce::Array<int> cellsInDoubt;
+    juce::StringArray account;
 
     JUCE_DECLARE_NON_COPYABLE (KivCrossingCheck)
 };

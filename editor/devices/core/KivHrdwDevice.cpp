@@ -390,7 +390,7 @@ void KivHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce
         }
         else if (keepsEveryPatchWrite() && isIdentityResponse (message))
         {
-            pedalWord.noteSentinelAnswer (KivClock::getMillisecondCounter(), silenceLimitMs);
+            pedalWord.noteSentinelAnswer();
         }
         else if (keepsEveryPatchWrite() && isCellDataResponse (message))
         {
@@ -997,20 +997,25 @@ juce::uint32 KivHrdwDevice::askPedalsWord (int cell, bool readCell, juce::uint32
     if (! keepsEveryPatchWrite())
         return 0;
 
-    // A question that cannot go out is never answered.
-    const auto question = pedalWord.open (cell, since);
+    // Registered before it goes: its answer may come back before the send returns. A question that cannot go out is
+    // never answered.
+    const auto question = pedalWord.open (cell, readCell, since);
 
     if (cell < 0 || cell >= getCellCount() || getOutputPort() == nullptr)
         return question;
 
     requestCurrentCellNumber (true);
+    const auto identityFirst = readCell && pedalWord.asksIdentityFirst (question);
+
+    if (identityFirst)
+        sendIdentityRequest (true);
 
     if (readCell)
         handleCellDataRequest (cell, true);
 
-    // Registered before it goes: its answer may come back before the send returns.
-    pedalWord.endsWithSentinel (question, KivClock::getMillisecondCounter());
-    sendIdentityRequest (true);
+    if (! identityFirst)
+        sendIdentityRequest (true);
+
     return question;
 }
 

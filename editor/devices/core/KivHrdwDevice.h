@@ -217,6 +217,9 @@ public:
     */
     const juce::Array<int>& getCellsNamedInDoubt() const { return crossing.getCellsNamedInDoubt(); }
 
+    /** What the check after a foot switch told the guitarist, oldest first. Message thread. */
+    const juce::StringArray& getCrossingCheckAccount() const { return crossing.getAccount(); }
+
     /** Whether the check after a foot switch runs (reads or a repair on their way). Message thread. */
     bool isCrossingCheckRunning() const { return crossing.isRunning(); }
 
@@ -230,8 +233,9 @@ public:
     void endBackupRestore() override;
 
     /** A classic pedal is asked for its cell (F0 52 00 dd 33 F7), for the cell's patch when readCell is set, and for
-        its identity, whose answer ends the question (see KivPedalWord). Families that do not keep every write need no
-        such word. Any thread; sends at once.
+        its identity, whose answer next to the cell's tells the question's answer from a late one of an earlier
+        question (see KivPedalWord). Families that do not keep every write need no such word. Any thread; sends at
+        once.
     */
     juce::uint32 askPedalsWord (int cell, bool readCell, juce::uint32 since) override;
     PedalsWord getPedalsWord (juce::uint32 question) const override;
@@ -240,6 +244,13 @@ public:
     {
         return keepsEveryPatchWrite() ? pedalWord.getPoint (cell, since) : 0;
     }
+
+    /** The last question asked of the pedal's word, and whether one asked after it that read its cell has been
+        answered: the pedal, which answers in order, has then answered or lost everything sent before that question
+        (see KivPedalWord). Any thread.
+    */
+    juce::uint32 getLastPedalsWordQuestion() const { return pedalWord.getLastQuestion(); }
+    bool hasPedalAnsweredReadAfter (juce::uint32 question) const { return pedalWord.hasAnsweredReadAfter (question); }
 
     /** A swap of two cells writes and waits for each cell itself, as a restore does: the check after a foot switch
         ends as it begins, and names at its end the cells it had in doubt that the swap did not write. Message thread.

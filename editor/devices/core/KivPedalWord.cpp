@@ -2,25 +2,38 @@
 
 #include "editor/model/KivRawPresetData.h"
 
-#include <algorithm>
-
 namespace dori
 {
 
 namespace
 {
-// Questions remembered after their answer: a worker reads its answer at once, so a few suffice.
+// Questions remembered: a worker reads its answer at once, so a few suffice.
 constexpr size_t questionsKept = 64;
+
+/** Whether question a was asked after question b, right across the numbers' wrap. */
+bool askedAfter (juce::uint32 a, juce::uint32 b)
+{
+    return (juce::int32) (a - b) > 0;
+}
 } // namespace
 
-juce::uint32 KivPedalWord::open (int cell, juce::uint32 since)
+juce::uint32 KivPedalWord::open (int cell, bool readCell, juce::uint32 since)
 {
     const juce::ScopedLock sl (lock);
 
     Question question;
     question.cell = cell;
+    question.readCell = readCell;
     question.since = since != 0 ? since : seq;
     question.askedAt = seq;
+
+    // Of two questions that read one after the other, one has its identity reply before the cell and the other after
+    // it: what the pedal still owes the first cannot make up the second's answer.
+    if (readCell)
+    {
+        question.identityFirst = nextReadIdentityFirst;
+        nextReadIdentityFirst = ! nextReadIdentityFirst;
+    }
 
     // Never 0, which stands for a question not asked.
     if (++nextQuestion == 0)
@@ -34,10 +47,11 @@ juce::uint32 KivPedalWord::open (int cell, juce::uint32 since)
     return nextQuestion;
 }
 
-void KivPedalWord::endsWithSentinel (juce::uint32 question, juce::uint32 now)
+bool KivPedalWord::asksIdentityFirst (juce::uint32 number) const
 {
     const juce::ScopedLock sl (lock);
-    waiting.push_back ({ question, now });
+    const auto found = questions.find (number);
+    return found != questions.end() && found->second.identityFirst;
 }
 
 juce::uint32 KivPedalWord::getPoint (int cell, juce::uint32 since) const
@@ -48,7 +62,7 @@ juce::uint32 KivPedalWord::getPoint (int cell, juce::uint32 since) const
         return seq;
 
     for (auto it = history.rbegin(); it != history.rend() && it->seq > since; ++it)
-        if (it->patch == nullptr && it->cell == cell)
+        if (it->kind == Kind::report && it->cell == cell)
             return it->seq;
 
     return 0;
@@ -57,9 +71,7 @@ juce::uint32 KivPedalWord::getPoint (int cell, juce::uint32 since) const
 void KivPedalWord::forget (juce::uint32 question)
 {
     const juce::ScopedLock sl (lock);
-    waiting.erase (std::remove_if (waiting.begin(), waiting.end(),
-                                   [question] (const Waiting& w) { return w.question == question; }),
-                   waiting.end());
+    questions.erase (question);
 }
 
 KivDevice::PedalsWord KivPedalWord::answerTo (juce::uint32 number) const
@@ -75,6 +87,7 @@ KivDevice::PedalsWord KivPedalWord::answerTo (juce::uint32 number) const
     word.answered = true;
     word.cellNow = question.cellNow;
     word.point = question.answeredAt;
+    word.held = question.held;
 
     // What is no longer kept may have been a switch: the answer then counts one that names no cell.
     if (droppedUpTo > question.since)
@@ -85,22 +98,43 @@ KivDevice::PedalsWord KivPedalWord::answerTo (juce::uint32 number) const
         if (event.seq > question.answeredAt)
             break;
 
-        if (event.patch == nullptr && event.seq > question.since)
+        if (event.kind == Kind::report && event.seq > question.since)
             word.reported.push_back (event.cell);
-        else if (event.patch != nullptr && event.cell == question.cell && event.seq > question.askedAt)
-            word.held = event.patch;
     }
 
     return word;
 }
 
-void KivPedalWord::record (int cell, std::shared_ptr<KivRawPresetData> patch)
+juce::uint32 KivPedalWord::getLastQuestion() const
 {
     const juce::ScopedLock sl (lock);
-    history.push_back ({ ++seq, cell, patch });
+    return nextQuestion;
+}
 
-    if (patch == nullptr)
+bool KivPedalWord::hasAnsweredReadAfter (juce::uint32 question) const
+{
+    const juce::ScopedLock sl (lock);
+    return lastAnsweredRead != 0 && askedAfter (lastAnsweredRead, question);
+}
+
+void KivPedalWord::record (Kind kind, int cell, std::shared_ptr<KivRawPresetData> patch)
+{
+    const juce::ScopedLock sl (lock);
+    history.push_back ({ ++seq, kind, cell, std::move (patch) });
+
+    if (kind == Kind::report)
         lastReported = cell;
+
+    for (auto& [number, question] : questions)
+    {
+        if (question.answered)
+            continue;
+
+        advance (question, history.back());
+
+        if (question.answered && question.readCell && (lastAnsweredRead == 0 || askedAfter (number, lastAnsweredRead)))
+            lastAnsweredRead = number;
+    }
 
     while (history.size() > historySize)
     {
@@ -109,38 +143,59 @@ void KivPedalWord::record (int cell, std::shared_ptr<KivRawPresetData> patch)
     }
 }
 
+void KivPedalWord::advance (Question& question, const Event& event)
+{
+    const bool sentinel = event.kind == Kind::sentinel;
+    const bool ownCell = event.kind == Kind::cellReply && event.cell == question.cell;
+    bool done = false;
+
+    if (! question.readCell)
+    {
+        done = sentinel;
+    }
+    else if (question.identityFirst)
+    {
+        // An identity reply, then the cell: the pedal answered the read after everything asked before the question.
+        question.halfway = question.halfway || sentinel;
+        done = question.halfway && ownCell;
+
+        if (done)
+            question.held = event.patch;
+    }
+    else
+    {
+        // The cell, then an identity reply: the read's reply is the last one of the cell before it.
+        if (ownCell)
+        {
+            question.halfway = true;
+            question.held = event.patch;
+        }
+
+        done = question.halfway && sentinel;
+    }
+
+    if (done)
+    {
+        // The answer's point: a later question counts what comes after it.
+        question.answered = true;
+        question.answeredAt = event.seq;
+        question.cellNow = lastReported;
+    }
+}
+
 void KivPedalWord::noteReport (int cell)
 {
-    record (cell, nullptr);
+    record (Kind::report, cell, nullptr);
 }
 
 void KivPedalWord::noteCellReply (int cell, std::shared_ptr<KivRawPresetData> patch)
 {
-    if (patch != nullptr)
-        record (cell, std::move (patch));
+    record (Kind::cellReply, cell, std::move (patch));
 }
 
-void KivPedalWord::noteSentinelAnswer (juce::uint32 now, int silenceMs)
+void KivPedalWord::noteSentinelAnswer()
 {
-    const juce::ScopedLock sl (lock);
-
-    // A request unanswered for as long as a silent pedal is given was lost: the answer is a later one's.
-    while (! waiting.empty() && (int)(juce::int32) (now - waiting.front().time) >= silenceMs)
-        waiting.pop_front();
-
-    if (waiting.empty())
-        return;
-
-    const auto number = waiting.front().question;
-    waiting.pop_front();
-
-    if (auto found = questions.find (number); found != questions.end())
-    {
-        // A mark of its own, so that a later question counts what comes after this answer.
-        found->second.answered = true;
-        found->second.answeredAt = ++seq;
-        found->second.cellNow = lastReported;
-    }
+    record (Kind::sentinel, -1, nullptr);
 }
 
 void KivPedalWord::reset()
@@ -149,10 +204,8 @@ void KivPedalWord::reset()
     lastReported = -1;
     droppedUpTo = seq;
     history.clear();
-    waiting.clear();
-
-    for (auto& [number, question] : questions)
-        question.answered = false;
+    questions.clear();
+    lastAnsweredRead = 0;
 }
 
 } // namespace dori

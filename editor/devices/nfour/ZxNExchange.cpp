@@ -50,6 +50,14 @@ bool ZxNExchange::isStrayMessage (const juce::MidiMessage& message)
     if (device.isReplyTo (message, ZxNMessage::patchDataCommand))
         return awaitedCommand != ZxNMessage::getPatchDataCommand;
 
+    // The AdvPatch information answers only its request: it brings the pedal back in step after a wait gave up, and
+    // one owed to an earlier such request must not pass for another request's answer.
+    if (device.isReplyTo (message, ZxNMessage::infoAdvPatchReply))
+        return awaitedCommand != ZxNMessage::infoAdvPatchRequest;
+
+    if (awaitedCommand == ZxNMessage::infoAdvPatchRequest && outOfStep.load())
+        return true;
+
     if (! device.isReplyTo (message, ZxNMessage::systemCommand) || size < 6)
         return false;
 
@@ -98,13 +106,31 @@ juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::M
 
 juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds)
 {
-    const juce::ScopedLock exchange (exchangeLock);
+    const juce::ScopedLock lock (exchangeLock);
     const KivHrdwDevice::ScopedBusyState busy (&device);
 
     // A closed device has nobody to answer: no wait, and nothing lost.
     if (device.getOutputPort() == nullptr)
         return juce::Result::fail (ZxNDevice::timeoutText);
 
+    if (outOfStep.load())
+    {
+        // Whatever the pedal still owes an exchange that gave up comes before this answer, and is dropped.
+        juce::MidiMessage information;
+        const auto inStep =
+            exchange (ZxNMessage::makeRequest ({ ZxNMessage::infoAdvPatchRequest }), information, milliseconds);
+
+        if (inStep.failed())
+            return inStep;
+
+        outOfStep = false;
+    }
+
+    return exchange (request, reply, milliseconds);
+}
+
+juce::Result ZxNExchange::exchange (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds)
+{
     {
         // Armed before sending: a reply may come back on the sending thread, before the wait begins.
         const juce::ScopedLock sl (replyLock);
@@ -127,6 +153,10 @@ juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::M
         replySlot = ZxNMessage::noMessage();
         awaitedRequest = ZxNMessage::noMessage();
     }
+
+    // The pedal may still answer: the next exchange first brings it back in step.
+    if (result.failed())
+        outOfStep = true;
 
     return result;
 }

@@ -16,13 +16,20 @@ class ZxNDevice;
     must follow each other unbroken. While an exchange waits, the first message that can be its reply is
     taken; the pedal's channel messages, its reports of values, patches and the tuner, identity replies and the
     echo of a value sent without waiting are not.
+
+    An exchange that gave up may still be answered: late, its answer would pass for the next request's (every
+    acknowledgement looks alike, so a store the pedal refused would count as taken). The pedal answers in order, so
+    after a wait that gave up, the next exchange first asks for the AdvPatch information, whose answer nothing else
+    asks for, and drops everything that comes before it: what the pedal still owed has come by then, or never will.
 */
 class ZxNExchange
 {
 public:
     explicit ZxNExchange (ZxNDevice& device);
 
-    /** Sends the request at once and waits for the reply; a time-out marks the pedal lost. */
+    /** Sends the request at once and waits for the reply; a time-out marks the pedal lost. After a wait that gave
+        up, the pedal is first brought back in step (see above), with a wait as long.
+    */
     juce::Result sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply);
 
     /** The same with a wait of the caller's instead of the reply wait. */
@@ -63,6 +70,9 @@ private:
     */
     bool isStrayMessage (const juce::MidiMessage& message);
 
+    /** Sends the request and waits for its reply, under the exchange lock. */
+    juce::Result exchange (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds);
+
     ZxNDevice& device;
 
     mutable juce::CriticalSection exchangeLock;
@@ -74,6 +84,10 @@ private:
     bool awaitingReply = false;
     bool replyArrived = false;
     std::atomic<int> replyWait;
+
+    // A wait gave up, and the pedal may still answer it: set and cleared under the exchange lock, read with the
+    // replies.
+    std::atomic<bool> outOfStep{ false };
 
     JUCE_DECLARE_NON_COPYABLE (ZxNExchange)
 };

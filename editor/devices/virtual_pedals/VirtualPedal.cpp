@@ -395,46 +395,57 @@ void VirtualPedal::run (Worker& thread)
             working = requests.empty() ? 0 : 1;
         }
 
+        // A pedal says what it had to say before it takes the next request: a report of a press, or a reply due,
+        // leaves before a request that arrived after it is worked on (which may pull the cable).
         for (auto& [message, arrival] : requests)
+        {
+            sendDue (thread, arrival);
             handleRequest (message, arrival);
+        }
 
-        std::vector<juce::MidiMessage> due;
-        double nextDue = -1.0;
+        const auto nextDue = sendDue (thread, getRealTime());
         bool moreRequests = false;
 
         {
             const juce::ScopedLock sl (queueLock);
-            const auto now = getRealTime();
-            due = takeDue (now);
-
-            if (! outgoing.empty())
-                nextDue = outgoing.front().due - now;
-
-            working = due.empty() ? 0 : 1;
+            working = 0;
             moreRequests = ! incoming.empty();
         }
 
-        // No lock is held here: the program's callback may send again at once, on this thread.
-        for (auto& message : due)
-        {
-            if (thread.threadShouldExit())
-                break;
-
-            log (Direction::sent, message);
-            ports->sendToProgram (message);
-        }
-
-        {
-            const juce::ScopedLock sl (queueLock);
-            working = 0;
-            moreRequests = moreRequests || ! incoming.empty();
-        }
-
-        if (! due.empty() || moreRequests)
+        if (moreRequests || (nextDue >= 0.0 && nextDue < 1.0))
             continue;
 
         thread.wait (nextDue < 0.0 ? -1 : juce::jmax (1, (int)std::ceil (nextDue)));
     }
+}
+
+double VirtualPedal::sendDue (Worker& thread, double time)
+{
+    std::vector<juce::MidiMessage> due;
+    double nextDue = -1.0;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        due = takeDue (time);
+
+        if (! outgoing.empty())
+            nextDue = outgoing.front().due - getRealTime();
+
+        if (! due.empty())
+            working = 1;
+    }
+
+    // No lock is held here: the program's callback may send again at once, on this thread.
+    for (auto& message : due)
+    {
+        if (thread.threadShouldExit())
+            break;
+
+        log (Direction::sent, message);
+        ports->sendToProgram (message);
+    }
+
+    return nextDue;
 }
 
 void VirtualPedal::handleRequest (const juce::MidiMessage& message, double arrival)

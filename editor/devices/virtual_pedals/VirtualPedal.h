@@ -14,9 +14,10 @@ namespace dori
     connected pedal does, so that the program, its tests and its benchmarks run without hardware.
 
     Requests are taken on the sender's thread without blocking it, worked on the pedal's own thread, and the
-    replies go out from that thread (after the reply latency, if one is set). Every message received and sent
-    is logged with its time on the devices' clock (KivClock), so that tests with a stand-in clock can check
-    the timing of the program's sends.
+    replies go out from that thread (after the reply latency, if one is set); what was due to leave before a
+    request arrived, a report of a press included, leaves before the request is worked on. Every message
+    received and sent is logged with its time on the devices' clock (KivClock), so that tests with a stand-in
+    clock can check the timing of the program's sends.
 
     It answers (dd = its device id, nn = a cell, L = the patch length of its family):
     - F0 7E 00|7F 06 01 F7: the identity reply F0 7E 00 06 02 52 dd 00 sub-type 00 firmware(4) F7;
@@ -178,6 +179,8 @@ private:
     void handleMessageFromProgram (const juce::MidiMessage& message) override;
 
     void run (Worker& worker);
+    /** Sends what was due by the time, in order; returns how long until the next is due (-1: none waits). */
+    double sendDue (Worker& worker, double time);
     void handleRequest (const juce::MidiMessage& message, double arrival);
     void handleSysEx (const juce::uint8* data, int size, double arrival);
     void reply (juce::MemoryBlock bytes, bool isSysEx, double arrival);
