@@ -961,10 +961,22 @@ TEST_F (ForumClientTest, NoThreadOfAConnectionCheckIsLeftOnceTheManagerHasGoneAn
 
         // The check's threads by the framework's names for them: a forum request's runner, or a thread launched
         // without a name. Others come and go meanwhile (the framework's timer thread, the server's, the web
-        // library's), which are no part of the check.
-        for (const auto& [task, name] : threadsByTaskId())
-            if (before.count (task) == 0 && (name == "Forum request" || name == "anonymous"))
-                left.add (name);
+        // library's), which are no part of the check. The framework's threads are detached: one whose work has
+        // ended is still listed until the system has taken it down, a moment that a loaded machine stretches.
+        const auto stillListed = [&]
+        {
+            left.clear();
+
+            for (const auto& [task, name] : threadsByTaskId())
+                if (before.count (task) == 0 && (name == "Forum request" || name == "anonymous"))
+                    left.add (name);
+
+            return ! left.isEmpty();
+        };
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 2000;
+             stillListed() && juce::Time::getMillisecondCounter() < end;)
+            juce::Thread::sleep (20);
     }
 
     EXPECT_TRUE (left.isEmpty()) << "still running: " << left.joinIntoString (", ");
