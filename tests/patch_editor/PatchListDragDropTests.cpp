@@ -18,6 +18,10 @@ class PatchListDragDrop : public test::MainWindowFixture
 protected:
     void SetUp() override
     {
+        // Wide enough for the side bars to stay docked: a floating one folds away a quarter of a second after
+        // nothing in it has the keyboard focus, and a press meant for a row then met the folded bar's tab, which
+        // under the sanitizers on a loaded machine came before the drag 2 runs of 5.
+        windowBounds = { 0, 0, 1600, 900 };
         test::MainWindowFixture::SetUp();
         adapter->setDontShowQuickStart (true);
         adapter->setHaveAnyBackup (true);
@@ -553,23 +557,41 @@ TEST_F (PatchListDragDrop, ADragRestingNearTheBottomEdgeScrollsTheListOverTimeBy
     // Then it rests 10 pixels above the list's bottom edge; only the repeated drag events can scroll now.
     pointer.moveTo (box, { box.getWidth() / 2, box.getHeight() - 10 });
     test::pumpMessages (40);
-    const auto start = listViewport->getViewPositionY();
-    auto last = start;
-    auto steps = 0, largest = 0;
-    const auto until = juce::Time::getMillisecondCounter() + 1200;
 
-    while (juce::Time::getMillisecondCounter() < until)
+    // Each step as the list takes it: read between pumps, two steps that came in one pump on a loaded machine
+    // looked like one of twice the size.
+    struct StepWatch : juce::ComponentListener
     {
-        test::pumpMessages (5);
-        const auto now = listViewport->getViewPositionY();
-
-        if (now != last)
+        explicit StepWatch (juce::Viewport& v)
+            : viewport (v)
+            , last (v.getViewPositionY())
         {
-            ++steps;
-            largest = juce::jmax (largest, now - last);
-            last = now;
         }
-    }
+
+        void componentMovedOrResized (juce::Component&, bool, bool) override
+        {
+            const auto now = viewport.getViewPositionY();
+
+            if (now != last)
+            {
+                ++steps;
+                largest = juce::jmax (largest, now - last);
+                last = now;
+            }
+        }
+
+        juce::Viewport& viewport;
+        int last, steps = 0, largest = 0;
+    };
+
+    auto* content = listViewport->getViewedComponent();
+    ASSERT_NE (content, nullptr);
+    const auto start = listViewport->getViewPositionY();
+    StepWatch watch (*listViewport);
+    content->addComponentListener (&watch);
+    test::pumpMessages (1200);
+    content->removeComponentListener (&watch);
+    const auto last = watch.last, steps = watch.steps, largest = watch.largest;
 
     test::writeSnapshot (test::snapshotOf (*list), "patch-list-drag-near-bottom");
 

@@ -84,7 +84,7 @@ protected:
         client = dynamic_cast<dori::KivClientWnd*> (frame->getClientWindow().get());
         ASSERT_NE (client, nullptr);
         manager = adapter->getDeviceManager().get();
-        frame->setBounds (0, 0, 1280, 760);
+        frame->setBounds (windowBounds);
         frame->setVisible (true);
         frame->toFront (true);
     }
@@ -167,6 +167,10 @@ protected:
     std::unique_ptr<juce::ResizableWindow> window;
     dori::KivFrameWindow* frame = nullptr;
     dori::KivClientWnd* client = nullptr;
+    /** Where openWindow puts the main window. At this width the editor's side bars float over the patch and
+        fold away once nothing in them has the keyboard focus.
+    */
+    juce::Rectangle<int> windowBounds{ 0, 0, 1280, 760 };
     dori::KivHrdwDeviceManager* manager = nullptr;
     juce::StringArray offers;
 };
