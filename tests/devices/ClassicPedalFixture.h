@@ -154,6 +154,18 @@ public:
         device.setCellRawData (cell, data);
     }
 
+    /** Gives the program's copy of every cell the patch the pedal holds there, as reading all cells would. */
+    void takeThePedalsPatches (dori::KivDevice& device)
+    {
+        for (int cell = 0; cell < device.getCellCount(); ++cell)
+        {
+            const auto patch = pedal->getCellPatch (cell);
+            storeCell (device, cell,
+                       std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (patch.getData()),
+                                                                 (int)patch.getSize()));
+        }
+    }
+
     /** The messages the pedal received, as hexadecimal text. */
     static juce::StringArray received (dori::VirtualPedal& pedal)
     {

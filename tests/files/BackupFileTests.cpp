@@ -6,6 +6,7 @@
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/devices/ClassicPedalFixture.h"
+#include "tests/files/ContextProbe.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -85,13 +86,7 @@ protected:
             const auto r1ad = openIdentified<dori::DoriR1ad> ("R1ad", "1.30");
             ASSERT_NE (r1ad, nullptr);
 
-            for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
-            {
-                const auto patch = pedal->getCellPatch (cell);
-                storeCell (*r1ad, cell,
-                           std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (patch.getData()),
-                                                                     (int)patch.getSize()));
-            }
+            takeThePedalsPatches (*r1ad);
 
             // An export takes the current cell's patch: the pedal names its cell to the program.
             r1ad->selectCell (3, true);
@@ -184,20 +179,6 @@ protected:
     std::function<void()> whileChooserOpen, whileQuestionOpen;
     int choosers = 0, questions = 0, restoresStarted = 0;
     juce::StringArray messages;
-};
-
-/** Marks its own deletion, as the editor view's restore context would be noticed going. */
-class ContextProbe : public juce::Component
-{
-public:
-    explicit ContextProbe (bool& deletedFlag)
-        : deleted (deletedFlag)
-    {
-    }
-    ~ContextProbe() override { deleted = true; }
-
-private:
-    bool& deleted;
 };
 
 juce::MemoryBlock bytesOfFile (const juce::File& file)
@@ -328,9 +309,9 @@ TEST_P (BackupFilesWithoutThePedalsPatches, LeaveTheEarlierFileAsItWasStartNoRes
     else if (c.command == Command::export_)
         files().exportCurrentPatchToFile();
     else
-        files().restoreDeviceBackup (new ContextProbe (contextDeleted), c.moment == Moment::whileTheChooserIsOpen
-                                                                            ? cmn::FileURL()
-                                                                            : cmn::FileURL (earlier.getFullPathName()));
+        files().restoreDeviceBackup (
+            new test::ContextProbe (contextDeleted),
+            c.moment == Moment::whileTheChooserIsOpen ? cmn::FileURL() : cmn::FileURL (earlier.getFullPathName()));
 
     test::pumpMessages (50);
 
@@ -461,7 +442,7 @@ TEST_P (BackupFilesRestored, RefuseABackupWithARecordWithoutAWholePatchBeforeThe
         messages.clear();
         bool contextDeleted = false;
 
-        files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
+        files().restoreDeviceBackup (new test::ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
 
         EXPECT_EQ (restoresStarted, 0);
         EXPECT_TRUE (contextDeleted);

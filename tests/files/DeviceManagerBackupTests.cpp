@@ -71,13 +71,7 @@ TEST_F (DeviceManagerBackup, BacksUpTheOpenCurrentDeviceAndRestoresABackupIntoIt
     ASSERT_NE (r1ad, nullptr);
 
     // The pedal's own factory patches, which the embedded catalogue knows.
-    for (int cell = 0; cell < r1ad->getCellCount(); ++cell)
-    {
-        const auto patch = pedal->getCellPatch (cell);
-        storeCell (*r1ad, cell,
-                   std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (patch.getData()),
-                                                             (int)patch.getSize()));
-    }
+    takeThePedalsPatches (*r1ad);
 
     manager->backupCurrentDevice();
     test::pumpMessages (50);

@@ -245,6 +245,24 @@ protected:
         thread->launch();
     }
 
+    /** Presses the cancel button of the restore's progress window, as the guitarist would; false when none shows. */
+    static bool cancelRestore()
+    {
+        bool cancelled = false;
+
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getName().startsWith ("Restoring "))
+                    for (auto* child : window->getChildren())
+                        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                        {
+                            button->triggerClick();
+                            cancelled = true;
+                        }
+
+        return cancelled;
+    }
+
     dori::VirtualMidiPortLayer* layer = nullptr;
     dori::VirtualZxNPedal* sourcePedal = nullptr;
     dori::VirtualZxNPedal* targetPedal = nullptr;
@@ -331,14 +349,7 @@ TEST_F (NFourBackup, TheCountOfCellsWrittenThatARestoreEndsWithIsTheCountThePeda
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! restoreMessages.isEmpty() || storesSent() >= 5; }, 60000));
 
     if (restoreMessages.isEmpty())
-    {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                if (window->getName().startsWith ("Restoring "))
-                    for (auto* child : window->getChildren())
-                        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                            button->triggerClick();
-    }
+        cancelRestore();
 
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 60000));
     targetPedal->waitUntilIdle (2000);
@@ -514,19 +525,7 @@ TEST_F (NFourBackup, ACancelWhileAStoreWaitsForAnUnpluggedPedalEndsTheRestoreWit
     ASSERT_TRUE (restoreMessages.isEmpty()) << restoreMessages.joinIntoString ("\n");
 
     const auto clicked = juce::Time::getMillisecondCounterHiRes();
-    bool cancelled = false;
-
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            if (window->getName().startsWith ("Restoring "))
-                for (auto* child : window->getChildren())
-                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                    {
-                        button->triggerClick();
-                        cancelled = true;
-                    }
-
-    ASSERT_TRUE (cancelled);
+    ASSERT_TRUE (cancelRestore());
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 10000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, (double)dori::ZxNDevice::replyWaitMs)
         << "the store's wait was waited out";

@@ -7,6 +7,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "tests/app/TestApp.h"
 #include "tests/devices/ClassicPedalFixture.h"
+#include "tests/files/ContextProbe.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +33,6 @@ public:
     }
 
     void setCurrent (int cell) { currentCell = cell; }
-};
-
-/** Marks its own deletion, as the editor's restore context would be noticed going. */
-class ContextProbe : public juce::Component
-{
-public:
-    explicit ContextProbe (bool& deletedFlag)
-        : deleted (deletedFlag)
-    {
-    }
-    ~ContextProbe() override { deleted = true; }
-
-private:
-    bool& deleted;
 };
 
 /** A virtual R1ad with a patch in every cell, the seams answered by the test, and a folder for files. */
@@ -726,7 +713,7 @@ TEST_F (FileManager, ChecksABackupsCountThenItsOrderBeforeRestoring)
         bool contextDeleted = false;
         const auto file = writeBackup (c.list);
 
-        files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
+        files().restoreDeviceBackup (new test::ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
 
         ASSERT_EQ (messages.size(), 1u);
         EXPECT_TRUE (messages[0].first);
@@ -740,7 +727,8 @@ TEST_F (FileManager, ChecksABackupsCountThenItsOrderBeforeRestoring)
 
     // A complete backup starts the worker with its records; the context stays with the manager meanwhile.
     bool contextDeleted = false;
-    files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (writeBackup (all).getFullPathName()));
+    files().restoreDeviceBackup (new test::ContextProbe (contextDeleted),
+                                 cmn::FileURL (writeBackup (all).getFullPathName()));
     ASSERT_EQ (restored.size(), 1u);
     EXPECT_EQ (restored[0].size(), 100u);
     EXPECT_FALSE (contextDeleted);
@@ -770,7 +758,7 @@ TEST_F (FileManager, RefusesABackupOfAnotherModelForRestoring)
     ASSERT_TRUE (d1Uva.getFileManager()->writePresetsToFile (cmn::FileURL (file.getFullPathName()), list).wasOk());
 
     bool contextDeleted = false;
-    files().restoreDeviceBackup (new ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
+    files().restoreDeviceBackup (new test::ContextProbe (contextDeleted), cmn::FileURL (file.getFullPathName()));
 
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_TRUE (messages[0].first);
@@ -786,11 +774,11 @@ TEST_F (FileManager, DecliningTheQuestionOrTheChooserDropsTheContextAndReadsNoth
     answer = 0;
 
     bool declined = false;
-    files().restoreDeviceBackup (new ContextProbe (declined), cmn::FileURL (file.getFullPathName()));
+    files().restoreDeviceBackup (new test::ContextProbe (declined), cmn::FileURL (file.getFullPathName()));
     EXPECT_TRUE (declined);
 
     bool cancelled = false;
-    files().restoreDeviceBackup (new ContextProbe (cancelled), cmn::FileURL());
+    files().restoreDeviceBackup (new test::ContextProbe (cancelled), cmn::FileURL());
     EXPECT_TRUE (cancelled);
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_TRUE (requests[0].open);
