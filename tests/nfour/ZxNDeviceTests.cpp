@@ -386,6 +386,36 @@ TEST_F (ZxNDeviceOpened, AMoveWhoseDeviceIsClosedAtAnyPointEndsWithinItsWaitsAnd
     dori::ZxNPatchMover::setMessageSeam ({});
 }
 
+TEST_F (ZxNDeviceOpened, ADeviceClosedUnderAJobJustAfterOneLostAnswerLetsThePedalThatStillListensGoOfItsHolds)
+{
+    // The job's write is taken but its answer lost: the pedal looks silent until the job asks again, and the port
+    // scan closes the device just then. The pedal still listens and must not stay held by a program that let go.
+    openFully ("V3i", "2.20");
+    device->setReplyWait (300);
+    device->setKeepaliveSilence (200);
+
+    {
+        const auto job = device->holdJob();
+        const dori::KivDevice::ScopedEditorMode hold (device.get());
+        const dori::KivDevice::ScopedMemoryLock memory (device.get());
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        ASSERT_TRUE (pedal->isHoldMode());
+        ASSERT_TRUE (pedal->isMemoryHeld());
+
+        const auto patch = device->getCellRawData (3);
+        ASSERT_NE (patch, nullptr);
+        pedal->loseAcknowledgements (0x45);
+        EXPECT_TRUE (device->writeCellPatchData (3, *patch).failed());
+        ASSERT_TRUE (device->hasGoneSilent());
+
+        manager->closeDevice();
+    }
+
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_FALSE (pedal->isHoldMode());
+    EXPECT_FALSE (pedal->isMemoryHeld());
+}
+
 TEST_F (ZxNDeviceOpened, ASilentPedalGetsOneIdentityRequestThenCountsAsLost)
 {
     openFully ("V3i", "2.20");

@@ -168,12 +168,12 @@ void ZxNDevice::handleTimeout()
     stopDeviceTimer();
 }
 
-bool ZxNDevice::stillAnswers()
+bool ZxNDevice::stillAnswers (int attempts)
 {
     // Never a longer wait than the keepalive's own: tests shorten it, and some switch the keepalive off.
     const auto wait = juce::jmin (keepaliveSilence.load(), (int)keepaliveSilenceMs);
 
-    for (int attempt = 0; attempt < 2 && isDeviceOpen(); ++attempt)
+    for (int attempt = 0; attempt < attempts && isDeviceOpen(); ++attempt)
     {
         juce::MidiMessage reply;
 
@@ -661,15 +661,30 @@ void ZxNDevice::closeDevice()
         // A job still running holds the pedal's memory and its editor hold: closed under it, the device has nobody to
         // send the job's releases to, and a pedal that still listens would stay held. Asked with the keepalive's short
         // wait, and not of a pedal found silent.
-        const auto release = [this] (int command)
+        // A job's exchange whose answer was lost makes the pedal look silent until the job asks whether it still
+        // listens; a close that comes in between asks it instead, once, or a pedal that still listens stays held.
+        int listening = -1;
+
+        const auto release = [this, &listening] (int command)
         {
             // Judged once the job's exchange in flight has ended: it may find the pedal silent.
             const juce::ScopedLock serial (getExchangeLock());
             juce::MidiMessage reply;
 
-            if (isDeviceOpen() && ! hasGoneSilent())
-                sendAndWaitResponse (makeRequest ({ command }), reply,
-                                     juce::jmin (keepaliveSilence.load(), (int)keepaliveSilenceMs));
+            if (! isDeviceOpen())
+                return;
+
+            if (hasGoneSilent())
+            {
+                if (listening < 0)
+                    listening = isRunningJob() && stillAnswers (1) ? 1 : 0;
+
+                if (listening == 0)
+                    return;
+            }
+
+            sendAndWaitResponse (makeRequest ({ command }), reply,
+                                 juce::jmin (keepaliveSilence.load(), (int)keepaliveSilenceMs));
         };
 
         if (getMemoryHoldCount() > 0)

@@ -323,9 +323,10 @@ public:
     /** For a job after one of its answers went missing: whether the pedal still listens, before anything more is
         written to it or waited for. The system state (64 0A), which the pedal answers at once, is asked with the
         keepalive's short wait, and asked again once: a single answer lost on the cable would otherwise leave a pedal
-        that still listens with the job's writes not put back, and held. False at once for a closed device.
+        that still listens with the job's writes not put back, and held. False at once for a closed device. The
+        close of a device under a job asks only once: it waits on the message thread.
     */
-    bool stillAnswers();
+    bool stillAnswers (int attempts = 2);
     bool isHoldMode() const { return holdMode.load(); }
     int getMemoryHoldCount() const;
 
