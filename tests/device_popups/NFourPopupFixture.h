@@ -30,23 +30,13 @@ protected:
     {
         dori::KivClock::setSource ({});
 
-        if (device != nullptr)
-            device->closeDevice();
-
-        test::pumpMessages (50);
-        device.reset();
-        manager.reset();
-        dori::MidiPortLayer::setInstance (nullptr);
+        closeAsTheProgramDoes (device, manager, 50);
     }
 
     void openFully (const juce::String& model = "V3i", const juce::String& firmware = "2.20")
     {
         const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel (model), firmware);
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        pedal = owned->addZxNPedal (config);
-        dori::MidiPortLayer::setInstance (std::move (owned));
-
-        ASSERT_NO_FATAL_FAILURE (openAsTheProgramDoes (config, "Vora " + model, *pedal, manager, device));
+        ASSERT_NO_FATAL_FAILURE (attachAndOpenAsTheProgramDoes (config, "Vora " + model, pedal, manager, device));
         pedal->clearLog();
     }
 

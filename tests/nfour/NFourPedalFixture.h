@@ -104,6 +104,31 @@ inline void openAsTheProgramDoes (const dori::VirtualZxNPedal::Config& config, c
     ASSERT_TRUE (pedal.waitUntilIdle (2000));
 }
 
+/** The pedal of the configuration on a port layer of its own, its device opened as the program does. */
+inline void attachAndOpenAsTheProgramDoes (const dori::VirtualZxNPedal::Config& config, const juce::String& deviceName,
+                                           dori::VirtualZxNPedal*& pedal, std::shared_ptr<OpeningManager>& manager,
+                                           std::shared_ptr<dori::ZxNDevice>& device)
+{
+    auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+    pedal = owned->addZxNPedal (config);
+    dori::MidiPortLayer::setInstance (std::move (owned));
+
+    ASSERT_NO_FATAL_FAILURE (openAsTheProgramDoes (config, deviceName, *pedal, manager, device));
+}
+
+/** Closes a device opened so, lets its messages settle for the given time, and lets the pedal's port layer go. */
+inline void closeAsTheProgramDoes (std::shared_ptr<dori::ZxNDevice>& device, std::shared_ptr<OpeningManager>& manager,
+                                   int settleMs)
+{
+    if (device != nullptr)
+        device->closeDevice();
+
+    test::pumpMessages (settleMs);
+    device.reset();
+    manager.reset();
+    dori::MidiPortLayer::setInstance (nullptr);
+}
+
 /** A virtual n/FOUR pedal on its port pair and the family's device on those ports, identified (the ports
     stay open as after a probe), current in a manager of its own. The pedal's log starts empty.
 

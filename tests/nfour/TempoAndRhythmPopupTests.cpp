@@ -52,11 +52,7 @@ protected:
     {
         auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("V3i"), "2.20");
         config.tempo = pedalTempo;
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        pedal = owned->addZxNPedal (config);
-        dori::MidiPortLayer::setInstance (std::move (owned));
-
-        ASSERT_NO_FATAL_FAILURE (openAsTheProgramDoes (config, "Vora V3i", *pedal, manager, device));
+        ASSERT_NO_FATAL_FAILURE (attachAndOpenAsTheProgramDoes (config, "Vora V3i", pedal, manager, device));
         ASSERT_EQ (device->getTempo(), pedalTempo);
 
         // The keepalive would take the stand-in clock's jumps for the pedal's silence.
@@ -77,13 +73,7 @@ protected:
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         test::pumpMessagesUntil ([] { return cmn::CallOutDialog::getOpenCount() == 0; }, 3000);
 
-        if (device != nullptr)
-            device->closeDevice();
-
-        test::pumpMessages (20);
-        device.reset();
-        manager.reset();
-        dori::MidiPortLayer::setInstance (nullptr);
+        closeAsTheProgramDoes (device, manager, 20);
     }
 
     /** What the program sent to the pedal since its log was cleared, as hexadecimal text; keepalive probes aside. */

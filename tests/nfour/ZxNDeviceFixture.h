@@ -19,23 +19,13 @@ class ZxNDeviceOpened : public ::testing::Test
 protected:
     void TearDown() override
     {
-        if (device != nullptr)
-            device->closeDevice();
-
-        test::pumpMessages (20);
-        device.reset();
-        manager.reset();
-        dori::MidiPortLayer::setInstance (nullptr);
+        closeAsTheProgramDoes (device, manager, 20);
     }
 
     void openFully (const juce::String& model, const juce::String& firmware)
     {
         const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel (model), firmware);
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        pedal = owned->addZxNPedal (config);
-        dori::MidiPortLayer::setInstance (std::move (owned));
-
-        ASSERT_NO_FATAL_FAILURE (openAsTheProgramDoes (config, "Vora " + model, *pedal, manager, device));
+        ASSERT_NO_FATAL_FAILURE (attachAndOpenAsTheProgramDoes (config, "Vora " + model, pedal, manager, device));
     }
 
     /** Changes the volume of the program's copy of the cell, as an edit in the view does. */
