@@ -17,10 +17,7 @@ namespace test
 class ZxNDeviceOpened : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        closeAsTheProgramDoes (device, manager, 20);
-    }
+    void TearDown() override { closeAsTheProgramDoes (device, manager, 20); }
 
     void openFully (const juce::String& model, const juce::String& firmware)
     {
