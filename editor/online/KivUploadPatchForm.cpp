@@ -72,7 +72,10 @@ juce::Result KivUploadPatchForm::createContent()
     addAndMakeVisible (targetLabel);
     addAndMakeVisible (commentsLabel);
 
+    // The hint is text in the field: it is selected whole whenever the field takes the focus, also when the
+    // form opens with the focus there, so that the user's first key replaces it instead of adding to it.
     nameEditor.setText (getNameHint(), false);
+    nameEditor.setSelectAllWhenFocused (true);
     nameEditor.addListener (this);
     addAndMakeVisible (nameEditor);
 
@@ -123,6 +126,13 @@ void KivUploadPatchForm::buttonClicked (juce::Button* button)
         okButtonPressed();
     else if (button == &cancelButton)
         closeDialog (0);
+}
+
+void KivUploadPatchForm::textEditorTextChanged (juce::TextEditor& editor)
+{
+    // A name the user typed is theirs: the focus coming back leaves it and its caret as they are.
+    if (&editor == &nameEditor)
+        nameEditor.setSelectAllWhenFocused (nameEditor.getText() == getNameHint());
 }
 
 void KivUploadPatchForm::textEditorReturnKeyPressed (juce::TextEditor&)

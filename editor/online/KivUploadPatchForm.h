@@ -24,6 +24,7 @@ public:
     juce::Result createContent() override;
 
     void buttonClicked (juce::Button*) override;
+    void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
 
     /** Share: checks the fields, asks about long chains, uploads, and closes the form after a success. */

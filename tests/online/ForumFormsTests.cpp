@@ -812,6 +812,66 @@ TEST_F (ForumFormsTest, AShareNameOrCommentsThatAreStillTheHintsAreRefusedAndThe
     }
 }
 
+TEST_F (ForumFormsTest, ANameTypedWhereTheHintStandsReplacesItAndIsTheNameShared)
+{
+    auto* forum = pedalForum();
+    ASSERT_NE (forum, nullptr);
+
+    // Keys as the window hands them over, each with the character it types.
+    const auto type = [] (juce::Component& onWindow, const juce::String& text)
+    {
+        for (const auto c : text)
+            test::PeerInput::pressKey (onWindow, juce::KeyPress ((int)c, {}, c));
+
+        test::pumpMessages (50);
+    };
+
+    struct Case
+    {
+        const char* how;
+        bool clickFromTheComments; // else typed at once, in the field that has the focus when the form opens
+    };
+
+    for (const auto& c : { Case{ "at once", false }, Case{ "after a click from the comments", true } })
+    {
+        SCOPED_TRACE (c.how);
+        juce::Component::SafePointer<KivUploadPatchForm> form (openShareForm (*forum));
+        ASSERT_NE (form, nullptr);
+        form->getUploadData().effectCount = 3;
+        auto& name = form->getNameEditor();
+        ASSERT_EQ (name.getText(), KivUploadPatchForm::getNameHint());
+
+        if (c.clickFromTheComments)
+        {
+            ASSERT_TRUE (clickOn (form->getCommentsEditor()));
+            ASSERT_EQ (focusedComponent (&form->getCommentsEditor()), &form->getCommentsEditor());
+            ASSERT_TRUE (clickOn (name));
+        }
+
+        ASSERT_EQ (focusedComponent (&name), &name);
+        type (name, "Slap");
+
+        // The user's own name is no hint: when the field takes the focus again, a click puts the caret after
+        // it, and typing goes on.
+        ASSERT_TRUE (clickOn (form->getCommentsEditor()));
+        ASSERT_EQ (focusedComponent (&form->getCommentsEditor()), &form->getCommentsEditor());
+        form->getCommentsEditor().setText ("Bridge pickup");
+        ASSERT_TRUE (clickOn (name));
+        ASSERT_EQ (focusedComponent (&name), &name);
+        type (name, " Test");
+        EXPECT_EQ (name.getText(), "Slap Test");
+
+        ASSERT_TRUE (clickOn (form->getShareButton()));
+        EXPECT_TRUE (anErrorBoxFollows());
+        EXPECT_EQ (findBubble(), nullptr);
+        ASSERT_NE (form, nullptr);
+        EXPECT_EQ (form->getUploadData().title, "Slap Test");
+        closeAlert ("Error");
+        removeBubbles();
+        closeBoxes();
+    }
+}
+
 TEST_F (ForumFormsTest, ReturnInTheShareNameSharesAndReturnInTheCommentsAddsALine)
 {
     auto* forum = pedalForum();
