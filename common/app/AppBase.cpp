@@ -31,6 +31,36 @@ juce::Rectangle<int> getMainUserArea()
     return { 1366, 800 };
 }
 
+/** The stored window state without the frame the window manager drew around the window when it was saved, for
+    the framework's restore: that adds the frame to the stored rectangle when it knows the frame as it starts and
+    takes it off again when it knows it as it ends, and a stored frame makes it move the window in between, the
+    moment when X often tells it the frame of a window that has just appeared. The window then lost its frame's
+    size at each start. The stored rectangle is the window's own, without the frame, so it is what the restore is
+    given; the frame only places a window whose frame is still unknown, as a window manager puts the frame's
+    corner where the window was asked to go.
+*/
+juce::String withoutStoredFrame (const juce::String& state, bool frameKnown)
+{
+    auto tokens = juce::StringArray::fromTokens (state, false);
+    tokens.removeEmptyStrings();
+    const auto first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+
+    if (tokens.size() != first + 9 || tokens[first + 4] != "frame")
+        return state;
+
+    auto x = tokens[first].getIntValue();
+    auto y = tokens[first + 1].getIntValue();
+
+    if (! frameKnown)
+    {
+        x -= tokens[first + 6].getIntValue();
+        y -= tokens[first + 5].getIntValue();
+    }
+
+    return (first == 1 ? tokens[0] + " " : juce::String()) + juce::String (x) + " " + juce::String (y) + " " +
+           tokens[first + 2] + " " + tokens[first + 3];
+}
+
 /** The palette painters use before a theme is chosen. The fonts it has measured hold typefaces, and they the
     font library, which the framework counts and checks as the process exits: so it goes with the framework's
     shutdown, not with the statics.
@@ -513,7 +543,9 @@ void AppBase::restoreMainWindowPosition (juce::ResizableWindow* window)
 
     const auto minimum = getMinimumWindowSize();
     window->setResizeLimits (minimum.x, minimum.y, 10000, 10000);
-    window->restoreWindowStateFromString (getWindowPositionSetting());
+    auto* peer = window->isOnDesktop() ? window->getPeer() : nullptr;
+    const auto frameKnown = peer != nullptr && peer->getFrameSizeIfPresent();
+    window->restoreWindowStateFromString (withoutStoredFrame (getWindowPositionSetting(), frameKnown));
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "tests/app/TestApp.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/XDisplayDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,78 @@ TEST (WindowPosition, FitsRectanglesThatBarelyShowOntoTheDisplay)
     // larger than the display and off it: cut to the user area
     const auto huge = cmn::FrameWndBase::fitToDisplays ({ 50000, 0, 10000, 10000 });
     EXPECT_EQ (huge, area);
+}
+
+TEST (WindowPosition, AWindowReopensAsLargeAsItWasClosedWhateverFrameTheWindowManagerGivesIt)
+{
+    test::settingsFolder().deleteRecursively();
+    test::TestApp app;
+    test::XDisplayDriver display;
+    ASSERT_TRUE (display.isOpen());
+
+    struct Case
+    {
+        const char* what;
+        bool framed;
+        juce::BorderSize<int> frame; // top, left, bottom, right
+        bool knownBeforeTheRestore;
+    };
+
+    // A manager frames a window once it has appeared, and the framework learns of the frame when it next looks:
+    // before the restore, or in its middle, when the restore first moves the window.
+    const Case cases[] = {
+        { "no window manager", false, {}, false },
+        { "a title bar and thin edges, learnt during the restore", true, { 20, 1, 5, 1 }, false },
+        { "a title bar and thin edges, known before the restore", true, { 20, 1, 5, 1 }, true },
+        { "a wide frame, learnt during the restore", true, { 30, 4, 6, 4 }, false },
+        { "a frame of nothing", true, { 0, 0, 0, 0 }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        app.setWindowPositionSetting ("300 200 1200 760");
+
+        for (int start = 1; start <= 4; ++start)
+        {
+            SCOPED_TRACE ("start " + juce::String (start) + ", stored \"" + app.getWindowPositionSetting() + "\"");
+            // As the program's frame has its client window: a content the window's size follows, larger than
+            // the least size the restore allows, so that the window is first moved by the restore itself.
+            juce::Component content;
+            content.setSize (1100, 700);
+            juce::DocumentWindow window ("frame", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+            window.setUsingNativeTitleBar (true);
+            window.setContentNonOwned (&content, true);
+            window.setResizable (true, false);
+            window.setVisible (true);
+            window.addToDesktop (window.getDesktopWindowStyleFlags());
+            auto* peer = window.getPeer();
+            ASSERT_NE (peer, nullptr);
+
+            if (c.framed)
+            {
+                const auto id = (test::XDisplayDriver::WindowId) (juce::pointer_sized_uint)window.getWindowHandle();
+                ASSERT_TRUE (display.setFrameExtents (id, c.frame.getTop(), c.frame.getLeft(), c.frame.getBottom(),
+                                                      c.frame.getRight()));
+
+                if (c.knownBeforeTheRestore)
+                {
+                    ASSERT_TRUE (test::pumpMessagesUntil ([peer] { return (bool)peer->getFrameSizeIfPresent(); }));
+                }
+            }
+
+            // No manager moves the window here: its place follows the framework's own requests, and the size is
+            // what each start must keep.
+            app.restoreMainWindowPosition (&window);
+            test::pumpMessages (100);
+            EXPECT_EQ (window.getWidth(), 1200);
+            EXPECT_EQ (window.getHeight(), 760);
+            app.saveMainWindowPosition (&window);
+            window.clearContentComponent();
+        }
+    }
+
+    test::settingsFolder().deleteRecursively();
 }
 
 TEST (WindowClass, GoesToXpropAsSeparateArgumentsWhateverTheTitleHolds)

@@ -371,6 +371,25 @@ bool XDisplayDriver::sendWakeUp (WindowId window) const
     return sendClientMessage (display, window, wakeUpAtom, 0);
 }
 
+bool XDisplayDriver::setFrameExtents (WindowId window, int top, int left, int bottom, int right) const
+{
+    if (display == nullptr || window == 0)
+        return false;
+
+    ScopedErrorTrap trap (display);
+    XWindowAttributes attributes{};
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return false;
+
+    const auto extents = XInternAtom (display, "_NET_FRAME_EXTENTS", False);
+    const long sizes[] = { left, right, top, bottom };
+    XChangeProperty (display, window, extents, XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (sizes), 4);
+    XSync (display, False);
+    return true;
+}
+
 bool XDisplayDriver::sendKey (WindowId window, unsigned long keySym) const
 {
     if (display == nullptr || window == 0)

@@ -67,6 +67,10 @@ public:
         own round trips has already pulled into the client-side queue waits there until the next one arrives. */
     bool sendWakeUp (WindowId window) const;
 
+    /** Puts the size of a frame around the window in its _NET_FRAME_EXTENTS, as a window manager does when it
+        frames a window, and waits until the display has it; the framework reads it only when it next looks. */
+    bool setFrameExtents (WindowId window, int top, int left, int bottom, int right) const;
+
     /** Sends the window a press and release of the key (an X keysym, such as 0xff1b for Escape), as the
         keyboard would while the window has the focus. */
     bool sendKey (WindowId window, unsigned long keySym) const;
