@@ -83,13 +83,16 @@ std::unique_ptr<test::TestApp> app;
 std::unique_ptr<LoosePedal> pedal;
 std::unique_ptr<dori::DoriR1ad> r1ad;
 
+/** Each case starts without the files an earlier case left: a device reads its descriptions and ranks as it is made. */
 void prepareApplication()
 {
+    dataFolder().deleteRecursively();
     app = std::make_unique<test::TestApp>();
 }
 
 void preparePedal()
 {
+    dataFolder().deleteRecursively();
     dori::KivMain::getInstance();
     pedal = std::make_unique<LoosePedal>();
 }
@@ -129,6 +132,7 @@ juce::File rankFile()
 
 void prepareR1ad()
 {
+    dataFolder().deleteRecursively();
     dori::KivMain::getInstance();
     dori::KivEffectFactory::setRankFileLocator ([] (const juce::String&) { return rankFile(); });
     r1ad = std::make_unique<UnconnectedR1ad>();
@@ -187,6 +191,7 @@ juce::String objectOfManyNames (int count)
 struct Reader
 {
     const char* name;
+    juce::String root; // the outer element of the reader's own documents
     std::function<void()> prepare;
     Reading read;
     bool json;
@@ -215,22 +220,23 @@ std::vector<Bomb> bombsFor (const Reader& reader)
 
     const auto wrap = [&reader] (const juce::String& document)
     { return reader.packed ? patchFileOf (document) : utf8 (document); };
+    const auto& root = reader.root;
 
     bombs.push_back (
-        { "a depth bomb: 100,000 elements inside one another", wrap ("<Patches>" + repeated ("<a>", 100000)) });
-    bombs.push_back (
-        { "a count bomb: 900,000 empty elements", wrap ("<Patches>" + repeated ("<a/>", 900000) + "</Patches>") });
-    bombs.push_back (
-        { "a long string: one value of 3.5 MB", wrap ("<Patches v=\"" + repeated ("x", 3500000) + "\"></Patches>") });
-    bombs.push_back (
-        { "a long name: one attribute name of 3.5 MB", wrap ("<Patches " + repeated ("x", 3500000) + "=\"1\"/>") });
+        { "a depth bomb: 100,000 elements inside one another", wrap ("<" + root + ">" + repeated ("<a>", 100000)) });
+    bombs.push_back ({ "a count bomb: 900,000 empty elements",
+                       wrap ("<" + root + ">" + repeated ("<a/>", 900000) + "</" + root + ">") });
+    bombs.push_back ({ "a long string: one value of 3.5 MB",
+                       wrap ("<" + root + " v=\"" + repeated ("x", 3500000) + "\"></" + root + ">") });
+    bombs.push_back ({ "a long name: one attribute name of 3.5 MB",
+                       wrap ("<" + root + " " + repeated ("x", 3500000) + "=\"1\"/>") });
 
     if (reader.packed)
     {
         bombs.push_back ({ "a count bomb: two million empty elements packed into a few kB",
-                           wrap ("<Patches>" + repeated ("<a/>", 2000000) + "</Patches>") });
+                           wrap ("<" + root + ">" + repeated ("<a/>", 2000000) + "</" + root + ">") });
         bombs.push_back ({ "an unpacking bomb: 60 MB of one value packed into 60 kB",
-                           wrap ("<Patches v=\"" + repeated ("x", 60000000) + "\"/>") });
+                           wrap ("<" + root + " v=\"" + repeated ("x", 60000000) + "\"/>") });
     }
 
     return bombs;
@@ -246,14 +252,15 @@ protected:
 TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTensOfMegabytesAndASecondOrTwo)
 {
     const std::vector<Reader> readers{
-        { "a patch or backup file (opened, imported, dropped, restored, a forum thread's attachment)", preparePedal,
-          readPatchFile, false, true },
-        { "the settings file", prepareApplication, readSettings, false, false },
-        { "the patch descriptions file", preparePedal, readDescriptions, false, false },
-        { "the effect ranks file", prepareR1ad, readRanks, false, false },
-        { "a forum reply", {}, readForumReply, true, false },
-        { "the update check's document", {}, readUpdateDocument, true, false },
+        { "a patch or backup file (opened, imported, dropped, restored, a forum thread's attachment)", "Patches",
+          preparePedal, readPatchFile, false, true },
+        { "the settings file", "PROPERTIES", prepareApplication, readSettings, false, false },
+        { "the patch descriptions file", "desc_list", preparePedal, readDescriptions, false, false },
+        { "the effect ranks file", "known_values", prepareR1ad, readRanks, false, false },
+        { "a forum reply", {}, {}, readForumReply, true, false },
+        { "the update check's document", {}, {}, readUpdateDocument, true, false },
         { "the n/FOUR effect library, a module's parameter text, the firmware list",
+          {},
           {},
           readEffectLibrary,
           true,
