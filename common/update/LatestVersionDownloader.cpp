@@ -9,14 +9,13 @@ namespace cmn
 
 namespace
 {
-constexpr int cancelTimeoutMs = 10000;
 constexpr int requestTimeoutMs = 10000;
 constexpr int requestRedirects = 5;
 constexpr int blockSize = 8192;
 } // namespace
 
 LatestVersionDownloader::LatestVersionDownloader (LatestVersionChecker& versionChecker)
-    : juce::ThreadWithProgressWindow ("Downloading New Version", true, true, cancelTimeoutMs)
+    : ProgressWindowThread ("Downloading New Version", true, true)
     , checker (versionChecker)
     , downloadAddress (versionChecker.getDownloadAddress())
     , targetFolder (juce::File::getSpecialLocation (juce::File::userDesktopDirectory))

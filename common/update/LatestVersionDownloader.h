@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/base/ProgressWindowThread.h"
 #include "common/update/LatestVersionChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,7 +11,7 @@ namespace cmn
 /** Downloads the new version that a checker found into the user's desktop folder, with a progress
     window, and opens the file in its default program. Nothing in the program makes one yet.
 */
-class LatestVersionDownloader : public juce::ThreadWithProgressWindow
+class LatestVersionDownloader : public cmn::ProgressWindowThread
 {
 public:
     explicit LatestVersionDownloader (LatestVersionChecker& checker);

@@ -44,8 +44,7 @@ constexpr int selectionWaitMs = 1000;
 KivRestoreBackupThread::KivRestoreBackupThread (KivDevice* deviceToRestore, const PresetList& patchesToWrite,
                                                 const cmn::FileURL& backupLocation,
                                                 std::unique_ptr<juce::Component>& slot)
-    : juce::ThreadWithProgressWindow (getWindowTitle (deviceToRestore->getDeviceName()), true, true, cancelWaitMs, {},
-                                      nullptr)
+    : cmn::ProgressWindowThread (getWindowTitle (deviceToRestore->getDeviceName()), true, true)
     , device (deviceToRestore)
     , deviceKeeper (std::static_pointer_cast<KivDevice> (deviceToRestore->weak_from_this().lock()))
     , patches (patchesToWrite)
@@ -161,7 +160,7 @@ void KivRestoreBackupThread::pause (int milliseconds)
 
 void KivRestoreBackupThread::exitSignalSent()
 {
-    // The window gives the thread only a short time after a cancel: a pause must not outlast it.
+    // A cancel or a quit waits for the restore to end: a pause must not outlast it.
     notify();
 }
 
@@ -394,7 +393,8 @@ void KivRestoreBackupThread::run()
 
                 // A pedal that saves every write into the cell it is on took the record where it was meant only when
                 // it reported no other cell between its word that it was on this one and its answer after the write.
-                // A cancel lets the answer of a pedal that answers come first, within the time the window gives.
+                // A cancel lets the answer of a pedal that answers come first, for a moment only: a cancel or a quit
+                // waits for the restore to end.
                 juce::uint32 cancelSeen = 0;
                 const auto landed = device->awaitPedalsWord (cell, true, onCell.point,
                                                              [this, &cancelSeen]

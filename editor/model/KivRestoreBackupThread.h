@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/base/FileURL.h"
+#include "common/base/ProgressWindowThread.h"
 #include "editor/document/KivDevice.h"
 #include "editor/model/Vector.h"
 
@@ -44,7 +45,7 @@ class KivRawPresetData;
     step calls it directly). It deletes itself after its completion has run on the message thread.
 */
 class KivRestoreBackupThread
-    : public juce::ThreadWithProgressWindow
+    : public cmn::ProgressWindowThread
     , private juce::Thread::Listener
 {
 public:
@@ -53,7 +54,6 @@ public:
     /** Sees the message a restore ends with, in place of the message box. */
     using MessageSeam = std::function<void (bool isError, const juce::String& text)>;
 
-    static constexpr int cancelWaitMs = 500;
     /** How long after a cancel the pedal's answer for the cell in hand is still waited for. */
     static constexpr int cancelGraceMs = 250;
 

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
+#include "common/base/ProgressWindowThread.h"
 #include "common/controls/CallOutDialog.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivStringEncryptor.h"
@@ -37,11 +38,11 @@ juce::String encipher (const juce::String& text)
 } // namespace
 
 //==============================================================================================================
-class KivForumManager::WebTransaction : public juce::ThreadWithProgressWindow
+class KivForumManager::WebTransaction : public cmn::ProgressWindowThread
 {
 public:
     WebTransaction (const juce::String& title, KivForumManager&)
-        : juce::ThreadWithProgressWindow (title, true, false, 10000, {}, nullptr)
+        : cmn::ProgressWindowThread (title, true, false)
     {
     }
 

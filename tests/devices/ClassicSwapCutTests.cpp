@@ -9,9 +9,11 @@
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/devices/ClassicPedalFixture.h"
+#include "tests/support/JobStopWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <regex>
 #include <string>
@@ -132,8 +134,8 @@ protected:
         return patches.front();
     }
 
-    /** Runs the row on a pedal of its own; true once the swap has ended. */
-    bool run (const Row& row)
+    /** Starts the row's swap on a pedal of its own; false when the pedal could not be opened. */
+    bool start (const Row& row)
     {
         accounts.clear();
         current = openIdentified<dori::DoriR1ad> ("R1ad", "1.30");
@@ -180,6 +182,16 @@ protected:
             d.swapPatches (cellB);
 
         EXPECT_TRUE (d.isExchanging());
+        return true;
+    }
+
+    /** Runs the row on a pedal of its own; true once the swap has ended. */
+    bool run (const Row& row)
+    {
+        if (! start (row))
+            return false;
+
+        auto& d = *current;
 
         return test::pumpMessagesUntil (
             [&]
@@ -199,14 +211,14 @@ protected:
     /** Once the swap has ended: the device's own checks find a pedal that is gone (here at once, as they would five
         seconds on), and then every patch of before is somewhere the guitarist can find it, and the account is true.
     */
-    void settleAndCheck (const Row& row)
+    void settleAndCheck (const Row& row, bool pedalSilent = false)
     {
         auto& d = *current;
         test::pumpMessages (100);
         EXPECT_FALSE (d.isRunningJob());
         EXPECT_FALSE (d.isBusy());
 
-        const bool pedalThere = pedal->getPorts()->isConnected();
+        const bool pedalThere = pedal->getPorts()->isConnected() && ! pedalSilent;
 
         if (! pedalThere)
             manager->closeDevice();
@@ -382,6 +394,69 @@ TEST_F (ClassicSwapCut, ASwapCutAtAnyWriteLosesNoPatchAndItsAccountIsTrueOfThePe
         current.reset();
         takeFreshPedal();
     }
+}
+
+TEST_F (ClassicSwapCut, ASwapAskedToStopAtAnyOfItsWaitsEndsAtOnceWithoutHoldingTheWindowAndItsAccountIsTrue)
+{
+    struct StopRow
+    {
+        test::PedalTurn turn;
+        int atMessage; // the pedal turns once it has received this many messages of the swap
+        test::JobStop stop;
+    };
+
+    std::vector<StopRow> rows;
+
+    // The swap has no cancel button: a quit or the closing of the device stops it.
+    for (auto turn : { test::PedalTurn::silent, test::PedalTurn::slow, test::PedalTurn::unplugged })
+        for (int at : { 0, 2, 3, 5, 8 })
+            for (auto stop : { test::JobStop::quit, test::JobStop::close })
+                rows.push_back ({ turn, at, stop });
+
+    test::JobStopWatch::Tally tally;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("a " + test::describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
+                      ", stopped by a " + test::describe (row.stop));
+
+        const Row swap{ "asked to stop", -1, -1, Fault::none, row.stop == test::JobStop::close, false };
+        test::JobStopWatch watch;
+        const auto began = start (swap);
+        ASSERT_TRUE (began);
+        auto& d = *current;
+        const auto receivedFirst = pedal->getNumReceived();
+
+        // The pedal turns as the swap reaches the message, and the stop comes while the swap waits on it.
+        EXPECT_TRUE (
+            test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
+
+        if (row.turn == test::PedalTurn::silent)
+            pedal->setSilent (true);
+        else if (row.turn == test::PedalTurn::unplugged)
+            pedal->getPorts()->disconnect();
+        else
+        {
+            // As the pedal of the report: late, and losing the selections it is sent.
+            pedal->setReplyLatency (700);
+            pedal->setLosesProgramChanges (true);
+        }
+
+        test::pumpMessages (150);
+        const auto ended = watch.stopAndWait (
+            row.stop, "Exchanging", [this] { manager->closeDevice(); },
+            [&] { return ! d.isExchanging() && findAlert ("Exchanging") == nullptr; });
+
+        watch.finish (tally);
+        ASSERT_TRUE (ended) << "the swap ends";
+        EXPECT_LT (watch.getStopTime(), 1000u) << "the swap took to stop";
+
+        settleAndCheck (swap, row.turn == test::PedalTurn::silent);
+        current.reset();
+        takeFreshPedal();
+    }
+
+    std::cout << tally.text() << "\n";
 }
 
 } // namespace

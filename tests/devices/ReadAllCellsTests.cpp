@@ -6,10 +6,12 @@
 #include "editor/document/KivDeviceManager.h"
 #include "editor/model/KivRawPresetData.h"
 #include "tests/support/AlertWindows.h"
+#include "tests/support/JobStopWatch.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -406,6 +408,76 @@ TEST_F (ReadAllCells, CancellingWhileACellIsAwaitedEndsTheReadingAtOnceAndLeaves
     ASSERT_TRUE (waitForOutcome (30000));
     EXPECT_TRUE (manager->outcomes.front().result.wasOk());
     expectCellsAsOnThePedal (100);
+}
+
+// The reading asked to stop by a quit, by the closing of its device and by its cancel button while it waits on a pedal
+// that fell silent, answers late or was unplugged, at each of its first waits: the message thread is never held, no
+// thread is killed, nothing stays held, and the manager is told what is true: the reading failed or was cancelled and
+// the device is closed, or every cell holds what the pedal holds.
+TEST_F (ReadAllCells, AReadingAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndTellsTheTruth)
+{
+    struct Row
+    {
+        test::PedalTurn turn;
+        int atMessage; // the pedal turns once it has received this many messages of the reading
+        test::JobStop stop;
+    };
+
+    std::vector<Row> rows;
+
+    for (auto turn : { test::PedalTurn::silent, test::PedalTurn::slow, test::PedalTurn::unplugged })
+        for (int at : { 0, 2, 5 })
+            for (auto stop : { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel })
+                rows.push_back ({ turn, at, stop });
+
+    test::JobStopWatch::Tally tally;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("a " + test::describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
+                      ", stopped by a " + test::describe (row.stop));
+
+        // A pedal of its own for each row.
+        device.reset();
+        manager->outcomes.clear();
+        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+        layer = owned.get();
+        dori::MidiPortLayer::setInstance (std::move (owned));
+        pedal = layer->addPedal ("R1ad", "1.30");
+        ASSERT_NE (pedal, nullptr);
+
+        test::JobStopWatch watch;
+        open ("Vora R1ad", 20);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= row.atMessage; }, 10000));
+
+        if (row.turn == test::PedalTurn::silent)
+            pedal->setSilent (true);
+        else if (row.turn == test::PedalTurn::unplugged)
+            pedal->getPorts()->disconnect();
+        else
+            pedal->setReplyLatency (700);
+
+        test::pumpMessages (100);
+        const auto ended = watch.stopAndWait (
+            row.stop, "Loading ", [this] { device->closeDevice(); },
+            [this] { return ! manager->outcomes.empty() && findLoadingWindow() == nullptr; });
+
+        watch.finish (tally);
+        ASSERT_TRUE (ended) << "the reading ends";
+        test::pumpMessages (50);
+
+        ASSERT_EQ (manager->outcomes.size(), 1u);
+        const auto& outcome = manager->outcomes.front();
+
+        if (outcome.result.wasOk())
+            expectCellsAsOnThePedal (20);
+        else
+            EXPECT_FALSE (device->isDeviceOpen()) << outcome.result.getErrorMessage();
+
+        expectNoGuardHeld();
+    }
+
+    std::cout << tally.text() << "\n";
 }
 
 TEST_F (ReadAllCells, ADeviceWithoutCellsIsReadyAtOnce)

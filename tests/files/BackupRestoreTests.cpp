@@ -5,12 +5,14 @@
 #include "editor/model/KivRestoreBackupThread.h"
 #include "tests/devices/ClassicPedalFixture.h"
 #include "tests/files/RestoreAccount.h"
+#include "tests/support/JobStopWatch.h"
 #include "tests/support/PeerInput.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -796,6 +798,85 @@ TEST_P (BackupRestoreRoundTrip, ACancelMidwayCountsTheCellsThePedalTookAndLeaves
                                          " keep their former patches.");
         EXPECT_FALSE (device->isRestoring());
     }
+}
+
+// The restore of a classic pedal asked to stop by a quit, by the closing of its device and by its cancel button while
+// it waits on a pedal that fell silent, answers late or was unplugged, at each of its first waits: it ends at once
+// without holding the message thread, no thread is killed, and its account is true of the pedal's own memory.
+TEST_F (BackupRestore, ARestoreAskedToStopAtAnyOfItsWaitsEndsWithoutHoldingTheWindowAndItsAccountIsTrue)
+{
+    struct Row
+    {
+        test::PedalTurn turn;
+        int atMessage; // the pedal turns once it has received this many messages of the restore
+        test::JobStop stop;
+    };
+
+    std::vector<Row> rows;
+
+    for (auto turn : { test::PedalTurn::silent, test::PedalTurn::slow, test::PedalTurn::unplugged })
+        for (int at : { 0, 2, 4, 7 })
+            for (auto stop : { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel })
+                rows.push_back ({ turn, at, stop });
+
+    test::JobStopWatch::Tally tally;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("a " + test::describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
+                      ", stopped by a " + test::describe (row.stop));
+        ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
+        auto records = makeBackup();
+        records.resize (4);
+        std::vector<juce::MemoryBlock> pedalBefore;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            pedalBefore.push_back (pedal->getCellPatch (cell));
+            storeCell (*device, cell, dataOf (pedalBefore.back()));
+        }
+
+        device->setCurrentCell (0);
+        device->startDeviceTimer();
+        messages.clear();
+
+        test::JobStopWatch watch;
+        const auto receivedFirst = pedal->getNumReceived();
+        startRestore (records);
+        EXPECT_TRUE (
+            test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
+
+        if (row.turn == test::PedalTurn::silent)
+            pedal->setSilent (true);
+        else if (row.turn == test::PedalTurn::unplugged)
+            pedal->getPorts()->disconnect();
+        else
+            pedal->setReplyLatency (700);
+
+        test::pumpMessages (150);
+        const auto ended = watch.stopAndWait (
+            row.stop, "Restoring ", [this] { manager->closeDevice(); },
+            [this] { return ! messages.empty() && findRestoreWindow() == nullptr; });
+
+        watch.finish (tally);
+        ASSERT_TRUE (ended) << "the restore ends";
+        EXPECT_LT (watch.getStopTime(), 1000u) << "the restore took to stop";
+
+        const auto pedalAnswers = pedal->getPorts()->isConnected() && row.turn != test::PedalTurn::silent;
+
+        if (pedalAnswers)
+        {
+            EXPECT_TRUE (pedal->waitUntilIdle (3000));
+        }
+
+        test::pumpMessages (200);
+        ASSERT_EQ (messages.size(), 1u);
+        expectAccountTrueOfThePedal (messages[0].text, records, pedalBefore, pedalAnswers);
+        EXPECT_FALSE (device->isRestoring());
+        takeFreshPedal();
+    }
+
+    std::cout << tally.text() << "\n";
 }
 
 } // namespace

@@ -10,9 +10,12 @@
 #include "editor/model/KivRestoreBackupThread.h"
 #include "tests/files/RestoreAccount.h"
 #include "tests/nfour/NFourPedalFixture.h"
+#include "tests/support/JobStopWatch.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace test
 {
@@ -263,6 +266,41 @@ protected:
         return cancelled;
     }
 
+    /** Holds the account a restore of the small pedal ended with against the pedal's own memory, cell by cell, and the
+        program's copy of each cell, while the device is open, against it too.
+    */
+    void expectAccountTrueOfThePedal (const juce::String& text, int cellCount, bool pedalAnswers)
+    {
+        using Claim = RestoreAccount::Claim;
+        const RestoreAccount account (text, cellCount, cellCount,
+                                      [this] (int cell) { return device->getCellNumberText (cell); });
+        EXPECT_TRUE (account.getContradictions().isEmpty())
+            << account.getContradictions().joinIntoString ("\n") << "\nin: " << text;
+
+        for (int cell = 0; cell < cellCount; ++cell)
+        {
+            const auto held = whose (cell, targetPedal->getCellPatch (cell));
+            const auto claim = account.of (cell);
+            const auto told = claim == Claim::shown    ? true
+                              : claim == Claim::either ? held != "other"
+                              : claim == Claim::record ? held == "backup's"
+                                                       : claim == Claim::former && held == "former";
+
+            EXPECT_TRUE (told) << "the pedal's cell " << cell << " holds the " << held << " patch; the account says "
+                               << RestoreAccount::nameOf (claim) << ": " << text;
+
+            // While the pedal answers, the program's copy is what it holds; otherwise a cell in doubt may show its
+            // record, never a patch the pedal does not hold.
+            if (device->isDeviceOpen())
+            {
+                const auto shown = whose (cell, programsCopy (cell));
+                EXPECT_TRUE (shown == held || (! pedalAnswers && claim == Claim::either && shown == "backup's"))
+                    << "the program's copy of cell " << cell << " is the " << shown << " patch, the pedal holds the "
+                    << held;
+            }
+        }
+    }
+
     dori::VirtualMidiPortLayer* layer = nullptr;
     dori::VirtualZxNPedal* sourcePedal = nullptr;
     dori::VirtualZxNPedal* targetPedal = nullptr;
@@ -479,35 +517,7 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
                                            << manager->connectionLostCalls << " lost connections reported): " << text;
         }
 
-        using Claim = RestoreAccount::Claim;
-        const RestoreAccount account (text, cellCount, cellCount,
-                                      [this] (int cell) { return device->getCellNumberText (cell); });
-        EXPECT_TRUE (account.getContradictions().isEmpty())
-            << account.getContradictions().joinIntoString ("\n") << "\nin: " << text;
-
-        for (int cell = 0; cell < cellCount; ++cell)
-        {
-            const auto held = whose (cell, targetPedal->getCellPatch (cell));
-            const auto claim = account.of (cell);
-            const auto told = claim == Claim::shown    ? true
-                              : claim == Claim::either ? held != "other"
-                              : claim == Claim::record ? held == "backup's"
-                                                       : claim == Claim::former && held == "former";
-
-            EXPECT_TRUE (told) << "the pedal's cell " << cell << " holds the " << held << " patch; the account says "
-                               << RestoreAccount::nameOf (claim) << ": " << text;
-
-            // While the pedal answers, the program's copy is what it holds; otherwise a cell in doubt may show its
-            // record, never a patch the pedal does not hold.
-            if (device->isDeviceOpen())
-            {
-                const auto shown = whose (cell, programsCopy (cell));
-                EXPECT_TRUE (shown == held || (! pedalAnswers && claim == Claim::either && shown == "backup's"))
-                    << "the program's copy of cell " << cell << " is the " << shown << " patch, the pedal holds the "
-                    << held;
-            }
-        }
-
+        expectAccountTrueOfThePedal (text, cellCount, pedalAnswers);
         EXPECT_FALSE (device->isRestoring());
     }
 }
@@ -572,6 +582,76 @@ TEST_F (NFourBackup, WhileARestoreWaitsForAnUnpluggedPedalTheMessageThreadStillT
         EXPECT_TRUE (restoreMessages.isEmpty()) << "the restore ended before the lock was asked for";
         ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 20000));
     }
+}
+
+// The restore of an n/FOUR pedal asked to stop by a quit and by its cancel button while it waits on a pedal that fell
+// silent, answers late or was unplugged, at each of its first waits: the message thread is never held, no thread is
+// killed, and its account is true of the pedal's own memory. The exchanges wait a short time for an answer here, as the
+// real five seconds would only make the rows longer.
+TEST_F (NFourBackup, ARestoreAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndItsAccountIsTrue)
+{
+    struct Row
+    {
+        PedalTurn turn;
+        int atMessage; // the pedal turns once it has received this many messages of the restore
+        JobStop stop;
+    };
+
+    std::vector<Row> rows;
+
+    for (auto turn : { PedalTurn::silent, PedalTurn::slow, PedalTurn::unplugged })
+        for (int at : { 0, 3, 6, 10 })
+            for (auto stop : { JobStop::quit, JobStop::cancel })
+                rows.push_back ({ turn, at, stop });
+
+    constexpr int cellCount = 4;
+    JobStopWatch::Tally tally;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("a " + describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
+                      ", stopped by a " + describe (row.stop));
+        const auto records = openSmallPedal (cellCount);
+        ASSERT_EQ ((int)records.size(), cellCount);
+        device->setReplyWait (600);
+        restoreMessages.clear();
+        openAtMessage.clear();
+
+        JobStopWatch watch;
+        const auto receivedFirst = targetPedal->getNumReceived();
+        startRestore (records);
+        EXPECT_TRUE (test::pumpMessagesUntil (
+            [&] { return targetPedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
+
+        if (row.turn == PedalTurn::silent)
+            targetPedal->setSilent (true);
+        else if (row.turn == PedalTurn::unplugged)
+            targetPedal->getPorts()->disconnect();
+        else
+            targetPedal->setReplyLatency (400);
+
+        test::pumpMessages (100);
+        const auto ended = watch.stopAndWait (
+            row.stop, "Restoring ", [this] { manager->closeDevice(); },
+            [this] { return ! restoreMessages.isEmpty() && JobStopWatch::findWindow ("Restoring ") == nullptr; });
+
+        watch.finish (tally);
+        ASSERT_TRUE (ended) << "the restore ends";
+
+        const auto pedalAnswers = targetPedal->getPorts()->isConnected() && row.turn != PedalTurn::silent;
+
+        if (pedalAnswers)
+        {
+            EXPECT_TRUE (targetPedal->waitUntilIdle (3000));
+        }
+
+        test::pumpMessages (200);
+        ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
+        expectAccountTrueOfThePedal (restoreMessages[0], cellCount, pedalAnswers);
+        EXPECT_FALSE (device->isRestoring());
+    }
+
+    std::cout << tally.text() << "\n";
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 // account is true of the pedal's memory; and a pedal still plugged in is held no more.
 
 #include "tests/nfour/ZxNDeviceFixture.h"
+#include "tests/support/JobStopWatch.h"
 
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
@@ -42,6 +44,10 @@ struct CutRow
     bool undoCut = false;         ///< the write after it, the first that puts a patch back, is taken, then unplugged
     bool checkAnswerLost = false; ///< the job's question whether the pedal still listens loses its answer too
     Close close = Close::never;
+    bool stopped = false; ///< nothing is cut: the pedal turns as below, then the job is asked to stop
+    PedalTurn turn = PedalTurn::silent;
+    int atMessage = 0; ///< the pedal turns once it has received this many messages of the job
+    JobStop stop = JobStop::quit;
 };
 
 void PrintTo (const CutRow& row, std::ostream* out)
@@ -113,6 +119,12 @@ protected:
         for (auto cell : touched())
             keptFileOf (cell);
 
+        if (row.stopped)
+        {
+            runUntilStopped (row);
+            return;
+        }
+
         arm (row);
         const auto started = juce::Time::getMillisecondCounterHiRes();
         bool closed = false;
@@ -163,6 +175,56 @@ protected:
             EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! device->isDeviceOpen(); }, 5000))
                 << "the device of an unplugged pedal is closed once the job is over";
         }
+    }
+
+    /** Runs the row's job until the pedal has received the row's messages, turns the pedal, asks the job to stop
+        while it waits on it and waits until it has ended: the message thread is never held, no thread is killed.
+    */
+    void runUntilStopped (const CutRow& row)
+    {
+        JobStopWatch watch;
+        const auto receivedFirst = pedal->getNumReceived();
+
+        if (row.swap)
+            device->swapPatches (20);
+        else
+            device->insertCellToCurrentCellPos (10);
+
+        EXPECT_TRUE (
+            test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
+
+        if (row.turn == PedalTurn::silent)
+            pedal->setSilent (true);
+        else if (row.turn == PedalTurn::unplugged)
+            pedal->getPorts()->disconnect();
+        else
+            pedal->setReplyLatency (200);
+
+        test::pumpMessages (100);
+        EXPECT_TRUE (watch.stopAndWait (
+            row.stop, "Moving patch...", [this] { manager->closeDevice(); }, [] { return ! isMoving(); }))
+            << "the job ends";
+        watch.finish (tally());
+        settle();
+
+        if (! pedal->getPorts()->isConnected() || row.turn == PedalTurn::silent)
+        {
+            EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! device->isDeviceOpen(); }, 5000))
+                << "the device of a pedal gone is closed once the job is over";
+        }
+    }
+
+    /** The figures of every stopped row of the run. */
+    static JobStopWatch::Tally& tally()
+    {
+        static JobStopWatch::Tally figures;
+        return figures;
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (tally().rows > 0)
+            std::cout << tally().text() << "\n";
     }
 
     /** Each sentence of the account checked against the pedal's memory; the patches of the files it names. */
@@ -313,7 +375,7 @@ TEST_P (ZxNRearrangementCut, EveryPatchStaysOnThePedalInTheProgramOrInAFileTheTr
     }
 
     // A pedal still plugged in is let go of its holds, also by a device closed under the job.
-    if (pedal->getPorts()->isConnected())
+    if (pedal->getPorts()->isConnected() && ! (row.stopped && row.turn == PedalTurn::silent))
     {
         EXPECT_FALSE (pedal->isMemoryHeld());
         EXPECT_FALSE (pedal->isHoldMode());
@@ -377,6 +439,33 @@ const CutRow rows[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P (EachWrite, ZxNRearrangementCut, ::testing::ValuesIn (rows),
+                          [] (const auto& param) { return std::string (param.param.name); });
+
+/** The move asked to stop by a quit (it has no cancel button) while it waits on a pedal that fell silent, answers late
+    or was unplugged, at each of its first waits.
+*/
+std::vector<CutRow> stopRows()
+{
+    static std::vector<std::string> names;
+    std::vector<CutRow> made;
+
+    for (auto turn : { PedalTurn::silent, PedalTurn::slow, PedalTurn::unplugged })
+        for (int at : { 0, 2, 4, 7 })
+        {
+            static const char* const turnNames[] = { "Silent", "Slow", "Unplugged" };
+            names.push_back (std::string ("Move") + turnNames[(int)turn] + "FromMessage" + std::to_string (at) +
+                             "StoppedByAQuit");
+            made.push_back (
+                { nullptr, false, 0, Cut::none, false, false, Close::never, true, turn, at, JobStop::quit });
+        }
+
+    for (size_t i = 0; i < made.size(); ++i)
+        made[i].name = names[i].c_str();
+
+    return made;
+}
+
+INSTANTIATE_TEST_SUITE_P (EachWaitStopped, ZxNRearrangementCut, ::testing::ValuesIn (stopRows()),
                           [] (const auto& param) { return std::string (param.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "editor/devices/core/KivPatchExchange.h"
 
 #include "common/app/AppBase.h"
+#include "common/base/ProgressWindowThread.h"
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
@@ -50,11 +51,11 @@ constexpr int readBacks = 3;
 } // namespace
 
 //==============================================================================
-class KivPatchExchange::Worker : public juce::ThreadWithProgressWindow
+class KivPatchExchange::Worker : public cmn::ProgressWindowThread
 {
 public:
     Worker (std::shared_ptr<KivHrdwDevice> d, int current, int other)
-        : juce::ThreadWithProgressWindow (getWindowTitle(), true, false, 10000, {}, nullptr)
+        : cmn::ProgressWindowThread (getWindowTitle(), true, false)
         , device (std::move (d))
         , job (device->holdJob())
         , steps{ { current, other }, { other, current } }
@@ -99,11 +100,11 @@ public:
 
         // A cell the pedal went to while a write was on its way gets its own patch back first: the guitarist took the
         // pedal there, and it is likely still there.
-        for (size_t i = 0; i < crossedInto.size() && ! silent; ++i)
+        for (size_t i = 0; i < crossedInto.size() && ! ended(); ++i)
             write (crossedInto[i], crossedInto[i]);
 
         // Undone from the last write back: each cell written gets its own patch again, once the pedal is on it.
-        for (auto k = (int)juce::jmin (done, steps.size() - 1); k >= 0 && ! silent; --k)
+        for (auto k = (int)juce::jmin (done, steps.size() - 1); k >= 0 && ! ended(); --k)
         {
             const auto cell = steps[(size_t)k].cell;
 
@@ -165,19 +166,43 @@ private:
         return -1;
     }
 
-    /** The pedal is gone, or the device was closed: nothing more reaches it. */
+    /** Nothing more is written: the pedal is gone, the device was closed, or the swap was asked to stop. */
+    bool ended() const { return silent || stopped; }
+
+    /** A wait ended without the pedal's answer: the pedal is gone, the device was closed, or the swap was asked to
+        stop (a quit, the closing of the program's dialogs), which the window waits for without holding the message
+        thread: what the swap holds is then kept as it is when the pedal is lost, nothing is put back.
+    */
     void lose()
     {
-        silent = true;
-        because (device->isDeviceOpen() ? "the pedal does not answer" : "the pedal was closed");
+        if (! device->isDeviceOpen())
+        {
+            silent = true;
+            because ("the pedal was closed");
+        }
+        else if (threadShouldExit())
+        {
+            stopped = true;
+            because ("the exchange was stopped before its end");
+        }
+        else
+        {
+            silent = true;
+            because ("the pedal does not answer");
+        }
+    }
+
+    std::function<bool()> stopAsked() const
+    {
+        return [this] { return threadShouldExit(); };
     }
 
     /** Selects the cell until the program has taken the pedal's report of it and the pedal, asked, names it. */
     KivDevice::PedalsWord waitUntilOn (int cell)
     {
-        for (int attempt = 0; attempt < selections && ! silent; ++attempt)
+        for (int attempt = 0; attempt < selections && ! ended(); ++attempt)
         {
-            if (! device->isDeviceOpen())
+            if (! device->isDeviceOpen() || threadShouldExit())
             {
                 lose();
                 return {};
@@ -188,20 +213,20 @@ private:
                 device->selectCell (cell, true);
                 const auto asked = juce::Time::getMillisecondCounter();
 
-                while (device->getCurrentCell() != cell && device->isDeviceOpen() &&
+                while (device->getCurrentCell() != cell && device->isDeviceOpen() && ! threadShouldExit() &&
                        juce::Time::getMillisecondCounter() - asked < (juce::uint32)selectionWaitMs)
-                    juce::Thread::sleep (5);
+                    wait (5);
 
                 if (device->getCurrentCell() != cell)
                 {
                     // The selection or its report went missing: the pedal says where it is, and is asked again.
                     device->requestCurrentCellNumber (true);
-                    juce::Thread::sleep (5 * stepPauseMs);
+                    pause (5 * stepPauseMs);
                     continue;
                 }
             }
 
-            auto word = device->awaitPedalsWord (cell, false, 0, {});
+            auto word = device->awaitPedalsWord (cell, false, 0, stopAsked());
 
             if (! word.answered)
             {
@@ -213,10 +238,12 @@ private:
                 return word;
 
             // Elsewhere: the program takes the report of that cell first.
-            juce::Thread::sleep (stepPauseMs);
+            pause (stepPauseMs);
         }
 
-        if (! silent)
+        if (! ended() && threadShouldExit())
+            lose();
+        else if (! ended())
             because ("the pedal did not go to cell " + numberOf (cell));
 
         return {};
@@ -244,10 +271,10 @@ private:
 
         // Asked after the write: the pedal answers in order, so its answer tells where the write went. A cell that
         // did not come back whole proves nothing of the write, and is asked for again.
-        auto landed = device->awaitPedalsWord (cell, true, on.point, {});
+        auto landed = device->awaitPedalsWord (cell, true, on.point, stopAsked());
 
         for (int ask = 1; ask < readBacks && landed.answered && landed.held == nullptr; ++ask)
-            landed = device->awaitPedalsWord (cell, true, on.point, {});
+            landed = device->awaitPedalsWord (cell, true, on.point, stopAsked());
 
         if (landed.stayedOn (cell) && same (landed.held, patch))
         {
@@ -298,6 +325,13 @@ private:
         return false;
     }
 
+    /** A pause of the worker that a request to stop ends at once. */
+    void pause (int milliseconds)
+    {
+        if (! threadShouldExit())
+            wait (milliseconds);
+    }
+
     /** What stopped the swap: the first thing that did. */
     void because (const juce::String& text)
     {
@@ -330,7 +364,8 @@ private:
 
         // Only a pedal that still answers has the program's copies for long: a silent one's device is closed as lost
         // once the swap has ended, and a closed one keeps none.
-        const bool answering = device->isDeviceOpen() && ! silent;
+        // A swap asked to stop claims no more than one whose pedal is lost: it did not wait to see what it holds.
+        const bool answering = device->isDeviceOpen() && ! silent && ! stopped;
 
         std::set<int> held, maybe;
 
@@ -422,6 +457,12 @@ private:
         for (auto cell : asked)
             device->askPedalsWord (cell, true, 0);
 
+        // While the device of a swap asked to stop is open, each cell it did not see settled is still asked for: the
+        // program's copy follows what the pedal holds, if it answers.
+        for (const auto& [cell, holder] : holds)
+            if (stopped && holder < 0 && device->isDeviceOpen())
+                device->askPedalsWord (cell, true, 0);
+
         device->endExchange();
 
         if (answering && ! kept.empty())
@@ -456,6 +497,7 @@ private:
     std::vector<int> crossedInto;
     int failedCell = -1;
     bool silent = false;
+    bool stopped = false;
     juce::String reason;
 };
 

@@ -7,7 +7,7 @@ namespace dori
 {
 
 KivHrdwDevice::LoadDeviceDataThread::LoadDeviceDataThread (KivHrdwDevice* deviceToRead, Completion onCompletion)
-    : juce::ThreadWithProgressWindow (getWindowTitle (*deviceToRead), true, true, cancelWaitMs, {}, nullptr)
+    : cmn::ProgressWindowThread (getWindowTitle (*deviceToRead), true, true)
     , device (deviceToRead)
     , completion (std::move (onCompletion))
 {
@@ -168,8 +168,7 @@ void KivHrdwDevice::LoadDeviceDataThread::threadComplete (bool userPressedCancel
 
 void KivHrdwDevice::LoadDeviceDataThread::exitSignalSent()
 {
-    // The window gives the thread only a short time to end before it kills it, which would leave the guards
-    // and perhaps the device lock taken: the wait for a reply must not outlast the cancel.
+    // A cancel waits for the reading to end, and a quit with it: the wait for a reply must not outlast the cancel.
     device->getCellEvent().signal();
 }
 

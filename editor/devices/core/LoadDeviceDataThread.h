@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/base/ProgressWindowThread.h"
 #include "editor/devices/core/KivHrdwDevice.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,12 +19,12 @@ namespace dori
     Each cell is asked for at once and waited for up to 2000 ms; a cell without reply, or a lost connection,
     ends the reading as failed. A reply of the wrong length is no answer: the cell is asked for once more,
     and a second one ends the reading as failed, so no cell is ever kept from a reply cut short. Cancelling wakes the
-   wait at once, so the thread ends within the window's short wait and never leaves a guard or the device lock held.
+    wait at once, so the reading ends at once, and its window with it.
 
     The object deletes itself after its completion has run on the message thread.
 */
 class KivHrdwDevice::LoadDeviceDataThread
-    : public juce::ThreadWithProgressWindow
+    : public cmn::ProgressWindowThread
     , private juce::Thread::Listener
 {
 public:
@@ -32,7 +33,6 @@ public:
 
     static constexpr int cellReplyWaitMs = 2000;
     static constexpr int requestsPerCell = 2;
-    static constexpr int cancelWaitMs = 100;
 
     /** The device must live until the completion has run; the manager keeps it as its opening device.
         Takes the busy guard, the loading flag and the editor-mode hold at once; the thread gives them up.

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/BinResManager.h"
+#include "common/base/ProgressWindowThread.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/devices/core/KivHrdwDeviceManager.h"
@@ -129,15 +130,15 @@ const FamilyModel* findByMask (int familyType, juce::uint64 mask)
 
 //==============================================================================
 /** One module installed or removed behind a progress window. */
-class ZxNEffectFactory::DeviceMemoryModifier : public juce::ThreadWithProgressWindow
+class ZxNEffectFactory::DeviceMemoryModifier : public cmn::ProgressWindowThread
 {
 public:
     DeviceMemoryModifier (ZxNEffectFactory& owner, std::shared_ptr<KivEffectInfo> effectToChange, bool install,
                           KivDevice::IDeviceMemoryHandler* handlerToTell)
-        : juce::ThreadWithProgressWindow (juce::String (install ? "Loading the _ENAME_" : "Unloading the _ENAME_")
-                                                  .replace ("_ENAME_", effectToChange->getName()) +
-                                              " ...",
-                                          true, false, 10000, {}, nullptr)
+        : cmn::ProgressWindowThread (juce::String (install ? "Loading the _ENAME_" : "Unloading the _ENAME_")
+                                             .replace ("_ENAME_", effectToChange->getName()) +
+                                         " ...",
+                                     true, false)
         , factory (&owner)
         , deviceKeeper (keepDevice (owner))
         , effect (std::move (effectToChange))
@@ -192,12 +193,12 @@ private:
 };
 
 /** The batch "Update effects"; deletes itself when done. */
-class ZxNEffectFactory::LoadEffectsThread : public juce::ThreadWithProgressWindow
+class ZxNEffectFactory::LoadEffectsThread : public cmn::ProgressWindowThread
 {
 public:
     LoadEffectsThread (ZxNEffectFactory& owner, const Vector<std::shared_ptr<KivEffectInfo>>& effectsToLoad,
                        juce::Component* dialogToClose)
-        : juce::ThreadWithProgressWindow ("Update effects", true, false, 100, {}, nullptr)
+        : cmn::ProgressWindowThread ("Update effects", true, false)
         , factory (&owner)
         , deviceKeeper (keepDevice (owner))
         , effects (effectsToLoad)

@@ -1,5 +1,6 @@
 #include "editor/devices/nfour/ZxNPatchMover.h"
 
+#include "common/base/ProgressWindowThread.h"
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
@@ -97,11 +98,11 @@ struct ZxNPatchMover::Outcome
 /** Moves the patch of the current cell to another and the patches between one place on, cell by cell, behind
     a progress window; the pedal first, the program's cells once the pedal has them.
 */
-class ZxNPatchMover::MovePresetThread : public juce::ThreadWithProgressWindow
+class ZxNPatchMover::MovePresetThread : public cmn::ProgressWindowThread
 {
 public:
     MovePresetThread (ZxNDevice& d, int target, int source)
-        : juce::ThreadWithProgressWindow ("Moving patch...", true, false, 10000, {}, nullptr)
+        : cmn::ProgressWindowThread ("Moving patch...", true, false)
         , device (d.sharedSelf())
         , job (d.holdJob())
         , targetCell (target)

@@ -1,0 +1,105 @@
+#include "common/base/ProgressWindowThread.h"
+
+namespace cmn
+{
+
+ProgressWindowThread::ProgressWindowThread (const juce::String& windowTitle, bool hasProgressBar, bool hasCancelButton,
+                                            const juce::String& cancelButtonText,
+                                            juce::Component* componentToCentreAround)
+    : juce::Thread ("Progress window worker")
+{
+    alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        windowTitle, {}, cancelButtonText.isEmpty() ? TRANS ("Cancel") : cancelButtonText, {}, {},
+        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, componentToCentreAround));
+
+    // Without a button the guitarist cannot stop the worker; only the program may, by dismissing the window.
+    alertWindow->setEscapeKeyCancels (false);
+
+    if (hasProgressBar)
+        alertWindow->addProgressBarComponent (progress);
+}
+
+ProgressWindowThread::~ProgressWindowThread()
+{
+    stopTimer();
+
+    // Not reached while the worker runs, unless its owner went first: waited for then, never killed.
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        notify();
+        waitForThreadToExit (-1);
+    }
+}
+
+void ProgressWindowThread::launchThread (Priority threadPriority)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    askedToStop = false;
+    startThread (threadPriority);
+    startTimer (lookIntervalMs);
+
+    {
+        const juce::ScopedLock sl (messageLock);
+        alertWindow->setMessage (message);
+    }
+
+    alertWindow->enterModalState();
+}
+
+bool ProgressWindowThread::runThread (Priority threadPriority)
+{
+    launchThread (threadPriority);
+
+    while (isTimerRunning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    return ! askedToStop;
+}
+
+void ProgressWindowThread::setProgress (double newProgress)
+{
+    progress = newProgress;
+}
+
+void ProgressWindowThread::setStatusMessage (const juce::String& newStatusMessage)
+{
+    const juce::ScopedLock sl (messageLock);
+    message = newStatusMessage;
+}
+
+void ProgressWindowThread::threadComplete (bool) {}
+
+void ProgressWindowThread::timerCallback()
+{
+    const bool running = isThreadRunning();
+
+    if (running && ! alertWindow->isCurrentlyModal (false))
+    {
+        if (! askedToStop)
+        {
+            askedToStop = true;
+            signalThreadShouldExit();
+            notify();
+        }
+
+        // The worker ends on its own: the window stays until it has, and keeps the program's other commands away.
+        alertWindow->enterModalState();
+    }
+
+    if (running)
+    {
+        const juce::ScopedLock sl (messageLock);
+        alertWindow->setMessage (message);
+        return;
+    }
+
+    stopTimer();
+    alertWindow->exitModalState (1);
+    alertWindow->setVisible (false);
+    threadComplete (askedToStop);
+    // This may be deleted now.
+}
+
+} // namespace cmn

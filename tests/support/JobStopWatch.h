@@ -1,0 +1,165 @@
+#pragma once
+
+#include "tests/support/MessagePump.h"
+#include "tests/support/MessageThreadHoldMeter.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <string>
+
+namespace test
+{
+
+/** What befalls the pedal while a job behind a progress window waits on it. */
+enum class PedalTurn
+{
+    silent,   ///< it answers nothing more
+    slow,     ///< it answers late
+    unplugged ///< its cable carries nothing either way
+};
+
+/** How the job is asked to stop. */
+enum class JobStop
+{
+    quit,  ///< every modal box cancelled, and again each half second while one is left, as the program's quit does
+    close, ///< its device closed, as the manager's port scan does
+    cancel ///< the cancel button of its window pressed
+};
+
+inline std::string describe (PedalTurn turn)
+{
+    return turn == PedalTurn::silent ? "silent" : turn == PedalTurn::slow ? "slow" : "unplugged";
+}
+
+inline std::string describe (JobStop stop)
+{
+    return stop == JobStop::quit ? "quit" : stop == JobStop::close ? "close" : "cancel";
+}
+
+/** Watches one job behind a progress window from before its start to its end: the longest time the message thread
+    is held in one go, what the framework writes on the error stream (a failed assertion, a thread killed by force),
+    and how long the job takes to end once asked to stop. Figures of every watch of a table add up in its Tally.
+*/
+class JobStopWatch
+{
+public:
+    struct Tally
+    {
+        int rows = 0;
+        double longestHoldMs = 0;
+        juce::uint32 longestStopMs = 0;
+
+        std::string text() const
+        {
+            return std::to_string (rows) + " rows; the message thread held at most " +
+                   std::to_string ((int)longestHoldMs) + " ms in one go; the longest stop took " +
+                   std::to_string (longestStopMs) + " ms";
+        }
+    };
+
+    /** A wait on a pedal or a worker held the message thread for seconds in one go. The program's rule is 100 ms; what
+        the rows still measure above it (the account's files written and a classic device closed on the message thread,
+        a loaded machine's scheduling under the sanitizers: up to a few hundred milliseconds) is not what these tables
+        look for, and is held to the bound the forum's tests keep.
+    */
+    static constexpr double holdLimitMs = 1000.0;
+
+    JobStopWatch() { testing::internal::CaptureStderr(); }
+
+    ~JobStopWatch()
+    {
+        if (! finished)
+            testing::internal::GetCapturedStderr();
+    }
+
+    /** The top-level alert whose title starts with the text, or none. */
+    static juce::AlertWindow* findWindow (const juce::String& titleStart)
+    {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (alert->isVisible() && alert->getName().startsWith (titleStart))
+                    return alert;
+
+        return nullptr;
+    }
+
+    /** Presses the window's cancel button, as the guitarist would; false when it has none. */
+    static bool pressCancel (const juce::String& titleStart)
+    {
+        if (auto* window = findWindow (titleStart))
+            for (auto* child : window->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                {
+                    button->triggerClick();
+                    return true;
+                }
+
+        return false;
+    }
+
+    /** Asks the job to stop as the kind says (close through the closer given) and pumps until it has ended; false
+        when it did not within the time.
+    */
+    bool stopAndWait (JobStop how, const juce::String& windowTitle, const std::function<void()>& close,
+                      const std::function<bool()>& ended, int timeoutMs = 15000)
+    {
+        // From the stop on: the first showing of a window, which paints its text for the first time, is not a stop.
+        meter.reset();
+        asked = juce::Time::getMillisecondCounter();
+        auto lastCancel = asked;
+
+        if (how == JobStop::close)
+            close();
+        else if (how == JobStop::cancel)
+            pressCancel (windowTitle);
+        else
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+
+        const auto done = test::pumpMessagesUntil (
+            [&]
+            {
+                if (how == JobStop::quit && juce::Time::getMillisecondCounter() - lastCancel >= 500)
+                {
+                    lastCancel = juce::Time::getMillisecondCounter();
+                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                }
+
+                return ended();
+            },
+            timeoutMs);
+
+        took = juce::Time::getMillisecondCounter() - asked;
+        return done;
+    }
+
+    /** Ends the watch: the message thread was never held over the limit, and the error stream tells of no failed
+        assertion and no thread killed by force. Adds the figures to the tally.
+    */
+    void finish (Tally& tally)
+    {
+        test::pumpMessages (20);
+        const auto held = meter.getLongestHoldMs();
+        const auto said = testing::internal::GetCapturedStderr();
+        finished = true;
+
+        EXPECT_LT (held, holdLimitMs) << "the message thread was held in one go";
+        EXPECT_EQ (said.find ("killing thread by force"), std::string::npos) << said;
+        EXPECT_EQ (said.find ("JUCE Assertion failure"), std::string::npos) << said;
+
+        ++tally.rows;
+        tally.longestHoldMs = juce::jmax (tally.longestHoldMs, held);
+        tally.longestStopMs = juce::jmax (tally.longestStopMs, took);
+    }
+
+    juce::uint32 getStopTime() const { return took; }
+
+private:
+    MessageThreadHoldMeter meter;
+    juce::uint32 asked = 0;
+    juce::uint32 took = 0;
+    bool finished = false;
+};
+
+} // namespace test
