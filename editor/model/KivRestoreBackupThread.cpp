@@ -95,10 +95,11 @@ juce::String KivRestoreBackupThread::getCancelledText (const juce::String& devic
 
 juce::String KivRestoreBackupThread::getWrittenText (int written, int total, int inDoubt)
 {
+    // "1 of 100 cells was written": the noun counts the pedal's cells, the verb the cells written.
     const auto others = juce::jmax (0, total - written - inDoubt);
-    return juce::String (written) + " of " + juce::String (total) + (written == 1 ? " cell was" : " cells were") +
-           " written; the other " + juce::String (others) + (others == 1 ? " keeps its" : " keep their") +
-           " former patch" + (others == 1 ? "." : "es.");
+    return juce::String (written) + " of " + juce::String (total) + (total == 1 ? " cell " : " cells ") +
+           (written == 1 ? "was" : "were") + " written; the other " + juce::String (others) +
+           (others == 1 ? " keeps its" : " keep their") + " former patch" + (others == 1 ? "." : "es.");
 }
 
 juce::String KivRestoreBackupThread::getCompletedText (const cmn::FileURL& backupLocation)
@@ -144,10 +145,24 @@ juce::String KivRestoreBackupThread::getUnconfirmedText (const juce::String& cel
         .replace ("_CELL_", cell);
 }
 
+juce::String KivRestoreBackupThread::getWentToText (const juce::String& cell, const juce::String& recordCell)
+{
+    return juce::String ("The pedal went to cell _CELL_ while the record of cell _RECORD_ was on its way: cell _CELL_ "
+                         "may hold that record or what it held before.")
+        .replace ("_CELL_", cell)
+        .replace ("_RECORD_", recordCell);
+}
+
 juce::String KivRestoreBackupThread::getSilenceText (const juce::String& deviceName)
 {
-    return juce::String ("Restoring \"_DEVICE_\": the pedal does not answer. The cells from the first one not "
-                         "restored on keep their patches.")
+    // Past tense: the pedal may answer again by the time the guitarist reads it. Which cells keep their patches the
+    // count under it says: a cell named there in doubt may be the first one not restored, or come after it.
+    return juce::String ("Restoring \"_DEVICE_\" stopped: the pedal did not answer.").replace ("_DEVICE_", deviceName);
+}
+
+juce::String KivRestoreBackupThread::getClosedText (const juce::String& deviceName)
+{
+    return juce::String ("Restoring \"_DEVICE_\" stopped: the connection to the pedal was closed.")
         .replace ("_DEVICE_", deviceName);
 }
 
@@ -305,6 +320,7 @@ void KivRestoreBackupThread::run()
     crossedCells.clear();
     cellsInDoubt.clear();
     openAtStart = device->isDeviceOpen();
+    closedUnder = false;
 
     const int stepPause = fastFamily ? 5 : 50;
     const auto count = (int)patches.size();
@@ -418,6 +434,12 @@ void KivRestoreBackupThread::run()
                         if (reported >= 0 && reported < device->getCellCount())
                             doubt.addIfNotAlreadyThere (reported);
 
+                    // Without an answer, the reports of a switch that came before the pedal fell silent, or before the
+                    // device was closed, still say where the record may have gone.
+                    for (int other = 0; ! landed.answered && other < device->getCellCount(); ++other)
+                        if (device->getPedalsWordPoint (other, onCell.point) != 0)
+                            doubt.addIfNotAlreadyThere (other);
+
                     // Unanswered, the cell most likely holds the record, which went out while the pedal was on it;
                     // after a switch, what the program knew of it stands until its read shows what it holds.
                     if (landed.held == nullptr && landed.answered)
@@ -452,6 +474,8 @@ void KivRestoreBackupThread::run()
         // Released in reverse order of taking: editor-mode hold, memory lock.
         editorModeHold.reset();
     }
+
+    closedUnder = isClosedUnder();
 }
 
 void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
@@ -470,7 +494,13 @@ void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
         device->askPedalsWord (cell, true, 0);
 
     if (! cellsInDoubt.isEmpty() && crossedCells.isEmpty())
-        written << "\n" << getUnconfirmedText (device->getCellNumberText (cellsInDoubt.getFirst()));
+    {
+        const auto recordCell = device->getCellNumberText (cellsInDoubt.getFirst());
+        written << "\n" << getUnconfirmedText (recordCell);
+
+        for (int i = 1; i < cellsInDoubt.size(); ++i)
+            written << "\n" << getWentToText (device->getCellNumberText (cellsInDoubt[i]), recordCell);
+    }
 
     if (! crossedCells.isEmpty())
     {
@@ -490,6 +520,8 @@ void KivRestoreBackupThread::threadComplete (bool userPressedCancel)
     else if (unansweredCell.load() >= 0)
         show (true, getUnansweredText (device->getDeviceName(), device->getCellNumberText (unansweredCell.load())) +
                         "\n" + written);
+    else if (failed.load() && closedUnder)
+        show (true, getClosedText (device->getDeviceName()) + "\n" + written);
     else if (failed.load())
         show (true, getSilenceText (device->getDeviceName()) + "\n" + written);
     else if (userPressedCancel)

@@ -26,7 +26,9 @@ class KivRawPresetData;
     device's cell, the bytes to the pedal's edit buffer, and the pedal stores them; on such a pedal the cell counts
     as written only once the pedal, asked again, has reported no other cell since its word and sends the record back
     from the cell. A switch reported meanwhile stops the restore with an error naming the cell and the cells the
-    pedal went to, which may hold the record; those cells are read again, so that they show what the pedal holds.
+    pedal went to, which may hold the record; those cells are read again, so that they show what the pedal holds. A
+    pedal that stops answering after a write, or a device closed then, still has the cells it reported since its word
+    named, as cells that may hold the record or what they held before.
 
     The restore stops at the first cell whose store the pedal refused, or that never went out, puts that cell's bytes
     and description in the device back as they were, and ends with an error naming it; a pedal that no longer reports
@@ -91,7 +93,10 @@ public:
     */
     static juce::String getWrittenText (int written, int total, int inDoubt = 0);
     static juce::String getCompletedText (const cmn::FileURL& location);
+    /** The error of a restore that stopped because the pedal did not answer it. */
     static juce::String getSilenceText (const juce::String& deviceName);
+    /** The error of a restore whose device was closed under it: the pedal may still be there. */
+    static juce::String getClosedText (const juce::String& deviceName);
     /** The error of a restore that stopped at a cell the pedal did not take (the cell's number text). */
     static juce::String getRefusedText (const juce::String& deviceName, const juce::String& cell);
     /** The error of a restore that stopped because the pedal did not answer the store of a cell. */
@@ -101,6 +106,10 @@ public:
                                         const juce::StringArray& others);
     /** The line of a restore that ended before the pedal confirmed the cell in hand. */
     static juce::String getUnconfirmedText (const juce::String& cell);
+    /** The line of such a restore for a cell the pedal reported, before it said no more, while the record of
+        recordCell was on its way: the pedal may have saved the record there.
+    */
+    static juce::String getWentToText (const juce::String& cell, const juce::String& recordCell);
 
 private:
     void exitSignalSent() override;
@@ -140,6 +149,8 @@ private:
     const int cellCount;
     std::shared_ptr<void> job;
     bool openAtStart = false;
+    /** Set by the worker as it ends: the device was closed under the run. */
+    bool closedUnder = false;
 
     std::atomic<bool> failed{ false };
     std::atomic<int> refusedCell{ -1 };

@@ -531,6 +531,9 @@ void KivEditorManager::reloadFromDevice()
         // guitarist's own, perhaps much later, and must not bring the file in.
         if (pendingImportPath.isNotEmpty() && cell != pendingImportCell)
             dropPendingImport ("the pedal went to another cell first");
+
+        if (pendingInstallPatch != nullptr && cell != pendingInstallCell)
+            dropPendingInstall ("the pedal went to another cell first");
     }
 
     readPatch (cell, number, name, description, effects, selected);
@@ -593,6 +596,13 @@ void KivEditorManager::reloadFromDevice()
 
         if (auto* files = device->getFileManager())
             files->importPatchToCell (cmn::FileURL (path), -1);
+    }
+    else if (shownCell == pendingInstallCell && pendingInstallPatch != nullptr &&
+             juce::Time::getMillisecondCounter() - pendingInstallAt > (juce::uint32)importSelectionWaitMs)
+    {
+        // As a dropped file, the patch waits for its cell no longer than a pedal takes to answer: a much later visit
+        // is the guitarist's own, and must not write it into the cell.
+        dropPendingInstall ("the pedal did not go to its cell in time");
     }
     else if (shownCell == pendingInstallCell && pendingInstallPatch != nullptr)
     {
@@ -933,6 +943,7 @@ void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetIn
 
     pendingInstallCell = cell;
     pendingInstallPatch = std::move (patch);
+    pendingInstallAt = juce::Time::getMillisecondCounter();
 
     if (cell != shownCell)
     {
@@ -956,6 +967,17 @@ void KivEditorManager::dropPendingImport (const juce::String& reason)
 
     if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
         app->showWarningMessage (juce::Result::fail ("\"" + name + "\" was not imported: " + reason + "."));
+}
+
+void KivEditorManager::dropPendingInstall (const juce::String& reason)
+{
+    const auto name = pendingInstallPatch != nullptr ? pendingInstallPatch->getName().trim() : juce::String();
+    pendingInstallCell = -1;
+    pendingInstallPatch = nullptr;
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showWarningMessage (
+            juce::Result::fail ("The patch \"" + name + "\" was not loaded into the pedal: " + reason + "."));
 }
 
 void KivEditorManager::importFileToCell (const juce::String& path, int cell)

@@ -62,8 +62,9 @@ public:
 
     static constexpr int slideMilliseconds = 300;
     static constexpr int floatingWidthLimit = 720;
-    /** How long a file dropped on another row waits for the pedal to report that row's cell: far longer than a
-        pedal takes to answer on a loaded machine, far shorter than a guitarist takes to come back to the cell.
+    /** How long a file dropped on another row, or a patch from the online browser loaded into another cell, waits for
+        the pedal to report that cell: far longer than a pedal takes to answer on a loaded machine, far shorter than a
+        guitarist takes to come back to the cell.
     */
     static constexpr int importSelectionWaitMs = 10000;
 
@@ -122,6 +123,10 @@ public:
         edits are written and stored there once the pedal reports it (false: no Apply is wanted).
     */
     bool retargetEditsToCell (int cell);
+    /** Loads a patch into the cell's edit memory: at once into the shown cell; into another once the pedal reports it,
+        which it must do within importSelectionWaitMs and before any other cell, or the patch is dropped and the user
+        told when the pedal reports a cell.
+    */
     void installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch);
     /** Imports a patch file into the cell: at once into the shown cell; into another once the pedal reports it,
         which it must do within importSelectionWaitMs and before any other cell, or the file is dropped and the
@@ -244,6 +249,7 @@ private:
                         const juce::String& description, const KivEffectInfoSet& effects, int selectedEffect);
     void snapshotCell (int cell);
     void dropPendingImport (const juce::String& reason);
+    void dropPendingInstall (const juce::String& reason);
     bool isValidCell (int cell) const;
     bool canReload() const;
     void fillFromPanels (KivEffectInfoSet& effects, int& selectedEffect);
@@ -286,6 +292,7 @@ private:
     int pendingImportCell = -1;
     int pendingImportSerial = 0;
     int pendingInstallCell = -1;
+    juce::uint32 pendingInstallAt = 0; ///< when the patch began to wait for its cell (real milliseconds)
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
     KivEditsRetargeter retargeter;
     bool suppressNextSnapshot = false;

@@ -738,6 +738,30 @@ TEST_F (ClassicCrossingCheck, TheCellsARestoreNamesShowWhatThePedalHoldsThoughTh
             << "the program's copy of cell " << cell << " is not what the pedal gave back for it";
 }
 
+TEST_F (ClassicCrossingCheck, ACellInDoubtAsASwapBeginsIsNotSaidToHaveMissedItsReadForAnExchangeThatNeverHappened)
+{
+    Run run;
+    ASSERT_TRUE (begin (run));
+    play (run, { "an edit crossing a press", { 1 }, 0, false, Event::none });
+
+    // The check's reads of the cell left and the cell reached are lost on their way.
+    pedal->dropNextReplies (2);
+    deliverUntilOn (run, 1);
+    ASSERT_TRUE (run.device->isCrossingCheckRunning());
+
+    // A swap of two cells begins and ends without having written anything, as one whose first write the pedal
+    // refused: the check's cells are told of all the same, and of the swap only what is true.
+    auto& d = *run.device;
+    d.beginExchange();
+    d.endExchange();
+    deliver (run, -1);
+
+    ASSERT_FALSE (d.getCellsNamedInDoubt().isEmpty());
+    const auto account = d.getCrossingCheckAccount().joinIntoString ("\n");
+    EXPECT_FALSE (account.contains ("exchanged")) << account;
+    EXPECT_TRUE (account.contains ("swap")) << account;
+}
+
 TEST_F (ClassicCrossingCheck, ACellWhoseOwnEditTheRepairCouldNotWriteBackIsNamedAsHavingLostItNotAsHoldingAnother)
 {
     Run run;

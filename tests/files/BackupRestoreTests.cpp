@@ -144,21 +144,34 @@ public:
             const auto isRecord = ! record.isEmpty() && held == record;
             const auto isFormer = held == pedalBefore[(size_t)cell];
             const auto claim = account.of (cell);
-            const auto told = claim == Claim::shown    ? true
-                              : claim == Claim::either ? isRecord || isFormer
-                              : claim == Claim::record ? isRecord
-                                                       : claim == Claim::former && isFormer;
+
+            // A cell the pedal went to while another cell's record was on its way: that record, or what the count
+            // says of the cell.
+            const auto from = account.crossedFrom (cell);
+            const auto crossingRecord = juce::isPositiveAndBelow (from, (int)records.size())
+                                            ? bytesOf (records[(size_t)from]->getRawData())
+                                            : juce::MemoryBlock();
+            const auto heldBefore = account.heldBefore (cell) == Claim::record ? record : pedalBefore[(size_t)cell];
+
+            const auto told = claim == Claim::shown     ? true
+                              : claim == Claim::either  ? isRecord || isFormer
+                              : claim == Claim::crossed ? held == crossingRecord || held == heldBefore
+                              : claim == Claim::record  ? isRecord
+                                                        : claim == Claim::former && isFormer;
 
             EXPECT_TRUE (told) << "the pedal's cell " << cell << " holds "
-                               << (isRecord   ? "its record"
-                                   : isFormer ? "its former patch"
-                                              : "another patch")
+                               << (isRecord                                               ? "its record"
+                                   : isFormer                                             ? "its former patch"
+                                   : ! crossingRecord.isEmpty() && held == crossingRecord ? "another cell's record"
+                                                                                          : "another patch")
                                << "; the account says " << test::RestoreAccount::nameOf (claim) << ": " << text;
 
             if (device->isDeviceOpen())
             {
                 const auto copy = cellBytes (*device, cell);
-                EXPECT_TRUE (copy == held || (! pedalAnswers && claim == Claim::either && copy == record))
+                EXPECT_TRUE (
+                    copy == held || (! pedalAnswers && claim == Claim::either && copy == record) ||
+                    (! pedalAnswers && claim == Claim::crossed && (copy == crossingRecord || copy == heldBefore)))
                     << "the program's copy of cell " << cell << " is not what the pedal holds";
             }
         }
@@ -576,8 +589,9 @@ TEST_F (BackupRestore, AFootSwitchDuringARestoreNeverLeavesARecordInAnotherCellU
 
 //==============================================================================
 // A short backup, the pedal cut at each of its writes in turn, in each way a write can fail, with a manager that closes
-// a device reporting a lost connection as the program's manager does; and the device closed under the running restore
-// by the manager or a scan. The account comes before the device is closed as lost, and it is true of the pedal's own
+// a device reporting a lost connection as the program's manager does; a foot switch pressed as a write arrives that is
+// then cut, or whose answers are lost while the pedal stays there; and the device closed under the running restore by
+// the manager or a scan. The account comes before the device is closed as lost, and it is true of the pedal's own
 // memory; the program's copy claims no patch the pedal may not hold.
 TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComesBeforeTheDeviceIsClosed)
 {
@@ -595,8 +609,12 @@ TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndCom
         Fault fault;
         int write;
         Close close;
+        int pressTo = -1;    // the guitarist switches the pedal to this cell just before the write arrives
+        int repliesLost = 0; // for takenThenRepliesLost: the pedal's answers to the questions after the write
     };
 
+    // A question of the pedal's word is three requests, asked three times before the pedal counts as silent.
+    constexpr int wordAnswers = 3 * dori::KivDevice::pedalsWordAsks;
     constexpr int recordCount = 3;
     std::vector<Case> cases;
 
@@ -608,12 +626,20 @@ TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndCom
     cases.push_back ({ Fault::unpluggedBefore, 2, Close::onceUnplugged });
     cases.push_back ({ Fault::none, 1, Close::onceTaken });
 
+    // The pedal saves the write into the cell the press took it to, and says no more.
+    cases.push_back ({ Fault::takenThenUnplugged, 0, Close::never, 5 });
+    cases.push_back ({ Fault::takenThenUnplugged, 1, Close::never, 0 });
+    cases.push_back ({ Fault::takenThenRepliesLost, 0, Close::never, 5, wordAnswers });
+    cases.push_back ({ Fault::takenThenRepliesLost, 1, Close::never, 0, wordAnswers });
+
     for (const auto& c : cases)
     {
-        static const char* const faultNames[] = { "none", "refused", "taken, then unplugged", "unplugged before" };
+        static const char* const faultNames[] = { "none", "refused", "taken, then unplugged", "unplugged before",
+                                                  "taken, then its answers lost" };
         static const char* const closeNames[] = { "", ", closed once unplugged", ", closed once taken" };
         SCOPED_TRACE (juce::String (faultNames[(int)c.fault]) + " at write " + juce::String (c.write) +
-                      closeNames[(int)c.close]);
+                      closeNames[(int)c.close] +
+                      (c.pressTo >= 0 ? ", a press to cell " + juce::String (c.pressTo) + " as it arrives" : ""));
         ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
         manager->closesLostDevice = true;
         auto records = makeBackup();
@@ -630,7 +656,11 @@ TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndCom
         // The silence check and the poll run, as once the program has read every cell.
         device->setCurrentCell (0);
         device->startDeviceTimer();
-        pedal->setPatchWriteFault (c.fault, c.write);
+        pedal->setPatchWriteFault (c.fault, c.write, c.repliesLost);
+
+        if (c.pressTo >= 0)
+            pedal->pressBeforePatchWrite (c.pressTo, c.write);
+
         const auto cutRecord = bytesOf (records[(size_t)c.write]->getRawData());
 
         messages.clear();
@@ -670,6 +700,13 @@ TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndCom
                 << "the device was closed before the restore's account came: " << messages[0].text;
         }
         expectAccountTrueOfThePedal (messages[0].text, records, pedalBefore, pedalAnswers);
+
+        if (pedalAnswers && ! messages[0].deviceOpen)
+        {
+            EXPECT_FALSE (messages[0].text.contains ("not answer"))
+                << "the device was closed with the pedal still there: " << messages[0].text;
+        }
+
         EXPECT_FALSE (device->isRestoring());
         takeFreshPedal();
     }

@@ -345,6 +345,25 @@ TEST_F (NFourBackup, ACellThePedalRefusesEndsTheRestoreThereWithAnErrorNamingItA
     expectPedalOnTheProgramsCell();
 }
 
+// The pedal loads the third record into its edit memory, and its answer is lost: the restore stops there, and the
+// pedal, which still listens, must not stay on a cell of its own with that record in its edit memory, where its store
+// button would save it.
+TEST_F (NFourBackup, ARestoreWhoseLoadLostItsAnswerLeavesThePedalOnTheProgramsCellWithThatCellsOwnPatch)
+{
+    const auto records = openSmallPedal (4);
+    ASSERT_EQ ((int)records.size(), 4);
+    device->setReplyWait (300);
+    targetPedal->loseAcknowledgements (0x28, 1, 2);
+    startRestore (records);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 30000));
+    ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+
+    ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
+    EXPECT_TRUE (restoreMessages[0].startsWith ("error: ")) << restoreMessages[0];
+    EXPECT_EQ (whose (2, targetPedal->getCellPatch (2)), "former");
+    expectPedalOnTheProgramsCell();
+}
+
 TEST_F (NFourBackup, ARestoreIntoAPedalThatDoesNotAnswerGivesUpWithinTheSilenceBoundAndChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE (backUpFirstAndOpenSecond());

@@ -54,6 +54,17 @@ juce::Image grabScreen (juce::Component& component)
     return result;
 }
 
+/** The cell selector the install button opens, in its call-out; nulls while none is open. */
+std::pair<cmn::CallOutDialog*, dori::KivCellSelector*> findCellSelector()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<cmn::CallOutDialog*> (juce::Desktop::getInstance().getComponent (i)))
+            if (auto* selector = dynamic_cast<dori::KivCellSelector*> (dialog->getContent()))
+                return std::make_pair (dialog, selector);
+
+    return std::make_pair ((cmn::CallOutDialog*)nullptr, (dori::KivCellSelector*)nullptr);
+}
+
 /** The colour of one point of the screen, where the web page is drawn by another process. */
 juce::Colour screenColourAt (juce::Point<int> point)
 {
@@ -797,23 +808,13 @@ TEST_F (OnlineBrowser, LoadToDeviceInstallsIntoTheChosenCellWhereApplyStoresItAn
     ASSERT_TRUE (offerThePatch());
     auto* shown = browser();
 
-    const auto findSelector = []
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* dialog = dynamic_cast<cmn::CallOutDialog*> (juce::Desktop::getInstance().getComponent (i)))
-                if (auto* selector = dynamic_cast<dori::KivCellSelector*> (dialog->getContent()))
-                    return std::make_pair (dialog, selector);
-
-        return std::make_pair ((cmn::CallOutDialog*)nullptr, (dori::KivCellSelector*)nullptr);
-    };
-
     // Cancel first: the offer and the pending patch stay as they were.
     clickOnPanelButton (shown->getInstallButton());
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findSelector().second != nullptr; }, 10000));
-    EXPECT_EQ (findSelector().first->getName(), "Select a device cell to install patch");
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findCellSelector().second != nullptr; }, 10000));
+    EXPECT_EQ (findCellSelector().first->getName(), "Select a device cell to install patch");
     const auto pending = forum->getPendingPatch();
-    findSelector().second->getCancelButton().triggerClick();
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findSelector().second == nullptr; }, 10000));
+    findCellSelector().second->getCancelButton().triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findCellSelector().second == nullptr; }, 10000));
     test::pumpMessages (200);
     EXPECT_EQ (forum->getPendingPatch(), pending);
     EXPECT_EQ (forum->getPendingCell(), -1);
@@ -824,8 +825,8 @@ TEST_F (OnlineBrowser, LoadToDeviceInstallsIntoTheChosenCellWhereApplyStoresItAn
     const auto before = pedal->getCellPatch (target);
     ASSERT_NE (before, sharedBytes);
     clickOnPanelButton (shown->getInstallButton());
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findSelector().second != nullptr; }, 10000));
-    auto* selector = findSelector().second;
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return findCellSelector().second != nullptr; }, 10000));
+    auto* selector = findCellSelector().second;
     selector->getListBox().selectRow (target);
     selector->getOkButton().triggerClick();
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isEditorModeShown(); }, 10000));
@@ -1152,5 +1153,57 @@ TEST_F (ClassicOnlineBrowser, SoundCheckIsNotOfferedAndNoRoadLeavesTheForumsPatc
     EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
     EXPECT_EQ (programCopyOf (startCell), savedBytes);
 }
+
+// The pedal loses the selection of the cell chosen for the forum's patch, and the guitarist gets on with the evening: a
+// while later his foot takes the pedal to that cell (after another cell, or once the wait has run out). That visit is
+// his own: the patch must not land in the cell, which this family would keep at once.
+class ClassicOnlineInstall
+    : public ClassicOnlineBrowser
+    , public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (ClassicOnlineInstall, APatchForACellThePedalNeverGoesToIsNotWrittenThereAtALaterVisitAndTheGuitaristIsTold)
+{
+    const auto otherCellFirst = GetParam();
+    auto* shown = openThePatchThread();
+    ASSERT_NE (shown, nullptr);
+    constexpr int target = 6;
+    const auto before = pedal->getCellPatch (target);
+    ASSERT_NE (before, sharedBytes);
+
+    pedal->setLosesProgramChanges (true);
+    shown->getInstallButton().triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return findCellSelector().second != nullptr; }, 10000));
+    findCellSelector().second->getListBox().selectRow (target);
+    findCellSelector().second->getOkButton().triggerClick();
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->isEditorModeShown(); }, 10000));
+    test::pumpMessages (otherCellFirst ? 500 : dori::KivEditorManager::importSelectionWaitMs + 1000);
+    pedal->setLosesProgramChanges (false);
+
+    if (otherCellFirst)
+        ASSERT_TRUE (selectOnPedal (4));
+
+    ASSERT_TRUE (selectOnPedal (target));
+    test::pumpMessages (1000);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // Told once the pedal went to a cell: the other one, or that one too late.
+    const auto* told = test::findAlert ("Warning");
+    const auto toldText = told != nullptr ? test::messageOf (const_cast<juce::AlertWindow*> (told)) : juce::String();
+    closeBoxes();
+
+    EXPECT_EQ (pedal->getCellPatch (target), before);
+    EXPECT_EQ (pedal->getEditBuffer(), before);
+    EXPECT_EQ (programCopyOf (target), before);
+    EXPECT_FALSE (editor()->isCurrentPatchModified());
+    EXPECT_TRUE (toldText.contains ("\"" + device->getCellName (sharedCell).trim() + "\"") &&
+                 toldText.contains ("not loaded"))
+        << "told \"" << toldText << "\"";
+    EXPECT_EQ (pedal->getCellPatch (startCell), savedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P (WhatComesFirst, ClassicOnlineInstall, ::testing::Values (false, true),
+                          [] (const auto& param) { return param.param ? "AnotherCell" : "TheWaitsEnd"; });
 
 } // namespace

@@ -559,7 +559,7 @@ void KivCrossingCheck::tellOfDoubt (int cell, InDoubt doubt, Doubt why)
     const juce::String reason = why == Doubt::unread    ? "the pedal did not answer when the editor asked for it"
                                 : why == Doubt::closing ? "the pedal was closed before the editor could read it"
                                 : why == Doubt::restore ? "a restore began before the editor could read it"
-                                                        : "two patches were exchanged before the editor could read it";
+                                                        : "a swap of two patches began before the editor could read it";
 
     // A cell the check wrote its copy into holds that copy if the write landed there, and what the check read in it if
     // it did not (a further press may have taken it elsewhere, the pedal may have refused it or gone): both are named.

@@ -639,10 +639,11 @@ void ZxNDevice::endBackupRestore()
 {
     // Forced: the pedal may be on another cell, or on this one with another patch in its edit memory. Selected, it
     // plays the cell as it now holds it, and its own store button can no longer put the last record sent into the
-    // cell it was on.
+    // cell it was on. Sent to a pedal that lost an answer too: the selection waits for none, and a pedal that lost
+    // the answer to a load of a record holds that record in its edit memory all the same.
     const auto cell = getCurrentCell();
 
-    if (isDeviceOpen() && ! hasGoneSilent() && juce::isPositiveAndBelow (cell, getCellCount()))
+    if (isDeviceOpen() && juce::isPositiveAndBelow (cell, getCellCount()))
         selectCell (cell, true);
 }
 

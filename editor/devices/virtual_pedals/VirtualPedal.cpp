@@ -281,21 +281,21 @@ void VirtualPedal::pressBeforePatchWrite (int cell, int writesFirst)
     writesBeforePress = juce::jmax (0, writesFirst);
 }
 
-void VirtualPedal::setPatchWriteFault (WriteFault fault, int writesFirst)
+void VirtualPedal::setPatchWriteFault (WriteFault fault, int writesFirst, int repliesLost)
 {
     const juce::ScopedLock sl (stateLock);
     writeFaults.clear();
 
     if (fault != WriteFault::none)
-        writeFaults.push_back ({ fault, juce::jmax (0, writesFirst) });
+        writeFaults.push_back ({ fault, juce::jmax (0, writesFirst), juce::jmax (0, repliesLost) });
 }
 
-void VirtualPedal::addPatchWriteFault (WriteFault fault, int writesFirst)
+void VirtualPedal::addPatchWriteFault (WriteFault fault, int writesFirst, int repliesLost)
 {
     const juce::ScopedLock sl (stateLock);
 
     if (fault != WriteFault::none)
-        writeFaults.push_back ({ fault, juce::jmax (0, writesFirst) });
+        writeFaults.push_back ({ fault, juce::jmax (0, writesFirst), juce::jmax (0, repliesLost) });
 }
 
 //==============================================================================
@@ -575,6 +575,7 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
                 }
 
                 auto fault = WriteFault::none;
+                int repliesLost = 0;
 
                 {
                     const juce::ScopedLock sl (stateLock);
@@ -588,7 +589,10 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
                         }
 
                         if (fault == WriteFault::none)
+                        {
                             fault = it->fault;
+                            repliesLost = it->repliesLost;
+                        }
 
                         it = writeFaults.erase (it);
                     }
@@ -622,6 +626,13 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
                 if (acknowledge)
                     reply (makeBytes ({ sysExStart, manufacturerId, 0x00, model.deviceId, 0x00, 0x00, sysExEnd }), true,
                            arrival);
+
+                // The write's own acknowledgement has left: the replies to what comes after it are lost.
+                if (fault == WriteFault::takenThenRepliesLost)
+                {
+                    const juce::ScopedLock sl (stateLock);
+                    repliesToDrop = repliesLost;
+                }
             }
             break;
 

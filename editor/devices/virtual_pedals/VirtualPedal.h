@@ -123,22 +123,24 @@ public:
     enum class WriteFault
     {
         none,
-        refused,            ///< not saved; the pedal goes on answering
-        takenThenUnplugged, ///< saved, then the cable is pulled before anything more leaves or arrives
-        unpluggedBefore     ///< the cable is pulled as it arrives: not saved, and nothing more leaves or arrives
+        refused,             ///< not saved; the pedal goes on answering
+        takenThenUnplugged,  ///< saved, then the cable is pulled before anything more leaves or arrives
+        unpluggedBefore,     ///< the cable is pulled as it arrives: not saved, and nothing more leaves or arrives
+        takenThenRepliesLost ///< saved; the replies to what comes after it are lost, as many as the fault's count
     };
 
     /** After writesFirst patch writes are taken as ever, the next one meets the fault; none switches it off. Pulled,
         the cable carries nothing either way from then on, as VirtualMidiPortPair::disconnect makes it; what the pedal
         had said before has left (the answers due by then, the report of a press just before the write, see
-        pressBeforePatchWrite). Replaces every fault set before.
+        pressBeforePatchWrite). Replies lost after a write taken are counted as dropNextReplies counts them, from the
+        first reply after the write's own acknowledgement. Replaces every fault set before.
     */
-    void setPatchWriteFault (WriteFault fault, int writesFirst);
+    void setPatchWriteFault (WriteFault fault, int writesFirst, int repliesLost = 0);
 
     /** One more fault beside those set before, its writes counted from now: a write refused, then the one that
         puts a patch back cut. Where two fall on one write, the one set first is met and the other is dropped.
     */
-    void addPatchWriteFault (WriteFault fault, int writesFirst);
+    void addPatchWriteFault (WriteFault fault, int writesFirst, int repliesLost = 0);
 
     //==============================================================================
     enum class Direction
@@ -224,6 +226,7 @@ private:
     {
         WriteFault fault;
         int writesBefore;
+        int repliesLost;
     };
 
     std::vector<PendingWriteFault> writeFaults;
