@@ -375,7 +375,20 @@ TEST_F (ZxNDeviceOpened, AMoveWhoseDeviceIsClosedAtAnyPointEndsWithinItsWaitsAnd
 
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! moving(); }, 20000));
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
-        EXPECT_EQ (pedal->getNumReceived(), receivedAtClose) << "the pedal was sent something after the close";
+
+        // The close's own releases, reselection and editor mode off may go once the move has let go of the exchange;
+        // nothing of the move itself goes after the close.
+        const auto received = pedal->getReceivedMessages();
+
+        for (auto i = (size_t)receivedAtClose; i < received.size(); ++i)
+        {
+            const auto* d = received[i].getRawData();
+            const bool closes =
+                (d[0] & 0xF0) == 0xB0 || (d[0] & 0xF0) == 0xC0 ||
+                (d[0] == 0xF0 && received[i].getRawDataSize() == 6 && (d[4] == 0x57 || d[4] == 0x53 || d[4] == 0x51));
+            EXPECT_TRUE (closes) << "the pedal was sent something of the move after the close: "
+                                 << received[i].getDescription();
+        }
 
         test::pumpMessages (20);
         device.reset();
