@@ -76,8 +76,9 @@ void ZxNPedalHolds::lockMemory (bool release)
 
         pedalMemoryMayBeHeld = true;
     }
-    else if (! pedalMemoryMayBeHeld.load() || ! mayRelease())
+    else if (device.hasGoneSilent() && ! (pedalMemoryMayBeHeld.load() && mayRelease()))
     {
+        // Owed to a pedal that looks silent; a release too many still goes to one that speaks, as ever.
         return;
     }
 
