@@ -421,9 +421,11 @@ TEST_F (NFourBackup, TheCountOfCellsWrittenThatARestoreEndsWithIsTheCountThePeda
 //==============================================================================
 // A pedal of four cells cut at each of the restore's stores in turn, in each way a write can fail, with a manager that
 // closes a device reporting a lost connection as the program's manager does; a store whose answer is lost while the
-// pedal goes on answering; and the device closed under the running restore by the manager or a scan. The account
-// comes before the device is closed as lost, and it is true of the pedal's own memory; the program's copy claims no
-// patch the pedal may not hold, and shows what it holds while it answers.
+// pedal goes on answering, with the guitarist cancelling while the restore waits for it or not; the answer to each
+// load into the edit memory lost in turn; and the device closed under the running restore by the manager or a scan.
+// The account comes before the device is closed as lost, and it is true of the pedal's own memory; the program's copy
+// claims no patch the pedal may not hold, and shows what it holds while it answers. A pedal that still listens is,
+// once the restore has settled, under none of its holds, and none after the device is closed.
 TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComesBeforeTheDeviceIsClosed)
 {
     enum class Fault
@@ -432,6 +434,7 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
         takenThenUnplugged,
         unpluggedBefore,
         answerLost,
+        loadAnswerLost,
         none
     };
 
@@ -447,10 +450,12 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
         Fault fault;
         int store;
         Close close;
+        bool cancel = false; ///< the guitarist presses cancel once the store is on its way
     };
 
     constexpr int cellCount = 4;
     constexpr int storeCommand = 0x45;
+    constexpr int loadCommand = 0x28;
     std::vector<Case> cases;
 
     for (int store = 0; store < cellCount; ++store)
@@ -458,17 +463,21 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
             cases.push_back ({ fault, store, Close::never });
 
     cases.push_back ({ Fault::answerLost, 2, Close::never });
+    cases.push_back ({ Fault::answerLost, 1, Close::never, true });
+
+    for (int store = 0; store < cellCount; ++store)
+        cases.push_back ({ Fault::loadAnswerLost, store, Close::never });
     cases.push_back ({ Fault::takenThenUnplugged, 1, Close::onceUnplugged });
     cases.push_back ({ Fault::unpluggedBefore, 3, Close::onceUnplugged });
     cases.push_back ({ Fault::none, 1, Close::onceTaken });
 
     for (const auto& c : cases)
     {
-        static const char* const faultNames[] = { "refused", "taken, then unplugged", "unplugged before", "answer lost",
-                                                  "none" };
+        static const char* const faultNames[] = { "refused",     "taken, then unplugged", "unplugged before",
+                                                  "answer lost", "load's answer lost",    "none" };
         static const char* const closeNames[] = { "", ", closed once unplugged", ", closed once taken" };
         SCOPED_TRACE (juce::String (faultNames[(int)c.fault]) + " at store " + juce::String (c.store) +
-                      closeNames[(int)c.close]);
+                      closeNames[(int)c.close] + (c.cancel ? ", cancelled" : ""));
 
         const auto records = openSmallPedal (cellCount);
         ASSERT_EQ ((int)records.size(), cellCount);
@@ -490,6 +499,9 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
             case Fault::answerLost:
                 targetPedal->loseAcknowledgements (storeCommand, 1, c.store);
                 break;
+            case Fault::loadAnswerLost:
+                targetPedal->loseAcknowledgements (loadCommand, 1, c.store);
+                break;
             case Fault::none:
                 // Slow enough that the device is closed while the restore still has cells to write.
                 targetPedal->setReplyLatency (30);
@@ -499,10 +511,24 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
         restoreMessages.clear();
         openAtMessage.clear();
         startRestore (records);
+        bool cancelled = false;
+
+        const auto storesReceived = [this]
+        {
+            int stores = 0;
+
+            for (const auto& m : targetPedal->getReceivedMessages())
+                stores += m.getRawDataSize() > 5 && m.getRawData()[0] == 0xF0 && m.getRawData()[4] == storeCommand;
+
+            return stores;
+        };
 
         const auto ended = test::pumpMessagesUntil (
             [&]
             {
+                if (c.cancel && ! cancelled && storesReceived() > c.store)
+                    cancelled = cancelRestore();
+
                 const auto cut = c.close == Close::onceUnplugged
                                      ? ! targetPedal->getPorts()->isConnected()
                                      : c.close == Close::onceTaken &&
@@ -538,6 +564,27 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
 
         expectAccountTrueOfThePedal (text, cellCount, pedalAnswers);
         EXPECT_FALSE (device->isRestoring());
+
+        // Every hold the restore took is let go of while the pedal still listens, whatever answer was lost; and the
+        // close lets go of any it may still be under.
+        if (pedalAnswers)
+        {
+            const auto held = [this] { return targetPedal->isMemoryHeld() || targetPedal->isHoldMode(); };
+
+            if (device->isDeviceOpen())
+            {
+                test::pumpMessagesUntil ([&] { return ! held(); }, 3000);
+                ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+                EXPECT_FALSE (targetPedal->isMemoryHeld()) << "open, the pedal is still under the memory hold";
+                EXPECT_FALSE (targetPedal->isHoldMode()) << "open, the pedal is still under the editor hold";
+            }
+
+            manager->closeDevice();
+            test::pumpMessages (100);
+            ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+            EXPECT_FALSE (targetPedal->isMemoryHeld()) << "closed, the pedal is still under the memory hold";
+            EXPECT_FALSE (targetPedal->isHoldMode()) << "closed, the pedal is still under the editor hold";
+        }
     }
 }
 

@@ -13,8 +13,10 @@
 #include "editor/model/KivPresetInfo.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/ZxNDeviceFixture.h"
+#include "tests/support/MessageThreadHoldMeter.h"
 
 #include <atomic>
+#include <thread>
 
 namespace test
 {
@@ -283,6 +285,48 @@ TEST_F (ZxNDeviceOpened, AnEditStillInTheDamperWhenACellIsSelectedNeverLandsInTh
     }
 }
 
+TEST_F (ZxNDeviceOpened, AnEditDueWhileAJobWaitsForThePedalDoesNotHoldTheWindowBehindTheJobsExchange)
+{
+    openFully ("V3i", "2.20");
+    device->setReplyWait (1500);
+
+    // A job's store on a worker waits for an answer the pedal never gives, as a move's would.
+    const auto patch = device->getCellRawData (3);
+    ASSERT_NE (patch, nullptr);
+    pedal->loseAcknowledgements (0x45);
+    std::atomic<bool> done{ false };
+    std::thread job (
+        [&]
+        {
+            const auto hold = device->holdJob();
+            device->writeCellPatchData (3, *patch);
+            done = true;
+        });
+
+    const auto stored = [this]
+    {
+        for (const auto& m : pedal->getReceivedMessages())
+            if (m.getRawDataSize() > 5 && m.getRawData()[0] == 0xF0 && m.getRawData()[4] == 0x45)
+                return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (test::pumpMessagesUntil (stored, 3000));
+    MessageThreadHoldMeter meter;
+    test::pumpMessages (50);
+    meter.reset();
+
+    // An edit the guitarist made comes due in the edit damper meanwhile.
+    editVolumeOf (device->getCurrentCell());
+    device->sendPatchData (false, nullptr);
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
+    job.join();
+    test::pumpMessages (dori::ZxNDevice::editDamperMs + 100);
+
+    EXPECT_LT (meter.getLongestHoldMs(), 100.0) << "the message thread waited for the job's exchange";
+}
+
 TEST_F (ZxNDeviceOpened, AnEditLoadCrossingAFootSwitchOnTheWireLeavesTheCellItWentToAsStored)
 {
     openFully ("V3i", "2.20");
@@ -375,7 +419,20 @@ TEST_F (ZxNDeviceOpened, AMoveWhoseDeviceIsClosedAtAnyPointEndsWithinItsWaitsAnd
 
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! moving(); }, 20000));
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
-        EXPECT_EQ (pedal->getNumReceived(), receivedAtClose) << "the pedal was sent something after the close";
+
+        // The close's own releases, reselection and editor mode off may go once the move has let go of the exchange;
+        // nothing of the move itself goes after the close.
+        const auto received = pedal->getReceivedMessages();
+
+        for (auto i = (size_t)receivedAtClose; i < received.size(); ++i)
+        {
+            const auto* d = received[i].getRawData();
+            const bool closes =
+                (d[0] & 0xF0) == 0xB0 || (d[0] & 0xF0) == 0xC0 ||
+                (d[0] == 0xF0 && received[i].getRawDataSize() == 6 && (d[4] == 0x57 || d[4] == 0x53 || d[4] == 0x51));
+            EXPECT_TRUE (closes) << "the pedal was sent something of the move after the close: "
+                                 << received[i].getDescription();
+        }
 
         test::pumpMessages (20);
         device.reset();

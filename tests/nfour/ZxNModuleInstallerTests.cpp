@@ -662,7 +662,8 @@ TEST_F (ModuleBatch, AnInstallARemovalOrABatchWhoseFileListThePedalDoesNotKeepEn
 // Each road of the installer cut at its writes in turn, with a manager that closes a device whose connection is lost:
 // the pedal refuses the request, does it and is unplugged before its answer leaves, is unplugged as it arrives, or
 // does it and loses only its answer. Once settled, the program's list is the pedal's list file, or is said not to be
-// known; an effect the program counts as loaded has its whole module on the pedal; and the message is true.
+// known; an effect the program counts as loaded has its whole module on the pedal; and the message is true. A pedal
+// that still listens keeps no half-written module, and is under none of the job's holds, nor after the close.
 
 namespace
 {
@@ -942,21 +943,42 @@ TEST_P (ModuleInstallerCut, TheProgramsListIsThePedalsOrSaidUnknownALoadedEffect
         EXPECT_TRUE (row.cut == FileCut::refused && row.point.sub == 0x09);
     }
 
-    // A pedal still plugged in is let go of its holds.
-    if (pedal->getPorts()->isConnected() && device->isDeviceOpen())
+    if (pedal->getPorts()->isConnected())
     {
-        EXPECT_FALSE (pedal->isMemoryHeld());
-        EXPECT_FALSE (pedal->isHoldMode());
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+        // A module file whose write did not end is closed and deleted by a pedal that still listens.
+        for (const auto& effect : effects)
+        {
+            const auto file = pedal->getFile (effect->getFileName());
+            EXPECT_TRUE (file.isEmpty() || file == shippedModule (effect->getFileName()) ||
+                         file == filesBefore[effect->getFileName()])
+                << effect->getFileName() << " is on the pedal half written (" << file.getSize() << " bytes)";
+        }
+
+        // A pedal still plugged in is let go of its holds, and the close lets go of any it may still be under.
+        if (device->isDeviceOpen())
+        {
+            EXPECT_FALSE (pedal->isMemoryHeld()) << "open, the pedal is still under the memory hold";
+            EXPECT_FALSE (pedal->isHoldMode()) << "open, the pedal is still under the editor hold";
+        }
+
+        manager->closeDevice();
+        test::pumpMessages (100);
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        EXPECT_FALSE (pedal->isMemoryHeld()) << "closed, the pedal is still under the memory hold";
+        EXPECT_FALSE (pedal->isHoldMode()) << "closed, the pedal is still under the editor hold";
     }
 }
 
 namespace
 {
-// The points of each road: in a module file, at its close, at the list's removal before its writing, in the list,
-// at its close, at the flush.
-constexpr CutPoint moduleWrite{ 0x23, "module" }, moduleClose{ 0x21, "module" },
-    secondModuleWrite{ 0x23, "second module" }, moduleDelete{ 0x24, "module" }, listDelete{ 0x24, "list" },
-    listWrite{ 0x23, "list" }, listClose{ 0x21, "list" }, firstFlush{ 0x09, "" }, lastFlush{ 0x09, "", true };
+// The points of each road: the search for a module file before its removal, its opening, in it, at its close, at the
+// list's removal before its writing, in the list, at its close, at the flush.
+constexpr CutPoint moduleFind{ 0x25, "module" }, moduleOpen{ 0x20, "module" }, moduleWrite{ 0x23, "module" },
+    moduleClose{ 0x21, "module" }, secondModuleWrite{ 0x23, "second module" }, moduleDelete{ 0x24, "module" },
+    listDelete{ 0x24, "list" }, listWrite{ 0x23, "list" }, listClose{ 0x21, "list" }, firstFlush{ 0x09, "" },
+    lastFlush{ 0x09, "", true };
 
 std::vector<InstallerCutRow> installerCutRows()
 {
@@ -996,7 +1018,8 @@ std::vector<InstallerCutRow> installerCutRows()
 
     const std::pair<const char*, FileCut> cuts[] = { { "Refused", FileCut::refused },
                                                      { "TakenThenUnplugged", FileCut::takenThenUnplugged },
-                                                     { "UnpluggedBefore", FileCut::unpluggedBefore } };
+                                                     { "UnpluggedBefore", FileCut::unpluggedBefore },
+                                                     { "AnswerLost", FileCut::answerLost } };
 
     // The names live as long as the rows: gtest keeps the parameters for the whole run.
     static std::vector<std::string> names;
@@ -1014,12 +1037,16 @@ std::vector<InstallerCutRow> installerCutRows()
             for (const auto& [cutName, cut] : cuts)
                 add (std::string (road.road) + pointName + cutName, road.value, point, cut, false);
 
+    // One answer lost at each request before the module's own data: its search and its opening.
+    for (const auto& road : roads)
+        for (const auto& [pointName, point] : { std::pair<const char*, CutPoint> ("ModuleFind", moduleFind),
+                                                std::pair<const char*, CutPoint> ("ModuleOpen", moduleOpen) })
+            if (road.value != Road::uninstall || point.sub == moduleFind.sub)
+                add (std::string (road.road) + pointName + "AnswerLost", road.value, point, FileCut::answerLost, false);
+
     add ("InstallListClosedUnderItOnceUnplugged", Road::install, listWrite, FileCut::unpluggedBefore, true);
     add ("UpdateSecondModuleClosedUnderItOnceUnplugged", Road::update, secondModuleWrite, FileCut::takenThenUnplugged,
          true);
-    add ("InstallListCloseAnswerLost", Road::install, listClose, FileCut::answerLost, false);
-    add ("UpdateFlushAnswerLost", Road::update, lastFlush, FileCut::answerLost, false);
-    add ("UninstallListCloseAnswerLost", Road::uninstall, listClose, FileCut::answerLost, false);
     return rows;
 }
 } // namespace

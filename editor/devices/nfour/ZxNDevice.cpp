@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/devices/nfour/ZxNCellTransfer.h"
 #include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
@@ -12,6 +13,7 @@
 #include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/nfour/ZxNPatchMover.h"
+#include "editor/devices/nfour/ZxNPedalHolds.h"
 #include "editor/devices/nfour/ZxNPedalReports.h"
 #include "editor/devices/nfour/ZxNPopupHost.h"
 #include "editor/devices/nfour/ZxNSelectionDamper.h"
@@ -39,12 +41,15 @@ ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     , memoryLoadDamper (std::make_unique<ZxNMemoryLoadDamper> (*this, 100))
     , patchMover (std::make_unique<ZxNPatchMover> (*this))
     , pedalReports (std::make_unique<ZxNPedalReports> (*this))
+    , holds (std::make_unique<ZxNPedalHolds> (*this))
 {
     timerInterval = familyTimerInterval;
 }
 
 ZxNDevice::~ZxNDevice()
 {
+    // What a close still owes the pedal goes before anything else of this device; nothing holds the exchange now.
+    exchange->payFarewell();
     closePopup();
     memoryLoadDamper.reset();
 
@@ -61,6 +66,12 @@ ZxNDevice::~ZxNDevice()
 juce::Result ZxNDevice::openDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
 {
     probeTime = 0;
+
+    // What the last close owed the pedal belongs to that session: it goes now, or never, so that it cannot meet the
+    // exchanges of this one.
+    exchange->payFarewell();
+    exchange->owe ({}, nullptr, nullptr);
+
     auto result = KivHrdwDevice::openDevice (newOutputIndex, newInputIndex, probeOnly);
 
     // A failure after the identity (an information request) leaves the ports open: a device that did not
@@ -305,58 +316,17 @@ void ZxNDevice::sendEditorModeMessage (bool on, bool)
 
 juce::Result ZxNDevice::switchEditorMode (bool on, bool)
 {
-    // A silent pedal is sent nothing to wait for.
-    if (holdMode.load() == on || hasGoneSilent())
-        return juce::Result::ok();
-
-    if (on)
-        switchEditorModeAndWait (false);
-
-    // The pedal's answer to a hold is not looked at: only a time-out fails.
-    juce::MidiMessage reply;
-    const auto result = sendAndWaitResponse (makeRequest ({ on ? ZxNMessage::holdBegin : ZxNMessage::holdEnd }), reply);
-
-    if (result.failed())
-        return result;
-
-    holdMode = on;
-
-    if (! on || getCurrentCell() < 0)
-        switchEditorModeAndWait (true);
-
-    return result;
+    return holds->switchHold (on);
 }
 
 void ZxNDevice::lockDeviceMemory (bool release)
 {
-    int command = -1;
-
-    {
-        const juce::ScopedLock sl (memoryHoldLock);
-        memoryHoldCount = juce::jmax (0, memoryHoldCount + (release ? -1 : 1));
-
-        // A release that brings the count back to 1 renews the hold.
-        if (memoryHoldCount == 1)
-            command = ZxNMessage::memoryHold;
-        else if (memoryHoldCount == 0 && release)
-            command = ZxNMessage::memoryRelease;
-    }
-
-    // Counted still, so that holds and releases pair up; a silent pedal is sent nothing to wait for.
-    if (command < 0 || hasGoneSilent())
-        return;
-
-    // Released before the exchange; the pedal's answer, like a time-out, changes nothing here.
-    juce::MidiMessage reply;
-
-    if (sendAndWaitResponse (makeRequest ({ command }), reply).wasOk())
-        checkDeviceResponse (reply);
+    holds->lockMemory (release);
 }
 
 int ZxNDevice::getMemoryHoldCount() const
 {
-    const juce::ScopedLock sl (memoryHoldLock);
-    return memoryHoldCount;
+    return holds->getMemoryHoldCount();
 }
 
 //==============================================================================
@@ -515,19 +485,30 @@ void ZxNDevice::sendCellProgramChange (int cell)
 
 juce::Result ZxNDevice::reselectCell (int cell)
 {
+    const auto messages = makeReselection (cell);
+
+    if (messages.empty())
+        return juce::Result::fail ("invalid cell");
+
+    for (const auto& message : messages)
+        sendToPedal (message, true);
+
+    return juce::Result::ok();
+}
+
+std::vector<juce::MidiMessage> ZxNDevice::makeReselection (int cell)
+{
     int midiBank = 0, bank = 0, index = 0;
     splitCell (cell, midiBank, bank, index);
 
     if (! juce::isPositiveAndBelow (cell, getCellCount()) || midiBank > 127 || bank > 127 || index > 127)
-        return juce::Result::fail ("invalid cell");
+        return {};
 
     // The cell's own MIDI bank, always sent: the pedal may be in any. Bank 0 put a pedal closed on a cell past the
     // first MIDI bank on another cell than the one the program showed and remembered.
-    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x00, midiBank), true);
     toldMidiBank = midiBank;
-    sendToPedal (ZxNMessage::makeChannelMessage (0xB0, 0x20, bank), true);
-    sendToPedal (ZxNMessage::makeChannelMessage (0xC0, index), true);
-    return juce::Result::ok();
+    return { ZxNMessage::makeChannelMessage (0xB0, 0x00, midiBank), ZxNMessage::makeChannelMessage (0xB0, 0x20, bank),
+             ZxNMessage::makeChannelMessage (0xC0, index) };
 }
 
 juce::Result ZxNDevice::setPedalTuner (bool on)
@@ -659,52 +640,28 @@ void ZxNDevice::closeDevice()
         const ScopedBusyState busy (this);
         const auto cell = getCurrentCell();
 
-        // A job still running holds the pedal's memory and its editor hold: closed under it, the device has nobody to
-        // send the job's releases to, and a pedal that still listens would stay held. Asked with the keepalive's short
-        // wait, and not of a pedal found silent.
-        // A job's exchange whose answer was lost makes the pedal look silent until the job asks whether it still
-        // listens; a close that comes in between asks it instead, once, or a pedal that still listens stays held.
-        int listening = -1;
-
-        const auto release = [this, &listening] (int command)
-        {
-            // Judged once the job's exchange in flight has ended: it may find the pedal silent.
-            const juce::ScopedLock serial (getExchangeLock());
-            juce::MidiMessage reply;
-
-            if (! isDeviceOpen())
-                return;
-
-            if (hasGoneSilent())
-            {
-                if (listening < 0)
-                    listening = isRunningJob() && stillAnswers (1) ? 1 : 0;
-
-                if (listening == 0)
-                    return;
-            }
-
-            sendAndWaitResponse (makeRequest ({ command }), reply,
-                                 juce::jmin (keepaliveSilence.load(), (int)keepaliveSilenceMs));
-        };
-
-        if (getMemoryHoldCount() > 0)
-            release (ZxNMessage::memoryRelease);
-
-        if (holdMode.exchange (false))
-            release (ZxNMessage::holdEnd);
+        // None of it waits for an answer: a close never waits on a pedal, nor on a job's exchange, which the close ends
+        // (see ZxNExchange::owe).
+        auto farewell = holds->takeReleases();
 
         // Only a real cell: -1 would select nothing on the pedal and remember nonsense.
         if (cell >= 0 && cell < getCellCount() && isDeviceOpen())
         {
-            reselectCell (cell);
+            for (auto& message : makeReselection (cell))
+                farewell.push_back (std::move (message));
 
             if (auto* file = settings())
                 file->setValue (getModelCode(), cell);
         }
 
-        if (isDeviceOpen())
-            switchEditorModeAndWait (false);
+        // As every editor-mode switch: nothing for a pedal already lost.
+        if (pcMode.exchange (false) && ! isConnectionLost())
+            farewell.push_back (makeRequest ({ ZxNMessage::editorModeOff }));
+
+        auto output = getOutputPort();
+        auto farewellLock = output != nullptr ? MidiPortSendLock::forOutput (output->getName()) : nullptr;
+        exchange->owe (std::move (farewell), std::move (output), std::move (farewellLock));
+        exchange->payFarewell();
     }
 
     closePopup();
@@ -714,8 +671,15 @@ void ZxNDevice::closeDevice()
 
     KivHrdwDevice::closeDevice();
 
-    const juce::ScopedLock sl (deviceLock);
-    cellPatches.clear();
+    {
+        const juce::ScopedLock sl (deviceLock);
+        cellPatches.clear();
+    }
+
+    // A job's exchange in flight ended as the ports closed, and its thread sends what is owed as it lets go of the
+    // exchange; should it have let go without another exchange, it goes from here.
+    if (! exchange->payFarewell())
+        ZxNPedalHolds::payFarewellLater (*this, 0);
 }
 
 //==============================================================================
@@ -1015,6 +979,10 @@ void ZxNDevice::timerCallback()
         nextTick = now + (juce::uint32)timerInterval;
         return;
     }
+
+    // The pedal speaks again after a job left a release owed: it goes now.
+    if (! hasGoneSilent())
+        holds->payOwed();
 
     // A late tick means the program stood still for about its lateness: the pedal's silence in that time proves
     // nothing, but the silence before it, and the wait for the probe's answer before it, still count. Restarting

@@ -17,6 +17,7 @@ class ZxNInfoReader;
 class ZxNMemoryLoadDamper;
 class ZxNPatchData;
 class ZxNPatchMover;
+class ZxNPedalHolds;
 class ZxNPedalReports;
 class ZxNPopupHost;
 
@@ -208,12 +209,14 @@ public:
     void setCellRawData (int cell, const std::shared_ptr<KivRawPresetData>& data) override;
 
     /** The hold mode (52 / 53), which takes the editor mode off while held and back on when released. Nothing is
-        sent while the pedal has gone silent.
+        sent while the pedal has gone silent; a release owed so, or after a hold whose answer went missing, goes as
+        the memory hold's does.
     */
     juce::Result switchEditorMode (bool on, bool immediate) override;
 
     /** Counted memory hold: 56 when the count becomes 1 (also on the way down), 57 when it becomes 0; counted,
-        but not sent, while the pedal has gone silent.
+        but not sent, while the pedal has gone silent. A 57 the pedal did not answer, or did not get because it looked
+        silent, stays owed until the pedal speaks again (the keepalive sends it) or the device is closed.
     */
     void lockDeviceMemory (bool release) override;
 
@@ -323,8 +326,8 @@ public:
     /** For a job after one of its answers went missing: whether the pedal still listens, before anything more is
         written to it or waited for. The system state (64 0A), which the pedal answers at once, is asked with the
         keepalive's short wait, and asked again once: a single answer lost on the cable would otherwise leave a pedal
-        that still listens with the job's writes not put back, and held. False at once for a closed device. The
-        close of a device under a job asks only once: it waits on the message thread.
+        that still listens with the job's writes not put back, and held. False at once for a closed device. A release
+        of a hold asks only once (see ZxNPedalHolds).
     */
     bool stillAnswers (int attempts = 2);
     bool isHoldMode() const { return holdMode.load(); }
@@ -381,7 +384,7 @@ public:
     */
     void sendCellProgramChange (int cell);
 
-    /** B0 00 00, B0 20 <bank>, C0 <index>, whatever the current cell. */
+    /** B0 00 <MIDI bank>, B0 20 <bank>, C0 <index>, whatever the current cell. */
     juce::Result reselectCell (int cell);
 
     /** 64 0B / 64 0C; only a time-out fails. */
@@ -469,6 +472,7 @@ private:
     friend class ZxNInfoReader;
     friend class ZxNMemoryLoadDamper;
     friend class ZxNPatchMover;
+    friend class ZxNPedalHolds;
     friend class ZxNPedalReports;
 
     /** The message F0 52 00 6E <bytes> F7. */
@@ -489,6 +493,9 @@ private:
 
     void splitCell (int cell, int& midiBank, int& bank, int& index) const;
 
+    /** reselectCell's messages (none for a cell without an address); the MIDI bank they name counts as told. */
+    std::vector<juce::MidiMessage> makeReselection (int cell);
+
     /** 50 or 51 and its acknowledgement; the stored editor mode follows only a success. */
     juce::Result exchangeEditorMode (bool on);
 
@@ -504,10 +511,8 @@ private:
 
     std::atomic<bool> pcMode{ false };
     std::atomic<bool> holdMode{ false };
-    std::atomic<int> tempo{ 0 };
 
-    mutable juce::CriticalSection memoryHoldLock;
-    int memoryHoldCount = 0;
+    std::atomic<int> tempo{ 0 };
 
     std::atomic<juce::uint32> totalMemory{ 0xFFFFFFFFu };
     std::atomic<juce::uint32> availableMemory{ 0 };
@@ -519,6 +524,7 @@ private:
     std::unique_ptr<ZxNMemoryLoadDamper> memoryLoadDamper;
     std::unique_ptr<ZxNPatchMover> patchMover;
     std::unique_ptr<ZxNPedalReports> pedalReports;
+    std::unique_ptr<ZxNPedalHolds> holds;
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };

@@ -1,5 +1,7 @@
 #include "editor/devices/nfour/ZxNExchange.h"
 
+#include "editor/devices/midi/MidiOutputPort.h"
+#include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNMessage.h"
 
@@ -109,6 +111,9 @@ juce::Result ZxNExchange::sendAndWait (const juce::MidiMessage& request, juce::M
     const juce::ScopedLock lock (exchangeLock);
     const KivHrdwDevice::ScopedBusyState busy (&device);
 
+    // No exchange is in flight: what a close owes the pedal goes before anything else.
+    sendFarewell();
+
     // A closed device has nobody to answer: no wait, and nothing lost.
     if (device.getOutputPort() == nullptr)
         return juce::Result::fail (ZxNDevice::timeoutText);
@@ -158,6 +163,8 @@ juce::Result ZxNExchange::exchange (const juce::MidiMessage& request, juce::Midi
     if (result.failed())
         outOfStep = true;
 
+    // A close that came while this exchange waited left its releases to the thread that holds the lock.
+    sendFarewell();
     return result;
 }
 
@@ -190,10 +197,77 @@ juce::Result ZxNExchange::wait (int milliseconds, juce::MidiMessage& reply)
             reply = replySlot;
             return juce::Result::ok();
         }
+
+        // Closed meanwhile: nobody takes the answer any more, and a close does not wait out a pedal's silence. Nothing
+        // counts as lost; the job sees the device closed.
+        if (device.getOutputPort() == nullptr)
+            return juce::Result::fail (ZxNDevice::timeoutText);
     }
 
     device.handleTimeout();
     return juce::Result::fail (ZxNDevice::timeoutText);
+}
+
+void ZxNExchange::owe (std::vector<juce::MidiMessage> messages, std::shared_ptr<MidiOutputPort> output,
+                       std::shared_ptr<MidiPortSendLock> lock)
+{
+    const juce::SpinLock::ScopedLockType sl (farewellLock);
+    farewell = std::move (messages);
+    farewellOutput = std::move (output);
+    farewellSendLock = std::move (lock);
+    farewellOwed = ! farewell.empty() && farewellOutput != nullptr && farewellSendLock != nullptr;
+}
+
+bool ZxNExchange::owesFarewell() const
+{
+    return farewellOwed.load();
+}
+
+bool ZxNExchange::payFarewell()
+{
+    if (! farewellOwed.load())
+        return true;
+
+    const juce::ScopedTryLock tried (exchangeLock);
+
+    if (! tried.isLocked())
+        return false;
+
+    sendFarewell();
+    return true;
+}
+
+void ZxNExchange::sendFarewell()
+{
+    if (! farewellOwed.load())
+        return;
+
+    std::vector<juce::MidiMessage> messages;
+    std::shared_ptr<MidiOutputPort> output;
+    std::shared_ptr<MidiPortSendLock> lock;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (farewellLock);
+        messages.swap (farewell);
+        output = std::move (farewellOutput);
+        lock = std::move (farewellSendLock);
+        farewellOwed = false;
+    }
+
+    if (output == nullptr || lock == nullptr)
+        return;
+
+    // Not answered here: the pedal takes them in order, a moment apart, as it takes any message that gets no reply.
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        if (i > 0)
+            juce::Thread::sleep (KivHrdwDevice::pauseAfterSendMs);
+
+        lock->send (*output, messages[i]);
+    }
+
+    // Their answers are no exchange's: should the device open again, its first exchange brings the pedal in step.
+    outOfStep = true;
 }
 
 juce::String ZxNExchange::getAcknowledgementText (int code)

@@ -3,10 +3,14 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace dori
 {
 
+class MidiOutputPort;
+class MidiPortSendLock;
 class ZxNDevice;
 
 /** The family's request/reply exchange of one device: every request goes out at once and blocks its thread
@@ -21,6 +25,10 @@ class ZxNDevice;
     acknowledgement looks alike, so a store the pedal refused would count as taken). The pedal answers in order, so
     after a wait that gave up, the next exchange first asks for the AdvPatch information, whose answer nothing else
     asks for, and drops everything that comes before it: what the pedal still owed has come by then, or never will.
+
+    A close never waits for an exchange: a wait ends as soon as the device is closed, and what the close still owes
+    the pedal (the releases of its holds, see owe) goes out once no exchange is in flight, from whichever thread holds
+    the exchange lock next.
 */
 class ZxNExchange
 {
@@ -35,13 +43,35 @@ public:
     /** The same with a wait of the caller's instead of the reply wait. */
     juce::Result sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds);
 
-    /** The waiting half of the exchange. On a thread asked to stop (a job's window cancelled) the pedal's answer is
-        waited for stopGraceMs at most from then on: a window ends a thread that outlasts its cancel by force, its
-        locks held. An answer that has not come by then counts as lost, as at the end of the reply wait.
+    /** The waiting half of the exchange; it ends at once, failed, once the device is closed. On a thread asked to stop
+       (a job's window cancelled) the pedal's answer is waited for stopGraceMs at most from then on: a window ends a
+       thread that outlasts its cancel by force, its locks held. An answer that has not come by then counts as lost, as
+       at the end of the reply wait.
     */
     juce::Result wait (int milliseconds, juce::MidiMessage& reply);
 
     static constexpr int stopGraceMs = 250;
+
+    /** Messages a closing device still owes the pedal, sent without waiting for answers through the output it kept,
+        in their order, once no exchange is in flight: at once by the caller when the exchange lock is free, otherwise
+        by the thread that holds it when its exchange ends (which a closed device ends at once), at its next exchange,
+        or at the next payFarewell. Replaces anything still owed.
+    */
+    void owe (std::vector<juce::MidiMessage> messages, std::shared_ptr<MidiOutputPort> output,
+              std::shared_ptr<MidiPortSendLock> lock);
+
+    /** Sends what a close owes when the exchange lock can be taken without waiting; true when nothing is owed any
+        more. Any thread; never waits on another thread for longer than a send.
+    */
+    bool payFarewell();
+
+    /** Whether a close still owes the pedal messages. */
+    bool owesFarewell() const;
+
+    /** The pedal's answers to the messages sent now without waiting are not to answer the next exchange: it first
+        brings the pedal back in step. The caller holds the exchange lock.
+    */
+    void markOutOfStep() { outOfStep = true; }
 
     /** A message of the pedal, on the port's thread: taken when an exchange waits and it can be the reply. */
     void offer (const juce::MidiMessage& message);
@@ -73,6 +103,9 @@ private:
     /** Sends the request and waits for its reply, under the exchange lock. */
     juce::Result exchange (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds);
 
+    /** Sends what a close owes, if anything; the caller holds the exchange lock. */
+    void sendFarewell();
+
     ZxNDevice& device;
 
     mutable juce::CriticalSection exchangeLock;
@@ -88,6 +121,13 @@ private:
     // A wait gave up, and the pedal may still answer it: set and cleared under the exchange lock, read with the
     // replies.
     std::atomic<bool> outOfStep{ false };
+
+    // What a close still owes the pedal, with the output and its send lock as the close found them.
+    mutable juce::SpinLock farewellLock;
+    std::vector<juce::MidiMessage> farewell;
+    std::shared_ptr<MidiOutputPort> farewellOutput;
+    std::shared_ptr<MidiPortSendLock> farewellSendLock;
+    std::atomic<bool> farewellOwed{ false };
 
     JUCE_DECLARE_NON_COPYABLE (ZxNExchange)
 };

@@ -52,6 +52,13 @@ void ZxNMemoryLoadDamper::timerCallback()
         KivClock::getMillisecondCounter() - armTime < (juce::uint32)delay)
         return;
 
+    // A job's exchange may wait for the pedal as long as the program waits for any answer: the message thread does not
+    // wait behind it. The load stays due, and goes at a tick that finds no exchange in flight.
+    const juce::ScopedTryLock serial (device.getExchangeLock());
+
+    if (! serial.isLocked())
+        return;
+
     const auto cell = pendingCell;
     const auto notify = notifyFlag;
     pendingCell = -1;
