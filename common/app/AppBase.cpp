@@ -5,6 +5,7 @@
 #include "common/app/FrameWndBase.h"
 #include "common/app/SysErrorHandler.h"
 #include "common/app/Version.h"
+#include "common/base/BoundedXml.h"
 #include "common/base/FileURL.h"
 #include "common/base/PrivateFolder.h"
 #include "common/base/SafeFileWriter.h"
@@ -22,6 +23,9 @@ std::atomic<AppBase*> currentInstance{ nullptr };
 
 constexpr int settingsSaveDelayMs = 3000;
 constexpr int maxRecentItems = 10;
+
+/** The settings are a few kilobytes, and the largest value they keep, the avatar, under three megabytes as text. */
+constexpr juce::int64 maxSettingsBytes = 16 * 1024 * 1024;
 
 juce::Rectangle<int> getMainUserArea()
 {
@@ -393,9 +397,16 @@ juce::PropertiesFile* AppBase::getSettings()
     options.millisecondsBeforeSaving = -1;
 
     const auto file = getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false, false);
-    settingsFile = std::make_unique<juce::PropertiesFile> (file, options);
+    // The framework's reader takes the file as it is: nested or packed without a bound (its binary forms
+    // included, one of them compressed), so a file that is not a document of ours within the bounds is not handed
+    // to it. Such a file is one that cannot be read, and the settings are made without it.
+    juce::String text;
+    const auto readable = ! file.exists() || (cmn::BoundedXml::readFileText (file, maxSettingsBytes, text) &&
+                                              cmn::BoundedXml::check (text, cmn::BoundedXml::defaultLimits()).wasOk());
+    text = {};
+    settingsFile = std::make_unique<juce::PropertiesFile> (readable ? file : juce::File(), options);
 
-    if (! settingsFile->isValidFile())
+    if (! readable || ! settingsFile->isValidFile())
     {
         // An unreadable settings file would be replaced at the next save: keep it beside, untouched, and as
         // private as the file itself, since it may hold the remembered sign-in.
@@ -450,7 +461,10 @@ void AppBase::saveSettings()
         auto* e = doc.createNewChildElement ("VALUE");
         e->setAttribute ("name", props.getAllKeys()[i]);
 
-        if (auto child = juce::parseXML (props.getAllValues()[i]))
+        // A value that holds a document within the bounds is kept as one, as the framework's layout keeps it.
+        auto bounded = juce::Result::ok();
+
+        if (auto child = cmn::BoundedXml::parse (props.getAllValues()[i], cmn::BoundedXml::defaultLimits(), bounded))
             e->addChildElement (child.release());
         else
             e->setAttribute ("val", props.getAllValues()[i]);
@@ -458,7 +472,9 @@ void AppBase::saveSettings()
 
     // The remembered sign-in is among the values, deciphered by a key the program carries: the user's alone.
     const auto result = SafeFileWriter::write (
-        settingsFile->getFile(),
+        settingsFile->getFile() != juce::File()
+            ? settingsFile->getFile()
+            : getAppDataFile (getSettingsFileName(), getSettingsFileSuffix(), false, false),
         [&doc] (juce::OutputStream& out)
         {
             doc.writeTo (out);

@@ -1,5 +1,7 @@
 #include "common/base/BoundedJson.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace cmn
@@ -75,22 +77,30 @@ bool isAsciiDigit (juce::juce_wchar c)
     return c >= '0' && c <= '9';
 }
 
-/** Whether digits make a number beyond the range of a 64-bit integer (leading zeros aside). */
-bool exceedsInt64 (const juce::String& digits)
+/** The digits without their leading zeros. Gathered as plain characters: a string of the framework's for each
+    number made a reply of a few hundred thousand numbers take seconds.
+*/
+std::string significantDigits (const std::string& digits)
 {
-    const auto significant = digits.trimCharactersAtStart ("0");
-    const juce::String largest ("9223372036854775807");
+    const auto first = digits.find_first_not_of ('0');
+    return first == std::string::npos ? std::string() : digits.substr (first);
+}
 
-    return significant.length() > largest.length() ||
-           (significant.length() == largest.length() && significant.compare (largest) > 0);
+/** Whether digits make a number beyond the range of a 64-bit integer (leading zeros aside). */
+bool exceedsInt64 (const std::string& digits)
+{
+    const auto significant = significantDigits (digits);
+    const std::string largest ("9223372036854775807");
+
+    return significant.size() > largest.size() || (significant.size() == largest.size() && significant > largest);
 }
 
 /** Whether an exponent's digits overflow the reader's int while it gathers them (leading zeros aside); an
     exponent of nine digits is already far beyond any a double holds.
 */
-bool exceedsInt32Exponent (const juce::String& digits)
+bool exceedsInt32Exponent (const std::string& digits)
 {
-    return digits.trimCharactersAtStart ("0").length() > 9;
+    return significantDigits (digits).size() > 9;
 }
 
 /** Whether a value may begin after this character (the last one outside a string): the reader looks for one
@@ -144,11 +154,10 @@ bool holdsAnUnreadableNumber (const juce::String& text)
         }
         else if (isAsciiDigit (c) && (beginsAValue (before) || (before == '-' && beginsAValue (beforeMinus))))
         {
-            juce::String digits;
-            digits << juce::String::charToString (c);
+            std::string digits (1, (char)c);
 
             while (isAsciiDigit (*p))
-                digits << juce::String::charToString (p.getAndAdvance());
+                digits += (char)p.getAndAdvance();
 
             if (exceedsInt64 (digits))
                 return true;
@@ -165,10 +174,10 @@ bool holdsAnUnreadableNumber (const juce::String& text)
                 if (*p == '+' || *p == '-')
                     ++p;
 
-                juce::String exponent;
+                std::string exponent;
 
                 while (isAsciiDigit (*p))
-                    exponent << juce::String::charToString (p.getAndAdvance());
+                    exponent += (char)p.getAndAdvance();
 
                 if (exceedsInt32Exponent (exponent))
                     return true;
@@ -183,6 +192,83 @@ bool holdsAnUnreadableNumber (const juce::String& text)
     }
 
     return false;
+}
+/** What the text holds beyond the counts that the framework's reader builds in time and memory near its size, or
+    nothing. That reader keeps every property name in the framework's pool of names, a sorted list that each new
+    name is inserted into, and looks each property of an object up among those before it one by one: both take
+    time that grows with the square of their number (one object of 360,000 names, 3.5 MB, took half a minute).
+    Every value is counted as the commas and brackets that a value needs around it, which are never fewer.
+*/
+juce::String describeExcessiveCounts (const juce::String& text)
+{
+    std::vector<int> properties; // per container around the current place: its properties, -1 for an array
+    std::unordered_set<std::string> names;
+    juce::juce_wchar before = 0;
+    juce::juce_wchar quote = 0;
+    int values = 1;
+    std::string name;
+    bool inName = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto start = p;
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            stepInsideString (p, c, quote);
+
+            if (quote == 0 && inName)
+            {
+                names.insert (name);
+                inName = false;
+
+                if ((int)names.size() > BoundedJson::maxDistinctNames)
+                    return "JSON names more than " + juce::String (BoundedJson::maxDistinctNames) +
+                           " different properties";
+            }
+            else if (inName)
+            {
+                name.append (start.getAddress(), (size_t)(p.getAddress() - start.getAddress()));
+            }
+
+            continue;
+        }
+
+        if (isQuote (c))
+        {
+            quote = c;
+            inName = ! properties.empty() && properties.back() >= 0 && (before == '{' || before == ',');
+            name.clear();
+
+            if (inName && ++properties.back() > BoundedJson::maxPropertiesPerObject)
+                return "JSON holds an object of more than " + juce::String (BoundedJson::maxPropertiesPerObject) +
+                       " properties";
+
+            before = c;
+            continue;
+        }
+
+        if (juce::CharacterFunctions::isWhitespace (c))
+            continue;
+
+        if (c == '{' || c == '[' || c == ',')
+        {
+            if (++values > BoundedJson::maxValues)
+                return "JSON holds more than " + juce::String (BoundedJson::maxValues) + " values";
+
+            if (c != ',')
+                properties.push_back (c == '{' ? 0 : -1);
+        }
+        else if ((c == '}' || c == ']') && ! properties.empty())
+        {
+            properties.pop_back();
+        }
+
+        before = c;
+    }
+
+    return {};
 }
 } // namespace
 
@@ -229,6 +315,9 @@ juce::Result BoundedJson::parse (const juce::String& text, juce::var& result, in
 
     if (holdsAnUnreadableNumber (text))
         return juce::Result::fail ("JSON holds a number that cannot be read");
+
+    if (const auto excess = describeExcessiveCounts (text); excess.isNotEmpty())
+        return juce::Result::fail (excess);
 
     return juce::JSON::parse (text, result);
 }

@@ -1,5 +1,6 @@
 #include "editor/model/KivDescManager.h"
 
+#include "common/base/BoundedXml.h"
 #include "common/base/SafeFileWriter.h"
 #include "editor/app/KivHashUtils.h"
 #include "editor/app/KivMain.h"
@@ -15,6 +16,9 @@ namespace
 {
 const char* const listTag = "desc_list";
 const char* const entryTag = "desc";
+
+/** A file of 150 descriptions of 120 characters is under 50 kB. */
+constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
 /** Tag names are read whatever their case. The framework's own tag test matches them so too, but asserts on
     every name whose case differs, which input from outside may well have.
@@ -154,12 +158,12 @@ bool KivDescManager::loadDescriptions()
     if (file == juce::File() || ! file.existsAsFile())
         return false;
 
-    // The outer element is read first, so a foreign document is turned down before it is parsed whole.
-    juce::XmlDocument document (file);
-    std::unique_ptr<juce::XmlElement> list;
+    // Nested deeper or holding more than any file of ours, it is turned down before anything of it is built.
+    auto bounded = juce::Result::ok();
+    auto list = cmn::BoundedXml::parseFile (file, maxFileBytes, cmn::BoundedXml::defaultLimits(), bounded);
 
-    if (const auto outer = document.getDocumentElement (true); outer != nullptr && hasTag (*outer, listTag))
-        list = document.getDocumentElement();
+    if (list != nullptr && ! hasTag (*list, listTag))
+        list.reset();
 
     if (list == nullptr)
     {

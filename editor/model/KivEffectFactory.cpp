@@ -1,5 +1,6 @@
 #include "editor/model/KivEffectFactory.h"
 
+#include "common/base/BoundedXml.h"
 #include "common/base/SafeFileWriter.h"
 #include "common/base/Seam.h"
 #include "editor/document/KivDevice.h"
@@ -22,6 +23,9 @@ const juce::String rankIdAttribute ("uid");
 const juce::String rankValueAttribute ("value");
 constexpr int rankFileLineWrap = 60;
 constexpr int ampGroupId = 3;
+
+/** A rank for each of a few hundred effects is a file of a few kB. */
+constexpr juce::int64 maxRankFileBytes = 4 * 1024 * 1024;
 
 juce::String quoted (const juce::File& file)
 {
@@ -194,15 +198,16 @@ juce::Result KivEffectFactory::loadRanks()
     if (file == juce::File() || ! file.exists())
         return juce::Result::ok();
 
-    juce::XmlDocument document (file);
+    // Nested deeper or holding more than any file of ours, it is turned down before anything of it is built.
     std::unique_ptr<juce::XmlElement> root;
 
     if (! file.isDirectory())
     {
-        const auto outer = document.getDocumentElement (true);
+        auto bounded = juce::Result::ok();
+        root = cmn::BoundedXml::parseFile (file, maxRankFileBytes, cmn::BoundedXml::defaultLimits(), bounded);
 
-        if (outer != nullptr && outer->hasTagName (rankRootTag))
-            root = document.getDocumentElement();
+        if (root != nullptr && ! root->hasTagName (rankRootTag))
+            root.reset();
     }
 
     if (root == nullptr)

@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/app/Version.h"
+#include "common/base/BoundedXml.h"
 #include "common/base/PrivateFolder.h"
 #include "common/base/SafeFileWriter.h"
 #include "editor/app/KivAppAdapter.h"
@@ -48,9 +49,15 @@ juce::String extensionOf (const juce::String& fileName)
     return dot > fileName.lastIndexOfChar ('/') ? fileName.substring (dot + 1).trim() : juce::String();
 }
 
-/** No backup of any model comes near this many bytes of "Patches" document, nor a patch or backup file. */
-constexpr juce::int64 maxEntryBytes = KivFileManager::maxFileBytes;
+/** No patch or backup file comes near this many bytes. */
 constexpr juce::int64 maxFileBytes = KivFileManager::maxFileBytes;
+
+/** A backup of 150 cells, the most any pedal holds, makes a "Patches" document of about half a megabyte (a patch's
+    bytes as text and its description of at most 120 characters): this is sixteen times as much. The archive packs
+    a document of one repeated character a thousand times smaller, so the bound is on what it unpacks to, and a
+    document within it is read within tens of megabytes.
+*/
+constexpr juce::int64 maxEntryBytes = 8 * 1024 * 1024;
 
 /** Reads what is left of the stream into memory, unless it is larger than any patch or backup file can be:
     its size is checked before anything is read, and a stream that does not know its size is read no
@@ -453,15 +460,22 @@ juce::Result KivFileManager::readPresetsFromStream (juce::InputStream* stream, P
     if (! juce::CharPointer_UTF8::isValidString (chars, (int)length))
         return formatFailure;
 
+    const auto text = juce::String::fromUTF8 (chars, (int)length).trimStart();
+
+    // The document's text is all that is read from here on: the unpacked bytes need not stay beside it.
+    entry.reset();
+    entryData.reset();
+
     // The framework's parser never returns from a processing instruction followed by text inside an
     // element. The writer puts none after the declaration, so a document with one is not ours.
-    const auto text = juce::String::fromUTF8 (chars, (int)length).trimStart();
     const auto declarationEnd = text.startsWith ("<?") ? text.indexOf ("?>") : 0;
 
     if (declarationEnd < 0 || text.indexOf (declarationEnd, "<?") >= 0)
         return formatFailure;
 
-    const auto root = juce::parseXML (text);
+    // Nested deeper or holding more than any document of ours, it is refused before the framework builds it.
+    auto bounded = juce::Result::ok();
+    const auto root = cmn::BoundedXml::parse (text, cmn::BoundedXml::defaultLimits(), bounded);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
         return formatFailure;

@@ -1,5 +1,6 @@
 #include "editor/shell/KivClientWnd.h"
 
+#include "common/base/BoundedXml.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
 #include "editor/app/KivAppAdapter.h"
@@ -312,8 +313,12 @@ bool KivClientWnd::initialize()
         {
             mappings->resetToDefaultMappings();
 
-            // A value the framework cannot read leaves the defaults as they are.
-            if (auto xml = adapter->getSettings()->getXmlValue ("sortcuts"))
+            // A value the framework cannot read, or that is beyond the bounds of a document of ours, leaves the
+            // defaults as they are.
+            auto bounded = juce::Result::ok();
+
+            if (auto xml = cmn::BoundedXml::parse (adapter->getSettings()->getValue ("sortcuts"),
+                                                   cmn::BoundedXml::defaultLimits(), bounded))
                 mappings->restoreFromXml (*xml);
 
             addKeyListener (mappings);

@@ -86,3 +86,84 @@ TEST (JsonReading, CountsTheNestingBehindADoubleQuoteInsideASingleQuotedString)
     EXPECT_TRUE (cmn::BoundedJson::nestsDeeperThan ("['\"', " + deep + ", '\"']", 64));
     EXPECT_FALSE (cmn::BoundedJson::nestsDeeperThan ("['[[[[', \"'\", '\\'[[[']", 2));
 }
+
+namespace
+{
+
+/** An object of count properties, each named by the prefix and its number (or all by the prefix alone). */
+juce::String objectOf (int count, const juce::String& prefix, bool numbered = true)
+{
+    juce::MemoryOutputStream out;
+    out << "{";
+
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? ", " : "") << "\"" << prefix << (numbered ? juce::String (i) : juce::String()) << "\": " << i;
+
+    out << "}";
+    return out.toUTF8();
+}
+
+/** An array of count copies of the value. */
+juce::String arrayOf (int count, const juce::String& value)
+{
+    juce::MemoryOutputStream out;
+    out << "[";
+
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? "," : "") << value;
+
+    out << "]";
+    return out.toUTF8();
+}
+
+} // namespace
+
+// The reader's time grows with the square of an object's properties and of the different names of the whole text,
+// and every value it makes is an object of its own: beyond the bounds, text is refused before it is read.
+TEST (JsonReading, RefusesMoreValuesPropertiesOfAnObjectOrDifferentNamesThanItsBoundsAndReadsTextAtThem)
+{
+    const auto maxValues = cmn::BoundedJson::maxValues;
+    const auto maxProperties = cmn::BoundedJson::maxPropertiesPerObject;
+    const auto maxNames = cmn::BoundedJson::maxDistinctNames;
+    const auto half = maxNames / 2;
+
+    struct Case
+    {
+        std::string what;
+        juce::String text;
+        const char* refusal; // nothing: read
+    };
+
+    const Case cases[] = {
+        { "an array at the values' bound", arrayOf (maxValues - 1, "0"), nullptr },
+        { "an array beyond it", arrayOf (maxValues, "0"), "JSON holds more than 100000 values" },
+        { "empty objects beyond it", arrayOf (maxValues, "{}"), "JSON holds more than 100000 values" },
+        { "an object at the properties' bound", objectOf (maxProperties, "n"), nullptr },
+        { "an object beyond it", objectOf (maxProperties + 1, "n"),
+          "JSON holds an object of more than 10000 properties" },
+        { "one name repeated beyond it", objectOf (maxProperties + 1, "n", false), "more than 10000 properties" },
+        { "the same names in many objects", arrayOf (9000, objectOf (10, "n")), nullptr },
+        { "different names at the bound in two objects",
+          "[" + objectOf (half, "a") + "," + objectOf (maxNames - half, "b") + "]", nullptr },
+        { "different names beyond it in two objects",
+          "[" + objectOf (half, "a") + "," + objectOf (maxNames - half + 1, "b") + "]",
+          "JSON names more than 10000 different properties" },
+        { "names inside strings are none", "[\"{\\\"a\\\":1,\\\"b\\\":2}\", '{\"c\":3}']", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const Parsed parsed (c.text);
+
+        if (c.refusal == nullptr)
+        {
+            EXPECT_TRUE (parsed.result.wasOk()) << parsed.result.getErrorMessage();
+        }
+        else
+        {
+            EXPECT_TRUE (parsed.result.getErrorMessage().contains (c.refusal)) << parsed.result.getErrorMessage();
+            EXPECT_TRUE (parsed.value.isVoid());
+        }
+    }
+}
