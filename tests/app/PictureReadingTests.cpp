@@ -565,6 +565,24 @@ Bytes pngOf (const Bytes& header, const Bytes& chunks, const Bytes& rows, const 
         .append (pngChunk ("IEND", Bytes()));
 }
 
+/** As pngOf, its data cut into chunks of the given size: the end of the data's stream comes in chunks of its own. */
+Bytes pngOfDataInChunks (const Bytes& header, const Bytes& chunks, const Bytes& rows, size_t size)
+{
+    Bytes png = header;
+    png.append (chunks);
+    const auto data = zlibOf (rows);
+
+    for (size_t at = 0; at < data.data.size(); at += size)
+    {
+        Bytes part;
+        part.data.assign (data.data.begin() + (std::ptrdiff_t)at,
+                          data.data.begin() + (std::ptrdiff_t)std::min (at + size, data.data.size()));
+        png.append (pngChunk ("IDAT", part));
+    }
+
+    return png.append (pngChunk ("IEND", Bytes()));
+}
+
 /** A PNG of one orange pixel with the chunks given before its data. */
 Bytes onePixelPngWith (const Bytes& chunks)
 {
@@ -829,7 +847,8 @@ TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPix
     // time it took. libpng made and zeroed the 2 GB that a chunk of text, suggested palette, calibration or scale
     // names before reading a byte of it, and kept every compressed text inflated, 8 MB for each 8 kB; libjpeg
     // decoded 500 scans of a few bytes each that walk every coefficient (7-14 s); the GIF reader cleared its whole
-    // table at each clear code (15-20 s in a debug build).
+    // table at each clear code (15-20 s in a debug build); libpng inflated every colour profile of a picture, and its
+    // image data to the end after the last row (5-7 s each).
     struct Case
     {
         std::string what;
@@ -856,6 +875,27 @@ TEST (BoundedPicture, DecodesAPictureWhoseChunksScansOrCodesAskFarMoreThanItsPix
                        arithmeticJpegRefiningEveryCoefficient (2048, 500), 0, 3 });
     cases.push_back ({ "a GIF of 2048 x 2048 with a clear code before every pixel",
                        gifOfAClearCodeBeforeEveryPixel (2048), 2048, 10 });
+
+    using Hostile = test::HostilePictures;
+    Bytes orangeRows, profiles;
+
+    for (int y = 0; y < 64; ++y)
+    {
+        orangeRows.add ({ 0 });
+
+        for (int x = 0; x < 64; ++x)
+            orangeRows.add ({ 0xff, 0x80, 0x00, 0xff });
+    }
+
+    const auto profile = bytesOf (Hostile::colourProfileChunk (7999000));
+
+    for (int i = 0; i < 250; ++i)
+        profiles.append (profile);
+
+    cases.push_back ({ "a PNG of 64 x 64 with 250 colour profiles of 8 MB each",
+                       pngOf (pngHeader (64, 64), profiles, orangeRows), 64, 2 });
+    cases.push_back ({ "a PNG of 64 x 64 whose data goes on past its last row to 2 GB",
+                       bytesOf (Hostile::pngWhoseDataGoesOnPastItsLastRow (64, 2000000)), 64, 2 });
 
     for (const auto& c : cases)
     {
@@ -1061,6 +1101,12 @@ TEST (BoundedPicture, DecodesEveryPixelOfValidPicturesOfEachKind)
           { orange, white, transparent, blue, black, orange } },
         { "a PNG of a palette whose first colour is transparent, with text chunks",
           pngOf (pngHeader (2, 2, 8, 3), paletteChunks, paletteRows, texts),
+          2,
+          { transparent, white, black, blue } },
+        { "a PNG of a palette with a colour profile, its data in chunks of five bytes",
+          pngOfDataInChunks (pngHeader (2, 2, 8, 3),
+                             bytesOf (test::HostilePictures::colourProfileChunk (132)).append (paletteChunks),
+                             paletteRows, 5),
           2,
           { transparent, white, black, blue } },
     };
