@@ -41,6 +41,9 @@ public:
 
     juce::Result run()
     {
+        if (! encodingIsUtf())
+            return failure();
+
         if (! skipBetweenTags())
             return failure();
 
@@ -63,6 +66,36 @@ public:
 
 private:
     juce::Result failure() const { return juce::Result::fail (error); }
+
+    /** The reader takes every document as Unicode text, whatever its declaration says, and its debug build stops at
+        a declaration naming another encoding: such a document is none of the program's and is refused here.
+    */
+    bool encodingIsUtf()
+    {
+        auto start = p;
+        start.incrementToEndOfWhitespace();
+
+        if (juce::CharacterFunctions::compareUpTo (start, juce::CharPointer_ASCII ("<?xml"), 5) != 0)
+            return true;
+
+        const auto end = start.indexOf (juce::CharPointer_ASCII ("?>"));
+
+        if (end < 0)
+            return true;
+
+        const auto encoding = juce::String (start, (size_t)end)
+                                  .fromFirstOccurrenceOf ("encoding", false, true)
+                                  .fromFirstOccurrenceOf ("=", false, false)
+                                  .fromFirstOccurrenceOf ("\"", false, false)
+                                  .upToFirstOccurrenceOf ("\"", false, false)
+                                  .trim();
+
+        if (encoding.isEmpty() || encoding.startsWithIgnoreCase ("utf-"))
+            return true;
+
+        return fail ("The document names the encoding \"" + encoding.substring (0, 40) +
+                     "\", and the program reads only Unicode documents");
+    }
 
     bool fail (const juce::String& why)
     {

@@ -218,6 +218,7 @@ TEST (BoundedXml, RefusesFormsThatTheFrameworksReaderWouldReadOtherwiseThanItsWa
         "<a>text",
         "<1a/>",
         "<a -x='1'/>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
     };
 
     for (const auto* text : cases)
