@@ -676,6 +676,9 @@ TEST_F (NFourCatalogue, AJobOnThePedalsMemoryAskedToStopAtAnyOfItsWaitsEndsWithi
                 filesBefore[name] = { pedal->getFile (name), shipped };
             }
 
+            // Answers paced from the start, so that the job is still at the row's message when the pedal turns: a
+            // slow pedal is slow throughout, one that falls silent answers a little late until then.
+            pedal->setReplyLatency (row.turn == PedalTurn::slow ? 400 : 100);
             JobStopWatch watch;
             MemoryHandler told;
             const auto receivedFirst = pedal->getNumReceived();
@@ -705,12 +708,10 @@ TEST_F (NFourCatalogue, AJobOnThePedalsMemoryAskedToStopAtAnyOfItsWaitsEndsWithi
 
             if (row.turn == PedalTurn::silent)
                 pedal->setSilent (true);
-            else
-                pedal->setReplyLatency (400);
 
             test::pumpMessages (100);
-            ASSERT_NE (JobStopWatch::findWindow (title), nullptr) << "the job ended before it was asked to stop: "
-                                                                    << told.result.getErrorMessage();
+            ASSERT_NE (JobStopWatch::findWindow (title), nullptr)
+                << "the job ended before it was asked to stop: " << told.result.getErrorMessage();
             const auto ended = watch.stopAndWait (
                 row.stop, title, [this] { manager->closeDevice(); },
                 [&] { return JobStopWatch::findWindow (title) == nullptr; });

@@ -366,11 +366,12 @@ juce::Result ZxNFileSystem::writeFile (const juce::String& name, const juce::Mem
 
     const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
 
-    // No partial file stays behind a failure. Asked to stop, the job has only a moment: the close and the delete go
-    // as messages that get no reply, which the pedal takes in order, by the name the file was opened with.
+    // No partial file stays behind a failure. Asked to stop (its thread too, for a file written to the end such as the
+    // effect list), the job has only a moment: the close and the delete go as messages that get no reply, which the
+    // pedal takes in order, by the name the file was opened with.
     const auto abandon = [&] (const juce::Result& failure)
     {
-        if (! stopped())
+        if (! stopped() && ! juce::Thread::currentThreadShouldExit())
         {
             closeFile (handle);
             deleteFile (name);
@@ -381,7 +382,7 @@ juce::Result ZxNFileSystem::writeFile (const juce::String& name, const juce::Mem
         device.sendToPedal (makeRequest (subClose, handlePayload (handle)), true);
         device.sendToPedal (makeRequest (subDelete, makeNameField (name)), true);
         device.exchange->markOutOfStep();
-        return juce::Result::fail (stoppedText);
+        return stopped() ? juce::Result::fail (stoppedText) : failure;
     };
 
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
