@@ -2,6 +2,7 @@
 // the update lists, the properties record, and installing and removing modules through the catalogue's jobs.
 
 #include "NFourPedalFixture.h"
+#include "tests/support/JobStopWatch.h"
 
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNModuleInstaller.h"
@@ -12,6 +13,8 @@
 #include "editor/model/KivGroupInfo.h"
 
 #include <functional>
+#include <iostream>
+#include <map>
 
 using dori::KivEffectInfo;
 using dori::VirtualZxNContent;
@@ -600,4 +603,149 @@ TEST_F (NFourCatalogue, RefreshesTheDevicesMemoryFiguresFromThePedalAndTellsTheM
     EXPECT_EQ (device->getFreeMemory(), before - 5000);
     EXPECT_EQ (device->getFreeMemory(), pedal->getAvailableMemory());
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return manager->memoryNotices > noticesBefore; }, 5000));
+}
+
+namespace
+{
+/** The catalogue's jobs on the pedal's memory, as the interface starts them. */
+enum class MemoryJob
+{
+    install,
+    removal,
+    update
+};
+
+std::string describe (MemoryJob job)
+{
+    return job == MemoryJob::install ? "install" : job == MemoryJob::removal ? "removal" : "update";
+}
+} // namespace
+
+// Each job on the pedal's memory asked to stop by a quit, and by the port scan's close of its device, while it waits on
+// a pedal that fell silent or answers late, at its first waits and in its module's data: the job ends within a second
+// of the stop on its own, the message thread is not held, no thread is killed, and once the pedal listens again it is
+// under no hold and keeps no module half written. Their windows have no cancel button. The exchanges wait the real
+// five seconds for an answer: a job that does not look whether it was asked to stop waits them out, one after another.
+TEST_F (NFourCatalogue, AJobOnThePedalsMemoryAskedToStopAtAnyOfItsWaitsEndsWithinASecondAndLeavesNoHoldNorHalfAModule)
+{
+    using test::JobStop;
+    using test::JobStopWatch;
+    using test::PedalTurn;
+
+    struct Row
+    {
+        MemoryJob job;
+        PedalTurn turn;
+        int atMessage; // the pedal turns once it has received this many messages of the job
+        JobStop stop;
+    };
+
+    std::vector<Row> rows;
+
+    for (auto job : { MemoryJob::install, MemoryJob::removal, MemoryJob::update })
+        for (auto turn : { PedalTurn::silent, PedalTurn::slow })
+            // A removal sends fewer messages than a module's data takes.
+            for (int at : { 0, job == MemoryJob::removal ? 1 : 3, job == MemoryJob::removal ? 2 : 12 })
+                for (auto stop : { JobStop::quit, JobStop::close })
+                    rows.push_back ({ job, turn, at, stop });
+
+    JobStopWatch::Tally tally;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("the " + describe (row.job) + " on a " + test::describe (row.turn) + " pedal from message " +
+                      std::to_string (row.atMessage) + ", stopped by a " + test::describe (row.stop));
+
+        {
+            const auto factory = catalogueOf ("V3i", "2.20");
+            ASSERT_NE (factory, nullptr);
+            const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+            const auto hall = byFile (*factory, "HALL.VD2");
+            ASSERT_NE (leftOut, nullptr);
+            ASSERT_NE (hall, nullptr);
+            ASSERT_TRUE (hall->isLoaded());
+
+            // Each module file as it was, and whole as the catalogue ships it.
+            std::map<juce::String, std::pair<juce::MemoryBlock, juce::MemoryBlock>> filesBefore;
+
+            for (const auto& effect : { leftOut, hall })
+            {
+                juce::MemoryBlock shipped;
+                juce::String name;
+                ASSERT_TRUE (dori::ZxNModuleInstaller::readEffectModuleFile (*effect, shipped, name).wasOk());
+                filesBefore[name] = { pedal->getFile (name), shipped };
+            }
+
+            // Answers paced from the start, so that the job is still at the row's message when the pedal turns: a
+            // slow pedal is slow throughout, one that falls silent answers a little late until then.
+            pedal->setReplyLatency (row.turn == PedalTurn::slow ? 400 : 100);
+            JobStopWatch watch;
+            MemoryHandler told;
+            const auto receivedFirst = pedal->getNumReceived();
+            juce::String title;
+
+            if (row.job == MemoryJob::install)
+            {
+                ASSERT_TRUE (device->installEffect (leftOut->getId(), &told));
+                title = "Loading the ";
+            }
+            else if (row.job == MemoryJob::removal)
+            {
+                ASSERT_TRUE (device->uninstallEffect (hall->getId(), &told));
+                title = "Unloading the ";
+            }
+            else
+            {
+                auto offers = factory->getNewEffects();
+                offers.insert (offers.end(), factory->getUpdatedEffects().begin(), factory->getUpdatedEffects().end());
+                ASSERT_FALSE (offers.empty());
+                factory->loadEffectsToDeviceMemory (offers, nullptr);
+                title = "Update effects";
+            }
+
+            EXPECT_TRUE (test::pumpMessagesUntil (
+                [&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
+
+            if (row.turn == PedalTurn::silent)
+                pedal->setSilent (true);
+
+            test::pumpMessages (100);
+            ASSERT_NE (JobStopWatch::findWindow (title), nullptr)
+                << "the job ended before it was asked to stop: " << told.result.getErrorMessage();
+            const auto ended = watch.stopAndWait (
+                row.stop, title, [this] { manager->closeDevice(); },
+                [&] { return JobStopWatch::findWindow (title) == nullptr; });
+
+            watch.finish (tally);
+            ASSERT_TRUE (ended) << "the job ends";
+            EXPECT_LT (watch.getStopTime(), 1000u) << "the job took that long to end once asked to stop";
+
+            // The pedal listens again; a device still open lets go of what it may still owe it as it closes.
+            pedal->setSilent (false);
+            pedal->setReplyLatency (0);
+            test::pumpMessages (1200);
+            manager->closeDevice();
+            test::pumpMessages (200);
+            ASSERT_TRUE (pedal->waitUntilIdle (3000));
+
+            EXPECT_FALSE (pedal->isMemoryHeld()) << "the pedal is still under the memory hold";
+            EXPECT_FALSE (pedal->isHoldMode()) << "the pedal is still under the editor hold";
+
+            // A device closed under the job sends the pedal nothing but the releases of its holds: a module cut off
+            // by the close stays, as it does on a pedal lost.
+            for (const auto& [name, known] : filesBefore)
+            {
+                if (row.stop == JobStop::close)
+                    break;
+
+                const auto file = pedal->getFile (name);
+                EXPECT_TRUE (file.isEmpty() || file == known.first || file == known.second)
+                    << name << " is on the pedal half written (" << file.getSize() << " bytes)";
+            }
+        }
+
+        close();
+    }
+
+    std::cout << tally.text() << "\n";
 }

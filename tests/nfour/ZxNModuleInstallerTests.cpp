@@ -536,9 +536,10 @@ TEST_F (ModuleBatch, AStoppedBatchListsAndMarksOnlyTheModulesItWrote)
 {
     prepare();
     leaveFree (sizes[0] + sizes[1] + sizes[2] + 3 * 8502);
-    int asked = 0;
+    // Asked between two chunks too: the stop comes once the first module is whole on the pedal.
+    const auto firstWritten = [&] { return pedal->getFile (batch[0]->getFileName()).getSize() == sizes[0]; };
 
-    const auto outcome = ZxNModuleInstaller::installBatch (*device, *list, batch, [&] { return ++asked > 1; }, {});
+    const auto outcome = ZxNModuleInstaller::installBatch (*device, *list, batch, firstWritten, {});
     takeOver (outcome);
 
     EXPECT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();

@@ -411,9 +411,10 @@ public:
     {
         return fileSystem->readWholeFile (name, out);
     }
-    juce::Result writeFile (const juce::String& name, const juce::MemoryBlock& data)
+    juce::Result writeFile (const juce::String& name, const juce::MemoryBlock& data,
+                            const std::function<bool()>& shouldStop = {})
     {
-        return fileSystem->writeFile (name, data);
+        return fileSystem->writeFile (name, data, shouldStop);
     }
     juce::Result deleteFile (const juce::String& name) { return fileSystem->deleteFile (name); }
     juce::Result fileListFlush() { return fileSystem->fileListFlush(); }

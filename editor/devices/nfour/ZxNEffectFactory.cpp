@@ -161,8 +161,9 @@ public:
             return;
         }
 
-        outcome = installing ? ZxNModuleInstaller::install (*device, *list, effect)
-                             : ZxNModuleInstaller::uninstall (*device, *list, effect);
+        const auto shouldStop = [this] { return threadShouldExit(); };
+        outcome = installing ? ZxNModuleInstaller::install (*device, *list, effect, shouldStop)
+                             : ZxNModuleInstaller::uninstall (*device, *list, effect, shouldStop);
     }
 
     void threadComplete (bool cancelled) override

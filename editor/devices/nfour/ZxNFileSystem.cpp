@@ -1,6 +1,7 @@
 #include "editor/devices/nfour/ZxNFileSystem.h"
 
 #include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 
 namespace dori
@@ -346,7 +347,8 @@ juce::Result ZxNFileSystem::readWholeFile (const juce::String& name, juce::Memor
     return closeFile (handle);
 }
 
-juce::Result ZxNFileSystem::writeFile (const juce::String& name, const juce::MemoryBlock& data)
+juce::Result ZxNFileSystem::writeFile (const juce::String& name, const juce::MemoryBlock& data,
+                                       const std::function<bool()>& shouldStop)
 {
     if (data.isEmpty())
         return juce::Result::fail ("Invalid file data");
@@ -362,12 +364,25 @@ juce::Result ZxNFileSystem::writeFile (const juce::String& name, const juce::Mem
     if (result.failed())
         return result;
 
-    // No partial file stays behind a failure.
+    const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+
+    // No partial file stays behind a failure. Asked to stop (its thread too, for a file written to the end such as the
+    // effect list), the job has only a moment: the close and the delete go as messages that get no reply, which the
+    // pedal takes in order, by the name the file was opened with.
     const auto abandon = [&] (const juce::Result& failure)
     {
-        closeFile (handle);
-        deleteFile (name);
-        return failure;
+        if (! stopped() && ! juce::Thread::currentThreadShouldExit())
+        {
+            closeFile (handle);
+            deleteFile (name);
+            return failure;
+        }
+
+        const juce::ScopedLock step (device.getExchangeLock());
+        device.sendToPedal (makeRequest (subClose, handlePayload (handle)), true);
+        device.sendToPedal (makeRequest (subDelete, makeNameField (name)), true);
+        device.exchange->markOutOfStep();
+        return stopped() ? juce::Result::fail (stoppedText) : failure;
     };
 
     const auto* bytes = static_cast<const juce::uint8*> (data.getData());
@@ -375,6 +390,9 @@ juce::Result ZxNFileSystem::writeFile (const juce::String& name, const juce::Mem
 
     for (int offset = 0; offset < total; offset += chunkSize)
     {
+        if (stopped())
+            return abandon (juce::Result::fail (stoppedText));
+
         const auto length = juce::jmin (chunkSize, total - offset);
 
         auto payload = handlePayload (handle);

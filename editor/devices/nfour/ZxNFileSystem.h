@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace dori
@@ -57,7 +59,16 @@ public:
     juce::Result closeFile (juce::uint32 handle);
     juce::Result readFile (juce::uint32 handle, juce::int64 size, juce::MemoryBlock& out);
     juce::Result readWholeFile (const juce::String& name, juce::MemoryBlock& out);
-    juce::Result writeFile (const juce::String& name, const juce::MemoryBlock& data);
+    /** Writes the file whole or leaves none. A stop check that answers true ends the write between two chunks, and
+        a job asked to stop does not wait out a slow pedal's answers to the clean-up: the partial file's close and
+        delete then go without waiting for their answers (stoppedText), and the next exchange first brings the pedal
+        back in step.
+    */
+    juce::Result writeFile (const juce::String& name, const juce::MemoryBlock& data,
+                            const std::function<bool()>& shouldStop = {});
+
+    /** The failure of a write ended by its stop check. */
+    static constexpr const char* stoppedText = "The file was not written: the job was asked to stop";
     /** A file the pedal reports as not found counts as deleted; any other failure is the result. */
     juce::Result deleteFile (const juce::String& name);
     juce::Result fileListFlush();

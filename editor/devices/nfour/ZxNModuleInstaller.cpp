@@ -35,16 +35,20 @@ struct JobGuards
 
 /** Follows the answers of a sequence's exchanges. Once one went missing, whether the pedal still listens is asked;
     a pedal found silent, or a device closed under the job, is sent nothing more to wait for, and the sequence says
-    what is known of the pedal's files instead.
+    what is known of the pedal's files instead. A job asked to stop has no time to ask: an answer missing then counts
+    as a silent pedal.
 */
 class AnswerWatch
 {
 public:
-    explicit AnswerWatch (ZxNDevice& d)
+    AnswerWatch (ZxNDevice& d, const ZxNModuleInstaller::StopCheck& stopCheck)
         : device (d)
+        , shouldStop (stopCheck)
         , lostSeen (d.getLostCount())
     {
     }
+
+    bool stopped() const { return shouldStop != nullptr && shouldStop(); }
 
     /** Whether an answer went missing since the last look (a closed device answers nothing). */
     bool missed()
@@ -53,7 +57,7 @@ public:
         const bool missing = lost != lostSeen || ! device.isDeviceOpen();
 
         if (missing && ! silent)
-            silent = ! device.stillAnswers();
+            silent = stopped() || ! device.stillAnswers();
 
         lostSeen = device.getLostCount();
         return missing;
@@ -68,6 +72,7 @@ public:
 
 private:
     ZxNDevice& device;
+    const ZxNModuleInstaller::StopCheck& shouldStop;
     int lostSeen;
     bool silent = false;
 };
@@ -183,7 +188,8 @@ juce::String ZxNModuleInstaller::makeMemoryText (const KivEffectInfo& effect, ju
 
 //==============================================================================
 ZxNModuleInstaller::Outcome ZxNModuleInstaller::install (ZxNDevice& device, const ZxNVdl& currentList,
-                                                         const std::shared_ptr<KivEffectInfo>& effect)
+                                                         const std::shared_ptr<KivEffectInfo>& effect,
+                                                         const StopCheck& shouldStop)
 {
     Outcome outcome;
 
@@ -230,11 +236,11 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::install (ZxNDevice& device, cons
         return outcome;
     }
 
-    AnswerWatch watch (device);
+    AnswerWatch watch (device, shouldStop);
 
     {
         const KivDevice::ScopedMemoryLock memory (&device);
-        outcome.result = device.writeFile (fileName, module);
+        outcome.result = device.writeFile (fileName, module, shouldStop);
 
         // The pedal's list is as it was, whatever became of the module's file.
         if (outcome.result.failed())
@@ -271,7 +277,8 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::install (ZxNDevice& device, cons
 }
 
 ZxNModuleInstaller::Outcome ZxNModuleInstaller::uninstall (ZxNDevice& device, const ZxNVdl& currentList,
-                                                           const std::shared_ptr<KivEffectInfo>& effect)
+                                                           const std::shared_ptr<KivEffectInfo>& effect,
+                                                           const StopCheck& shouldStop)
 {
     Outcome outcome;
 
@@ -293,7 +300,7 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::uninstall (ZxNDevice& device, co
     }
 
     const JobGuards guards (device);
-    AnswerWatch watch (device);
+    AnswerWatch watch (device, shouldStop);
 
     {
         const KivDevice::ScopedMemoryLock memory (&device);
@@ -360,7 +367,7 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::installBatch (ZxNDevice& device,
         return outcome;
 
     const JobGuards guards (device);
-    AnswerWatch watch (device);
+    AnswerWatch watch (device, shouldStop);
     Vector<std::shared_ptr<KivEffectInfo>> written;
 
     {
@@ -401,10 +408,14 @@ ZxNModuleInstaller::Outcome ZxNModuleInstaller::installBatch (ZxNDevice& device,
                 break;
             }
 
-            failure = device.writeFile (fileName, module);
+            failure = device.writeFile (fileName, module, shouldStop);
 
             if (failure.failed())
             {
+                // A stop ends the batch quietly, also in the middle of a module, which then is not on the pedal.
+                if (watch.stopped())
+                    failure = juce::Result::ok();
+
                 // The file system removes a file before writing it: an update whose write failed took the older
                 // module with it, so the list must no longer name it installed.
                 if (effect->isLoaded() && list->updateEffect (effect, ZxNVdl::remove))

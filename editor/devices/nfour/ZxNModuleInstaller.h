@@ -71,7 +71,11 @@ public:
         Vector<std::shared_ptr<KivEffectInfo>> nowUnloaded;
     };
 
-    /** Asked between two modules of a batch; true ends the batch after the modules written so far. */
+    /** Asked between two modules of a batch and between two chunks of a module file; true ends the job after the
+        modules written so far (a module cut off is closed and deleted), and an answer missing from then on counts as
+        a silent pedal, which is asked nothing more: a job behind a progress window that was dismissed ends within
+        moments.
+    */
     using StopCheck = std::function<bool()>;
 
     /** Told before each module of a batch: the share done (0..1) and the status text. */
@@ -95,14 +99,15 @@ public:
     /** Installs one module: refused when the effect is loaded already, when its size plus the list's does not stay
         below the pedal's free memory as last read, or when the list has no category for it ("Invalid VDL file").
     */
-    static Outcome install (ZxNDevice& device, const ZxNVdl& currentList, const std::shared_ptr<KivEffectInfo>& effect);
+    static Outcome install (ZxNDevice& device, const ZxNVdl& currentList, const std::shared_ptr<KivEffectInfo>& effect,
+                            const StopCheck& shouldStop = {});
 
     /** Removes one module: its list entry's installed flag is cleared and the list written, then its file deleted.
         A file the pedal does not delete fails the outcome, which still carries the new list and the effect as
         unloaded: the pedal's list no longer names it.
     */
     static Outcome uninstall (ZxNDevice& device, const ZxNVdl& currentList,
-                              const std::shared_ptr<KivEffectInfo>& effect);
+                              const std::shared_ptr<KivEffectInfo>& effect, const StopCheck& shouldStop = {});
 
     /** Installs several modules in one memory hold and writes the list once at the end. Each module must fit the
         memory left after the ones written before it. A module that cannot be read, does not fit or cannot be
