@@ -414,6 +414,12 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void KivEditorManager::patchImported()
 {
+    // The panels show the imported patch before the modified state is judged from them. They went on showing the
+    // patch it replaced until the pedal's next report: an edit made meanwhile wrote that patch's chain over the
+    // imported one, and an import that changed only effects counted as no change. The reload sends nothing.
+    if (canReload())
+        reloadFromDevice();
+
     updateModifiedState();
 }
 
