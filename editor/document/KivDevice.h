@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -340,6 +341,19 @@ public:
     */
     juce::CriticalSection& getLock() const { return deviceLock; }
 
+    /** Told by a job that rearranges the pedal's patches (a move, a swap) when it gives the program's copy of the
+        cell another cell's patch; under the device lock. A copy of the cell taken before is of a patch that now
+        lives in another cell: written back, it would replace the patch the cell holds.
+    */
+    void notePatchMovedInto (int cell) { ++patchesMovedInto[cell]; }
+
+    /** How many times another cell's patch was moved into the cell (notePatchMovedInto); under the device lock. */
+    int getPatchesMovedInto (int cell) const
+    {
+        const auto found = patchesMovedInto.find (cell);
+        return found != patchesMovedInto.end() ? found->second : 0;
+    }
+
     //==============================================================================
     void selectPreviousCell (int index);
     void selectNextCell (int index);
@@ -402,6 +416,7 @@ protected:
     std::atomic<juce::uint32>& lastActivityTime = busyState->lastActivity;
 
     std::atomic<int> currentCell{ -1 };
+    std::map<int, int> patchesMovedInto;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivDevice)
     JUCE_DECLARE_NON_COPYABLE (KivDevice)

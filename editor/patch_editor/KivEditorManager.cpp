@@ -503,6 +503,29 @@ void KivEditorManager::takeSavedCopy (int cell, const juce::String& numberText, 
     savedEffects.copyFrom (effects);
     savedSelectedEffect = selectedEffect;
     savedRawData = device != nullptr ? copyOf (device->getCellRawData (cell)) : nullptr;
+    savedPatchesMovedInto = device != nullptr ? device->getPatchesMovedInto (cell) : 0;
+}
+
+bool KivEditorManager::isSavedCopyOfItsCell() const
+{
+    if (device == nullptr)
+        return false;
+
+    const juce::ScopedLock sl (device->getLock());
+    return device->getPatchesMovedInto (savedCell) == savedPatchesMovedInto;
+}
+
+void KivEditorManager::forgetSavedCopy()
+{
+    savedCell = -1;
+    savedNumberText.clear();
+    savedName.clear();
+    savedDescription.clear();
+    savedEffects.clear();
+    savedSelectedEffect = 0;
+    savedRawData.reset();
+    savedPatchesMovedInto = 0;
+    shownCell = -1;
 }
 
 void KivEditorManager::leaveOldCellAsThePedalHoldsIt (int newCell)
@@ -523,6 +546,12 @@ void KivEditorManager::reloadFromDevice()
 
     const cmn::ScopedWaitCursor waitCursor;
     const juce::ScopedLock sl (device->getLock());
+
+    // A move or a swap gave the saved copy's cell another patch, and took the shown patch, its edit with it, into
+    // the cell it went to and stored it there. Written back now (the pedal leaving the cell, a discard) the copy
+    // would replace the patch the cell holds: it is forgotten, and taken afresh of the cell the pedal is on.
+    if (isValidCell (savedCell) && ! isSavedCopyOfItsCell())
+        forgetSavedCopy();
 
     const auto cell = device->getCurrentCell();
     juce::String number, name, description;
@@ -771,6 +800,10 @@ bool KivEditorManager::restoreSnapshotToDevice()
     const juce::ScopedLock sl (device->getLock());
 
     if (! device->isDeviceOpen() || (! isValidCell (savedCell) && savedCell != device->getExtraCellIndex()))
+        return false;
+
+    // A copy of a patch moved elsewhere since would replace the one its cell holds now.
+    if (! isSavedCopyOfItsCell())
         return false;
 
     if (savedRawData != nullptr)

@@ -243,6 +243,10 @@ private:
     void takeSavedCopy (int cell, const juce::String& numberText, const juce::String& name,
                         const juce::String& description, const KivEffectInfoSet& effects, int selectedEffect);
     void snapshotCell (int cell);
+    /** Whether the saved copy is still of the patch its cell holds: a move or a swap may have put another there. */
+    bool isSavedCopyOfItsCell() const;
+    /** Drops the saved copy and the shown cell: the next reload takes both afresh from the pedal's current cell. */
+    void forgetSavedCopy();
     void dropPendingImport (const juce::String& reason);
     bool isValidCell (int cell) const;
     bool canReload() const;
@@ -277,6 +281,7 @@ private:
     juce::String savedNumberText, savedName, savedDescription;
     KivEffectInfoSet savedEffects;
     int savedSelectedEffect = -1;
+    int savedPatchesMovedInto = 0; // the device's count for the saved cell when the copy was taken
 
     // The saved patch as the pedal held it: Revert puts these bytes back, so that a family whose encoding does
     // not carry every bit through its effect set still gets its own patch back unchanged.

@@ -8,6 +8,7 @@
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TempHome.h"
 
@@ -513,6 +514,148 @@ TEST_F (PatchCommands, MovingTheCurrentPatchOntoAnotherRowRearrangesThePedalsOwn
         {
             EXPECT_EQ (cellPatch (cell), before[(size_t)expected[(size_t)cell]]) << cell;
             EXPECT_EQ (device->getCellDescription (cell), descriptions[expected[(size_t)cell]]) << cell;
+        }
+
+        closePedal();
+    }
+}
+
+TEST_F (PatchCommands, APatchMovedWithAnUnsavedEditTakesTheEditAlongAndTheRowItLeftKeepsTheNeighboursPatch)
+{
+    struct Case
+    {
+        const char* what;
+        bool zxn;
+        int from, to;
+        std::vector<int> order; // the cell whose patch each of the first four cells holds after the move
+    };
+
+    // The n/FOUR family shifts the cells between, the classic families exchange the two.
+    const Case cases[] = {
+        { "V3i downwards", true, 0, 2, { 1, 2, 0, 3 } },
+        { "V3i upwards", true, 2, 0, { 2, 0, 1, 3 } },
+        { "R1ad", false, 0, 2, { 2, 1, 0, 3 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dori::VirtualZxNPedal* zxn = nullptr;
+        dori::VirtualPedal* classic = nullptr;
+
+        if (c.zxn)
+        {
+            zxn = openZxN();
+            ASSERT_NE (zxn, nullptr);
+            zxn->setStrictMemoryHold (true);
+        }
+        else
+        {
+            classic = openClassic();
+            ASSERT_NE (classic, nullptr);
+        }
+
+        const auto cellPatch = [&] (int cell)
+        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
+        const auto pedalCell = [&] { return zxn != nullptr ? zxn->getCurrentCell() : classic->getCurrentCell(); };
+        const auto idle = [&] { return zxn != nullptr ? zxn->waitUntilIdle (3000) : classic->waitUntilIdle (3000); };
+        const auto editBuffer = [&] { return zxn != nullptr ? zxn->getEditBuffer() : classic->getEditBuffer(); };
+
+        // An edit the guitarist hears and has not applied: the patch volume where the family has one.
+        const auto edit = [&] (int volume)
+        {
+            if (auto* slider = view->getVolumeEditor())
+                slider->getSlider().setValue (volume, juce::sendNotificationSync);
+            else
+                view->getInfoEditor()->setName ("Edit " + juce::String (volume), true);
+
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+            ASSERT_TRUE (test::pumpMessagesUntil (
+                [&] { return editBuffer() == blockOf (device->getCellRawData (view->getShownCell())); }, 5000));
+            ASSERT_TRUE (idle());
+        };
+
+        // Settled on the cell: a report of it still on its way would refill the edit memory and drop the edit.
+        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, c.from) : showCell (*classic, c.from));
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+        std::vector<juce::MemoryBlock> before;
+        juce::StringArray names;
+
+        for (int cell = 0; cell < 4; ++cell)
+        {
+            before.push_back (cellPatch (cell));
+            names.add (device->getCellName (cell).trim());
+        }
+
+        edit (70);
+        ASSERT_FALSE (HasFatalFailure());
+        const auto edited = blockOf (device->getCellRawData (c.from));
+        const auto editedName = device->getCellName (c.from).trim();
+        ASSERT_NE (edited, before[(size_t)c.from]);
+
+        // The patch list's drop calls this with the selected row and the row it lands on.
+        view->movePatch (c.from, c.to);
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&]
+            {
+                return view->getShownCell() == c.to && device->getCurrentCell() == c.to && pedalCell() == c.to &&
+                       cellPatch (c.to) == edited;
+            },
+            20000));
+        ASSERT_TRUE (idle());
+        test::pumpMessages (400);
+
+        // The pedal holds every patch once, the edited one where it went, and the program's copy of every cell is
+        // what the pedal holds; the view shows the moved patch with nothing left to apply or revert.
+        for (int cell = 0; cell < 4; ++cell)
+        {
+            const auto holder = c.order[(size_t)cell];
+            const auto& expected = holder == c.from ? edited : before[(size_t)holder];
+            EXPECT_EQ (cellPatch (cell), expected) << "cell " << cell;
+            EXPECT_EQ (blockOf (device->getCellRawData (cell)), cellPatch (cell)) << "cell " << cell;
+            EXPECT_EQ (device->getCellName (cell).trim(), holder == c.from ? editedName : names[holder])
+                << "cell " << cell;
+        }
+
+        EXPECT_FALSE (view->isModified());
+        EXPECT_FALSE (view->hasUnsavedChanges());
+        ASSERT_NE (view->getToolbar()->getCommandButton (10028), nullptr);
+        EXPECT_FALSE (view->getToolbar()->getCommandButton (10028)->isVisible());
+        EXPECT_EQ (view->getSavedCell(), c.to);
+        EXPECT_EQ (editBuffer(), edited);
+        EXPECT_EQ (view->getInfoEditor()->getName(), device->getCellName (c.to).trim());
+
+        if (auto* slider = view->getVolumeEditor())
+            EXPECT_EQ (slider->getValue(), 70);
+
+        // The row the patch left holds its neighbour's patch: an edit of it applied there is stored on that patch,
+        // and no other cell changes.
+        pickRowOf (c.from);
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([&] { return view->getShownCell() == c.from && pedalCell() == c.from; }, 10000));
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+        const auto neighbour = before[(size_t)c.order[(size_t)c.from]];
+        EXPECT_EQ (blockOf (device->getCellRawData (c.from)), neighbour);
+        edit (55);
+        ASSERT_FALSE (HasFatalFailure());
+        EXPECT_TRUE (perform (10028));
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+
+        EXPECT_FALSE (view->isModified());
+        EXPECT_NE (cellPatch (c.from), neighbour);
+        EXPECT_EQ (blockOf (device->getCellRawData (c.from)), cellPatch (c.from));
+        EXPECT_EQ (device->getCellName (c.from).trim(),
+                   view->getVolumeEditor() != nullptr ? names[c.order[(size_t)c.from]] : juce::String ("Edit 55"));
+
+        for (int cell = 0; cell < 4; ++cell)
+        {
+            const auto holder = c.order[(size_t)cell];
+
+            if (cell != c.from)
+                EXPECT_EQ (cellPatch (cell), holder == c.from ? edited : before[(size_t)holder]) << "cell " << cell;
         }
 
         closePedal();

@@ -339,8 +339,13 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
         const juce::ScopedLock sl (device.getLock());
 
         if (device.isDeviceOpen())
+        {
             for (const auto& step : steps)
+            {
                 device.setCellPatchData (step.cell, originals[step.from]);
+                device.notePatchMovedInto (step.cell);
+            }
+        }
 
         return outcome;
     }
@@ -426,11 +431,17 @@ ZxNPatchMover::Outcome ZxNPatchMover::rotate (ZxNDevice& device, const std::vect
                 if (open && readBack.count (cell) == 0)
                     device.createCellPatchData (cell, KivRawPresetData::clone (*records[holder].getRawData()));
 
+                if (open)
+                    device.notePatchMovedInto (cell);
+
                 outcome.cellLines.add ("Cell " + number + " now holds the patch of cell " +
                                        device.getCellNumberText (holder) + ".");
             }
             else if (options.size() == 1 && holder < 0)
             {
+                if (open)
+                    device.notePatchMovedInto (cell);
+
                 outcome.cellLines.add ("Cell " + number + " holds the patch the pedal gave back for it.");
             }
             else if (options.size() > 1)

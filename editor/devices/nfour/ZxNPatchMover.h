@@ -15,7 +15,9 @@ class ZxNDevice;
 
     Both are a rotation of patches among a few cells, written to the pedal one cell at a time: between two writes
     one patch lives only in the program. So a rotation that stops part-way is undone on the pedal, the last write
-    first, before anything else happens; the program's cells then take what the pedal holds. Each is a job on
+    first, before anything else happens; the program's cells then take what the pedal holds, and the device notes
+    each cell that took another cell's patch (KivDevice::notePatchMovedInto), so that no copy of the patch the cell
+    held before is written back into it. Each is a job on
     several cells (KivDevice::holdJob) until the user has its account: the job's own waits decide when the pedal
     is gone, and the device is not closed under it for a lost answer.
 
