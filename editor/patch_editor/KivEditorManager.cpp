@@ -639,6 +639,25 @@ void KivEditorManager::reloadFromDevice()
             device->setCellDescription (shownCell, patch->getDescription());
             device->sendPatchData (false, data);
             setModified (true);
+
+            // The panels show the loaded patch, not the one it replaced: an edit made before the pedal's next
+            // report would otherwise write the old patch's chain and volume over the loaded one.
+            readPatch (shownCell, number, name, description, effects, selected);
+
+            if (effectsEditor != nullptr)
+                effectsEditor->setPreset (effects, selected);
+
+            if (volumeEditor != nullptr)
+                volumeEditor->setValue (effects.volume);
+
+            if (infoEditor != nullptr)
+            {
+                infoEditor->setName (name, false);
+                infoEditor->setDescription (description, false);
+            }
+
+            if (listEditor != nullptr)
+                listEditor->repaint();
         }
     }
 
