@@ -283,7 +283,12 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
 
         if (step % 25 == 0 && ! quick && ! pedalDroppedEdits)
         {
-            // At rest both dampers are done: the edit buffer must be what the view stands for.
+            // At rest both dampers are done: the edit buffer must be what the view stands for. A load armed as the
+            // last step settled (a patch brought into the cell the pedal arrived on) goes out on the damper's next
+            // tick, which the devices' clock alone does not bring: it is waited for, and one never sent fails here.
+            ASSERT_TRUE (rest (view->isModified()))
+                << "seed " << seed << ", step " << step << " (at rest): an edit never reached the pedal's edit buffer\n"
+                << recent.joinIntoString ("\n");
             ASSERT_TRUE (settle());
             const auto faults = checkEditBuffer();
             ASSERT_TRUE (faults.isEmpty())
