@@ -636,6 +636,8 @@ void KivEditorManager::reloadFromDevice()
 
         if (auto data = copyOf (patch->getRawData()))
         {
+            // The model holds the loaded patch before the send, which not every family does by itself.
+            device->setCellRawData (shownCell, data);
             device->setCellDescription (shownCell, patch->getDescription());
             device->sendPatchData (false, data);
             setModified (true);
