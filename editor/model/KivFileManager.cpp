@@ -1050,10 +1050,17 @@ void KivFileManager::importPatchToCell (const cmn::FileURL& location, int cell)
 
     device->setCellDescription (target, record->getDescription());
 
-    // Only the edit buffer gets the patch: the user applies or reverts it in the editor.
+    // Only the edit buffer gets the patch: the user applies or reverts it in the editor. The model holds it before
+    // the send, which not every family does by itself: a pedal that saves every write kept the imported patch while
+    // the program's copy of the cell went on holding the one it replaced, and a later write of that copy put the
+    // replaced patch back over the imported one.
     const auto& raw = record->getRawData();
-    device->sendPatchData (false,
-                           raw != nullptr ? KivRawPresetData::clone (*raw) : std::make_shared<KivRawPresetData>());
+    auto bytes = raw != nullptr ? KivRawPresetData::clone (*raw) : std::make_shared<KivRawPresetData>();
+
+    if (! bytes->isEmpty())
+        device->setCellRawData (target, bytes);
+
+    device->sendPatchData (false, bytes);
 
     listeners.call ([] (Listener& l) { l.patchImported(); });
 }

@@ -414,6 +414,12 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void KivEditorManager::patchImported()
 {
+    // The panels show the imported patch before the modified state is judged from them. They went on showing the
+    // patch it replaced until the pedal's next report: an edit made meanwhile wrote that patch's chain over the
+    // imported one, and an import that changed only effects counted as no change. The reload sends nothing.
+    if (canReload())
+        reloadFromDevice();
+
     updateModifiedState();
 }
 
@@ -640,9 +646,30 @@ void KivEditorManager::reloadFromDevice()
 
         if (auto data = copyOf (patch->getRawData()))
         {
+            // The model holds the loaded patch before the send, which not every family does by itself.
+            device->setCellRawData (shownCell, data);
             device->setCellDescription (shownCell, patch->getDescription());
             device->sendPatchData (false, data);
             setModified (true);
+
+            // The panels show the loaded patch, not the one it replaced: an edit made before the pedal's next
+            // report would otherwise write the old patch's chain and volume over the loaded one.
+            readPatch (shownCell, number, name, description, effects, selected);
+
+            if (effectsEditor != nullptr)
+                effectsEditor->setPreset (effects, selected);
+
+            if (volumeEditor != nullptr)
+                volumeEditor->setValue (effects.volume);
+
+            if (infoEditor != nullptr)
+            {
+                infoEditor->setName (name, false);
+                infoEditor->setDescription (description, false);
+            }
+
+            if (listEditor != nullptr)
+                listEditor->repaint();
         }
     }
 

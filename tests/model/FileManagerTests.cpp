@@ -844,13 +844,16 @@ TEST_F (FileManager, ImportsAD1UvaExportIntoTheR1adsEditBufferConvertedAndStores
     // The pedal's edit buffer has an R1ad patch with the exported chain; the program stores neither cell. The
     // pedal keeps what its current cell was given, as a pedal with auto-save does (the classic families have
     // no store command): until the user reverts, cell 7 on the pedal holds the import, and no other cell changed.
+    // The program's copy of cell 7 is what the pedal holds, not the patch the import replaced: a later write of
+    // that copy would put the replaced patch back over the import.
     const auto editBuffer = pedal->getEditBuffer();
     EXPECT_EQ (editBuffer.getSize(), cellBytes (*r1ad, 0).getSize());
     const auto codec = decode (*r1ad, editBuffer);
     EXPECT_EQ (codec->getName().trim(), "Exported");
     EXPECT_EQ (codec->getEffectId (0), grit);
     EXPECT_EQ (codec->getParamValue (0, 0), 61);
-    EXPECT_EQ (cellBytes (*r1ad, 7), storedBefore);
+    EXPECT_NE (cellBytes (*r1ad, 7), storedBefore);
+    EXPECT_EQ (cellBytes (*r1ad, 7), editBuffer);
     EXPECT_NE (pedal->getCellPatch (7), pedalCellBefore);
     EXPECT_EQ (pedal->getCellPatch (7), editBuffer);
 
