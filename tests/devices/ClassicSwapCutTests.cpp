@@ -223,8 +223,10 @@ protected:
         if (! pedalThere)
             manager->closeDevice();
         else
-            EXPECT_TRUE (pedal->waitUntilIdle (2000));
+            EXPECT_TRUE (pedal->waitUntilIdle (5000));
 
+        // The account is posted to the message thread as the swap ends; on a loaded machine it may come a while after.
+        test::pumpMessagesUntil ([this] { return ! accounts.empty(); }, 5000);
         test::pumpMessages (100);
         const bool open = d.isDeviceOpen();
         EXPECT_EQ (open, pedalThere && ! row.closed);
