@@ -400,20 +400,8 @@ TEST_F (ClassicSwapCut, ASwapCutAtAnyWriteLosesNoPatchAndItsAccountIsTrueOfThePe
 
 TEST_F (ClassicSwapCut, ASwapAskedToStopAtAnyOfItsWaitsEndsAtOnceWithoutHoldingTheWindowAndItsAccountIsTrue)
 {
-    struct StopRow
-    {
-        test::PedalTurn turn;
-        int atMessage; // the pedal turns once it has received this many messages of the swap
-        test::JobStop stop;
-    };
-
-    std::vector<StopRow> rows;
-
     // The swap has no cancel button: a quit or the closing of the device stops it.
-    for (auto turn : { test::PedalTurn::silent, test::PedalTurn::slow, test::PedalTurn::unplugged })
-        for (int at : { 0, 2, 3, 5, 8 })
-            for (auto stop : { test::JobStop::quit, test::JobStop::close })
-                rows.push_back ({ turn, at, stop });
+    const auto rows = test::everyStopRow ({ 0, 2, 3, 5, 8 }, { test::JobStop::quit, test::JobStop::close });
 
     test::JobStopWatch::Tally tally;
 

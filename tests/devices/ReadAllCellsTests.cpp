@@ -416,19 +416,7 @@ TEST_F (ReadAllCells, CancellingWhileACellIsAwaitedEndsTheReadingAtOnceAndLeaves
 // the device is closed, or every cell holds what the pedal holds.
 TEST_F (ReadAllCells, AReadingAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndTellsTheTruth)
 {
-    struct Row
-    {
-        test::PedalTurn turn;
-        int atMessage; // the pedal turns once it has received this many messages of the reading
-        test::JobStop stop;
-    };
-
-    std::vector<Row> rows;
-
-    for (auto turn : { test::PedalTurn::silent, test::PedalTurn::slow, test::PedalTurn::unplugged })
-        for (int at : { 0, 2, 5 })
-            for (auto stop : { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel })
-                rows.push_back ({ turn, at, stop });
+    const auto rows = test::everyStopRow ({ 0, 2, 5 }, { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel });
 
     test::JobStopWatch::Tally tally;
 

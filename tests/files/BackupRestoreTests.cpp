@@ -842,19 +842,7 @@ TEST_P (BackupRestoreRoundTrip, ACancelMidwayCountsTheCellsThePedalTookAndLeaves
 // without holding the message thread, no thread is killed, and its account is true of the pedal's own memory.
 TEST_F (BackupRestore, ARestoreAskedToStopAtAnyOfItsWaitsEndsWithoutHoldingTheWindowAndItsAccountIsTrue)
 {
-    struct Row
-    {
-        test::PedalTurn turn;
-        int atMessage; // the pedal turns once it has received this many messages of the restore
-        test::JobStop stop;
-    };
-
-    std::vector<Row> rows;
-
-    for (auto turn : { test::PedalTurn::silent, test::PedalTurn::slow, test::PedalTurn::unplugged })
-        for (int at : { 0, 2, 4, 7 })
-            for (auto stop : { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel })
-                rows.push_back ({ turn, at, stop });
+    const auto rows = test::everyStopRow ({ 0, 2, 4, 7 }, { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel });
 
     test::JobStopWatch::Tally tally;
 

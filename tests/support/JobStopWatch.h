@@ -7,7 +7,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace test
 {
@@ -36,6 +38,29 @@ inline std::string describe (PedalTurn turn)
 inline std::string describe (JobStop stop)
 {
     return stop == JobStop::quit ? "quit" : stop == JobStop::close ? "close" : "cancel";
+}
+
+/** One row of a stop table: the pedal turns once it has received this many messages of the job, which is then asked
+    to stop.
+*/
+struct StopRow
+{
+    PedalTurn turn;
+    int atMessage;
+    JobStop stop;
+};
+
+/** Each turn of the pedal at each of the points, with each of the ways to stop. */
+inline std::vector<StopRow> everyStopRow (std::initializer_list<int> points, std::initializer_list<JobStop> stops)
+{
+    std::vector<StopRow> rows;
+
+    for (auto turn : { PedalTurn::silent, PedalTurn::slow, PedalTurn::unplugged })
+        for (int at : points)
+            for (auto stop : stops)
+                rows.push_back ({ turn, at, stop });
+
+    return rows;
 }
 
 /** Watches one job behind a progress window from before its start to its end: the longest time the message thread
