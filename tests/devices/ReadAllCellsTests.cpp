@@ -416,7 +416,8 @@ TEST_F (ReadAllCells, CancellingWhileACellIsAwaitedEndsTheReadingAtOnceAndLeaves
 // the device is closed, or every cell holds what the pedal holds.
 TEST_F (ReadAllCells, AReadingAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndTellsTheTruth)
 {
-    const auto rows = test::everyStopRow ({ 0, 2, 5 }, { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel });
+    const auto rows =
+        test::everyStopRow ({ 0, 2, 5 }, { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel });
 
     test::JobStopWatch::Tally tally;
 

@@ -842,7 +842,8 @@ TEST_P (BackupRestoreRoundTrip, ACancelMidwayCountsTheCellsThePedalTookAndLeaves
 // without holding the message thread, no thread is killed, and its account is true of the pedal's own memory.
 TEST_F (BackupRestore, ARestoreAskedToStopAtAnyOfItsWaitsEndsWithoutHoldingTheWindowAndItsAccountIsTrue)
 {
-    const auto rows = test::everyStopRow ({ 0, 2, 4, 7 }, { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel });
+    const auto rows =
+        test::everyStopRow ({ 0, 2, 4, 7 }, { test::JobStop::quit, test::JobStop::close, test::JobStop::cancel });
 
     test::JobStopWatch::Tally tally;
 

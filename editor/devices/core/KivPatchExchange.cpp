@@ -389,6 +389,11 @@ private:
                 {
                     device->setCellRawData (cell, KivRawPresetData::clone (*patchOf (holder)));
                     device->setCellDescription (cell, records[(size_t)holder].getDescription());
+
+                    // The editor may have taken its saved copy of the cell while the swap ran: that copy is of the
+                    // patch now in the other cell, and a discard would write it back over the one the swap put here.
+                    if (holder != cell)
+                        device->notePatchMovedInto (cell);
                 }
                 else
                 {
