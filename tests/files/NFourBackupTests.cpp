@@ -12,6 +12,7 @@
 #include "tests/nfour/NFourPedalFixture.h"
 #include "tests/support/JobStopWatch.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/NFourFarewell.h"
 
 #include <gtest/gtest.h>
 
@@ -650,26 +651,15 @@ TEST_F (NFourBackup, WhileARestoreWaitsForAnUnpluggedPedalTheMessageThreadStillT
     }
 }
 
-// The restore of an n/FOUR pedal asked to stop by a quit and by its cancel button while it waits on a pedal that fell
-// silent, answers late or was unplugged, at each of its first waits: the message thread is never held, no thread is
-// killed, and its account is true of the pedal's own memory. The exchanges wait a short time for an answer here, as the
-// real five seconds would only make the rows longer.
+// The restore of an n/FOUR pedal asked to stop by a quit, by the port scan's close of its device and by its cancel
+// button while it waits on a pedal that fell silent, answers late or was unplugged, at each of its first waits: the
+// message thread is never held, no thread is killed, and its account is true of the pedal's own memory. A pedal that
+// still listens is under no hold once the restore has settled, nor after the close, and a close is followed by
+// nothing but its farewell. The exchanges wait a short time for an answer here, as the real five seconds would only
+// make the rows longer.
 TEST_F (NFourBackup, ARestoreAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndItsAccountIsTrue)
 {
-    struct Row
-    {
-        PedalTurn turn;
-        int atMessage; // the pedal turns once it has received this many messages of the restore
-        JobStop stop;
-    };
-
-    std::vector<Row> rows;
-
-    for (auto turn : { PedalTurn::silent, PedalTurn::slow, PedalTurn::unplugged })
-        for (int at : { 0, 3, 6, 10 })
-            for (auto stop : { JobStop::quit, JobStop::cancel })
-                rows.push_back ({ turn, at, stop });
-
+    const auto rows = everyStopRow ({ 0, 3, 6, 10 }, { JobStop::quit, JobStop::close, JobStop::cancel });
     constexpr int cellCount = 4;
     JobStopWatch::Tally tally;
 
@@ -697,8 +687,14 @@ TEST_F (NFourBackup, ARestoreAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndIts
             targetPedal->setReplyLatency (400);
 
         test::pumpMessages (100);
+        int receivedAtTheClose = -1;
         const auto ended = watch.stopAndWait (
-            row.stop, "Restoring ", [this] { manager->closeDevice(); },
+            row.stop, "Restoring ",
+            [&]
+            {
+                receivedAtTheClose = targetPedal->getNumReceived();
+                manager->closeDevice();
+            },
             [this] { return ! restoreMessages.isEmpty() && JobStopWatch::findWindow ("Restoring ") == nullptr; });
 
         watch.finish (tally);
@@ -715,6 +711,34 @@ TEST_F (NFourBackup, ARestoreAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndIts
         ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
         expectAccountTrueOfThePedal (restoreMessages[0], cellCount, pedalAnswers);
         EXPECT_FALSE (device->isRestoring());
+
+        const auto held = [this] { return targetPedal->isMemoryHeld() || targetPedal->isHoldMode(); };
+
+        if (pedalAnswers && device->isDeviceOpen())
+        {
+            test::pumpMessagesUntil ([&] { return ! held(); }, 3000);
+            ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+            EXPECT_FALSE (targetPedal->isMemoryHeld()) << "open, the pedal is still under the memory hold";
+            EXPECT_FALSE (targetPedal->isHoldMode()) << "open, the pedal is still under the editor hold";
+        }
+
+        // A pedal that fell silent still acts on what it receives: the close lets go of its holds all the same.
+        if (targetPedal->getPorts()->isConnected())
+        {
+            if (row.stop != JobStop::close)
+            {
+                receivedAtTheClose = targetPedal->getNumReceived();
+                manager->closeDevice();
+            }
+
+            test::pumpMessages (300);
+            ASSERT_TRUE (targetPedal->waitUntilIdle (3000));
+            EXPECT_FALSE (targetPedal->isMemoryHeld()) << "closed, the pedal is still under the memory hold";
+            EXPECT_FALSE (targetPedal->isHoldMode()) << "closed, the pedal is still under the editor hold";
+            const auto others =
+                sentAfterTheCloseBesidesTheFarewell (targetPedal->getReceivedMessages(), receivedAtTheClose);
+            EXPECT_TRUE (others.empty()) << "sent after the close:\n" << describeMessages (others);
+        }
     }
 
     std::cout << tally.text() << "\n";

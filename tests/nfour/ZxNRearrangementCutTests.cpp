@@ -8,6 +8,7 @@
 
 #include "tests/nfour/ZxNDeviceFixture.h"
 #include "tests/support/JobStopWatch.h"
+#include "tests/support/NFourFarewell.h"
 
 #include <iostream>
 #include <map>
@@ -201,8 +202,15 @@ protected:
             pedal->setReplyLatency (200);
 
         test::pumpMessages (100);
+        int receivedAtTheClose = -1;
         EXPECT_TRUE (watch.stopAndWait (
-            row.stop, "Moving patch...", [this] { manager->closeDevice(); }, [] { return ! isMoving(); }))
+            row.stop, "Moving patch...",
+            [&]
+            {
+                receivedAtTheClose = pedal->getNumReceived();
+                manager->closeDevice();
+            },
+            [] { return ! isMoving(); }))
             << "the job ends";
         watch.finish (tally());
         settle();
@@ -211,6 +219,18 @@ protected:
         {
             EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! device->isDeviceOpen(); }, 5000))
                 << "the device of a pedal gone is closed once the job is over";
+        }
+
+        // A pedal that fell silent still acts on what it receives: the close lets go of its holds all the same, and
+        // the job says nothing more to it.
+        if (row.stop == JobStop::close && pedal->getPorts()->isConnected())
+        {
+            test::pumpMessages (300);
+            ASSERT_TRUE (pedal->waitUntilIdle (3000));
+            EXPECT_FALSE (pedal->isMemoryHeld()) << "closed, the pedal is still under the memory hold";
+            EXPECT_FALSE (pedal->isHoldMode()) << "closed, the pedal is still under the editor hold";
+            const auto others = sentAfterTheCloseBesidesTheFarewell (pedal->getReceivedMessages(), receivedAtTheClose);
+            EXPECT_TRUE (others.empty()) << "sent after the close:\n" << describeMessages (others);
         }
     }
 
@@ -441,23 +461,23 @@ const CutRow rows[] = {
 INSTANTIATE_TEST_SUITE_P (EachWrite, ZxNRearrangementCut, ::testing::ValuesIn (rows),
                           [] (const auto& param) { return std::string (param.param.name); });
 
-/** The move asked to stop by a quit (it has no cancel button) while it waits on a pedal that fell silent, answers late
-    or was unplugged, at each of its first waits.
+/** The move asked to stop by a quit, and by the port scan's close of its device, while it waits on a pedal that fell
+    silent, answers late or was unplugged, at each of its first waits. Its window has no cancel button.
 */
 std::vector<CutRow> stopRows()
 {
     static std::vector<std::string> names;
     std::vector<CutRow> made;
 
-    for (auto turn : { PedalTurn::silent, PedalTurn::slow, PedalTurn::unplugged })
-        for (int at : { 0, 2, 4, 7 })
-        {
-            static const char* const turnNames[] = { "Silent", "Slow", "Unplugged" };
-            names.push_back (std::string ("Move") + turnNames[(int)turn] + "FromMessage" + std::to_string (at) +
-                             "StoppedByAQuit");
-            made.push_back (
-                { nullptr, false, 0, Cut::none, false, false, Close::never, true, turn, at, JobStop::quit });
-        }
+    for (const auto& row : everyStopRow ({ 0, 2, 4, 7 }, { JobStop::quit, JobStop::close }))
+    {
+        static const char* const turnNames[] = { "Silent", "Slow", "Unplugged" };
+        names.push_back (std::string ("Move") + turnNames[(int)row.turn] + "FromMessage" +
+                         std::to_string (row.atMessage) +
+                         (row.stop == JobStop::quit ? "StoppedByAQuit" : "StoppedByAClose"));
+        made.push_back (
+            { nullptr, false, 0, Cut::none, false, false, Close::never, true, row.turn, row.atMessage, row.stop });
+    }
 
     for (size_t i = 0; i < made.size(); ++i)
         made[i].name = names[i].c_str();
