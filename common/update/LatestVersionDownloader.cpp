@@ -12,6 +12,29 @@ namespace
 constexpr int requestTimeoutMs = 10000;
 constexpr int requestRedirects = 5;
 constexpr int blockSize = 8192;
+
+/** Cancels a stream from the thread that asks the downloader to stop, as long as it lives: the framework's connect and
+    read look at no exit request, and a server that said nothing held the stopped download (and its window) for the
+    whole connection time-out.
+*/
+class StreamCanceller : private juce::Thread::Listener
+{
+public:
+    StreamCanceller (juce::Thread& threadToWatch, juce::WebInputStream& streamToCancel)
+        : thread (threadToWatch)
+        , stream (streamToCancel)
+    {
+        thread.addListener (this);
+    }
+
+    ~StreamCanceller() override { thread.removeListener (this); }
+
+private:
+    void exitSignalSent() override { stream.cancel(); }
+
+    juce::Thread& thread;
+    juce::WebInputStream& stream;
+};
 } // namespace
 
 LatestVersionDownloader::LatestVersionDownloader (LatestVersionChecker& versionChecker)
@@ -79,18 +102,28 @@ juce::Result LatestVersionDownloader::download (juce::MemoryBlock& content)
     if (! OnlineUtils::isCurlAvailable())
         return failure;
 
-    int status = 0;
-    const auto stream =
-        downloadAddress.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                               .withExtraHeaders (extraHeaders)
-                                               .withConnectionTimeoutMs (requestTimeoutMs)
-                                               .withNumRedirectsToFollow (requestRedirects)
-                                               .withStatusCode (&status));
+    const auto stopped = juce::Result::fail ("Canceled by user");
+    const auto stream = std::make_unique<juce::WebInputStream> (downloadAddress, false);
+    stream->withExtraHeaders (extraHeaders)
+        .withConnectionTimeout (requestTimeoutMs)
+        .withNumRedirectsToFollow (requestRedirects);
 
-    if (stream == nullptr || status != 200)
+    // Watched before the connection is made, so that a stop cuts off a server that never answers at once.
+    const StreamCanceller canceller (*this, *stream);
+
+    if (threadShouldExit())
+        return stopped;
+
+    const auto connected = stream->connect (nullptr);
+
+    if (threadShouldExit())
+        return stopped;
+
+    if (! connected || stream->isError() || stream->getStatusCode() != 200)
         return failure;
 
     const auto expectedSize = checker.getDownloadSize();
+    const auto announced = stream->getTotalLength();
     juce::HeapBlock<char> block (blockSize);
     juce::int64 received = 0;
 
@@ -100,7 +133,7 @@ juce::Result LatestVersionDownloader::download (juce::MemoryBlock& content)
         for (;;)
         {
             if (threadShouldExit())
-                return juce::Result::fail ("Canceled by user");
+                return stopped;
 
             const auto count = stream->read (block.get(), blockSize);
 
@@ -118,8 +151,13 @@ juce::Result LatestVersionDownloader::download (juce::MemoryBlock& content)
         }
     }
 
-    // A connection that broke off mid-way ends the reading like a complete body does.
-    if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()); web != nullptr && web->isError())
+    // A stop cancels the stream, whose read then ends as a complete body does.
+    if (threadShouldExit())
+        return stopped;
+
+    // A connection that broke off mid-way ends the reading like a complete body does: only the length the server
+    // announced tells the two apart.
+    if (stream->isError() || (announced >= 0 && announced != received))
         return failure;
 
     return juce::Result::ok();

@@ -111,6 +111,14 @@ HostileHttpServer::Answer HostileHttpServer::redirect (const juce::String& locat
     return answer;
 }
 
+HostileHttpServer::Answer HostileHttpServer::dropped (const juce::String& text, int delayMs)
+{
+    auto answer = json (text);
+    answer.dropAfter = (juce::int64)answer.body.getSize() / 2;
+    answer.dropDelayMs = delayMs;
+    return answer;
+}
+
 int HostileHttpServer::getNumConnections() const
 {
     const juce::ScopedLock sl (lock);
@@ -205,6 +213,18 @@ void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> socket)
         return;
 
     const auto* bytes = static_cast<const char*> (answer.body.getData());
+
+    if (answer.dropAfter >= 0)
+    {
+        const auto count = (size_t)juce::jmin (answer.dropAfter, (juce::int64)answer.body.getSize());
+
+        if (connection.write (bytes, count))
+            bodyBytesSent += (juce::int64)count;
+
+        pause (answer.dropDelayMs);
+        socket->close();
+        return;
+    }
 
     for (size_t done = 0; done < answer.body.getSize();)
     {

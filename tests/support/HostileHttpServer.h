@@ -13,7 +13,7 @@ namespace test
 
 /** A web server on 127.0.0.1 that misbehaves as a hostile or broken forum or far site would: it answers late,
     trickles its body a few bytes at a time or its header lines one by one, reads the request and then says
-    nothing, or sends far more than any reply holds.
+    nothing, drops the connection half-way through its reply, or sends far more than any reply holds.
     Every connection has a thread of its own, so a silent one holds back nothing else. It stops within a few
     tens of milliseconds when destroyed, whatever it was sending.
 */
@@ -40,6 +40,8 @@ public:
         juce::int64 fillerBytes = 0; // zero bytes sent after the body, as fast as the client takes them
         bool announceLength = true;  // a Content-Length for body and filler; else the close ends the body
         int msPerHeaderLine = 0;     // > 0: the status line, then one header line at this pace, never a body
+        juce::int64 dropAfter = -1;  // >= 0: this many bytes of the body announced whole, then the connection closed
+        int dropDelayMs = 0;         // ... this long after those bytes
     };
 
     using Script = std::function<Answer (const Request&)>;
@@ -64,6 +66,10 @@ public:
     static Answer silence();
     static Answer huge (juce::int64 bytes, bool announced);
     static Answer redirect (const juce::String& location);
+    /** The whole text announced, half of it sent, then the connection closed after the delay: a server that went
+        down mid-reply.
+    */
+    static Answer dropped (const juce::String& text, int delayMs);
 
 private:
     void run() override;
