@@ -7,6 +7,7 @@
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -204,6 +205,68 @@ TEST_F (NFourPedal, AFailedChunkLeavesNoPartOfTheFile)
     EXPECT_FALSE (pedal->hasFile ("BIG.BIN"));
     EXPECT_EQ (pedal->getAvailableMemory(), before);
     EXPECT_EQ (pedal->getOpenFileCount(), 0);
+}
+
+// A chunk's answer lost, or the pedal silent from that chunk until the write has given up (it still takes what it is
+// sent, as a pedal whose answers are lost on the cable does), then answering again: the next exchange first brings
+// the pedal back in step, and the half-written file is on the pedal no more, nor open.
+TEST_F (NFourPedal, AWriteThatTimedOutLeavesNoPartOfTheFileOnAPedalThatAnswersAgain)
+{
+    struct Case
+    {
+        const char* what;
+        bool silentUntilTheWriteGivesUp;
+    };
+
+    for (const auto& c :
+         { Case{ "the second chunk's answer lost", false }, Case{ "silent from the second chunk on", true } })
+    {
+        SCOPED_TRACE (c.what);
+        openAndReadInfo();
+        device->setReplyWait (300);
+        const auto before = pedal->getAvailableMemory();
+
+        // The file-system requests of the write: find, status, find close, open, status, then a chunk and its status
+        // each; the ninth is the second chunk.
+        constexpr int secondChunk = 7;
+        std::atomic<bool> writing{ true };
+        std::thread turner;
+
+        if (c.silentUntilTheWriteGivesUp)
+        {
+            const auto received = pedal->getNumReceived();
+            turner = std::thread (
+                [&, received]
+                {
+                    while (writing && pedal->getNumReceived() < received + secondChunk + 1)
+                        juce::Thread::sleep (1);
+
+                    pedal->setSilent (true);
+                });
+        }
+        else
+        {
+            pedal->loseAcknowledgements (0x60, 1, secondChunk);
+        }
+
+        EXPECT_TRUE (device->writeFile ("HALF.BIN", randomBlock (1200, 9)).failed());
+        writing = false;
+
+        if (turner.joinable())
+            turner.join();
+
+        // The pedal answers again; the next exchange goes through.
+        pedal->setSilent (false);
+        juce::uint32 total = 0, available = 0;
+        EXPECT_TRUE (device->getMemoryUsage (total, available).wasOk());
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+        EXPECT_FALSE (pedal->hasFile ("HALF.BIN"))
+            << "half a file stays on the pedal, " << pedal->getFile ("HALF.BIN").getSize() << " bytes";
+        EXPECT_EQ (pedal->getOpenFileCount(), 0);
+        EXPECT_EQ (pedal->getAvailableMemory(), before);
+        close();
+    }
 }
 
 TEST_F (NFourPedal, ReportsEveryStatusOfThePedalWithItsText)

@@ -368,14 +368,15 @@ juce::Result ZxNFileSystem::writeFile (const juce::String& name, const juce::Mem
 
     // No partial file stays behind a failure. Asked to stop (its thread too, for a file written to the end such as the
     // effect list), the job has only a moment: the close and the delete go as messages that get no reply, which the
-    // pedal takes in order, by the name the file was opened with.
+    // pedal takes in order, by the name the file was opened with. So do a close and a delete that got no answer (the
+    // pedal fell silent, and the question that first brings it back in step went unanswered, so that neither was
+    // sent): a pedal that still listens, and answers again later, kept the half-written file, open.
     const auto abandon = [&] (const juce::Result& failure)
     {
         if (! stopped() && ! juce::Thread::currentThreadShouldExit())
         {
-            closeFile (handle);
-            deleteFile (name);
-            return failure;
+            if ((closeFile (handle).wasOk() && deleteFile (name).wasOk()) || ! device.isDeviceOpen())
+                return failure;
         }
 
         const juce::ScopedLock step (device.getExchangeLock());
