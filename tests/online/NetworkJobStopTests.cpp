@@ -260,4 +260,24 @@ TEST_F (NetworkJobStop, ANetworkJobAskedToStopWhateverTheServerDoesEndsSoonHolds
     std::cout << tally.text() << "\n";
 }
 
+// A server that goes down half-way through the download, before anyone asks it to stop: the framework's read ends
+// as it ends a whole body, and only the length the server announced tells what came was not all of it.
+TEST_F (NetworkJobStop, ADownloadTheServerCutsShortSavesNoFileAndSaysItFailed)
+{
+    test::RecordedUrlOpener opener;
+    misbehaveAt (downloadPath, Server::dropped (juce::String::repeatedString ("0123456789", 2000), 0));
+    const cmn::Version running ("4.3.1");
+    cmn::LatestVersionChecker checker (server.getUrl ("/update.json"), running);
+    ASSERT_TRUE (checker.checkAndWait (5000));
+
+    cmn::LatestVersionDownloader downloader (checker);
+    downloader.setTargetFolder (desktop);
+    downloader.run();
+
+    EXPECT_EQ (downloader.getResult().getErrorMessage(), "Failed to download from: " + server.getUrl (downloadPath));
+    EXPECT_TRUE (desktop.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
+        << "a download cut short was saved";
+    EXPECT_TRUE (opener.getOpened().isEmpty()) << opener.getOpened().joinIntoString (", ");
+}
+
 } // namespace
