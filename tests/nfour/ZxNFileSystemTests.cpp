@@ -7,7 +7,6 @@
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
 
-#include <atomic>
 #include <random>
 #include <thread>
 
@@ -207,19 +206,19 @@ TEST_F (NFourPedal, AFailedChunkLeavesNoPartOfTheFile)
     EXPECT_EQ (pedal->getOpenFileCount(), 0);
 }
 
-// A chunk's answer lost, or the pedal silent from that chunk until the write has given up (it still takes what it is
-// sent, as a pedal whose answers are lost on the cable does), then answering again: the next exchange first brings
-// the pedal back in step, and the half-written file is on the pedal no more, nor open.
+// A chunk's answer lost, alone or with the answers to the clean-up's close and to its delete's search, the pedal
+// answering again after: each exchange after a time-out first asks for the AdvPatch information to bring the pedal
+// back in step, and the half-written file is on the pedal no more, nor open, once the next exchange has gone through.
 TEST_F (NFourPedal, AWriteThatTimedOutLeavesNoPartOfTheFileOnAPedalThatAnswersAgain)
 {
     struct Case
     {
         const char* what;
-        bool silentUntilTheWriteGivesUp;
+        int answersLost;
     };
 
-    for (const auto& c :
-         { Case{ "the second chunk's answer lost", false }, Case{ "silent from the second chunk on", true } })
+    for (const auto& c : { Case{ "the second chunk's answer lost", 1 },
+                           Case{ "the answers to the second chunk, the close and the delete's search lost", 3 } })
     {
         SCOPED_TRACE (c.what);
         openAndReadInfo();
@@ -227,36 +226,11 @@ TEST_F (NFourPedal, AWriteThatTimedOutLeavesNoPartOfTheFileOnAPedalThatAnswersAg
         const auto before = pedal->getAvailableMemory();
 
         // The file-system requests of the write: find, status, find close, open, status, then a chunk and its status
-        // each; the ninth is the second chunk.
+        // each; the eighth is the second chunk.
         constexpr int secondChunk = 7;
-        std::atomic<bool> writing{ true };
-        std::thread turner;
-
-        if (c.silentUntilTheWriteGivesUp)
-        {
-            const auto received = pedal->getNumReceived();
-            turner = std::thread (
-                [&, received]
-                {
-                    while (writing && pedal->getNumReceived() < received + secondChunk + 1)
-                        juce::Thread::sleep (1);
-
-                    pedal->setSilent (true);
-                });
-        }
-        else
-        {
-            pedal->loseAcknowledgements (0x60, 1, secondChunk);
-        }
-
+        pedal->loseAcknowledgements (0x60, c.answersLost, secondChunk);
         EXPECT_TRUE (device->writeFile ("HALF.BIN", randomBlock (1200, 9)).failed());
-        writing = false;
 
-        if (turner.joinable())
-            turner.join();
-
-        // The pedal answers again; the next exchange goes through.
-        pedal->setSilent (false);
         juce::uint32 total = 0, available = 0;
         EXPECT_TRUE (device->getMemoryUsage (total, available).wasOk());
         ASSERT_TRUE (pedal->waitUntilIdle (2000));
