@@ -13,6 +13,7 @@
 #include "editor/model/KivPresetInfo.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/ZxNDeviceFixture.h"
+#include "tests/support/AlertWindows.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 
 #include <atomic>
@@ -141,6 +142,85 @@ TEST_F (ZxNDeviceOpened, AFailedStoreIsShownAndThePatchStaysModified)
     pedal->setAcknowledgementFault (0x45, 3);
     device->storeCurrentCell (true);
     EXPECT_TRUE (device->isModified());
+}
+
+TEST_F (ZxNDeviceOpened, AStoreWhoseAnswerIsLostAsksThePedalAndTellsOnlyWhatItsMemoryIsKnownToHold)
+{
+    dori::KivMain::getInstance();
+
+    enum class Fault
+    {
+        answerLost,      // stored, and the pedal goes on answering
+        unpluggedBefore, // the cable pulled as the store arrives: not stored
+        unpluggedAfter   // stored, then the cable pulled before the answer leaves
+    };
+
+    const struct
+    {
+        const char* name;
+        Fault fault;
+        bool stored;  // the pedal's memory holds the edit
+        bool listens; // the program can ask the pedal afterwards
+    } cases[] = { { "the answer lost", Fault::answerLost, true, true },
+                  { "unplugged as the store arrives", Fault::unpluggedBefore, false, false },
+                  { "unplugged once it stored", Fault::unpluggedAfter, true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        openFully ("V3i", "2.20");
+        device->setReplyWait (400);
+        const auto cell = device->getCurrentCell();
+        ASSERT_GE (cell, 0);
+        const auto before = pedal->getCellPatch (cell);
+
+        editVolumeOf (cell);
+        const auto edit = blockOf (device->getCellRawData (cell).get());
+        ASSERT_NE (edit, before);
+        device->setModified (false);
+
+        if (c.fault == Fault::answerLost)
+            pedal->loseAcknowledgements (0x45, 1);
+        else if (c.fault == Fault::unpluggedBefore)
+            pedal->setSilentFrom (0x45, 0);
+        else
+            pedal->setUnpluggedAfter (0x45, 0);
+
+        const auto taken = device->storeCurrentCell (true);
+        test::pumpMessagesUntil ([] { return findAlert ("Error") != nullptr; }, 1000);
+        auto* alert = findAlert ("Error");
+        const auto said = alert != nullptr ? messageOf (alert) : juce::String();
+
+        EXPECT_EQ (pedal->getCellPatch (cell), c.stored ? edit : before);
+
+        // Saved only when the pedal's memory is known to hold it; otherwise it stays modified, and the guitarist is
+        // told neither that it was stored nor that it was not.
+        EXPECT_EQ (taken, c.listens);
+        EXPECT_EQ (device->isModified(), ! c.listens);
+
+        if (c.listens)
+        {
+            EXPECT_EQ (alert, nullptr) << said;
+            EXPECT_TRUE (device->isDeviceOpen());
+            EXPECT_FALSE (device->hasGoneSilent());
+            test::pumpMessages (200);
+            EXPECT_EQ (manager->connectionLostCalls, 0);
+        }
+        else
+        {
+            EXPECT_TRUE (said.contains ("not known")) << said;
+            EXPECT_FALSE (said.contains ("Unable to store")) << said;
+
+            // Silent when asked as well: the pedal is lost, and the manager hears it.
+            EXPECT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls > 0; }, 3000));
+        }
+
+        if (alert != nullptr)
+            alert->exitModalState (0);
+
+        test::pumpMessagesUntil ([] { return findAlert ("Error") == nullptr; }, 2000);
+        closeAsTheProgramDoes (device, manager, 20);
+    }
 }
 
 TEST_F (ZxNDeviceOpened, ThreeQuickSelectionsSendTheFirstAtOnceAndTheLastAfterTheDamper)
