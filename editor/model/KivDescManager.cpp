@@ -29,13 +29,46 @@ bool hasTag (const juce::XmlElement& element, const char* tag)
 }
 } // namespace
 
+/** The texts of one pedal's cells and the state of their file, shared by the stores of that pedal that live. */
+struct KivDescManager::Texts
+{
+    juce::CriticalSection lock;
+    juce::StringArray descriptions;
+    bool changed = false;
+
+    // Counts real changes, so that a change made while a copy is being written stays pending.
+    juce::uint32 changeCount = 0;
+
+    // The file on disk could not be used: it is left alone until a description really changes.
+    bool protectUnreadableFile = false;
+
+    // No copy of that file could be kept: it may hold the user's only texts, so no store writes over it.
+    bool unreadableFileWithoutCopy = false;
+};
+
+namespace
+{
+/** The texts of every store that read its file, by the file's path, for as long as a store holds them. */
+struct LiveTexts
+{
+    juce::CriticalSection lock;
+    std::map<juce::String, std::weak_ptr<void>> byFile;
+};
+
+LiveTexts& liveTexts()
+{
+    static LiveTexts live;
+    return live;
+}
+} // namespace
+
 KivDescManager::KivDescManager (KivDevice* owner)
     : device (owner)
+    , cellCount (juce::jmax (0, owner->getCellCount()))
+    , texts (std::make_shared<Texts>())
 {
-    const int count = juce::jmax (0, device->getCellCount());
-
-    for (int i = 0; i < count; ++i)
-        descriptions.add ({});
+    for (int i = 0; i < cellCount; ++i)
+        texts->descriptions.add ({});
 
     startTimer (saveIntervalMs);
 }
@@ -44,7 +77,7 @@ KivDescManager::~KivDescManager()
 {
     stopTimer();
 
-    if (! descriptions.isEmpty())
+    if (cellCount > 0)
         writeDescriptionsFile();
 }
 
@@ -57,7 +90,8 @@ void KivDescManager::timerCallback()
 bool KivDescManager::isChanged() const
 {
     const juce::ScopedLock sl (device->getLock());
-    return changed;
+    const juce::ScopedLock tl (texts->lock);
+    return texts->changed;
 }
 
 //==============================================================================
@@ -111,14 +145,18 @@ void KivDescManager::updateCellDescription (int cell)
     const auto known = knownDescriptions.find (key);
 
     if (known != knownDescriptions.end())
-        descriptions.set (cell, known->second);
+    {
+        const juce::ScopedLock tl (texts->lock);
+        texts->descriptions.set (cell, known->second);
+    }
 }
 
 //==============================================================================
 juce::String KivDescManager::getDescription (int cell)
 {
     const juce::ScopedLock sl (device->getLock());
-    return isCell (cell) ? descriptions[cell] : juce::String();
+    const juce::ScopedLock tl (texts->lock);
+    return isCell (cell) ? texts->descriptions[cell] : juce::String();
 }
 
 void KivDescManager::setDescription (int cell, const juce::String& text)
@@ -128,14 +166,16 @@ void KivDescManager::setDescription (int cell, const juce::String& text)
     if (! isCell (cell))
         return;
 
+    const juce::ScopedLock tl (texts->lock);
+
     // Setting the same text again leaves an earlier change pending: only a real change sets the mark.
-    if (descriptions[cell] != text)
+    if (texts->descriptions[cell] != text)
     {
-        changed = true;
-        ++changeCount;
+        texts->changed = true;
+        ++texts->changeCount;
     }
 
-    descriptions.set (cell, text);
+    texts->descriptions.set (cell, text);
 }
 
 //==============================================================================
@@ -155,7 +195,13 @@ bool KivDescManager::loadDescriptions()
 {
     const auto file = getDescriptionsFile();
 
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
+        return false;
+
+    if (shareTexts (file))
+        return true;
+
+    if (! file.existsAsFile())
         return false;
 
     // Nested deeper or holding more than any file of ours, it is turned down before anything of it is built.
@@ -172,6 +218,7 @@ bool KivDescManager::loadDescriptions()
     }
 
     const juce::ScopedLock sl (device->getLock());
+    const juce::ScopedLock tl (texts->lock);
 
     for (auto* entry : list->getChildIterator())
     {
@@ -180,17 +227,48 @@ bool KivDescManager::loadDescriptions()
 
         const auto cell = (juce::uint32)entry->getStringAttribute ("cell").getHexValue32();
 
-        if (cell < (juce::uint32)descriptions.size())
-            descriptions.set ((int)cell, entry->getStringAttribute ("name").trim());
+        if (cell < (juce::uint32)cellCount)
+            texts->descriptions.set ((int)cell, entry->getStringAttribute ("name").trim());
     }
 
-    protectUnreadableFile = false;
+    texts->protectUnreadableFile = false;
     return true;
+}
+
+bool KivDescManager::shareTexts (const juce::File& file)
+{
+    // The device's lock first, as every other operation takes it, since the texts this store reads may change here.
+    const juce::ScopedLock dl (device->getLock());
+    auto& live = liveTexts();
+    const juce::ScopedLock sl (live.lock);
+    auto& entry = live.byFile[file.getFullPathName()];
+    auto other = std::static_pointer_cast<Texts> (entry.lock());
+
+    if (other == texts)
+        return false;
+
+    // A pedal whose cell count differs under the same name (another firmware) has texts of its own.
+    if (other != nullptr)
+    {
+        const juce::ScopedLock tl (other->lock);
+
+        if (other->descriptions.size() == cellCount)
+        {
+            texts = other;
+            return true;
+        }
+    }
+
+    entry = texts;
+    return false;
 }
 
 void KivDescManager::keepUnreadableFile (const juce::File& file)
 {
-    protectUnreadableFile = true;
+    {
+        const juce::ScopedLock tl (texts->lock);
+        texts->protectUnreadableFile = true;
+    }
 
     const auto keep = cmn::SafeFileWriter::keepCopyOfUnreadableFile (file, cmn::SafeFileWriter::Access::ownerOnly);
 
@@ -199,9 +277,8 @@ void KivDescManager::keepUnreadableFile (const juce::File& file)
         std::cerr << "The patch descriptions file " << file.getFullPathName() << " cannot be read; it is kept as "
                   << keep.getFullPathName() << " and the descriptions start empty." << std::endl;
     }
-    else if (file.getSize() > 0 && ! unreadableFileWithoutCopy)
+    else if (file.getSize() > 0 && markFileWithoutCopy())
     {
-        unreadableFileWithoutCopy = true;
         std::cerr << "The patch descriptions file " << file.getFullPathName()
                   << " cannot be read and no copy of it could be kept; the descriptions start empty and are not "
                      "saved over that file."
@@ -209,9 +286,17 @@ void KivDescManager::keepUnreadableFile (const juce::File& file)
     }
 }
 
+bool KivDescManager::markFileWithoutCopy()
+{
+    const juce::ScopedLock tl (texts->lock);
+    const bool first = ! texts->unreadableFileWithoutCopy;
+    texts->unreadableFileWithoutCopy = true;
+    return first;
+}
+
 bool KivDescManager::saveDescriptions()
 {
-    if (descriptions.isEmpty())
+    if (cellCount == 0)
         return false;
 
     return writeDescriptionsFile();
@@ -224,28 +309,29 @@ bool KivDescManager::writeDescriptionsFile()
     if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    juce::StringArray texts;
+    juce::StringArray copy;
     juce::uint32 changeCountWritten = 0;
 
     {
         // A worker may be changing a text right now: take one consistent copy, then write without the lock.
         const juce::ScopedLock sl (device->getLock());
+        const juce::ScopedLock tl (texts->lock);
 
         // A file that could not be read holds what the user had: only a real change may replace it.
-        if ((protectUnreadableFile && ! changed) || unreadableFileWithoutCopy)
+        if ((texts->protectUnreadableFile && ! texts->changed) || texts->unreadableFileWithoutCopy)
             return false;
 
-        texts = descriptions;
-        changeCountWritten = changeCount;
+        copy = texts->descriptions;
+        changeCountWritten = texts->changeCount;
     }
 
     juce::XmlElement list (listTag);
 
-    for (int i = 0; i < texts.size(); ++i)
+    for (int i = 0; i < copy.size(); ++i)
     {
         auto* entry = list.createNewChildElement (entryTag);
         entry->setAttribute ("cell", juce::String::toHexString (i));
-        entry->setAttribute ("name", texts[i]);
+        entry->setAttribute ("name", copy[i]);
     }
 
     // The user's own notes on the patches, kept beside the settings and as private as they are.
@@ -262,11 +348,12 @@ bool KivDescManager::writeDescriptionsFile()
         return false;
 
     const juce::ScopedLock sl (device->getLock());
+    const juce::ScopedLock tl (texts->lock);
 
-    protectUnreadableFile = false;
+    texts->protectUnreadableFile = false;
 
-    if (changeCount == changeCountWritten)
-        changed = false;
+    if (texts->changeCount == changeCountWritten)
+        texts->changed = false;
 
     return true;
 }

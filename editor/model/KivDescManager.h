@@ -17,10 +17,15 @@ class KivRawPresetData;
     It also knows the descriptions of factory patches (the built-in lists a device hands over through
     addKnownDescriptions): a cell that holds a factory patch unchanged gets its description from there.
 
-    The store has no lock of its own: its texts are read and changed under the device's lock, which
-    every operation here takes as well (the lock is recursive), because cells are read on worker threads
-    while the timer saves on the message thread. Made and destroyed on the message thread; the device
-    outlives it.
+    Its texts are read and changed under the device's lock, which every operation here takes as well (the
+    lock is recursive), because cells are read on worker threads while the timer saves on the message
+    thread; and under a lock of the texts' own, taken inside the device's, since they may be shared.
+
+    A pedal has one set of texts while two devices of it live: a job (a swap) keeps the device it began on
+    alive after a replug, and that device goes on changing descriptions after the replug's new device has
+    opened. The new store then shares the old one's texts instead of reading the file, which the old store
+    writes only when it goes: it would read texts older than the job's, show them, and write them over the
+    job's at its own end. Made and destroyed on the message thread; the device outlives it.
 */
 class KivDescManager : public juce::Timer
 {
@@ -53,6 +58,8 @@ public:
     /** Reads the descriptions file; false, changing nothing, when it is missing, does not parse or is
         no "desc_list" document. A file that exists but cannot be used is kept beside as
         "<name>.descr.unreadable" and is not written over until a description really changes.
+        While another store of the same file and cell count lives, this one takes that store's texts
+        instead, and true.
     */
     virtual bool loadDescriptions();
 
@@ -81,26 +88,26 @@ public:
     /** True while a changed description waits for a successful write. */
     bool isChanged() const;
 
-    int getCellCount() const { return descriptions.size(); }
+    int getCellCount() const { return cellCount; }
 
 protected:
     KivDevice* device;
-    juce::StringArray descriptions;
     std::map<juce::int64, juce::String> knownDescriptions;
-    bool changed = false;
 
 private:
-    bool isCell (int cell) const { return cell >= 0 && cell < descriptions.size(); }
+    struct Texts;
+
+    bool isCell (int cell) const { return cell >= 0 && cell < cellCount; }
     void keepUnreadableFile (const juce::File& file);
 
-    // Counts real changes, so that a change made while a copy is being written stays pending.
-    juce::uint32 changeCount = 0;
+    /** Notes that the file could not be read and no copy of it kept; true the first time. */
+    bool markFileWithoutCopy();
 
-    // The file on disk could not be used: it is left alone until a description really changes.
-    bool protectUnreadableFile = false;
+    /** Takes the texts of another live store of the file, or makes this store's the ones a later store takes. */
+    bool shareTexts (const juce::File& file);
 
-    // No copy of that file could be kept: it may hold the user's only texts, so this store never writes over it.
-    bool unreadableFileWithoutCopy = false;
+    const int cellCount;
+    std::shared_ptr<Texts> texts;
 
     JUCE_DECLARE_NON_COPYABLE (KivDescManager)
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -489,6 +490,75 @@ TEST_F (ReadAllCells, AReplyForAnotherCellIsStoredInItsOwnCellAndStillReleasesTh
 
     ASSERT_TRUE (waitForOutcome (30000));
     EXPECT_TRUE (manager->outcomes.front().result.wasOk()) << manager->outcomes.front().result.getErrorMessage();
+    EXPECT_EQ (requestedCells(), range (100));
+    expectCellsAsOnThePedal (100);
+}
+
+TEST_F (ReadAllCells, ADeviceOpenedOnThePortOfOneThatGaveUpTakesNoAnswerOwedToThatOneForItsOwn)
+{
+    // A slow pedal: the reading gives up on cell 3, and its device is closed; a new device opens on the same port at
+    // once, as the port scan does, while the answer for cell 3 is still owed, and reads every cell.
+    open ("Vora R1ad", 100,
+          [this] (int cell)
+          {
+              if (cell == 3)
+                  pedal->setReplyLatency (dori::KivHrdwDevice::LoadDeviceDataThread::cellReplyWaitMs + 300);
+          });
+
+    ASSERT_TRUE (waitForOutcome (10000));
+    ASSERT_TRUE (manager->outcomes.front().result.failed());
+    ASSERT_FALSE (device->isDeviceOpen());
+    manager->outcomes.clear();
+    pedal->clearLog();
+
+    const auto isIdentityRequest = [] (const juce::MidiMessage& m)
+    { return m.getRawDataSize() == 6 && m.getRawData()[1] == 0x7E && m.getRawData()[4] == 0x01; };
+
+    // The pedal answers in order: the identity is answered after cell 3, and once its request is in, what comes after
+    // it may be answered at once.
+    pedal->setReplyLatency (700);
+    std::thread pace (
+        [&]
+        {
+            const auto until = juce::Time::getMillisecondCounter() + 5000;
+
+            while (juce::Time::getMillisecondCounter() < until)
+            {
+                const auto received = pedal->getReceivedMessages();
+
+                if (std::any_of (received.begin(), received.end(), isIdentityRequest))
+                    break;
+
+                juce::Thread::sleep (1);
+            }
+
+            pedal->setReplyLatency (0);
+        });
+
+    open ("Vora R1ad", 100);
+    pace.join();
+    ASSERT_TRUE (waitForOutcome (30000));
+    EXPECT_TRUE (manager->outcomes.front().result.wasOk()) << manager->outcomes.front().result.getErrorMessage();
+
+    // The answer owed to the old device left after the new one asked for the pedal's identity: the new device met it.
+    double asked = -1.0, owedLeft = -1.0;
+
+    for (const auto& entry : pedal->getLog())
+    {
+        const auto* d = entry.message.getRawData();
+
+        if (asked < 0.0 && entry.direction == dori::VirtualPedal::Direction::received &&
+            isIdentityRequest (entry.message))
+            asked = entry.realTime;
+        else if (owedLeft < 0.0 && entry.direction == dori::VirtualPedal::Direction::sent &&
+                 entry.message.getRawDataSize() > 8 && d[0] == 0xF0 && d[4] == 0x08)
+            owedLeft = entry.realTime;
+    }
+
+    ASSERT_GE (asked, 0.0);
+    EXPECT_GT (owedLeft, asked);
+
+    // Every cell read once, each answered by its own reply: the copies are the pedal's.
     EXPECT_EQ (requestedCells(), range (100));
     expectCellsAsOnThePedal (100);
 }

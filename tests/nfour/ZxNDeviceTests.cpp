@@ -13,8 +13,10 @@
 #include "editor/model/KivPresetInfo.h"
 #include "tests/nfour/NFourCatalogueFixture.h"
 #include "tests/nfour/ZxNDeviceFixture.h"
+#include "tests/support/AlertWindows.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -141,6 +143,159 @@ TEST_F (ZxNDeviceOpened, AFailedStoreIsShownAndThePatchStaysModified)
     pedal->setAcknowledgementFault (0x45, 3);
     device->storeCurrentCell (true);
     EXPECT_TRUE (device->isModified());
+}
+
+TEST_F (ZxNDeviceOpened, AStoreWhoseAnswerIsLostAsksThePedalAndTellsOnlyWhatItsMemoryIsKnownToHold)
+{
+    dori::KivMain::getInstance();
+
+    enum class Fault
+    {
+        answerLost,      // stored, and the pedal goes on answering
+        unpluggedBefore, // the cable pulled as the store arrives: not stored
+        unpluggedAfter   // stored, then the cable pulled before the answer leaves
+    };
+
+    const struct
+    {
+        const char* name;
+        Fault fault;
+        bool stored;  // the pedal's memory holds the edit
+        bool listens; // the program can ask the pedal afterwards
+    } cases[] = { { "the answer lost", Fault::answerLost, true, true },
+                  { "unplugged as the store arrives", Fault::unpluggedBefore, false, false },
+                  { "unplugged once it stored", Fault::unpluggedAfter, true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        openFully ("V3i", "2.20");
+        device->setReplyWait (400);
+        const auto cell = device->getCurrentCell();
+        ASSERT_GE (cell, 0);
+        const auto before = pedal->getCellPatch (cell);
+
+        editVolumeOf (cell);
+        const auto edit = blockOf (device->getCellRawData (cell).get());
+        ASSERT_NE (edit, before);
+        device->setModified (false);
+
+        if (c.fault == Fault::answerLost)
+            pedal->loseAcknowledgements (0x45, 1);
+        else if (c.fault == Fault::unpluggedBefore)
+            pedal->setSilentFrom (0x45, 0);
+        else
+            pedal->setUnpluggedAfter (0x45, 0);
+
+        const auto taken = device->storeCurrentCell (true);
+        test::pumpMessagesUntil ([] { return findAlert ("Error") != nullptr; }, 1000);
+        auto* alert = findAlert ("Error");
+        const auto said = alert != nullptr ? messageOf (alert) : juce::String();
+
+        EXPECT_EQ (pedal->getCellPatch (cell), c.stored ? edit : before);
+
+        // Saved only when the pedal's memory is known to hold it; otherwise it stays modified, and the guitarist is
+        // told neither that it was stored nor that it was not.
+        EXPECT_EQ (taken, c.listens);
+        EXPECT_EQ (device->isModified(), ! c.listens);
+
+        if (c.listens)
+        {
+            EXPECT_EQ (alert, nullptr) << said;
+            EXPECT_TRUE (device->isDeviceOpen());
+            EXPECT_FALSE (device->hasGoneSilent());
+            test::pumpMessages (200);
+            EXPECT_EQ (manager->connectionLostCalls, 0);
+        }
+        else
+        {
+            EXPECT_TRUE (said.contains ("not known")) << said;
+            EXPECT_FALSE (said.contains ("Unable to store")) << said;
+
+            // Silent when asked as well: the pedal is lost, and the manager hears it.
+            EXPECT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls > 0; }, 3000));
+        }
+
+        if (alert != nullptr)
+            alert->exitModalState (0);
+
+        test::pumpMessagesUntil ([] { return findAlert ("Error") == nullptr; }, 2000);
+        closeAsTheProgramDoes (device, manager, 20);
+    }
+}
+
+TEST_F (ZxNDeviceOpened, ADeviceOpenedOnThePortOfALostOneTakesNoAnswerOwedToThatOneForItsOwn)
+{
+    // A slow pedal: an exchange gives up on the patch of cell 7, the device counts the pedal as lost and the manager
+    // closes it; a new device opens on the same port at once, as the port scan does, while that patch is still owed.
+    const auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("Z1u"), "2.00");
+    ASSERT_NO_FATAL_FAILURE (attachAndOpenAsTheProgramDoes (config, "Vora Z1u", pedal, manager, device));
+    manager->closesLostDevice = true;
+    pedal->clearLog();
+    pedal->setReplyLatency (300);
+    device->setReplyWait (50);
+    EXPECT_TRUE (device->readCellPatchData (7).failed());
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! device->isDeviceOpen(); }, 5000));
+
+    const auto isIdentityRequest = [] (const juce::MidiMessage& m)
+    { return m.getRawDataSize() == 6 && m.getRawData()[1] == 0x7E && m.getRawData()[4] == 0x01; };
+
+    // The pedal answers in order: once the new device's identity request is in, what comes after it may be answered
+    // at once, and the reading of the new device's cells takes no longer than that of a pedal at its usual pace.
+    std::thread pace (
+        [&]
+        {
+            const auto until = juce::Time::getMillisecondCounter() + 5000;
+
+            while (juce::Time::getMillisecondCounter() < until)
+            {
+                const auto received = pedal->getReceivedMessages();
+
+                if (std::any_of (received.begin(), received.end(), isIdentityRequest))
+                    break;
+
+                juce::Thread::sleep (1);
+            }
+
+            pedal->setReplyLatency (0);
+        });
+
+    std::shared_ptr<OpeningManager> newManager;
+    std::shared_ptr<dori::ZxNDevice> replugged;
+    openAsTheProgramDoes (config, "Vora Z1u", *pedal, newManager, replugged);
+    pace.join();
+    ASSERT_NE (replugged, nullptr);
+
+    // The patch owed to the old device left after the new device asked for the pedal's identity: the new device met it.
+    double asked = -1.0, owedLeft = -1.0;
+
+    for (const auto& entry : pedal->getLog())
+    {
+        if (asked < 0.0 && entry.direction == dori::VirtualZxNPedal::Direction::received &&
+            isIdentityRequest (entry.message))
+            asked = entry.realTime;
+        else if (owedLeft < 0.0 && entry.direction == dori::VirtualZxNPedal::Direction::sent &&
+                 replugged->isPatchDataReply (entry.message))
+            owedLeft = entry.realTime;
+    }
+
+    ASSERT_GE (asked, 0.0);
+    EXPECT_GT (owedLeft, asked);
+
+    // The new device's copy of every cell is the pedal's own, and the pedal is in the editor mode it asked for.
+    EXPECT_TRUE (pedal->isEditorMode());
+    ASSERT_EQ (replugged->getCellCount(), 60);
+
+    for (int cell = 0; cell < replugged->getCellCount(); ++cell)
+    {
+        const juce::ScopedLock sl (replugged->getLock());
+        EXPECT_EQ (blockOf (replugged->getCellRawData (cell).get()), pedal->getCellPatch (cell)) << "cell " << cell;
+    }
+
+    replugged->closeDevice();
+    test::pumpMessages (20);
+    replugged.reset();
+    newManager.reset();
 }
 
 TEST_F (ZxNDeviceOpened, ThreeQuickSelectionsSendTheFirstAtOnceAndTheLastAfterTheDamper)

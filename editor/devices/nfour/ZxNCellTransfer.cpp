@@ -68,16 +68,22 @@ juce::Result ZxNCellTransfer::getPatchData (int midiBank, int bank, int index, s
     return patch != nullptr ? result : juce::Result::fail ("Invalid the Patch Data");
 }
 
-juce::Result ZxNCellTransfer::readCell (int cell)
+juce::Result ZxNCellTransfer::peekCell (int cell, std::shared_ptr<KivRawPresetData>& patch)
 {
+    patch.reset();
+
     if (! juce::isPositiveAndBelow (cell, device.getCellCount()))
         return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
 
     int midiBank = 0, bank = 0, index = 0;
     device.splitCell (cell, midiBank, bank, index);
+    return getPatchData (midiBank, bank, index, patch);
+}
 
+juce::Result ZxNCellTransfer::readCell (int cell)
+{
     std::shared_ptr<KivRawPresetData> patch;
-    const auto result = getPatchData (midiBank, bank, index, patch);
+    const auto result = peekCell (cell, patch);
 
     if (result.failed())
     {

@@ -24,6 +24,9 @@ public:
     /** Reads a cell into the device; a failure marks the pedal lost. The cell event is signalled either way. */
     juce::Result readCell (int cell);
 
+    /** Reads what the pedal's cell holds without giving it to the device. */
+    juce::Result peekCell (int cell, std::shared_ptr<KivRawPresetData>& patch);
+
     /** Stores a patch in the pedal's cell at this address; an empty patch is refused. */
     juce::Result writePatchData (int midiBank, int bank, int index, const KivRawPresetData& patch);
     juce::Result writeCell (int cell, const KivRawPresetData& patch);

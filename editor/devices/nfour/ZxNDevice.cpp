@@ -26,6 +26,7 @@
 #include "editor/model/KivRawPresetData.h"
 
 #include <iterator>
+#include <optional>
 
 namespace dori
 {
@@ -882,7 +883,7 @@ void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData>
     }
 }
 
-juce::Result ZxNDevice::storeCell (bool* wentOut)
+juce::Result ZxNDevice::storeCell (bool* wentOut, std::shared_ptr<KivRawPresetData>* sent)
 {
     if (wentOut != nullptr)
         *wentOut = false;
@@ -912,27 +913,84 @@ juce::Result ZxNDevice::storeCell (bool* wentOut)
     if (wentOut != nullptr)
         *wentOut = getOutputPort() != nullptr;
 
+    if (sent != nullptr)
+        *sent = copy;
+
     return writeCellPatchData (cell, *copy);
 }
 
 bool ZxNDevice::storeCurrentCell (bool)
 {
-    lastStoreResult = storeCell();
-
     // A restore tells the user itself which cell the pedal did not take, and puts that cell back as it was.
-    if (lastStoreResult.failed() && isRestoring())
-        return false;
-
-    if (lastStoreResult.failed())
+    if (isRestoring())
     {
-        // The patch is not in the pedal's memory: it stays modified, so that it is not taken for stored.
-        setModified (true);
-        showError ("Unable to store patch \"" + getCellNumberText (getCurrentCell()) +
-                   "\": " + lastStoreResult.getErrorMessage());
+        lastStoreResult = storeCell();
+        return lastStoreResult.wasOk();
+    }
+
+    const auto cell = getCurrentCell();
+    const auto number = getCellNumberText (cell);
+    bool wentOut = false;
+    std::shared_ptr<KivRawPresetData> sent;
+    std::optional<juce::Result> asked;
+
+    {
+        // Held as a job: an answer that goes missing is not yet a lost pedal, and the manager does not close the device
+        // before the pedal, asked, has said what its cell holds.
+        const auto job = holdJob();
+        lastStoreResult = storeCell (&wentOut, &sent);
+
+        if (lastStoreResult.failed() && wentOut && sent != nullptr && ! ZxNExchange::isRefusal (lastStoreResult))
+            asked = askWhatCellHolds (cell, *sent);
+    }
+
+    if (asked.has_value() && asked->wasOk())
+        lastStoreResult = juce::Result::ok();
+
+    if (lastStoreResult.wasOk())
+        return true;
+
+    // The patch is not known to be in the pedal's memory: it stays modified, so that it is not taken for stored.
+    setModified (true);
+
+    if (! asked.has_value())
+    {
+        showError ("Unable to store patch \"" + number + "\": " + lastStoreResult.getErrorMessage());
         return false;
     }
 
-    return true;
+    showError (asked->getErrorMessage());
+
+    // Silent when asked too: the pedal is lost, as a time-out outside a job would have said at once.
+    if (hasGoneSilent() && isDeviceOpen())
+    {
+        notifyDeviceManagerAsync (connectionLost);
+        stopDeviceTimer();
+    }
+
+    return false;
+}
+
+juce::Result ZxNDevice::askWhatCellHolds (int cell, const KivRawPresetData& sent)
+{
+    const auto number = getCellNumberText (cell);
+    const juce::String notKnown = "Patch \"" + number +
+                                  "\" may not be stored: the pedal did not answer, and whether its cell holds the "
+                                  "edit is not known. The edit is kept as changed.";
+
+    // With the keepalive's short wait, since the message thread waits: an unplugged pedal is not waited out twice.
+    if (! stillAnswers (1))
+        return juce::Result::fail (notKnown);
+
+    std::shared_ptr<KivRawPresetData> held;
+
+    if (cellTransfer->peekCell (cell, held).failed() || held == nullptr)
+        return juce::Result::fail (notKnown);
+
+    if (*held == sent)
+        return juce::Result::ok();
+
+    return juce::Result::fail ("Unable to store patch \"" + number + "\": the pedal's cell does not hold it.");
 }
 
 KivDevice::StoreAnswer ZxNDevice::storeCurrentCellAnswered (bool)

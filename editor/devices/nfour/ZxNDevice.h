@@ -134,7 +134,8 @@ public:
     void selectCell (int cell, bool force) override;
     void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
     /** storeCell; a failure is shown and the document stays modified, except during a restore, which tells the
-        user itself.
+        user itself. A store whose answer went missing asks the pedal what its cell holds: stored there, it is
+        taken; otherwise the guitarist is told whether the pedal kept it or whether that is not known.
     */
     bool storeCurrentCell (bool immediate) override;
 
@@ -159,7 +160,12 @@ public:
     /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. Nothing is sent
         while the pedal has gone silent; wentOut, when given, tells whether the patch was sent.
     */
-    juce::Result storeCell (bool* wentOut = nullptr);
+    juce::Result storeCell (bool* wentOut = nullptr, std::shared_ptr<KivRawPresetData>* sent = nullptr);
+
+    /** After a store of the cell whose answer went missing: ok when the pedal's cell holds the patch sent; otherwise
+        what the guitarist is told, which says whether the pedal kept something else or could not be asked.
+    */
+    juce::Result askWhatCellHolds (int cell, const KivRawPresetData& sent);
 
     /** The cell's parsed patch (a shared empty entry out of range). Under the device lock. */
     const std::shared_ptr<ZxNPatchData>& getCellPatchData (int cell) const;
