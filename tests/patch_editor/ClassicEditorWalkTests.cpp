@@ -398,6 +398,16 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
                 pump();
         }
 
+        // A restore that ran ends by selecting the cell it started from again, through the same queue; until the pedal
+        // has that selection, the view, the device and the pedal may all rest on the last cell the restore wrote.
+        if (action == Action::restore && confirm == 1)
+        {
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 2000;
+
+            while (pedal->getCurrentCell() != shownBefore && juce::Time::getMillisecondCounterHiRes() < end)
+                pump();
+        }
+
         recent.add (what);
 
         if (recent.size() > 12)
