@@ -1190,6 +1190,9 @@ void KivFileManager::restoreBackupFromFile (const cmn::FileURL& location)
 
 void KivFileManager::startRestore (const PresetList& patches, const cmn::FileURL& location)
 {
+    if (restoreContext != nullptr)
+        restoreContext->getProperties().set (restoreStartedProperty, true);
+
     if (restoreSeam)
     {
         restoreSeam (*this, patches, location);

@@ -211,6 +211,11 @@ public:
 
     KivDevice* getDevice() const { return device; }
 
+    /** Set on the context component as the restore's worker is started with it. A context let go without it was
+        given up before anything reached the pedal: declined at the question, no file chosen, a backup refused.
+    */
+    static constexpr const char* restoreStartedProperty = "restoreStarted";
+
     /** The restore worker's slot: the component is deleted when the worker ends. */
     std::unique_ptr<juce::Component>& getRestoreContextSlot() { return restoreContext; }
     juce::Component* getRestoreContext() const { return restoreContext.get(); }

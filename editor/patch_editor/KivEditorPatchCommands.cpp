@@ -3,6 +3,7 @@
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivFileManager.h"
 #include "editor/model/KivPatchTextFormatter.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/patch_editor/KivEditorManager.h"
@@ -28,7 +29,8 @@ public:
     ~RestoreBackupContext() override
     {
         if (auto* owner = dynamic_cast<KivEditorManager*> (view.get()))
-            owner->getPatchCommands().finishRestore (cell);
+            owner->getPatchCommands().finishRestore (
+                cell, (bool)getProperties()[juce::Identifier (KivFileManager::restoreStartedProperty)]);
     }
 
 private:
@@ -299,8 +301,29 @@ void KivEditorPatchCommands::handleRestoreBackup (const cmn::FileURL& location)
     files->restoreDeviceBackup (context, location);
 }
 
-void KivEditorPatchCommands::finishRestore (int cell)
+void KivEditorPatchCommands::finishRestore (int cell, bool started)
 {
+    if (! started)
+    {
+        // Nothing reached the pedal: its cells hold what they held, and an unsaved edit is still unsaved, with the
+        // saved copy its cell keeps. Taken afresh, the copy would count the edit as saved, which an n/FOUR pedal
+        // holds only in its edit memory until a store, and Revert could no longer bring the cell's patch back.
+        view.restoring = false;
+        bool elsewhere = false;
+
+        if (const auto& device = view.device)
+        {
+            const juce::ScopedLock sl (device->getLock());
+            elsewhere = device->getCurrentCell() != view.shownCell;
+        }
+
+        // The pedal went to another cell by itself while the question was open: the view takes it now.
+        if (elsewhere && view.canReload())
+            view.reloadFromDevice();
+
+        return;
+    }
+
     // Every cell may have new contents: the saved copy is forgotten, and the next reload takes a fresh one.
     view.savedEffects.clear();
     view.savedName.clear();

@@ -64,8 +64,10 @@ private:
     void selectNeighbour (bool next);
     void refreshListButtons();
 
-    /** The end of a restore, however it ended: the view takes the cell that was current again. */
-    void finishRestore (int cell);
+    /** The end of a restore, however it ended: the view takes the cell that was current again. A restore given up
+        before it started leaves the view, its saved copy and an unsaved edit as they were.
+    */
+    void finishRestore (int cell, bool started);
 
     KivEditorManager& view;
     juce::String clipboardName;

@@ -482,6 +482,40 @@ TEST (VirtualPedal, SendsAFootswitchProgramChangeAndAParameterChangeOnItsOwn)
     EXPECT_EQ (p.recorder.size(), 3u);
 }
 
+TEST (VirtualPedal, AnEditBufferReadAfterAFootSwitchLeavesAfterTheSwitchsReportAsTheOldCellsPatchNever)
+{
+    // A request for the edit buffer and a foot switch right behind it, again and again: the pedal's thread works on
+    // the request before the switch or after it, as it goes. Either way the buffer it tells of is the patch of the
+    // cell the last report before it on the wire names, which is how the program takes it.
+    PedalOnPorts p ("R1ad");
+    ASSERT_NE (p.hexOfCell (1), p.hexOfCell (2));
+    const auto request = p.dd ("F0 52 00 dd 29 F7");
+    int cell = 0, reportedLate = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto before = p.recorder.size();
+        p.send (request);
+        cell = cell == 1 ? 2 : 1;
+        p.pedal->sendFootswitchProgramChange (cell);
+        ASSERT_TRUE (p.recorder.waitFor (before + 2));
+        ASSERT_TRUE (p.pedal->waitUntilIdle (2000));
+        ASSERT_EQ (p.recorder.size(), before + 2);
+
+        const auto first = toHex (p.recorder.getMessage (before));
+        const auto second = toHex (p.recorder.getMessage (before + 1));
+        const auto reportFirst = first.startsWith ("C0");
+        const auto buffer = reportFirst ? second : first;
+        const auto cellBefore = cell == 1 ? (round == 0 ? 0 : 2) : 1;
+        reportedLate += reportFirst ? 0 : 1;
+
+        ASSERT_EQ (buffer, p.hexOfCell (reportFirst ? cell : cellBefore))
+            << "round " << round << ": the buffer went " << (reportFirst ? "after" : "before") << " the report";
+    }
+
+    std::printf ("[ pedal    ] the buffer went before the switch's report in %d of 300 rounds\n", reportedLate);
+}
+
 TEST (VirtualPedal, TakesACellPatchOnlyWhenItIsOneOfItsOwnPatches)
 {
     PedalOnPorts p ("R1ad");

@@ -1,11 +1,14 @@
 // A seeded random walk through the editor view on a virtual V3i: edits of the name, the description and the
 // volume through the panels, row picks answered Save, Discard or Cancel, Apply, Revert and foot switches on
-// the pedal, each step checked against what the pedal itself holds.
+// the pedal, and every road of the patch list that writes cells (a row dragged onto another, cut, copy and
+// paste, an import and a file dropped on a row, a rename, a load from the online browser, a backup and its
+// restore), each step checked against what the pedal itself holds.
 //
 //   CORVANE_WALK_SEED   the walk's seed (default 23101)
 //   CORVANE_WALK_STEPS  how many steps (default 10000); a failure names its seed and step
 
 #include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNPatchMover.h"
 #include "editor/devices/nfour/ZxNSelectionDamper.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/document/KivClock.h"
@@ -45,36 +48,34 @@ protected:
         row,
         apply,
         revert,
-        footswitch
+        footswitch,
+        move,
+        cut,
+        copy,
+        paste,
+        import,
+        dropFile,
+        rename,
+        load,
+        backup,
+        restore
     };
+
+    static constexpr int actionCount = 17;
 
     static const char* nameOf (Action action)
     {
-        switch (action)
-        {
-            case Action::name:
-                return "name";
-            case Action::description:
-                return "description";
-            case Action::volume:
-                return "volume";
-            case Action::row:
-                return "row";
-            case Action::apply:
-                return "apply";
-            case Action::revert:
-                return "revert";
-            case Action::footswitch:
-                return "footswitch";
-        }
-
-        return "?";
+        static const char* const names[] = { "name",       "description", "volume", "row",    "apply",  "revert",
+                                             "footswitch", "move",        "cut",    "copy",   "paste",  "import",
+                                             "drop",       "rename",      "load",   "backup", "restore" };
+        return names[(int)action];
     }
 
     bool settle (int timeoutMs = 5000)
     {
+        // A job (a move, a restore) ends once its account is given and the view has been told.
         return settleOn (
-            *pedal, [] { return ! dori::ZxNSelectionDamper::isPending(); }, timeoutMs);
+            *pedal, [this] { return ! dori::ZxNSelectionDamper::isPending() && ! device->isRunningJob(); }, timeoutMs);
     }
 
     /** A rested pause: the user waits longer than both dampers; an edit still waiting reaches the edit buffer. */
@@ -96,8 +97,10 @@ protected:
         return text;
     }
 
-    /** Every fault found after a step, empty when the step left everything as it should be. */
-    juce::StringArray check (int storeCell)
+    /** Every fault found after a step, empty when the step left everything as it should be. The step stores the
+        shown patch into storeCell (-1: none) outside a memory hold, and its job under the hold into the cells moved.
+    */
+    juce::StringArray check (int storeCell, const juce::Array<int>& moved)
     {
         juce::StringArray faults;
         const auto shown = view->getShownCell();
@@ -130,7 +133,15 @@ protected:
             const auto held = pedal->getCellPatch (cell);
 
             if (held != expected[(size_t)cell])
-                faults.add ("the pedal's cell " + juce::String (cell) + " is not what was stored there");
+            {
+                bool elsewhere = false;
+
+                for (int other = 0; other < cellCount && ! elsewhere; ++other)
+                    elsewhere = pedal->getCellPatch (other) == expected[(size_t)cell];
+
+                faults.add ("the pedal's cell " + juce::String (cell) + " is not what was stored there" +
+                            (elsewhere ? "" : ", and that patch is on no cell of the pedal: lost"));
+            }
 
             if ((cell != shown || ! view->isModified()) && blockOf (device->getCellRawData (cell)) != held)
                 faults.add ("the program's copy of cell " + juce::String (cell) + " differs from the pedal's" +
@@ -160,7 +171,7 @@ protected:
 
             if (! juce::isPositiveAndBelow (cell, cellCount))
                 faults.add ("a store to cell " + juce::String (cell));
-            else if (cell != storeCell)
+            else if (cell != storeCell && ! moved.contains (cell))
                 faults.add ("a store to cell " + juce::String (cell) +
                             (storeCell < 0 ? juce::String (" in a step that stores nothing")
                                            : ", where cell " + juce::String (storeCell) + " was meant"));
@@ -229,10 +240,14 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
     cellsPerMidiBank = pedal->getConfig().cellsPerMidiBank;
     ASSERT_EQ (device->getCellCount(), cellCount);
     ASSERT_TRUE (settle (5000));
+    ASSERT_NE (manager->getForumManager(), nullptr);
     pedal->clearLog();
 
     for (int cell = 0; cell < cellCount; ++cell)
         expected.push_back (pedal->getCellPatch (cell));
+
+    juce::StringArray moverMessages;
+    dori::ZxNPatchMover::setMessageSeam ([&] (const juce::String& text) { moverMessages.add (text); });
 
     juce::Random random (seed);
     juce::StringArray recent;
@@ -244,8 +259,13 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
     // reverted or left.
     bool pedalDroppedEdits = false;
 
-    double spent[7] = {}, restSpent = 0;
-    int taken[7] = {};
+    // What Copy and Cut took, and the last backup with the patches it must hold.
+    juce::MemoryBlock clipboard;
+    juce::File backupFile;
+    std::vector<juce::MemoryBlock> backedUp;
+
+    double spent[actionCount] = {}, restSpent = 0;
+    int taken[actionCount] = {};
 
     for (int step = 1; step <= steps; ++step)
     {
@@ -263,7 +283,12 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
 
         if (step % 25 == 0 && ! quick && ! pedalDroppedEdits)
         {
-            // At rest both dampers are done: the edit buffer must be what the view stands for.
+            // At rest both dampers are done: the edit buffer must be what the view stands for. A load armed as the
+            // last step settled (a patch brought into the cell the pedal arrived on) goes out on the damper's next
+            // tick, which the devices' clock alone does not bring: it is waited for, and one never sent fails here.
+            ASSERT_TRUE (rest (view->isModified()))
+                << "seed " << seed << ", step " << step << " (at rest): an edit never reached the pedal's edit buffer\n"
+                << recent.joinIntoString ("\n");
             ASSERT_TRUE (settle());
             const auto faults = checkEditBuffer();
             ASSERT_TRUE (faults.isEmpty())
@@ -273,22 +298,63 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
 
         const auto actionStart = juce::Time::getMillisecondCounterHiRes();
         restSpent += actionStart - stepStart;
-        const auto roll = random.nextInt (100);
-        const auto action = roll < 20   ? Action::name
-                            : roll < 30 ? Action::description
-                            : roll < 44 ? Action::volume
-                            : roll < 70 ? Action::row
-                            : roll < 77 ? Action::apply
-                            : roll < 84 ? Action::revert
-                                        : Action::footswitch;
+        const auto roll = random.nextInt (1000);
+        auto action = roll < 140   ? Action::name
+                      : roll < 210 ? Action::description
+                      : roll < 310 ? Action::volume
+                      : roll < 480 ? Action::row
+                      : roll < 540 ? Action::apply
+                      : roll < 600 ? Action::revert
+                      : roll < 690 ? Action::footswitch
+                      : roll < 760 ? Action::move
+                      : roll < 790 ? Action::cut
+                      : roll < 820 ? Action::copy
+                      : roll < 860 ? Action::paste
+                      : roll < 890 ? Action::import
+                      : roll < 930 ? Action::dropFile
+                      : roll < 960 ? Action::rename
+                      : roll < 985 ? Action::load
+                      : roll < 990 ? Action::backup
+                                   : Action::restore;
+
+        // A restore needs a backup made earlier in the walk.
+        if (action == Action::restore && backedUp.empty())
+            action = Action::backup;
 
         const auto shownBefore = view->getShownCell();
         const auto shownBytes = blockOf (device->getCellRawData (shownBefore));
         const auto unsaved = view->hasUnsavedChanges();
+        const auto editWaitingBefore = editWaiting;
+        const auto near = [&] (int reach)
+        {
+            const auto offset = 1 + random.nextInt (reach);
+            const auto cell = shownBefore + (random.nextBool() ? offset : -offset);
+            return cell >= 0 && cell < cellCount ? cell : shownBefore - (cell - shownBefore);
+        };
+
         int storeCell = -1, target = shownBefore;
+        // What the road puts into the target cell as an edit, a patch file's or the clipboard's patch; its job's
+        // stores under the memory hold.
+        juce::MemoryBlock brought;
+        juce::Array<int> jobCells;
+        bool dragged = false, mayAsk = false;
         juce::String what = juce::String (step) + (quick ? " quick " : " ") + nameOf (action);
         questions = 0;
+        messages.clear();
+        restoreMessages.clear();
+        moverMessages.clear();
         pedal->clearLog();
+
+        // A patch file of the walk for the roads that bring one: now and then a new one of the shown patch.
+        const auto pickFile = [&]() -> const PatchFile*
+        {
+            if ((patchFiles.empty() || random.nextInt (3) == 0) && ! makePatchFile())
+                return nullptr;
+
+            const auto index = random.nextInt ((int)patchFiles.size());
+            what << " file " << (index + 1);
+            return &patchFiles[(size_t)index];
+        };
 
         switch (action)
         {
@@ -340,22 +406,19 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
                              : juce::jlimit (0, cellCount - 1, shownBefore + random.nextInt (7) - 3);
                 answer = 1 + random.nextInt (3);
                 what << " " << target << " answered " << answer;
-
-                if (unsaved && target != shownBefore && answer != dori::KivEditorManager::saveAnswerCancel)
-                    storeCell = shownBefore;
-
+                mayAsk = target != shownBefore;
                 view->getListEditor()->setSelectedCell (target, true);
                 break;
             }
 
             case Action::apply:
                 storeCell = shownBefore;
-                client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10028), false);
+                invoke (10028);
                 break;
 
             case Action::revert:
                 storeCell = shownBefore;
-                client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10027), false);
+                invoke (10027);
                 break;
 
             case Action::footswitch:
@@ -372,6 +435,103 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
 
                 pedal->sendFootswitchSelection (target);
                 break;
+
+            case Action::move:
+                target = near (4);
+                answer = 1 + random.nextInt (3);
+                what << " onto " << target << " answered " << answer;
+                mayAsk = true;
+                dragged = dragSelectedRowOnto (target);
+                break;
+
+            case Action::cut:
+            case Action::copy:
+                clipboard = shownBytes;
+                invoke (action == Action::cut ? 10019 : 10020);
+                editWaiting = editWaiting || action == Action::cut;
+                break;
+
+            case Action::paste:
+                brought = clipboard;
+                invoke (10021);
+                editWaiting = editWaiting || ! clipboard.isEmpty();
+                break;
+
+            case Action::import:
+                if (const auto* file = pickFile())
+                {
+                    answer = 1 + random.nextInt (3);
+                    what << " answered " << answer;
+                    brought = file->bytes;
+                    mayAsk = true;
+                    chosen = juce::URL (file->file);
+                    invoke (10015);
+                    editWaiting = true;
+                }
+                break;
+
+            case Action::dropFile:
+                if (const auto* file = pickFile())
+                {
+                    target = random.nextInt (3) == 0 ? shownBefore : near (3);
+                    answer = 1 + random.nextInt (3);
+                    what << " on " << target << " answered " << answer;
+                    brought = file->bytes;
+                    mayAsk = target != shownBefore;
+                    dropFileOn (file->file, target);
+                    editWaiting = true;
+                }
+                break;
+
+            case Action::rename:
+            {
+                const auto row = random.nextInt (4) == 0 ? near (3) : shownBefore;
+                auto name = randomName (random);
+
+                if (name.trim() == device->getCellName (row).trim())
+                    name = name.trim() == "W" ? "V" : "W";
+
+                what << " row " << row << " \"" << name << "\"";
+                view->getListEditor()->renamePreset (row, name);
+                editWaiting = editWaiting || row == shownBefore;
+                break;
+            }
+
+            case Action::load:
+                if (const auto* file = pickFile())
+                {
+                    target = random.nextInt (3) == 0 ? shownBefore : near (6);
+                    answer = 1 + random.nextInt (3);
+                    what << " into " << target << " answered " << answer;
+                    brought = file->bytes;
+                    mayAsk = true;
+                    editWaiting = loadFromBrowser (*file, target) || editWaiting;
+                }
+                break;
+
+            case Action::backup:
+                answer = 1 + random.nextInt (3);
+                what << " answered " << answer;
+                mayAsk = true;
+                chosen = juce::URL (home.getChildFile ("backup " + juce::String (step) + "." +
+                                                       device->getFileManager()->getBackupFileExtension()));
+                invoke (10002);
+                test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); },
+                                         unsaved && answer == dori::KivEditorManager::saveAnswerCancel ? 300 : 60000);
+                break;
+
+            case Action::restore:
+                confirm = random.nextInt (3) == 0 ? 0 : 1;
+                what << (confirm == 1 ? " confirmed" : " declined");
+                chosen = juce::URL (backupFile);
+
+                if (confirm == 1)
+                    for (int cell = 0; cell < cellCount; ++cell)
+                        jobCells.add (cell);
+
+                invoke (10003);
+                test::pumpMessagesUntil ([&] { return ! restoreMessages.isEmpty(); }, confirm == 1 ? 180000 : 300);
+                break;
         }
 
         recent.add (what);
@@ -385,54 +545,134 @@ TEST_F (EditorViewRandomWalk, TenThousandRandomStepsKeepTheViewThePedalAndItsMem
                    recent.joinIntoString ("\n");
         };
 
-        ASSERT_TRUE (settle()) << where() << "\nthe view and the pedal never settled: shown " << view->getShownCell()
-                               << ", device " << device->getCurrentCell() << ", pedal " << pedal->getCurrentCell();
+        // A move runs on a worker behind its progress window; its job ends once the view has been told.
+        const auto timeout = action == Action::move || action == Action::restore ? 60000 : 5000;
+        ASSERT_TRUE (settle (timeout)) << where() << "\nthe view and the pedal never settled: shown "
+                                       << view->getShownCell() << ", device " << device->getCurrentCell() << ", pedal "
+                                       << pedal->getCurrentCell();
 
-        // What the pedal keeps: Apply and a Save keep the edited patch; Revert and Discard put the stored one back.
-        const bool saved =
-            action == Action::apply ||
-            (storeCell >= 0 && answer == dori::KivEditorManager::saveAnswerSave && action == Action::row);
+        // A road that leaves the shown patch asks first; Save keeps the edited patch, Discard puts the stored one
+        // back (and stores it again), Cancel stays. Apply keeps it too, Revert stores the stored one.
+        const bool asked = questions > 0;
+        const bool goesOn = ! asked || answer != dori::KivEditorManager::saveAnswerCancel;
 
-        if (saved)
+        if (asked && goesOn)
+            storeCell = shownBefore;
+
+        // A road the user stopped at the question brought nothing.
+        if (! goesOn)
+            editWaiting = editWaitingBefore;
+
+        if (action == Action::apply || (asked && answer == dori::KivEditorManager::saveAnswerSave))
             expected[(size_t)shownBefore] = shownBytes;
 
-        juce::StringArray faults = check (storeCell);
-
-        if (action == Action::row && target != shownBefore)
+        // A move takes the patch the row shows, an edit not yet stored included, unless the edit was discarded
+        // first; the cells between shift one place towards where it was. Every patch stays on the pedal.
+        if (action == Action::move && dragged && goesOn && target != shownBefore)
         {
-            const auto asked = unsaved ? 1 : 0;
-            const auto moves = ! unsaved || answer != dori::KivEditorManager::saveAnswerCancel;
+            const auto movedPatch = asked && answer == dori::KivEditorManager::saveAnswerDiscard
+                                        ? expected[(size_t)shownBefore]
+                                        : shownBytes;
+            const auto step1 = target > shownBefore ? 1 : -1;
 
-            if (questions != asked)
-                faults.add ("the prompt was asked " + juce::String (questions) + " times");
+            for (int cell = shownBefore; cell != target; cell += step1)
+            {
+                expected[(size_t)cell] = expected[(size_t)(cell + step1)];
+                jobCells.add (cell);
+            }
 
-            if (view->getShownCell() != (moves ? target : shownBefore))
-                faults.add ("the view shows cell " + juce::String (view->getShownCell()));
+            expected[(size_t)target] = movedPatch;
+            jobCells.add (target);
         }
 
+        // A restore the user confirmed puts back every patch of the backup: the loss of what came since is chosen.
+        if (action == Action::restore && confirm == 1)
+            expected = backedUp;
+
+        juce::StringArray faults = check (storeCell, jobCells);
+
+        // The roads that may ask ask exactly when the shown patch has unsaved changes (a move may carry them).
+        if (mayAsk && questions != (unsaved ? 1 : 0) && ! (action == Action::move && unsaved && questions == 0))
+            faults.add ("the prompt was asked " + juce::String (questions) + " times");
+
+        if (! mayAsk && questions != 0)
+            faults.add ("the prompt was asked");
+
+        const auto shown = view->getShownCell();
+        const auto leaves = action == Action::row || action == Action::move ||
+                            (action == Action::dropFile && ! brought.isEmpty()) ||
+                            (action == Action::load && ! brought.isEmpty());
+
+        if (leaves && target != shownBefore && shown != (goesOn ? target : shownBefore))
+            faults.add ("the view shows cell " + juce::String (shown));
+
+        if (action == Action::move && ! dragged)
+            faults.add ("the list let no drag of its selected row start");
+
+        // A patch brought into a cell is there, in the program's copy of the cell (an edit until it is stored).
+        const auto brings = (action == Action::paste || action == Action::import || action == Action::dropFile ||
+                             action == Action::load) &&
+                            ! brought.isEmpty() && goesOn;
+
+        if (brings && blockOf (device->getCellRawData (shown)) != brought)
+            faults.add ("the program's copy of cell " + juce::String (shown) + " is not the patch brought");
+
+        if (action == Action::backup && goesOn)
+        {
+            const auto file = chosen.getLocalFile();
+            const auto cells = readBackup (file);
+            std::vector<juce::MemoryBlock> held;
+
+            for (int cell = 0; cell < cellCount; ++cell)
+                held.push_back (pedal->getCellPatch (cell));
+
+            if (cells != held)
+                faults.add ("the backup does not hold what the pedal's cells hold (" +
+                            juce::String ((int)cells.size()) + " records): " + messages.joinIntoString ("; "));
+            else
+            {
+                backupFile = file;
+                backedUp = cells;
+            }
+        }
+
+        if (action == Action::restore && confirm == 1 && shown != shownBefore)
+            faults.add ("the view shows cell " + juce::String (shown) + " after the restore");
+
+        for (const auto* told : { &messages, &restoreMessages, &moverMessages })
+            for (const auto& message : *told)
+                if (message.startsWith ("error: ") || told == &moverMessages)
+                    faults.add ("told: " + message);
+
         // A cell selected drops an edit that has not reached the edit buffer yet: the edits are settled.
-        if (view->getShownCell() != shownBefore)
+        if (shown != shownBefore || (action == Action::restore && confirm == 1))
             editWaiting = pedalDroppedEdits = false;
 
         if (action == Action::name || action == Action::description || action == Action::volume ||
-            action == Action::revert)
+            action == Action::revert || brings || action == Action::cut || action == Action::rename)
             pedalDroppedEdits = false;
 
-        if (action != Action::row && questions != 0)
-            faults.add ("the prompt was asked");
-
-        if (action == Action::footswitch && view->getShownCell() != target)
-            faults.add ("the view shows cell " + juce::String (view->getShownCell()) + " after the foot switch");
+        if (action == Action::footswitch && shown != target)
+            faults.add ("the view shows cell " + juce::String (shown) + " after the foot switch");
 
         if ((action == Action::apply || action == Action::revert) && view->isModified())
             faults.add ("still modified");
+
+        // Whatever the program had to tell went to the seams: a box left open told the guitarist of a fault.
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        {
+            faults.add ("a box is open: " + describeModal());
+            closeBoxes();
+        }
 
         ASSERT_TRUE (faults.isEmpty()) << where() << "\n" << faults.joinIntoString ("\n");
         spent[(int)action] += juce::Time::getMillisecondCounterHiRes() - actionStart;
         ++taken[(int)action];
     }
 
-    for (int i = 0; i < 7; ++i)
+    dori::ZxNPatchMover::setMessageSeam ({});
+
+    for (int i = 0; i < actionCount; ++i)
         std::printf ("[ walk     ] %-11s %5d steps, %6.1f ms each\n", nameOf ((Action)i), taken[i],
                      taken[i] > 0 ? spent[i] / taken[i] : 0.0);
 

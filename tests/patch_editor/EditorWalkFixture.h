@@ -1,8 +1,14 @@
 #pragma once
 
 #include "editor/document/KivClock.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/model/KivRestoreBackupThread.h"
+#include "editor/online/KivForumManager.h"
+#include "editor/patch_editor/KivPresetListEditor.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/TempHome.h"
 
 #include <atomic>
 #include <functional>
@@ -13,13 +19,18 @@ namespace test
 /** The main window on a virtual pedal, for a seeded random walk through its editor view: the devices' clock
     runs ahead of the real one by what the walk lets pass between steps, so that a pause the user makes costs no
     real time (the dampers and the send queue find their delays over at their next tick), and the save prompt
-    is answered by the walk.
+    is answered by the walk. The roads of the patch list that write cells are taken through the program's own
+    handlers: the list's drag and file drop handlers, its rename, the application's commands with their file
+    choosers and questions answered by the walk, and the online browser's load command with a patch file the walk
+    made.
 */
 class EditorWalkFixture : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
+        // Wide enough for the side bars to stay docked: the list's drop handlers find rows only where it is shown.
+        windowBounds = { 0, 0, 1600, 900 };
         MainWindowFixture::SetUp();
         adapter->setDontShowQuickStart (true);
         adapter->setHaveAnyBackup (true);
@@ -32,6 +43,16 @@ protected:
                 question.autoSave = false;
                 return answer;
             });
+
+        using Files = dori::KivFileManager;
+        Files::setChooserSeam (
+            [this] (const Files::ChooserRequest&)
+            { return chosen.isEmpty() ? juce::Array<juce::URL>() : juce::Array<juce::URL> (chosen); });
+        Files::setQuestionSeam ([this] (const juce::String&) { return confirm; });
+        Files::setMessageSeam ([this] (bool isError, const juce::String& text)
+                               { messages.add ((isError ? "error: " : "") + text); });
+        dori::KivRestoreBackupThread::setMessageSeam ([this] (bool isError, const juce::String& text)
+                                                      { restoreMessages.add ((isError ? "error: " : "") + text); });
     }
 
     void TearDown() override
@@ -39,7 +60,110 @@ protected:
         view.reset();
         device.reset();
         MainWindowFixture::TearDown();
+        dori::KivRestoreBackupThread::setMessageSeam ({});
         dori::KivClock::setSource ({});
+    }
+
+    bool invoke (int command)
+    {
+        return client->invoke (juce::ApplicationCommandTarget::InvocationInfo (command), false);
+    }
+
+    /** The centre of a row in the patch list's own coordinates, scrolled into view first: where a drop lands. */
+    juce::Point<int> listPointOf (int row) const
+    {
+        auto* list = view->getListEditor();
+        auto* box = list->getListBox();
+        box->scrollToEnsureRowIsOnscreen (row);
+        return list->getLocalPoint (box, box->getRowPosition (row, true).getCentre());
+    }
+
+    /** A drag of the selected row dropped onto another, handed to the list's handlers as the framework hands them
+        a drag inside the list; false when the list lets none start (the pedal not yet on the row's cell).
+    */
+    bool dragSelectedRowOnto (int target)
+    {
+        auto* list = view->getListEditor();
+        const auto selected = list->getListBox()->getSelectedRow();
+        juce::SparseSet<int> rows;
+        rows.addRange ({ selected, selected + 1 });
+        const auto description = list->getDragSourceDescription (rows);
+
+        if (description.isVoid())
+            return false;
+
+        const juce::DragAndDropTarget::SourceDetails from (description, list->getListBox(), listPointOf (selected));
+        const juce::DragAndDropTarget::SourceDetails onto (description, list->getListBox(), listPointOf (target));
+        list->dragOperationStarted (from);
+        list->itemDropped (onto);
+        list->dragOperationEnded (onto);
+        return true;
+    }
+
+    /** A patch file dropped from outside onto a row, through the list's file drop handler. */
+    void dropFileOn (const juce::File& file, int row)
+    {
+        const auto at = listPointOf (row);
+        view->getListEditor()->filesDropped ({ file.getFullPathName() }, at.x, at.y);
+    }
+
+    /** A patch file the walk keeps, and the patch in it as the program reads it back. */
+    struct PatchFile
+    {
+        juce::File file;
+        std::shared_ptr<dori::KivPresetInfo> record;
+        juce::MemoryBlock bytes;
+    };
+
+    /** Writes the current cell's patch, as the program holds it, into a new patch file of the walk. */
+    bool makePatchFile()
+    {
+        auto* files = device->getFileManager();
+        const auto file =
+            home.getChildFile ("patch " + juce::String (patchFiles.size() + 1) + "." + device->getModelCode());
+
+        if (files == nullptr || ! files->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true))
+            return false;
+
+        dori::KivFileManager::PresetList patches;
+
+        if (files->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), patches, true).failed() ||
+            patches.empty() || patches.front() == nullptr)
+            return false;
+
+        patchFiles.push_back ({ file, patches.front(), blockOf (patches.front()->getRawData()) });
+        return true;
+    }
+
+    /** The online browser's load into a cell: the browser, entered only once the shown patch was saved or left
+        (the client window asks as it shows the browser), hands the chosen cell and the downloaded patch to the
+        forum manager and posts the command that installs it. False when the user stayed with the unsaved edit.
+    */
+    bool loadFromBrowser (const PatchFile& patch, int cell)
+    {
+        auto* forum = manager->getForumManager();
+
+        if (forum == nullptr || ! view->canClose (false))
+            return false;
+
+        forum->setPendingCell (cell);
+        forum->setPendingPatch (patch.record);
+        return invoke (10038);
+    }
+
+    /** The patches a backup file holds, one a cell; empty when it cannot be read. */
+    std::vector<juce::MemoryBlock> readBackup (const juce::File& file) const
+    {
+        dori::KivFileManager::PresetList patches;
+        std::vector<juce::MemoryBlock> cells;
+
+        if (device->getFileManager()
+                ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), patches, false)
+                .wasOk())
+            for (const auto& patch : patches)
+                cells.push_back (patch != nullptr ? blockOf (patch->getRawData()) : juce::MemoryBlock());
+
+        return cells;
     }
 
     static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }
@@ -113,6 +237,12 @@ protected:
         return text.trim().isEmpty() ? juce::String ("W") : text;
     }
 
+    test::TempHome home;
+    std::vector<PatchFile> patchFiles;
+    /** What the file chooser answers, none when empty; what the file commands' question answers (1 confirms). */
+    juce::URL chosen;
+    int confirm = 0;
+    juce::StringArray messages, restoreMessages;
     std::atomic<juce::uint32> clockLead{ 0 };
     std::shared_ptr<dori::KivDevice> device;
     std::shared_ptr<dori::KivEditorManager> view;

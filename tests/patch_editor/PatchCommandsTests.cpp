@@ -150,6 +150,24 @@ protected:
         dori::KivClock::setSource ([this] { return clockNow.load(); });
     }
 
+    /** Presses the cancel button of the restore's progress window, as the guitarist would; false when none shows. */
+    static bool cancelRestore()
+    {
+        bool cancelled = false;
+
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getName().startsWith ("Restoring "))
+                    for (auto* child : window->getChildren())
+                        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                        {
+                            button->triggerClick();
+                            cancelled = true;
+                        }
+
+        return cancelled;
+    }
+
     /** Closes the window and takes the pedals away, for a second pedal in the same test. */
     void closePedal()
     {
@@ -943,4 +961,159 @@ TEST_F (PatchCommands, ARestoreStartedOnCellSevenEndsThereWithAFreshSavedCopyAnd
         EXPECT_EQ (pedal->getCellPatch (7), c.kept);
         EXPECT_EQ (pedal->getEditBuffer(), c.kept);
     }
+}
+
+TEST_F (PatchCommands,
+        ARestoreDeclinedOrCancelledWithAnUnsavedEditNeitherCountsTheEditAsSavedNorLeavesACopyThePedalLacks)
+{
+    struct Case
+    {
+        const char* what;
+        bool zxn;
+        bool cancelled; // confirmed, and cancelled before the restore reached the edited cell; else declined
+    };
+
+    const Case cases[] = {
+        { "V3i declined", true, false },
+        { "V3i cancelled", true, true },
+        { "R1ad declined", false, false },
+        { "R1ad cancelled", false, true },
+    };
+
+    juce::StringArray messages;
+    Files::setMessageSeam ([&] (bool isError, const juce::String& text)
+                           { messages.add ((isError ? "error: " : "") + text); });
+    dori::KivRestoreBackupThread::setMessageSeam ([&] (bool isError, const juce::String& text)
+                                                  { messages.add ((isError ? "error: " : "") + text); });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dori::VirtualPedal* classic = nullptr;
+        dori::VirtualZxNPedal* zxn = nullptr;
+
+        if (c.zxn)
+            zxn = openZxN();
+        else
+            classic = openClassic();
+
+        ASSERT_TRUE (zxn != nullptr || classic != nullptr);
+
+        const auto cellPatch = [&] (int cell)
+        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
+        const auto pedalCell = [&] { return zxn != nullptr ? zxn->getCurrentCell() : classic->getCurrentCell(); };
+        const auto idle = [&] { return zxn != nullptr ? zxn->waitUntilIdle (2000) : classic->waitUntilIdle (2000); };
+
+        const auto backupFile = home.getChildFile (juce::String ("before ") + c.what + "." +
+                                                   device->getFileManager()->getBackupFileExtension());
+        Files::setChooserSeam ([&] (const Files::ChooserRequest&)
+                               { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
+        messages.clear();
+        view->createDeviceBackup();
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 60000));
+        ASSERT_TRUE (backupFile.existsAsFile()) << messages.joinIntoString ("\n");
+
+        // An edited cell far enough on that a restore cancelled after its first cells never reaches it.
+        const auto cellCount = device->getCellCount();
+        const auto cell = cellCount - 2;
+        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, cell) : showCell (*classic, cell));
+        const auto stored = cellPatch (cell);
+        view->getInfoEditor()->setName ("Unsaved", true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&] { return (zxn != nullptr ? zxn->getEditBuffer() : classic->getCellPatch (cell)) != stored; }, 5000))
+            << "pedal on " << pedalCell() << ", shown " << view->getShownCell() << ", device "
+            << device->getCurrentCell() << ", copy edited " << (blockOf (device->getCellRawData (cell)) != stored)
+            << ", name " << device->getCellName (cell) << ", " << device->getDeviceName();
+        ASSERT_TRUE (idle());
+        test::pumpMessages (200);
+        const auto edited = blockOf (device->getCellRawData (cell));
+        ASSERT_NE (edited, stored);
+
+        std::vector<juce::MemoryBlock> before;
+
+        for (int other = 0; other < cellCount; ++other)
+            before.push_back (cellPatch (other));
+
+        messages.clear();
+        questions.clear();
+        Files::setQuestionSeam ([&] (const juce::String&) { return c.cancelled ? 1 : 0; });
+        const auto storesBefore = zxn != nullptr ? countReceived (zxn->getLog(), storeCommand) : 0;
+
+        // A pedal slow enough to answer that the cancel comes while the restore is on its first cells.
+        if (c.cancelled && zxn != nullptr)
+            zxn->setReplyLatency (20);
+        else if (c.cancelled)
+            classic->setReplyLatency (20);
+
+        view->handleRestoreBackup (cmn::FileURL (backupFile.getFullPathName()));
+
+        if (c.cancelled)
+        {
+            bool cancelled = false;
+            ASSERT_TRUE (test::pumpMessagesUntil (
+                [&]
+                {
+                    // A classic pedal is taken to each cell it is written; an n/FOUR pedal stores records by number.
+                    const auto going = zxn != nullptr ? countReceived (zxn->getLog(), storeCommand) >= storesBefore + 2
+                                                      : pedalCell() >= 2 && pedalCell() < cell;
+
+                    if (! cancelled && going)
+                        cancelled = cancelRestore();
+
+                    return ! messages.isEmpty();
+                },
+                120000));
+            ASSERT_TRUE (cancelled) << messages.joinIntoString ("\n");
+
+            if (zxn != nullptr)
+                zxn->setReplyLatency (0);
+            else
+                classic->setReplyLatency (0);
+        }
+
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&] { return pedalCell() == cell && device->getCurrentCell() == cell && view->getShownCell() == cell; },
+            10000))
+            << pedalCell() << " " << view->getShownCell() << " " << messages.joinIntoString ("\n");
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+
+        // The edited cell: a classic pedal kept the edit as it came; an n/FOUR pedal holds it in its edit memory,
+        // which a declined restore leaves alone and a restore that ran empties (it selects the cell again at its
+        // end), as a foot switch does. A declined restore leaves the edit unsaved; after one that ran the editor
+        // counts as saved what the pedal's cell holds. The program's copy of the cell is what the pedal plays.
+        const auto kept = zxn != nullptr ? stored : edited;
+        const auto plays = zxn != nullptr ? zxn->getEditBuffer() : classic->getCellPatch (cell);
+        EXPECT_TRUE (questions.isEmpty());
+        EXPECT_EQ (cellPatch (cell), kept);
+        EXPECT_EQ (blockOf (device->getCellRawData (cell)), plays);
+        EXPECT_EQ (view->isModified(), ! c.cancelled) << "the edit " << (c.cancelled ? "is" : "is not") << " unsaved";
+        EXPECT_EQ (view->getInfoEditor()->getName(), device->getCellName (cell).trim());
+
+        for (int other = 0; other < cellCount; ++other)
+        {
+            if (other != cell)
+            {
+                EXPECT_EQ (cellPatch (other), before[(size_t)other]) << "cell " << other;
+                EXPECT_EQ (blockOf (device->getCellRawData (other)), cellPatch (other)) << "cell " << other;
+            }
+        }
+
+        // Apply stores what the editor shows, and the cell then holds it as the program's copy says.
+        const auto shownBytes = blockOf (device->getCellRawData (cell));
+        perform (10028);
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (cellPatch (cell), shownBytes);
+        EXPECT_EQ (blockOf (device->getCellRawData (cell)), cellPatch (cell));
+        EXPECT_EQ (cellPatch (cell), c.cancelled ? kept : edited) << "what Apply wrote";
+
+        closePedal();
+    }
+
+    Files::setMessageSeam ({});
+    Files::setChooserSeam ({});
+    Files::setQuestionSeam ({});
 }

@@ -200,8 +200,15 @@ bool VirtualPedal::sendFootswitchProgramChange (int cell)
     if (! juce::isPositiveAndBelow (cell, model.cellCount))
         return false;
 
-    selectCell (cell);
-    schedule (juce::MidiMessage::programChange (1, cell), getRealTime());
+    const auto now = getRealTime();
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        selectCell (cell);
+        lastPressAt = now;
+    }
+
+    schedule (juce::MidiMessage::programChange (1, cell), now);
     return true;
 }
 
@@ -519,7 +526,10 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
 
         case 0x33:
             if (size == 6)
-                reply (makeBytes ({ programChange, getCurrentCell() }), false, arrival);
+            {
+                const auto [cell, due] = readAfterPresses ([this] { return currentCell; }, arrival);
+                reply (makeBytes ({ programChange, cell }), false, due);
+            }
             break;
 
         case 0x09:
@@ -552,7 +562,10 @@ void VirtualPedal::handleSysEx (const juce::uint8* data, int size, double arriva
 
         case 0x29:
             if (size == 6)
-                reply (getEditBuffer(), true, arrival);
+            {
+                const auto [buffer, due] = readAfterPresses ([this] { return editBuffer; }, arrival);
+                reply (buffer, true, due);
+            }
             break;
 
         case 0x28:

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace dori
@@ -186,6 +187,18 @@ private:
     void handleRequest (const juce::MidiMessage& message, double arrival);
     void handleSysEx (const juce::uint8* data, int size, double arrival);
     void reply (juce::MemoryBlock bytes, bool isSysEx, double arrival);
+
+    /** Reads what an answer tells of the pedal's state, and when the answer leaves: at its request's arrival, or
+        right after the report of a foot switch that came after the arrival and before the read. A pedal answers in
+        order: what it read after a switch follows the switch's report. Sent at the arrival, such an answer went out
+        before that report with the new cell's patch, and the program took it for the cell the pedal had left.
+    */
+    template<typename Read>
+    auto readAfterPresses (Read read, double arrival) const
+    {
+        const juce::ScopedLock sl (stateLock);
+        return std::make_pair (read(), lastPressAt > arrival ? lastPressAt + 0.001 : arrival);
+    }
     void schedule (const juce::MidiMessage& message, double due);
     /** Takes the messages due by now out of the queue, oldest first; under the queue lock. */
     std::vector<juce::MidiMessage> takeDue (double now);
@@ -206,6 +219,8 @@ private:
     std::vector<juce::MemoryBlock> cells;
     juce::MemoryBlock editBuffer;
     int currentCell = 0;
+    /** When the last foot switch went (real milliseconds): an answer read after it leaves after its report. */
+    double lastPressAt = 0.0;
     bool editorMode = false;
     bool tunerOn = false;
     bool silent = false;
