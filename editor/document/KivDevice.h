@@ -374,7 +374,17 @@ public:
 
     /** Set by a backup restore while it runs on this device. */
     bool isRestoring() const { return restoring.load(); }
-    void setRestoring (bool shouldBeRestoring) { restoring = shouldBeRestoring; }
+
+    void setRestoring (bool shouldBeRestoring)
+    {
+        if (shouldBeRestoring)
+            ++restoresBegun;
+
+        restoring = shouldBeRestoring;
+    }
+
+    /** How many restores have begun on this device: one asked for that ends with the count unchanged wrote nothing. */
+    int getRestoresBegun() const { return restoresBegun.load(); }
 
     /** True while a busy guard exists: the silence check and the keepalive probes stand still. */
     bool isBusy() const;
@@ -411,6 +421,7 @@ protected:
     juce::String deviceName;
     mutable juce::CriticalSection deviceLock;
     std::atomic<bool> restoring{ false };
+    std::atomic<int> restoresBegun{ 0 };
     std::atomic<juce::uint32> lastSendTime{ 0 };
     const std::shared_ptr<BusyState> busyState = std::make_shared<BusyState>();
     std::atomic<juce::uint32>& lastActivityTime = busyState->lastActivity;

@@ -19,21 +19,23 @@ namespace dori
 class KivEditorPatchCommands::RestoreBackupContext : public juce::Component
 {
 public:
-    RestoreBackupContext (KivEditorManager& owner, int cellBefore)
+    RestoreBackupContext (KivEditorManager& owner, int cellBefore, int restoresBefore)
         : view (&owner)
         , cell (cellBefore)
+        , restores (restoresBefore)
     {
     }
 
     ~RestoreBackupContext() override
     {
         if (auto* owner = dynamic_cast<KivEditorManager*> (view.get()))
-            owner->getPatchCommands().finishRestore (cell);
+            owner->getPatchCommands().finishRestore (cell, restores);
     }
 
 private:
     juce::WeakReference<juce::Component> view;
     const int cell;
+    const int restores;
 };
 
 //==============================================================================
@@ -294,13 +296,29 @@ void KivEditorPatchCommands::handleRestoreBackup (const cmn::FileURL& location)
         cell = device->getCurrentCell();
     }
 
-    auto* context = new RestoreBackupContext (view, cell);
+    auto* context = new RestoreBackupContext (view, cell, device->getRestoresBegun());
     view.restoring = true;
     files->restoreDeviceBackup (context, location);
 }
 
-void KivEditorPatchCommands::finishRestore (int cell)
+void KivEditorPatchCommands::finishRestore (int cell, int restoresBefore)
 {
+    const auto& device = view.device;
+
+    // Declined at its question, or stopped by a backup that could not be read, the restore wrote no cell: the shown
+    // patch and its saved copy stand as they were. Taken afresh, the copy would be of an unsaved edit, which the
+    // view would then show as stored; a Revert would store that edit, and a cell left would keep it in the program's
+    // copy though the pedal never stored it. The reload catches up with a cell the pedal went to meanwhile.
+    if (device != nullptr && device->getRestoresBegun() == restoresBefore)
+    {
+        view.restoring = false;
+
+        if (view.canReload())
+            view.reloadFromDevice();
+
+        return;
+    }
+
     // Every cell may have new contents: the saved copy is forgotten, and the next reload takes a fresh one.
     view.savedEffects.clear();
     view.savedName.clear();
@@ -309,7 +327,7 @@ void KivEditorPatchCommands::finishRestore (int cell)
     view.savedSelectedEffect = 0;
     view.shownCell = -1;
 
-    if (const auto& device = view.device)
+    if (device != nullptr)
     {
         const juce::ScopedLock sl (device->getLock());
 

@@ -64,8 +64,10 @@ private:
     void selectNeighbour (bool next);
     void refreshListButtons();
 
-    /** The end of a restore, however it ended: the view takes the cell that was current again. */
-    void finishRestore (int cell);
+    /** The end of a restore, however it ended: the view takes the cell that was current again. restoresBefore is the
+        device's count of restores begun when it was asked for.
+    */
+    void finishRestore (int cell, int restoresBefore);
 
     KivEditorManager& view;
     juce::String clipboardName;
