@@ -1117,3 +1117,69 @@ TEST_F (PatchCommands,
     Files::setChooserSeam ({});
     Files::setQuestionSeam ({});
 }
+
+TEST_F (PatchCommands, ARestoreDeclinedWithAnUnsavedEditLeavesTheEditUnsavedAndARevertPutsTheStoredPatchBack)
+{
+    struct Case
+    {
+        const char* family;
+        bool zxn;
+    };
+
+    for (const auto& c : { Case{ "n/FOUR", true }, Case{ "classic", false } })
+    {
+        SCOPED_TRACE (c.family);
+        dori::VirtualZxNPedal* zxn = nullptr;
+        dori::VirtualPedal* classic = nullptr;
+
+        if (c.zxn)
+            zxn = openZxN();
+        else
+            classic = openClassic();
+
+        ASSERT_TRUE (zxn != nullptr || classic != nullptr);
+        const auto cellPatch = [&] (int cell)
+        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
+        const auto idle = [&] { return zxn != nullptr ? zxn->waitUntilIdle (2000) : classic->waitUntilIdle (2000); };
+        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, 5) : showCell (*classic, 5));
+        const auto stored = blockOf (device->getCellRawData (5));
+        const auto storedName = device->getCellName (5).trim();
+        ASSERT_EQ (stored, cellPatch (5));
+
+        view->getInfoEditor()->setName ("Kept edit", true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+        test::pumpMessages (1500); // the edit dampers have had their time
+        ASSERT_TRUE (idle());
+        const auto edited = blockOf (device->getCellRawData (5));
+        ASSERT_NE (edited, stored);
+
+        // Declined at the question: no cell of the pedal was written, the shown patch is still the unsaved edit.
+        const auto anyFile = home.getChildFile ("any.backup");
+        ASSERT_TRUE (anyFile.replaceWithText ("not read"));
+        questions.clear();
+        Files::setQuestionSeam ([] (const juce::String&) { return 0; });
+        view->handleRestoreBackup (cmn::FileURL (anyFile.getFullPathName()));
+        test::pumpMessages (300);
+        ASSERT_TRUE (idle());
+
+        EXPECT_TRUE (view->isModified());
+        EXPECT_EQ (view->getShownCell(), 5);
+        EXPECT_EQ (view->getSavedName().trim(), storedName);
+        EXPECT_EQ (blockOf (device->getCellRawData (5)), edited);
+        EXPECT_EQ (view->getInfoEditor()->getName(), "Kept edit");
+
+        // The Revert puts the stored patch back, in the program's copy and (for a pedal that keeps every write) in
+        // the cell; the n/FOUR cell never held the edit.
+        EXPECT_TRUE (perform (10027));
+        test::pumpMessages (1500);
+        ASSERT_TRUE (idle());
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (device->getCellName (5).trim(), storedName);
+        EXPECT_EQ (cellPatch (5), stored);
+        EXPECT_EQ (blockOf (device->getCellRawData (5)), cellPatch (5));
+        EXPECT_TRUE (questions.isEmpty());
+
+        Files::setQuestionSeam ({});
+        closePedal();
+    }
+}

@@ -1,7 +1,12 @@
 #include "common/base/PrivateFolder.h"
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
+#include "editor/model/KivEffectInfoSet.h"
+#include "editor/model/KivFileManager.h"
+#include "editor/model/KivPresetInfo.h"
+#include "editor/model/KivRawPresetData.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
 #include "tests/patch_editor/RealPointer.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
@@ -443,6 +448,87 @@ TEST_F (PatchListDragDrop, AFileDroppedOnARowThePedalNeverGoesToIsNotImportedAtA
     }
 
     EXPECT_EQ (pedal->getCellPatch (cell), own);
+}
+
+TEST_F (PatchListDragDrop,
+        APatchDroppedOrLoadedIntoAnotherCellOfAnNFourPedalIsInItsCopyAndEditMemoryHoweverLateThePedalAnswers)
+{
+    auto* pedal = layer->addZxNPedal ("V3i", "2.20");
+    ASSERT_NO_FATAL_FAILURE (openOn (pedal != nullptr, "Vora V3i"));
+    ASSERT_TRUE (pedal->sendFootswitchSelection (20));
+    ASSERT_TRUE (waitUntilListIsOn (20));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // The file's patch differs from the cells it is brought into in more than its name: the volume, stored.
+    ASSERT_NE (view->getVolumeEditor(), nullptr);
+    view->getVolumeEditor()->getSlider().setValue (view->getVolumeEditor()->getValue() == 17 ? 18 : 17,
+                                                   juce::sendNotificationSync);
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return view->isModified(); }, 5000));
+    ASSERT_TRUE (client->invoke (juce::ApplicationCommandTarget::InvocationInfo (10028), false));
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! view->isModified(); }, 5000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    const auto file = makePatchFile ("Dropped." + device->getModelCode());
+    dori::KivFileManager::PresetList records;
+    ASSERT_TRUE (
+        device->getFileManager()->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), records, true).wasOk());
+    ASSERT_FALSE (records.empty());
+    const auto& raw = *records.front()->getRawData();
+    const juce::MemoryBlock dropped (raw.getRawDataPointer(), (size_t)raw.size());
+
+    // The pedal reports the cell, the device asks for the patch it now plays, and the editor brings the file in (or
+    // the patch the online browser loads into the cell) as the report reaches it: the answer to that question,
+    // arriving after the patch came in (at once on a busy machine, always on a pedal that takes its time), holds the
+    // stored patch it replaces.
+    struct Case
+    {
+        const char* road;
+        bool dropped;
+        int latency;
+        int target;
+    };
+
+    const Case cases[] = { { "dropped", true, 0, 23 }, { "dropped", true, 30, 24 }, { "dropped", true, 150, 25 },
+                           { "loaded", false, 0, 33 }, { "loaded", false, 30, 34 }, { "loaded", false, 150, 35 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.road) + ", latency " + juce::String (c.latency));
+        const auto target = c.target;
+        const auto latency = c.latency;
+        dori::KivEffectInfoSet ours, theirs;
+        int position = 0;
+        device->getCellEffects (20, ours, &position);
+        device->getCellEffects (target, theirs, &position);
+        ASSERT_FALSE (ours.isEqual (theirs)) << "cell " << target;
+        const auto stored = pedal->getCellPatch (target);
+
+        pedal->setReplyLatency (latency);
+
+        if (c.dropped)
+            list->filesDropped ({ file.getFullPathName() }, panelPointOf (target).x, panelPointOf (target).y);
+        else
+            view->installPatchToCell (target, records.front());
+
+        ASSERT_TRUE (waitUntilListIsOn (target));
+        test::pumpMessages (1500);
+        ASSERT_TRUE (pedal->waitUntilIdle (3000));
+        pedal->setReplyLatency (0);
+
+        const auto& copy = device->getCellRawData (target);
+        ASSERT_NE (copy, nullptr);
+        EXPECT_EQ (juce::MemoryBlock (copy->getRawDataPointer(), (size_t)copy->size()), dropped);
+        EXPECT_EQ (pedal->getEditBuffer(), dropped);
+        EXPECT_EQ (pedal->getCellPatch (target), stored);
+        EXPECT_TRUE (view->isModified());
+
+        // The foot switch leaves the patch brought unsaved: the pedal drops it, and so does the program's copy of the
+        // cell.
+        ASSERT_TRUE (pedal->sendFootswitchSelection (20));
+        ASSERT_TRUE (waitUntilListIsOn (20));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        test::pumpMessages (300);
+        EXPECT_EQ (pedal->getCellPatch (target), stored);
+    }
 }
 
 TEST_F (PatchListDragDrop, OnlyAnExistingPatchFileOfThisPedalIsOfInterest)

@@ -870,6 +870,12 @@ void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData>
 
         if (data != nullptr && data != getCellRawData (cell))
             setCellRawData (cell, data);
+
+        // The program's copy of the cell is newer than the edit memory from here on, and goes there: the pedal's
+        // answer to a question about its current patch asked before holds the patch this one replaces (a file
+        // dropped on a row comes in as the pedal's report of the cell arrives, before the answer to the question
+        // that report sent).
+        ++editBufferGeneration;
     }
 
     if (immediate)

@@ -83,6 +83,7 @@ void ZxNPedalReports::handle (const juce::MidiMessage& message, bool interactive
 
     const bool currentPatch = isSystemMessage (message, ZxNMessage::currentPatchReport);
     bool freshCurrentPatch = false;
+    const auto generation = device.editBufferGeneration.load();
 
     // Taken whatever the mode, so that every answer meets its own request.
     if (currentPatch)
@@ -100,9 +101,16 @@ void ZxNPedalReports::handle (const juce::MidiMessage& message, bool interactive
     if (currentPatch)
     {
         // An answer to a request that a selection or a write overtook holds another cell's patch, or one since
-        // overwritten: stored in the current cell, it would replace the patch there.
+        // overwritten: stored in the current cell, it would replace the patch there. So does one that the program's
+        // own copy of the cell overtook (an import, a paste, an edit, noted under the device lock as it changes the
+        // copy): looked at again under that lock, so that no such change slips in between the look and the taking.
         if (freshCurrentPatch)
-            takeCurrentPatchReport (message);
+        {
+            const juce::ScopedLock sl (device.getLock());
+
+            if (device.editBufferGeneration.load() == generation)
+                takeCurrentPatchReport (message);
+        }
 
         return;
     }

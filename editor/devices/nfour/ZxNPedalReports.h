@@ -41,8 +41,9 @@ public:
 private:
     /** Whether a current-patch report answers the oldest request still unanswered, made while the current cell
         was the one current now and with nothing sent or selected on the pedal since that changed the edit
-        memory. Requests unanswered for longer than the reply wait are taken for lost. A report nobody asked
-        for is not taken either: what it describes cannot be told.
+        memory, nor a change of the program's copy of the cell on its way there (ZxNDevice::sendPatchData). Requests
+       unanswered for longer than the reply wait are taken for lost. A report nobody asked for is not taken either: what
+       it describes cannot be told.
     */
     bool takeCurrentPatchAnswer();
 
