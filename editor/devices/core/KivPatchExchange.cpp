@@ -97,7 +97,26 @@ public:
             return;
 
         failedCell = steps[done].cell;
+        putBackWhatItCan (done);
+        keepInFiles();
+    }
 
+    void threadComplete (bool) override
+    {
+        finish();
+        delete this;
+    }
+
+private:
+    struct Step
+    {
+        int cell;
+        int from;
+    };
+
+    /** After the write of step done failed: each cell written gets its own patch back, where the pedal lets it. */
+    void putBackWhatItCan (size_t done)
+    {
         // A cell the pedal went to while a write was on its way gets its own patch back first: the guitarist took the
         // pedal there, and it is likely still there.
         for (size_t i = 0; i < crossedInto.size() && ! ended(); ++i)
@@ -113,18 +132,34 @@ public:
         }
     }
 
-    void threadComplete (bool) override
+    /** The cells whose own patch no cell of the pedal is known to hold, once the swap has stopped. */
+    std::vector<int> cellsOffThePedal() const
     {
-        finish();
-        delete this;
+        std::set<int> held;
+
+        for (const auto& [cell, holder] : holds)
+            if (holder >= 0)
+                held.insert (holder);
+
+        std::vector<int> off;
+
+        for (const auto& [cell, holder] : holds)
+            if (failedCell >= 0 && held.count (cell) == 0)
+                off.push_back (cell);
+
+        return off;
     }
 
-private:
-    struct Step
+    /** On the worker, once nothing more is written: each patch off the pedal goes into a file of its own, from the
+        swap's record. A file is synced to the disk as it is written, which takes longer than the message thread may
+        be held; the account, given there once the worker has ended, names the files written here.
+    */
+    void keepInFiles()
     {
-        int cell;
-        int from;
-    };
+        if (auto* files = device->getFileManager())
+            for (auto cell : cellsOffThePedal())
+                fileLines[cell] = files->keepPatchInFileText (records[(size_t)cell]);
+    }
 
     const std::shared_ptr<KivRawPresetData>& patchOf (int cell) const { return records[(size_t)cell].getRawData(); }
 
@@ -453,11 +488,11 @@ private:
             }
         }
 
-        // From the swap's own record: a selection of that cell, a foot switch or the device's closing would replace
-        // or empty the program's copy.
-        if (auto* files = device->getFileManager())
-            for (auto cell : kept)
-                lines.add (files->keepPatchInFileText (records[(size_t)cell]));
+        // Kept from the swap's own record: a selection of that cell, a foot switch or the device's closing would
+        // replace or empty the program's copy.
+        for (auto cell : kept)
+            if (const auto line = fileLines.find (cell); line != fileLines.end())
+                lines.add (line->second);
 
         for (auto cell : asked)
             device->askPedalsWord (cell, true, 0);
@@ -500,6 +535,7 @@ private:
     std::map<int, int> holds;
     std::map<int, std::set<int>> mayHold;
     std::vector<int> crossedInto;
+    std::map<int, juce::String> fileLines;
     int failedCell = -1;
     bool silent = false;
     bool stopped = false;
