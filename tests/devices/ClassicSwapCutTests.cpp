@@ -134,8 +134,8 @@ protected:
         return patches.front();
     }
 
-    /** Starts the row's swap on a pedal of its own; false when the pedal could not be opened. */
-    bool start (const Row& row)
+    /** Readies a pedal of its own for the row's swap; false when the pedal could not be opened. */
+    bool prepare (const Row& row)
     {
         accounts.clear();
         current = openIdentified<dori::DoriR1ad> ("R1ad", "1.30");
@@ -176,12 +176,29 @@ protected:
         if (row.pressAt >= 0)
             pedal->pressBeforePatchWrite (row.pressTo, row.pressAt);
 
+        return true;
+    }
+
+    /** Starts the swap of a pedal made ready. */
+    void launch (const Row& row)
+    {
+        auto& d = *current;
+
         if (row.insert)
             d.insertCellToCurrentCellPos (cellB);
         else
             d.swapPatches (cellB);
 
         EXPECT_TRUE (d.isExchanging());
+    }
+
+    /** Starts the row's swap on a pedal of its own; false when the pedal could not be opened. */
+    bool start (const Row& row)
+    {
+        if (! prepare (row))
+            return false;
+
+        launch (row);
         return true;
     }
 
@@ -411,9 +428,10 @@ TEST_F (ClassicSwapCut, ASwapAskedToStopAtAnyOfItsWaitsEndsAtOnceWithoutHoldingT
                       ", stopped by a " + test::describe (row.stop));
 
         const Row swap{ "asked to stop", -1, -1, Fault::none, row.stop == test::JobStop::close, false };
+        ASSERT_TRUE (prepare (swap));
+        // From the swap's start: the pedal's and the device's making is the test's own work on the message thread.
         test::JobStopWatch watch;
-        const auto began = start (swap);
-        ASSERT_TRUE (began);
+        launch (swap);
         auto& d = *current;
         const auto receivedFirst = pedal->getNumReceived();
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,22 +75,22 @@ public:
     {
         int rows = 0;
         double longestHoldMs = 0;
+        double longestRawHoldMs = 0;
         juce::uint32 longestStopMs = 0;
 
         std::string text() const
         {
             return std::to_string (rows) + " rows; the message thread held at most " +
-                   std::to_string ((int)longestHoldMs) + " ms in one go; the longest stop took " +
+                   std::to_string ((int)longestHoldMs) + " ms in one go (" + std::to_string ((int)longestRawHoldMs) +
+                   " ms by the clock, the machine's scheduling included); the longest stop took " +
                    std::to_string (longestStopMs) + " ms";
         }
     };
 
-    /** A wait on a pedal or a worker held the message thread for seconds in one go. The program's rule is 100 ms; what
-        the rows still measure above it (the account's files written and a classic device closed on the message thread,
-        a loaded machine's scheduling under the sanitizers: up to a few hundred milliseconds) is not what these tables
-        look for, and is held to the bound the forum's tests keep.
+    /** The program's rule, from the job's start to its end: the meter leaves out the time a loaded machine keeps the
+        message thread waiting for a core.
     */
-    static constexpr double holdLimitMs = 1000.0;
+    static constexpr double holdLimitMs = 100.0;
 
     JobStopWatch() { testing::internal::CaptureStderr(); }
 
@@ -130,8 +131,6 @@ public:
     bool stopAndWait (JobStop how, const juce::String& windowTitle, const std::function<void()>& close,
                       const std::function<bool()>& ended, int timeoutMs = 15000)
     {
-        // From the stop on: the first showing of a window, which paints its text for the first time, is not a stop.
-        meter.reset();
         asked = juce::Time::getMillisecondCounter();
         auto lastCancel = asked;
 
@@ -166,21 +165,47 @@ public:
     {
         test::pumpMessages (20);
         const auto held = meter.getLongestHoldMs();
+        const auto raw = meter.getLongestRawHoldMs();
         const auto said = testing::internal::GetCapturedStderr();
         finished = true;
 
-        EXPECT_LT (held, holdLimitMs) << "the message thread was held in one go";
+        EXPECT_LT (held, holdLimitMs) << "the message thread was held in one go (" << raw << " ms by the clock)";
         EXPECT_EQ (said.find ("killing thread by force"), std::string::npos) << said;
         EXPECT_EQ (said.find ("JUCE Assertion failure"), std::string::npos) << said;
 
         ++tally.rows;
         tally.longestHoldMs = juce::jmax (tally.longestHoldMs, held);
+        tally.longestRawHoldMs = juce::jmax (tally.longestRawHoldMs, raw);
         tally.longestStopMs = juce::jmax (tally.longestStopMs, took);
     }
 
     juce::uint32 getStopTime() const { return took; }
 
 private:
+    /** The program's main window has been made and has drawn its text long before a job can start: the framework's
+        desktop, which asks the system for its theme, and the fonts' glyphs are made and drawn then. A test's first
+        progress window would make them as its job starts, for most of a second under the sanitizers.
+    */
+    static bool windowsReady()
+    {
+        static const bool ready = []
+        {
+            juce::String everyCharacter;
+
+            for (juce::juce_wchar c = 32; c < 127; ++c)
+                everyCharacter << juce::String::charToString (c);
+
+            std::unique_ptr<juce::AlertWindow> window (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+                everyCharacter, everyCharacter, "Cancel", {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
+            double progress = 0.5;
+            window->addProgressBarComponent (progress);
+            return window->createComponentSnapshot (window->getLocalBounds()).isValid();
+        }();
+
+        return ready;
+    }
+
+    const bool warm = windowsReady();
     MessageThreadHoldMeter meter;
     juce::uint32 asked = 0;
     juce::uint32 took = 0;
