@@ -82,6 +82,10 @@ juce::Result ZxNCellTransfer::peekCell (int cell, std::shared_ptr<KivRawPresetDa
 
 juce::Result ZxNCellTransfer::readCell (int cell)
 {
+    // A cell the pedal does not have was never asked for: no answer went missing.
+    if (! juce::isPositiveAndBelow (cell, device.getCellCount()))
+        return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
+
     std::shared_ptr<KivRawPresetData> patch;
     const auto result = peekCell (cell, patch);
 
