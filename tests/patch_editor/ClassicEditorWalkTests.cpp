@@ -113,7 +113,6 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     // What Copy and Cut took, and the last backup with the patches it holds.
-    juce::MemoryBlock clipboard;
     juce::File backupFile;
     std::vector<juce::MemoryBlock> backedUp;
 
@@ -171,13 +170,6 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
         for (int cell = 0; cell < cellCount; ++cell)
             before.push_back (pedal->getCellPatch (cell));
 
-        const auto near = [&] (int reach)
-        {
-            const auto offset = 1 + random.nextInt (reach);
-            const auto cell = shownBefore + (random.nextBool() ? offset : -offset);
-            return cell >= 0 && cell < cellCount ? cell : shownBefore - (cell - shownBefore);
-        };
-
         int target = shownBefore;
         const auto toldBefore = hrdw->getCellsThatTookCrossedEdits().size();
         juce::String what = juce::String (step) + (quick ? " quick " : " ") + nameOf (action);
@@ -189,16 +181,7 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
         restoreMessages.clear();
         exchangeMessages.clear();
 
-        // A patch file of the walk for the roads that bring one: now and then a new one of the shown patch.
-        const auto pickFile = [&]() -> const PatchFile*
-        {
-            if ((patchFiles.empty() || random.nextInt (3) == 0) && ! makePatchFile())
-                return nullptr;
-
-            const auto index = random.nextInt ((int)patchFiles.size());
-            what << " file " << (index + 1);
-            return &patchFiles[(size_t)index];
-        };
+        Step road{ random, cellCount, shownBefore, shownBytes, what, target, mayAsk, editWaiting, brought };
 
         switch (action)
         {
@@ -297,7 +280,7 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
             }
 
             case Action::swap:
-                target = near (3);
+                target = road.near (3);
                 answer = 1 + random.nextInt (3);
                 what << " with " << target << " answered " << answer;
                 mayAsk = true;
@@ -306,67 +289,13 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
 
             case Action::cut:
             case Action::copy:
-                clipboard = shownBytes;
-                invoke (action == Action::cut ? 10019 : 10020);
-                editWaiting = editWaiting || action == Action::cut;
-                break;
-
             case Action::paste:
-                brought = clipboard;
-                invoke (10021);
-                editWaiting = editWaiting || ! clipboard.isEmpty();
-                break;
-
             case Action::import:
-                if (const auto* file = pickFile())
-                {
-                    answer = 1 + random.nextInt (3);
-                    what << " answered " << answer;
-                    brought = file->bytes;
-                    mayAsk = true;
-                    chosen = juce::URL (file->file);
-                    invoke (10015);
-                    editWaiting = true;
-                }
-                break;
-
             case Action::dropFile:
-                if (const auto* file = pickFile())
-                {
-                    target = random.nextInt (3) == 0 ? shownBefore : near (3);
-                    answer = 1 + random.nextInt (3);
-                    what << " on " << target << " answered " << answer;
-                    brought = file->bytes;
-                    mayAsk = target != shownBefore;
-                    dropFileOn (file->file, target);
-                    editWaiting = true;
-                }
-                break;
-
             case Action::rename:
-            {
-                const auto row = random.nextInt (4) == 0 ? near (3) : shownBefore;
-                auto name = randomName (random);
-
-                if (name.trim() == device->getCellName (row).trim())
-                    name = name.trim() == "W" ? "V" : "W";
-
-                what << " row " << row << " \"" << name << "\"";
-                view->getListEditor()->renamePreset (row, name);
-                editWaiting = editWaiting || row == shownBefore;
-                break;
-            }
-
             case Action::load:
-                if (const auto* file = pickFile())
-                {
-                    target = random.nextInt (3) == 0 ? shownBefore : near (6);
-                    answer = 1 + random.nextInt (3);
-                    what << " into " << target << " answered " << answer;
-                    brought = file->bytes;
-                    mayAsk = true;
-                    editWaiting = loadFromBrowser (*file, target) || editWaiting;
-                }
+                static_assert ((int)Action::load - (int)Action::cut == (int)ListRoad::load);
+                takeListRoad ((ListRoad)((int)action - (int)Action::cut), road);
                 break;
 
             case Action::backup:

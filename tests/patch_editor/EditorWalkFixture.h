@@ -225,6 +225,124 @@ protected:
         return true;
     }
 
+    /** A road of the patch list that both walks take alike; the walks' own actions list them in this order. */
+    enum class ListRoad
+    {
+        cut,
+        copy,
+        paste,
+        import,
+        dropFile,
+        rename,
+        load
+    };
+
+    /** One step of a walk: where the view stood before it, and what the step's road tells the walk's checks. */
+    struct Step
+    {
+        juce::Random& random;
+        int cellCount;
+        int shownBefore;
+        juce::MemoryBlock shownBytes;
+        juce::String& what;
+        int& target;
+        bool& mayAsk;
+        bool& editWaiting;
+        /** What the road puts into the target cell, a patch file's or the clipboard's patch. */
+        juce::MemoryBlock& brought;
+
+        /** A cell within reach of the shown one, on the side that exists. */
+        int near (int reach) const
+        {
+            const auto offset = 1 + random.nextInt (reach);
+            const auto cell = shownBefore + (random.nextBool() ? offset : -offset);
+            return cell >= 0 && cell < cellCount ? cell : shownBefore - (cell - shownBefore);
+        }
+    };
+
+    /** A patch file of the walk for the roads that bring one: now and then a new one of the shown patch. */
+    const PatchFile* pickFile (Step& step)
+    {
+        if ((patchFiles.empty() || step.random.nextInt (3) == 0) && ! makePatchFile())
+            return nullptr;
+
+        const auto index = step.random.nextInt ((int)patchFiles.size());
+        step.what << " file " << (index + 1);
+        return &patchFiles[(size_t)index];
+    }
+
+    /** Takes the road through the program's own handlers, as the guitarist's command, drop or rename reaches them. */
+    void takeListRoad (ListRoad road, Step& step)
+    {
+        switch (road)
+        {
+            case ListRoad::cut:
+            case ListRoad::copy:
+                clipboard = step.shownBytes;
+                invoke (road == ListRoad::cut ? 10019 : 10020);
+                step.editWaiting = step.editWaiting || road == ListRoad::cut;
+                break;
+
+            case ListRoad::paste:
+                step.brought = clipboard;
+                invoke (10021);
+                step.editWaiting = step.editWaiting || ! clipboard.isEmpty();
+                break;
+
+            case ListRoad::import:
+                if (const auto* file = pickFile (step))
+                {
+                    answer = 1 + step.random.nextInt (3);
+                    step.what << " answered " << answer;
+                    step.brought = file->bytes;
+                    step.mayAsk = true;
+                    chosen = juce::URL (file->file);
+                    invoke (10015);
+                    step.editWaiting = true;
+                }
+                break;
+
+            case ListRoad::dropFile:
+                if (const auto* file = pickFile (step))
+                {
+                    step.target = step.random.nextInt (3) == 0 ? step.shownBefore : step.near (3);
+                    answer = 1 + step.random.nextInt (3);
+                    step.what << " on " << step.target << " answered " << answer;
+                    step.brought = file->bytes;
+                    step.mayAsk = step.target != step.shownBefore;
+                    dropFileOn (file->file, step.target);
+                    step.editWaiting = true;
+                }
+                break;
+
+            case ListRoad::rename:
+            {
+                const auto row = step.random.nextInt (4) == 0 ? step.near (3) : step.shownBefore;
+                auto name = randomName (step.random);
+
+                if (name.trim() == device->getCellName (row).trim())
+                    name = name.trim() == "W" ? "V" : "W";
+
+                step.what << " row " << row << " \"" << name << "\"";
+                view->getListEditor()->renamePreset (row, name);
+                step.editWaiting = step.editWaiting || row == step.shownBefore;
+                break;
+            }
+
+            case ListRoad::load:
+                if (const auto* file = pickFile (step))
+                {
+                    step.target = step.random.nextInt (3) == 0 ? step.shownBefore : step.near (6);
+                    answer = 1 + step.random.nextInt (3);
+                    step.what << " into " << step.target << " answered " << answer;
+                    step.brought = file->bytes;
+                    step.mayAsk = true;
+                    step.editWaiting = loadFromBrowser (*file, step.target) || step.editWaiting;
+                }
+                break;
+        }
+    }
+
     juce::String randomName (juce::Random& random) const
     {
         const auto allowed = device->getPatchNameCharacters();
@@ -241,6 +359,8 @@ protected:
     std::vector<PatchFile> patchFiles;
     /** What the file chooser answers, none when empty; what the file commands' question answers (1 confirms). */
     juce::URL chosen;
+    /** What the walk's last copy or cut took, as the pedal held it. */
+    juce::MemoryBlock clipboard;
     int confirm = 0;
     juce::StringArray messages, restoreMessages;
     std::atomic<juce::uint32> clockLead{ 0 };

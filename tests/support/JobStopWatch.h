@@ -82,8 +82,8 @@ public:
         std::string text() const
         {
             return std::to_string (rows) + " rows (" + std::to_string (rowsOverRule) +
-                   " over 100 ms); the message thread held at most " +
-                   std::to_string ((int)longestHoldMs) + " ms in one go (" + std::to_string ((int)longestRawHoldMs) +
+                   " over 100 ms); the message thread held at most " + std::to_string ((int)longestHoldMs) +
+                   " ms in one go (" + std::to_string ((int)longestRawHoldMs) +
                    " ms by the clock, the machine's scheduling included); the longest stop took " +
                    std::to_string (longestStopMs) + " ms";
         }
