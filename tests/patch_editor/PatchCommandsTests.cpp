@@ -123,6 +123,11 @@ protected:
     template<typename Pedal>
     bool showCell (Pedal& pedal, int cell)
     {
+        // An n/FOUR pedal reopens on the cell it was left on. A press of that cell's own switch would reload the
+        // cell into its edit memory as the report arrives, and drop an edit made meanwhile.
+        if (device->getCurrentCell() == cell && view->getShownCell() == cell && pedal.getCurrentCell() == cell)
+            return true;
+
         bool sent = false;
 
         if constexpr (std::is_same_v<Pedal, dori::VirtualZxNPedal>)
