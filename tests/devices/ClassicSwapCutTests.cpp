@@ -429,27 +429,33 @@ TEST_F (ClassicSwapCut, ASwapAskedToStopAtAnyOfItsWaitsEndsAtOnceWithoutHoldingT
 
         const Row swap{ "asked to stop", -1, -1, Fault::none, row.stop == test::JobStop::close, false };
         ASSERT_TRUE (prepare (swap));
+
+        // The pedal turns as the swap's message reaches it, on its own thread: a message thread that a loaded
+        // machine keeps waiting would look too late, once the swap had ended, and stop nothing.
+        auto* turning = pedal;
+        pedal->turnBeforeRequest (row.atMessage,
+                                  [turning, turn = row.turn]
+                                  {
+                                      if (turn == test::PedalTurn::silent)
+                                          turning->setSilent (true);
+                                      else if (turn == test::PedalTurn::unplugged)
+                                          turning->getPorts()->disconnect();
+                                      else
+                                      {
+                                          // As the pedal of the report: late, and losing the selections it is sent.
+                                          turning->setReplyLatency (700);
+                                          turning->setLosesProgramChanges (true);
+                                      }
+                                  });
+
         // From the swap's start: the pedal's and the device's making is the test's own work on the message thread.
         test::JobStopWatch watch;
         launch (swap);
         auto& d = *current;
-        const auto receivedFirst = pedal->getNumReceived();
 
-        // The pedal turns as the swap reaches the message, and the stop comes while the swap waits on it.
-        EXPECT_TRUE (
-            test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
-
-        if (row.turn == test::PedalTurn::silent)
-            pedal->setSilent (true);
-        else if (row.turn == test::PedalTurn::unplugged)
-            pedal->getPorts()->disconnect();
-        else
-        {
-            // As the pedal of the report: late, and losing the selections it is sent.
-            pedal->setReplyLatency (700);
-            pedal->setLosesProgramChanges (true);
-        }
-
+        // The stop comes while the swap waits on the pedal that turned.
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->hasTurned(); }, 10000))
+            << "the swap ended before its message " << row.atMessage;
         test::pumpMessages (150);
         const auto ended = watch.stopAndWait (
             row.stop, "Exchanging", [this] { manager->closeDevice(); },

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -138,6 +139,13 @@ public:
     */
     void setPatchWriteFault (WriteFault fault, int writesFirst, int repliesLost = 0);
 
+    /** After the next requestsFirst requests are worked on, the pedal's own thread runs turn before it takes the one
+        that follows: the pedal goes silent, slow or unplugged at that very request, however late a loaded machine
+        lets anyone else look. Turn may call the fault switches and pull the cable; it runs once.
+    */
+    void turnBeforeRequest (int requestsFirst, std::function<void()> turn);
+    bool hasTurned() const;
+
     /** One more fault beside those set before, its writes counted from now: a write refused, then the one that
         puts a patch back cut. Where two fall on one write, the one set first is met and the other is dropped.
     */
@@ -245,6 +253,9 @@ private:
     };
 
     std::vector<PendingWriteFault> writeFaults;
+    int requestsBeforeTurn = -1;
+    std::function<void()> pendingTurn;
+    bool turned = false;
 
     // Work for the pedal's thread.
     mutable juce::CriticalSection queueLock;
