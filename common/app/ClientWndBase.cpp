@@ -42,7 +42,10 @@ ClientWndBase::~ClientWndBase()
     welcomeView.reset();
     dropEditorView();
     dropLobbyView();
+
+    // The checker calls back no more once it is gone; whoever waits for the check's end hears of it here.
     versionChecker.reset();
+    endLatestVersionCheck();
     masterReference.clear();
 }
 
@@ -530,30 +533,60 @@ bool ClientWndBase::canClose (bool askUser)
     return editorView == nullptr || editorView->canClose (askUser);
 }
 
-void ClientWndBase::checkForLatestVersion (bool userInitiated)
+void ClientWndBase::checkForLatestVersion (bool userInitiated, std::function<void()> whenOver)
 {
-    if (versionChecker == nullptr)
+    if (isCheckingForLatestVersion())
+    {
+        checkAskedByUser = checkAskedByUser || userInitiated;
+
+        if (whenOver)
+            checkOver = [first = std::move (checkOver), then = std::move (whenOver)]
+            {
+                if (first)
+                    first();
+                then();
+            };
+        return;
+    }
+
+    checkAskedByUser = userInitiated;
+    checkOver = std::move (whenOver);
+    checkCursor = std::make_unique<ScopedWaitCursor>();
+
+    // The checker's worker probes the network and asks the update server; this thread hears of the end.
+    if (versionChecker == nullptr ||
+        ! versionChecker->startCheck (networkProbeTimeoutMs, versionCheckWaitMs,
+                                      [this] (UpdateCheck::Ending ending) { latestVersionCheckEnded (ending); }))
+        endLatestVersionCheck();
+}
+
+void ClientWndBase::endLatestVersionCheck()
+{
+    checkCursor.reset();
+    const auto toCall = std::move (checkOver);
+    checkOver = nullptr;
+
+    if (toCall)
+        toCall();
+}
+
+void ClientWndBase::latestVersionCheckEnded (UpdateCheck::Ending ending)
+{
+    const auto userInitiated = checkAskedByUser;
+    endLatestVersionCheck();
+
+    if (ending == UpdateCheck::Ending::late)
         return;
 
-    auto* app = AppBase::getInstanceWithoutCreating();
-
-    if (! OnlineUtils::isInternetAvailable (networkProbeTimeoutMs))
+    if (ending == UpdateCheck::Ending::offline)
     {
-        if (userInitiated && app != nullptr)
+        if (auto* app = AppBase::getInstanceWithoutCreating(); userInitiated && app != nullptr)
             app->showMessage (OnlineUtils::getConnectionErrorText (false));
         return;
     }
 
-    bool finishedInTime = false;
-    {
-        ScopedWaitCursor waitCursor;
-        finishedInTime = versionChecker->checkAndWait (versionCheckWaitMs);
-    }
-
-    if (! finishedInTime)
-        return;
-
-    latestVersionReport (*versionChecker, userInitiated);
+    if (versionChecker != nullptr)
+        latestVersionReport (*versionChecker, userInitiated);
 }
 
 void ClientWndBase::latestVersionCheckFinished (UpdateCheck& checker)

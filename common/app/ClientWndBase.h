@@ -3,6 +3,7 @@
 #include "common/app/DocBase.h"
 #include "common/app/EditorViewBase.h"
 #include "common/app/ILobbyView.h"
+#include "common/app/ScopedWaitCursor.h"
 #include "common/app/UpdateCheck.h"
 #include "common/app/ViewBase.h"
 
@@ -82,8 +83,16 @@ public:
     /** Whether the whole application may close now; the editor view may ask the user. */
     bool canClose (bool askUser);
 
-    /** Looks for a newer version; the user hears of "up to date" or a failed probe only when asking. */
-    void checkForLatestVersion (bool userInitiated);
+    /** Starts a look for a newer version off the message thread and returns at once; the user hears of "up to
+        date" or a failed probe only when asking, and of nothing when the update server's answer is late. A
+        request while a check runs joins it (a user's request makes it one the user asked for). The wait cursor
+        shows until the check ends or is given up; then, or when this window goes first, whenOver is called
+        (on the message thread, once).
+    */
+    void checkForLatestVersion (bool userInitiated, std::function<void()> whenOver = {});
+
+    /** Whether a check that checkForLatestVersion started has not ended yet. */
+    bool isCheckingForLatestVersion() const { return checkCursor != nullptr; }
 
     /** Reports a finished check as a check the user asked for: a newer version, "up to date" or why it failed. */
     void latestVersionCheckFinished (UpdateCheck& checker);
@@ -116,6 +125,8 @@ private:
     void dropLobbyView();
     void bringToFront (juce::Component& view);
     void latestVersionReport (UpdateCheck& checker, bool userInitiated);
+    void latestVersionCheckEnded (UpdateCheck::Ending ending);
+    void endLatestVersionCheck();
 
     int pageState = pageNone;
     std::shared_ptr<ViewBase> welcomeView;
@@ -127,6 +138,9 @@ private:
     juce::ComponentAnimator pageAnimator;
     std::function<void()> pendingLobbyCommand;
     std::unique_ptr<UpdateCheck> versionChecker;
+    std::unique_ptr<ScopedWaitCursor> checkCursor;
+    std::function<void()> checkOver;
+    bool checkAskedByUser = false;
     bool mainClient;
     bool firstEditorPending = true;
     bool receivingKeys = true;

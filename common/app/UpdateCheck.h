@@ -19,8 +19,27 @@ class UpdateCheck
 public:
     virtual ~UpdateCheck() = default;
 
-    /** Starts the check and waits for it for at most the given time, then decides on this thread. True when
-        the check ended in time; a late check finishes alone.
+    /** How a check that startCheck began has ended. */
+    enum class Ending
+    {
+        decided, ///< the update server's answer, or its failure, came in time: see isNewVersionFound, getFailureReason
+        offline, ///< no reachability site answered, and the update server was not asked
+        late     ///< the time given passed first: the check was stopped, and its late answer reaches no one
+    };
+
+    using WhenEnded = std::function<void (Ending)>;
+
+    /** Starts the check on a worker and returns at once; false, starting nothing, while a check runs. With a
+        probe time-out above 0 the worker first tries the reachability sites with it (OnlineUtils), each for a
+        bounded time. The update server's answer is awaited for the given time from its request on. whenEnded is
+        called on the message thread when the check ends, and never once this object is gone: its destruction
+        asks the worker to stop and does not wait for it beyond a few tens of milliseconds. Message thread.
+    */
+    virtual bool startCheck (int probeTimeoutMs, int answerWaitMs, WhenEnded whenEnded) = 0;
+
+    /** Starts the check (without the probe) and waits for it on this thread for at most the given time, then
+        decides on this thread. True when the check ended in time; a late check finishes alone. For tests: the
+        client window uses startCheck.
     */
     virtual bool checkAndWait (int milliseconds) = 0;
 

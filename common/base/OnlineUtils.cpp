@@ -1,5 +1,7 @@
 #include "common/base/OnlineUtils.h"
 
+#include "common/base/BoundedWebRead.h"
+
 #include <atomic>
 
 #include <dlfcn.h>
@@ -67,7 +69,7 @@ juce::StringArray OnlineUtils::getProbeSites()
     return sites;
 }
 
-bool OnlineUtils::isInternetAvailable (int timeoutMs)
+bool OnlineUtils::isInternetAvailable (int timeoutMs, juce::Thread* worker)
 {
     const bool haveCurl = isCurlAvailable();
     lastProbeFoundCurl = haveCurl;
@@ -75,15 +77,18 @@ bool OnlineUtils::isInternetAvailable (int timeoutMs)
     if (! haveCurl)
         return false;
 
+    BoundedWebRead::Options options;
+    options.connectionTimeoutMs = timeoutMs;
+    options.maxRedirects = probeRedirects;
+
     for (const auto& site : getProbeSites())
     {
-        const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                 .withConnectionTimeoutMs (timeoutMs)
-                                 .withNumRedirectsToFollow (probeRedirects);
+        if (worker != nullptr && worker->threadShouldExit())
+            return false;
 
-        // Any answer proves the network works, an error status included.
-        if (juce::URL (site).createInputStream (options) != nullptr)
-            return true;
+        // Any answer proves the network works, an error status included; its body is never read.
+        if (BoundedWebRead (juce::URL (site), options, worker).isOpen())
+            return worker == nullptr || ! worker->threadShouldExit();
     }
 
     return false;

@@ -24,9 +24,11 @@ public:
 
     /** Tries the reachability sites in order with the given connection time-out and answers true at
         the first one whose stream opens, whatever its status. Blocks the caller for up to one
-        time-out per site; without libcurl it answers false at once, without any request.
+        time-out per site; without libcurl it answers false at once, without any request. Given the
+        worker it runs on, it answers false as soon as the worker is asked to stop: the request under
+        way is cut off then, and no further site is tried.
     */
-    static bool isInternetAvailable (int timeoutMs);
+    static bool isInternetAvailable (int timeoutMs, juce::Thread* worker = nullptr);
 
     /** The text for a failed connection: the server's fault, the network's, or libcurl's. */
     static juce::String getConnectionErrorText (bool serverFailed);

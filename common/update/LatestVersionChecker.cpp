@@ -1,5 +1,6 @@
 #include "common/update/LatestVersionChecker.h"
 #include "common/base/BoundedJson.h"
+#include "common/base/BoundedWebRead.h"
 #include "common/base/OnlineUtils.h"
 #include "common/update/LatestVersionUserDialog.h"
 
@@ -10,8 +11,7 @@ namespace
 {
 constexpr int requestTimeoutMs = 10000;
 constexpr int requestRedirects = 10;
-constexpr int stopTimeoutMs = 20000;
-constexpr int decideDelayMs = 10;
+constexpr int watchIntervalMs = 20;
 
 // The document is a few lines; a server that sends more is not the one we asked.
 constexpr juce::int64 maxDocumentBytes = 1024 * 1024;
@@ -35,11 +35,197 @@ bool isVersionNumber (const juce::String& part)
 {
     return part.isNotEmpty() && part.containsOnly ("0123456789");
 }
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 } // namespace
 
+//==============================================================================
+/** One check, shared by the checker and the worker that runs it: whichever goes last frees it. The worker
+    writes the result and the phase under the lock; the message thread reads them once the worker has ended,
+    and watches the phase's deadline meanwhile, since a connection that waits can only be cut off from
+    outside the worker.
+*/
+struct LatestVersionChecker::Run
+{
+    enum class Phase
+    {
+        probing,
+        fetching,
+        ended
+    };
+
+    Run (const juce::String& addressToAsk, int probeMs, int answerMs)
+        : address (addressToAsk)
+        , probeTimeoutMs (probeMs)
+        , answerWaitMs (answerMs)
+    {
+    }
+
+    /** The worker's whole life: nothing of the checker is touched here. */
+    void work();
+
+    /** Asks the worker to stop; its request under way is cancelled at once. Any thread. */
+    void stop()
+    {
+        const juce::ScopedLock sl (lock);
+        stopAsked = true;
+
+        if (worker != nullptr)
+            worker->signalThreadShouldExit();
+    }
+
+    void enter (Phase next, double phaseDeadline)
+    {
+        const juce::ScopedLock sl (lock);
+        phase = next;
+        deadline = phaseDeadline;
+    }
+
+    Phase getPhase() const
+    {
+        const juce::ScopedLock sl (lock);
+        return phase;
+    }
+
+    bool hasEnded() const { return getPhase() == Phase::ended; }
+
+    /** The phase whose deadline has passed, or ended when none has. */
+    Phase findOverduePhase() const
+    {
+        const juce::ScopedLock sl (lock);
+        return phase != Phase::ended && now() > deadline ? phase : Phase::ended;
+    }
+
+    void end (Ending howItEnded)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            worker = nullptr;
+            ending = howItEnded;
+            phase = Phase::ended;
+        }
+
+        endedEvent.signal();
+    }
+
+    const juce::String address;
+    const int probeTimeoutMs;
+    const int answerWaitMs;
+    juce::WaitableEvent endedEvent{ true };
+
+    mutable juce::CriticalSection lock;
+    juce::Thread* worker = nullptr;
+    bool stopAsked = false;
+    Phase phase = Phase::fetching;
+    double deadline = 0;
+
+    // Written by the worker before it ends; read on the message thread after.
+    Ending ending = Ending::decided;
+    int status = -1;
+    juce::var reply;
+
+    // Message thread only.
+    bool decided = false;
+
+private:
+    bool fetch (juce::Thread& thread);
+};
+
+void LatestVersionChecker::Run::work()
+{
+    auto* thread = juce::Thread::getCurrentThread();
+    juce::Thread::setCurrentThreadName ("VersionCheker");
+
+    bool watched = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! stopAsked && thread != nullptr)
+            worker = thread;
+
+        watched = worker != nullptr;
+    }
+
+    if (! watched)
+    {
+        end (Ending::late);
+        return;
+    }
+
+    if (probeTimeoutMs > 0)
+    {
+        // Each site may keep its connection waiting for the time-out and a little longer, as the framework rounds
+        // it up to whole seconds; a site that goes on sending a head slowly is given up with the whole probe.
+        const auto sites = OnlineUtils::getProbeSites().size();
+        enter (Phase::probing, now() + sites * (probeTimeoutMs + probeGraceMs));
+
+        if (! OnlineUtils::isInternetAvailable (probeTimeoutMs, thread))
+        {
+            end (Ending::offline);
+            return;
+        }
+    }
+
+    enter (Phase::fetching, now() + answerWaitMs);
+    const bool completed = fetch (*thread);
+    end (completed ? Ending::decided : Ending::late);
+}
+
+bool LatestVersionChecker::Run::fetch (juce::Thread& thread)
+{
+    if (thread.threadShouldExit())
+        return false;
+
+    BoundedWebRead::Options options;
+    options.connectionTimeoutMs = requestTimeoutMs;
+    options.maxRedirects = requestRedirects;
+    options.maxBytes = maxDocumentBytes;
+    options.timeLimitMs = answerWaitMs;
+
+    BoundedWebRead request (juce::URL (address), options, &thread);
+
+    if (thread.threadShouldExit())
+        return false;
+
+    const auto answered = request.getStatusCode();
+    juce::var parsed;
+
+    if (request.isOpen() && answered == 200)
+    {
+        juce::MemoryBlock content;
+        const auto outcome = request.readBody (content);
+
+        // A body that takes longer than the check's time is a late answer, as a late head is.
+        if (outcome == BoundedWebRead::Outcome::cancelled || outcome == BoundedWebRead::Outcome::tooSlow ||
+            thread.threadShouldExit())
+            return false;
+
+        // A body cut off by a broken connection, too large or too slow is no document, even where it parses.
+        // The framework's strings trust their UTF-8: a broken sequence would be read past its end.
+        juce::String body;
+
+        if (outcome == BoundedWebRead::Outcome::complete &&
+            juce::CharPointer_UTF8::isValidString (static_cast<const char*> (content.getData()),
+                                                   (int)content.getSize()))
+            body = juce::String::fromUTF8 (static_cast<const char*> (content.getData()), (int)content.getSize());
+
+        // An answer nested beyond any document of ours, or with numbers the reader cannot hold, is none.
+        BoundedJson::parse (body, parsed, maxDocumentNesting);
+    }
+
+    const juce::ScopedLock sl (lock);
+    status = answered;
+    reply = parsed;
+    return true;
+}
+
+//==============================================================================
 LatestVersionChecker::LatestVersionChecker (const juce::String& address, const Version& runningVersion)
-    : juce::Thread ("VersionCheker")
-    , updateAddress (address)
+    : updateAddress (address)
     , majorVersion (runningVersion.major)
     , minorVersion (runningVersion.minor)
     , buildVersion (runningVersion.build)
@@ -47,15 +233,20 @@ LatestVersionChecker::LatestVersionChecker (const juce::String& address, const V
     , runningMinor (runningVersion.minor)
     , runningBuild (runningVersion.build)
 {
-    juce::Thread::addListener (&requestCanceller);
 }
 
 LatestVersionChecker::~LatestVersionChecker()
 {
-    stopThread (stopTimeoutMs);
-    juce::Thread::removeListener (&requestCanceller);
     stopTimer();
     masterReference.clear();
+    whenEnded = nullptr;
+
+    // The worker holds its own share of the check: one that has not ended within the wait ends alone.
+    if (run != nullptr)
+    {
+        run->stop();
+        run->endedEvent.wait (stopWaitMs);
+    }
 }
 
 void LatestVersionChecker::install()
@@ -82,85 +273,91 @@ juce::String LatestVersionChecker::getOperatingSystemKey()
 #endif
 }
 
-void LatestVersionChecker::RequestCanceller::exitSignalSent()
-{
-    const juce::ScopedLock lock (checker.streamLock);
-
-    if (checker.activeStream != nullptr)
-        checker.activeStream->cancel();
-}
-
-void LatestVersionChecker::run()
+void LatestVersionChecker::launch (int probeTimeoutMs, int answerWaitMs)
 {
     finished = false;
     newVersionFound = false;
+    checking = true;
 
-    int status = -1;
-    juce::String body;
-    bool haveBody = false;
+    run = std::make_shared<Run> (updateAddress, probeTimeoutMs, answerWaitMs);
 
-    // Without libcurl the framework's first request would end the process: no request at all then.
-    if (OnlineUtils::isCurlAvailable() && ! threadShouldExit())
+    // Until the worker takes over the watch: a worker that never starts is given up as one that never answers.
+    run->enter (Run::Phase::fetching, now() + answerWaitMs + (probeTimeoutMs > 0 ? probeTimeoutMs : 0));
+
+    startTimer (watchIntervalMs);
+
+    if (! juce::Thread::launch (juce::Thread::Priority::low, [current = run] { current->work(); }))
+        run->end (Ending::late);
+}
+
+void LatestVersionChecker::timerCallback()
+{
+    if (! checking || run == nullptr)
     {
-        juce::WebInputStream stream (juce::URL (updateAddress), false);
-        stream.withConnectionTimeout (requestTimeoutMs).withNumRedirectsToFollow (requestRedirects);
-
-        {
-            const juce::ScopedLock lock (streamLock);
-            activeStream = &stream;
-        }
-
-        // A stop asked for before the stream was registered is seen here; a later one cancels it.
-        if (! threadShouldExit())
-        {
-            // connect() also answers true for a transfer that ended in an error, such as a refused connection.
-            const bool opened = stream.connect (nullptr) && ! stream.isError();
-            status = stream.getStatusCode();
-            const auto responseHeaders = stream.getResponseHeaders();
-            juce::ignoreUnused (responseHeaders);
-
-            if (opened && status == 200 && ! threadShouldExit())
-            {
-                juce::MemoryOutputStream content;
-                content.writeFromInputStream (stream, maxDocumentBytes + 1);
-
-                // A body cut off by a broken connection is no document, even where it parses.
-                // The framework's strings trust their UTF-8: a broken sequence would be read past its end.
-                if (content.getDataSize() <= (size_t)maxDocumentBytes && ! stream.isError() &&
-                    juce::CharPointer_UTF8::isValidString (static_cast<const char*> (content.getData()),
-                                                           (int)content.getDataSize()))
-                    body = content.toUTF8();
-
-                haveBody = true;
-            }
-        }
-
-        const juce::ScopedLock lock (streamLock);
-        activeStream = nullptr;
+        stopTimer();
+        return;
     }
 
-    if (threadShouldExit())
+    if (run->hasEnded())
+    {
+        endCheck (run->ending);
+        return;
+    }
+
+    const auto overdue = run->findOverduePhase();
+
+    if (overdue == Run::Phase::ended)
         return;
 
-    statusCode = status;
+    // The worker is left to end alone, with its own share of the check: its answer, if it still comes, is no one's.
+    run->stop();
+    run.reset();
+    endCheck (overdue == Run::Phase::probing ? Ending::offline : Ending::late);
+}
 
-    // An answer nested beyond any document of ours, or with numbers the reader cannot hold, is none.
-    if (haveBody)
-        BoundedJson::parse (body, reply, maxDocumentNesting);
+void LatestVersionChecker::endCheck (Ending ending)
+{
+    stopTimer();
+    checking = false;
+    juce::WeakReference<LatestVersionChecker> self (this);
 
-    finished = true;
+    if (ending == Ending::decided)
+        processResult();
 
-    // Decided on the message thread even when nobody waits for this thread.
-    if (! threadShouldExit())
-        startTimer (decideDelayMs);
+    if (self == nullptr)
+        return;
+
+    const auto toTell = std::move (whenEnded);
+    whenEnded = nullptr;
+
+    if (toTell)
+        toTell (ending);
+}
+
+bool LatestVersionChecker::isChecking() const
+{
+    return checking;
+}
+
+bool LatestVersionChecker::startCheck (int probeTimeoutMs, int answerWaitMs, WhenEnded toTellWhenEnded)
+{
+    if (checking)
+        return false;
+
+    whenEnded = std::move (toTellWhenEnded);
+    launch (probeTimeoutMs, answerWaitMs);
+    return true;
 }
 
 void LatestVersionChecker::processResult()
 {
-    stopTimer();
-
-    if (! finished)
+    if (run == nullptr || ! run->hasEnded() || run->decided || run->ending != Ending::decided)
         return;
+
+    run->decided = true;
+    statusCode = run->status;
+    reply = run->reply;
+    finished = true;
 
     // Until the answer has proved to be a document that names a version, the check has failed.
     if (statusCode <= 0)
@@ -229,12 +426,20 @@ void LatestVersionChecker::processResult()
 
 bool LatestVersionChecker::checkAndWait (int milliseconds)
 {
-    // A decision still pending from an earlier, late check is made anew from this one.
-    stopTimer();
-    startThread (juce::Thread::Priority::low);
-    const bool endedInTime = waitForThreadToExit (milliseconds);
-    processResult();
-    return endedInTime;
+    // A check still under way (a late one among them) is waited for; a new one is decided anew.
+    if (! checking)
+    {
+        whenEnded = nullptr;
+        launch (0, requestTimeLimitMs);
+    }
+
+    const auto current = run;
+
+    if (current == nullptr || ! current->endedEvent.wait (milliseconds))
+        return false;
+
+    endCheck (current->ending);
+    return true;
 }
 
 void LatestVersionChecker::addListenerAndStart (Listener* listener)
@@ -242,8 +447,11 @@ void LatestVersionChecker::addListenerAndStart (Listener* listener)
     if (listener != nullptr)
         listeners.addIfNotAlreadyThere (listener);
 
-    stopTimer();
-    startThread (juce::Thread::Priority::low);
+    if (! checking)
+    {
+        whenEnded = nullptr;
+        launch (0, requestTimeLimitMs);
+    }
 }
 
 void LatestVersionChecker::removeListener (Listener* listener)

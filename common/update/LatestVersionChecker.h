@@ -5,7 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
+#include <memory>
 
 namespace cmn
 {
@@ -14,13 +14,17 @@ namespace cmn
     running one.
 
     The document is a JSON object with one member per operating system ("Linux" here), each holding
-    "version" (three dotted numbers), "notes", "url" and "size". The thread only fetches and parses;
-    the decision is made on the message thread, after checkAndWait, or 10 ms after the thread ends
-    when nobody waited for it.
+    "version" (three dotted numbers), "notes", "url" and "size". Each check runs on a worker of its own
+    that only probes, fetches and parses: the decision is made on the message thread, after checkAndWait,
+    or by a timer that watches the worker when nobody waited for it.
+
+    The worker owns what it works on, shared with this checker, and nothing else: destroying the checker
+    asks it to stop (which cuts off its request at once) and waits for it a few tens of milliseconds at
+    most. A worker that has not ended by then ends alone, soon after, and tells no one; no worker is
+    ever killed.
 */
 class LatestVersionChecker
-    : public juce::Thread
-    , public juce::Timer
+    : public juce::Timer
     , public UpdateCheck
 {
 public:
@@ -37,23 +41,26 @@ public:
     explicit LatestVersionChecker (const juce::String& updateAddress,
                                    const Version& runningVersion = Version::current());
 
-    /** Stops the thread: a request under way is cancelled, and the framework kills a thread that has
-        not ended after 20000 ms.
+    /** Asks a check under way to stop, which cancels its request, and waits for its worker no longer
+        than stopWaitMs.
     */
     ~LatestVersionChecker() override;
 
-    void run() override;
-
-    /** Decides the outcome from the thread's result and tells the registered listeners. Does nothing
-        before the thread has finished, and leaves the listeners untold when the reply is not a JSON
-        object. Message thread.
+    /** Decides the outcome from the worker's result and tells the registered listeners. Does nothing
+        before the worker has finished, or once the result was decided, and leaves the listeners untold
+        when the reply is not a JSON object. Message thread.
     */
     virtual void processResult();
 
-    /** Starts the check and waits for it for at most the given time, then decides on this thread.
-        True when the thread ended in time; a late check finishes alone.
+    bool startCheck (int probeTimeoutMs, int answerWaitMs, WhenEnded whenEnded) override;
+
+    /** Starts the check unless one runs and waits for it for at most the given time, then decides on
+        this thread. True when the worker ended in time; a late check finishes alone.
     */
     bool checkAndWait (int milliseconds) override;
+
+    /** Whether a check has been started and has neither ended nor been given up. */
+    bool isChecking() const;
 
     /** Shows the dialog that names the new version with its release notes and offers its download. */
     void offerNewVersion (const juce::String& applicationName) override;
@@ -85,27 +92,32 @@ public:
     /** The member of the document that this operating system reads. */
     static juce::String getOperatingSystemKey();
 
-private:
-    /** Cancels the request under way as soon as the thread is asked to stop, so that nobody waits
-        for the server's time-out.
+    /** How long the destructor waits for a worker it asked to stop: a stopped worker ends within the
+        framework's 50 ms poll of its connection, as a rule.
     */
-    struct RequestCanceller : public juce::Thread::Listener
-    {
-        explicit RequestCanceller (LatestVersionChecker& c)
-            : checker (c)
-        {
-        }
-        void exitSignalSent() override;
-        LatestVersionChecker& checker;
-    };
+    static constexpr int stopWaitMs = 60;
 
-    void timerCallback() override { processResult(); }
+    /** How long a reachability site may take beyond the probe's time-out before the check gives up, and
+        the time limit of a check that checkAndWait or addListenerAndStart began.
+    */
+    static constexpr int probeGraceMs = 1000;
+    static constexpr int requestTimeLimitMs = 20000;
+
+private:
+    struct Run;
+
+    void launch (int probeTimeoutMs, int answerWaitMs);
+    void timerCallback() override;
+    void endCheck (Ending ending);
 
     const juce::String updateAddress;
-    std::atomic<int> statusCode{ -1 };
+    std::shared_ptr<Run> run;
+    WhenEnded whenEnded;
+    bool checking = false;
+    int statusCode = -1;
     juce::var reply;
-    std::atomic<bool> finished{ false };
-    std::atomic<bool> newVersionFound{ false };
+    bool finished = false;
+    bool newVersionFound = false;
     juce::String downloadAddress;
     juce::String releaseNotes;
     juce::String failureReason;
@@ -114,9 +126,6 @@ private:
     juce::Array<Listener*> listeners;
 
     const int runningMajor, runningMinor, runningBuild;
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
-    RequestCanceller requestCanceller{ *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LatestVersionChecker)
     JUCE_DECLARE_NON_COPYABLE (LatestVersionChecker)

@@ -635,9 +635,9 @@ void KivClientWnd::ejectDevice()
 
 void KivClientWnd::initOnStartupSteps()
 {
-    // The update check waits with the message loop running, where the start-up timers post this command
-    // again before the scan has started, and such a post may arrive after it: one start-up per run, or the
-    // user would be told of updates twice.
+    // The start-up timers post this command more than once, and a post may arrive after the scan has started (or
+    // while a step here runs a message loop): one start-up per run, or the user would be told of updates twice. The
+    // update check returns at once; the scan it starts below waits on the idle flag until the check has ended.
     if (startingUp || (deviceManager != nullptr && deviceManager->isStarted()))
         return;
 
@@ -654,17 +654,23 @@ void KivClientWnd::checkForUpdates (bool userInitiated)
 {
     auto* adapter = KivMain::getAppAdapter();
 
-    if (adapter == nullptr)
+    // A request while a check runs joins it, whose end puts the idle flag back.
+    if (adapter == nullptr || isCheckingForLatestVersion())
     {
         checkForLatestVersion (userInitiated);
         return;
     }
 
-    // The port scan waits while the check runs: both would otherwise wait on the network and the ports at once.
+    // The port scan waits while the check runs: both would otherwise wait on the network and the ports at once. The
+    // check ends on a later message, or with this window: a box shown meanwhile keeps the flag down until it closes.
     const auto wasIdle = adapter->getAppIdleFlag();
     adapter->setAppIdle (false);
-    checkForLatestVersion (userInitiated);
-    adapter->setAppIdle (wasIdle);
+    checkForLatestVersion (userInitiated,
+                           [wasIdle]
+                           {
+                               if (auto* endAdapter = KivMain::findAppAdapter(); endAdapter != nullptr && wasIdle)
+                                   endAdapter->setAppIdle (endAdapter->getBusyCount() == 0);
+                           });
 }
 
 void KivClientWnd::showOnlineBrowser()

@@ -1,5 +1,7 @@
 #include "common/app/AppDialogs.h"
+#include "common/app/ScopedWaitCursor.h"
 #include "editor/param_controls/KivPopupMenus.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -165,18 +167,72 @@ TEST_F (ClientWnd, StartUpPostsItsCommandOnceTheWelcomeViewShowsAndChecksForUpda
         // The welcome view's first showing posts 10100, long before the client window's own 2000 ms fallback.
         ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->isStarted(); }, 1500));
 
-        int updateRequests = 0;
+        // The check asks the update server from its worker, after the scan has started.
+        const auto updateRequests = [&]
+        {
+            int count = 0;
 
-        for (int i = requestsBefore; i < server.getRequestLines().size(); ++i)
-            if (server.getRequestLines()[i].contains ("/corvane_dori.json"))
-                ++updateRequests;
+            for (int i = requestsBefore; i < server.getRequestLines().size(); ++i)
+                if (server.getRequestLines()[i].contains ("/corvane_dori.json"))
+                    ++count;
 
-        EXPECT_EQ (updateRequests, check ? 1 : 0);
+            return count;
+        };
+
+        test::pumpMessagesUntil ([&] { return updateRequests() > 0; }, check ? 3000 : 300);
+        EXPECT_EQ (updateRequests(), check ? 1 : 0);
 
         // The fallback finds the scan started and checks nothing again.
         test::pumpMessages (2300);
         EXPECT_EQ (server.getRequestLines().size() - requestsBefore, check ? 2 : 0)
             << server.getRequestLines().joinIntoString ("\n");
+        window.reset();
+        closeBoxes();
+    }
+}
+
+// An update server that says nothing holds the start-up check for its 3000 ms: the scan starts at once all the same
+// and waits on the idle flag, which the check's end puts back, and so does the window closed while the check waits,
+// without waiting for it.
+TEST_F (ClientWnd, TheStartUpCheckLetsTheScanStartAndPutsTheIdleFlagBackWhenItEndsOrTheWindowCloses)
+{
+    test::HostileHttpServer server (
+        [] (const test::HostileHttpServer::Request& request) {
+            return request.path == "/probe" ? test::HostileHttpServer::json ("ok") : test::HostileHttpServer::silence();
+        });
+    const test::ScopedEnvironment updateUrl ("CORVANE_UPDATE_URL", server.getUrl ("/corvane_dori.json"));
+    const test::ScopedEnvironment probeUrl ("CORVANE_PROBE_URLS", server.getUrl ("/probe"));
+    adapter->setCheckUpdatesOnStartup (true);
+
+    for (const bool closeWhileWaiting : { false, true })
+    {
+        SCOPED_TRACE (closeWhileWaiting ? "the window closed while the check waits" : "the check given up");
+        const auto requestsBefore = server.getNumRequests();
+        openWindow();
+
+        const auto opened = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->isStarted(); }, 5000));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - opened, 1500.0) << "the scan started after the check";
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return server.getNumRequests() >= requestsBefore + 2; }, 3000))
+            << "the check has not asked the update server";
+        EXPECT_GT (cmn::ScopedWaitCursor::getCount(), 0) << "the check shows no wait cursor";
+        EXPECT_FALSE (adapter->getAppIdleFlag()) << "the scan does not wait for the check";
+
+        if (closeWhileWaiting)
+        {
+            const auto closing = juce::Time::getMillisecondCounterHiRes();
+            window.reset();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 100.0) << "the window waited for the check";
+        }
+        else
+        {
+            EXPECT_TRUE (test::pumpMessagesUntil ([this] { return adapter->getAppIdleFlag(); }, 5000));
+            EXPECT_GT (juce::Time::getMillisecondCounterHiRes() - opened, 2500.0) << "the check ended before its time";
+        }
+
+        EXPECT_TRUE (adapter->getAppIdleFlag());
+        EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0);
+        EXPECT_EQ (test::findAlert ("Corvane Vora"), nullptr) << "a start-up check that ended late said something";
         window.reset();
         closeBoxes();
     }
