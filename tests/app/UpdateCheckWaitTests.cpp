@@ -55,7 +55,9 @@ enum class Turn
     silentServer, ///< the update server takes the request and says nothing
     newerInTime,  ///< the update server names a newer version, late but within the check's time
     sameInTime,   ///< ... the running version
-    newerLate     ///< ... a newer version, after the check's time
+    newerLate,    ///< ... a newer version, after the check's time
+    dropped,      ///< ... half of a newer version's document, then the connection closed
+    trickledHead  ///< ... a head that never ends, a line at a time
 };
 
 enum class Shown
@@ -63,7 +65,8 @@ enum class Shown
     nothing,
     newVersionDialog,
     upToDate,
-    connectionError
+    connectionError,
+    unreadable
 };
 
 struct Row
@@ -77,8 +80,9 @@ struct Row
 std::string describe (const Row& row)
 {
     static const char* const turns[] = { "a silent reachability site", "a silent update server",
-                                         "a newer version in time", "the same version in time",
-                                         "a newer version too late" };
+                                         "a newer version in time",    "the same version in time",
+                                         "a newer version too late",   "a connection dropped half-way",
+                                         "a head that never ends" };
     return std::string (row.userAsked ? "the user's check" : "the start-up check") + " with " + turns[(int)row.turn] +
            (row.quit ? ", the window closed while it waits" : "");
 }
@@ -120,11 +124,24 @@ juce::String expectedText (Shown shown)
             return "\"" + upToDateText + "\"";
         case Shown::connectionError:
             return "\"" + cmn::OnlineUtils::getConnectionErrorText (false) + "\"";
+        case Shown::unreadable:
+            return "\"The check for a newer version of \"Corvane Vora\" could not be made: the update server's answer "
+                   "could not be read.\"";
         case Shown::nothing:
             break;
     }
 
     return {};
+}
+
+/** Whether a worker of the check still runs, by the name it gives its thread. */
+bool aCheckWorkerRuns()
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == "VersionCheker")
+            return true;
+
+    return false;
 }
 
 juce::String runningVersionText()
@@ -160,10 +177,12 @@ protected:
     {
         const juce::ScopedLock sl (lock);
         probeAnswer = turn == Turn::silentProbe ? Server::silence() : Server::json ("ok");
-        updateAnswer = turn == Turn::silentServer  ? Server::silence()
-                       : turn == Turn::newerInTime ? Server::slow (documentNaming ("99.0.0"), inTimeMs)
-                       : turn == Turn::sameInTime  ? Server::slow (documentNaming (runningVersionText()), inTimeMs)
-                                                   : Server::slow (documentNaming ("99.0.0"), lateMs);
+        updateAnswer = turn == Turn::silentServer   ? Server::silence()
+                       : turn == Turn::newerInTime  ? Server::slow (documentNaming ("99.0.0"), inTimeMs)
+                       : turn == Turn::sameInTime   ? Server::slow (documentNaming (runningVersionText()), inTimeMs)
+                       : turn == Turn::dropped      ? Server::dropped (documentNaming ("99.0.0"), 300)
+                       : turn == Turn::trickledHead ? Server::trickleHeaders()
+                                                    : Server::slow (documentNaming ("99.0.0"), lateMs);
     }
 
     std::unique_ptr<CheckingClient> makeClient()
@@ -202,6 +221,9 @@ TEST_F (UpdateCheckWait, AnUpdateCheckThatWaitsOnTheNetworkHoldsNothingTellsWhat
         { Turn::sameInTime, true, false, Shown::upToDate },
         { Turn::newerLate, false, false, Shown::nothing },
         { Turn::newerLate, true, false, Shown::nothing },
+        { Turn::dropped, false, false, Shown::nothing },
+        { Turn::dropped, true, false, Shown::unreadable },
+        { Turn::trickledHead, true, false, Shown::nothing },
         { Turn::silentProbe, true, true, Shown::nothing },
         { Turn::silentServer, true, true, Shown::nothing },
         { Turn::newerLate, false, true, Shown::nothing },
@@ -230,12 +252,15 @@ TEST_F (UpdateCheckWait, AnUpdateCheckThatWaitsOnTheNetworkHoldsNothingTellsWhat
             const auto before = row.turn == Turn::silentProbe ? probesBefore : requestsBefore;
             EXPECT_TRUE (test::pumpMessagesUntil ([&] { return waitedOn.getNumRequests() > before; }, 3000));
             test::pumpMessages (300);
+            EXPECT_TRUE (aCheckWorkerRuns());
 
             const auto quitStart = juce::Time::getMillisecondCounterHiRes();
             client.reset();
             const auto quitMs = juce::Time::getMillisecondCounterHiRes() - quitStart;
             longestQuitMs = juce::jmax (longestQuitMs, quitMs);
             EXPECT_LT (quitMs, 100.0) << "the window's end waited for the check";
+            EXPECT_TRUE (test::pumpMessagesUntil ([] { return ! aCheckWorkerRuns(); }, 500))
+                << "the worker of a check asked to stop goes on";
         }
         else
         {
@@ -254,6 +279,7 @@ TEST_F (UpdateCheckWait, AnUpdateCheckThatWaitsOnTheNetworkHoldsNothingTellsWhat
 
         EXPECT_EQ (whatShows(), expectedText (row.shown));
         EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0) << "the wait cursor stays";
+        EXPECT_FALSE (aCheckWorkerRuns()) << "the worker of a check that has ended or was given up goes on";
         EXPECT_EQ (updateServer.getNumRequests() - requestsBefore, row.turn == Turn::silentProbe ? 0 : 1)
             << "a check asks the update server once, and only after a site answered";
 
