@@ -1,14 +1,22 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/MessageThreadHoldMeter.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 
 namespace
 {
@@ -58,6 +66,87 @@ private:
     cpu_set_t formerMask{};
     std::atomic<bool> stop{ false };
     std::thread rival;
+};
+
+/** A server on a local socket of an abstract name that answers each byte it receives with one, a while later. */
+class LateServer
+{
+public:
+    /** Listens where the X server of a free display number would, or under a name of its own. */
+    LateServer (bool asDisplay, int answerAfterMs)
+        : delay (answerAfterMs)
+    {
+        for (int number = 7000 + (int)(::getpid() % 1000); listener < 0 && number < 9000; ++number)
+        {
+            const auto path =
+                std::string (asDisplay ? "/tmp/.X11-unix/X" : "/tmp/corvane-late-server-") + std::to_string (number);
+            const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy (address.sun_path + 1, path.data(), path.size());
+            length = (socklen_t)(offsetof (sockaddr_un, sun_path) + 1 + path.size());
+
+            if (::bind (fd, (sockaddr*)&address, length) == 0 && ::listen (fd, 1) == 0)
+            {
+                listener = fd;
+                bound = address;
+                display = ":" + std::to_string (number);
+            }
+            else
+            {
+                ::close (fd);
+            }
+        }
+
+        answerer = std::thread (
+            [this]
+            {
+                const int peer = ::accept (listener, nullptr, nullptr);
+                char byte = 0;
+
+                while (peer >= 0 && ::recv (peer, &byte, 1, 0) == 1)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+                    ::send (peer, &byte, 1, MSG_NOSIGNAL);
+                }
+
+                if (peer >= 0)
+                    ::close (peer);
+            });
+    }
+
+    ~LateServer()
+    {
+        ::shutdown (listener, SHUT_RDWR);
+
+        if (client >= 0)
+            ::shutdown (client, SHUT_RDWR);
+
+        answerer.join();
+        ::close (listener);
+
+        if (client >= 0)
+            ::close (client);
+    }
+
+    /** The display's name, as $DISPLAY says it. */
+    const std::string& getDisplay() const { return display; }
+
+    /** Connects to it: the connection, which the server closes. */
+    int connect()
+    {
+        client = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return ::connect (client, (const sockaddr*)&bound, length) == 0 ? client : -1;
+    }
+
+private:
+    int delay;
+    int listener = -1;
+    int client = -1;
+    sockaddr_un bound{};
+    socklen_t length = 0;
+    std::string display;
+    std::thread answerer;
 };
 
 // The meter takes off what a loaded machine's scheduling keeps the message thread from running, and nothing the
@@ -124,6 +213,90 @@ TEST (MessageThreadHoldMeter, CountsWhatTheMessageThreadDoesOrWaitsForAndNotWhat
         if (c.rival && ! c.sleeps)
         {
             EXPECT_LT (held, raw - 0.25 * wallMs) << "the rival's share of the core is the machine's";
+        }
+    }
+}
+
+// The time the message thread sleeps on the X server's answer is the display's, whether it waits in a poll or in the
+// read itself; the same wait on any other server, or a poll that also waits on another descriptor, counts in full.
+TEST (MessageThreadHoldMeter, LeavesOutOnlyTheTimeTheMessageThreadSleepsOnTheXServersConnectionAlone)
+{
+    enum class Wait
+    {
+        poll,
+        read,
+        pollBesidesAPipe
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool display;
+        Wait wait;
+    };
+
+    constexpr int answerMs = 200;
+    constexpr double probeGapMs = 15.0;
+
+    for (const auto& c :
+         { Case{ "a poll on the X server", true, Wait::poll }, Case{ "a read from the X server", true, Wait::read },
+           Case{ "a poll on the X server and a pipe", true, Wait::pollBesidesAPipe },
+           Case{ "a poll on another server", false, Wait::poll },
+           Case{ "a read from another server", false, Wait::read } })
+    {
+        SCOPED_TRACE (c.name);
+        LateServer server (c.display, answerMs);
+        test::ScopedEnvironment display ("DISPLAY", juce::String (server.getDisplay()));
+        const int connection = server.connect();
+        ASSERT_GE (connection, 0);
+        int pipeEnds[2];
+        ASSERT_EQ (::pipe (pipeEnds), 0);
+
+        test::MessageThreadHoldMeter meter;
+        test::pumpMessages (50);
+        meter.reset();
+
+        double wallMs = 0;
+        std::atomic<bool> done{ false };
+
+        juce::MessageManager::callAsync (
+            [&]
+            {
+                const auto began = std::chrono::steady_clock::now();
+                char byte = 'x';
+                ::send (connection, &byte, 1, MSG_NOSIGNAL);
+
+                if (c.wait != Wait::read)
+                {
+                    pollfd fds[2] = { { connection, POLLIN, 0 }, { pipeEnds[0], POLLIN, 0 } };
+                    ::poll (fds, c.wait == Wait::pollBesidesAPipe ? 2 : 1, 5000);
+                }
+
+                ::recv (connection, &byte, 1, 0);
+                wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began).count();
+                done = true;
+            });
+
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
+        test::pumpMessages (30);
+        ::close (pipeEnds[0]);
+        ::close (pipeEnds[1]);
+
+        const auto held = meter.getLongestHoldMs();
+        const auto raw = meter.getLongestRawHoldMs();
+        std::cout << c.name << ": handler " << wallMs << " ms, held " << held << " ms, " << raw << " ms by the clock\n";
+
+        EXPECT_GE (wallMs, answerMs);
+        EXPECT_GE (raw, wallMs - probeGapMs);
+        EXPECT_LE (held, raw);
+
+        if (c.display && c.wait != Wait::pollBesidesAPipe)
+        {
+            EXPECT_LT (held, 0.25 * answerMs) << "the wait on the X server is the display's";
+        }
+        else
+        {
+            EXPECT_GE (held, wallMs - probeGapMs) << "a wait that is not on the X server alone is the program's";
         }
     }
 }

@@ -197,6 +197,17 @@ TEST_F (NetworkJobStop, ANetworkJobAskedToStopWhateverTheServerDoesEndsSoonHolds
             misbehaveAt (step, misbehave (row.turn, goodText));
         }
 
+        // The check for a new version is the test's own work on the message thread: the download starts after it.
+        std::unique_ptr<cmn::LatestVersionChecker> checker;
+
+        if (row.job == Job::download)
+        {
+            checker =
+                std::make_unique<cmn::LatestVersionChecker> (server.getUrl ("/update.json"), cmn::Version ("4.3.1"));
+            ASSERT_TRUE (checker->checkAndWait (5000));
+            ASSERT_EQ (checker->getDownloadAddress(), server.getUrl (downloadPath));
+        }
+
         const auto tokenBefore = forum->getAccessToken();
         const auto userBefore = forum->getUserName();
         bool ended = false;
@@ -217,11 +228,7 @@ TEST_F (NetworkJobStop, ANetworkJobAskedToStopWhateverTheServerDoesEndsSoonHolds
         }
         else
         {
-            const cmn::Version running ("4.3.1");
-            cmn::LatestVersionChecker checker (server.getUrl ("/update.json"), running);
-            ASSERT_TRUE (checker.checkAndWait (5000));
-            ASSERT_EQ (checker.getDownloadAddress(), server.getUrl (downloadPath));
-            auto downloader = std::make_unique<cmn::LatestVersionDownloader> (checker);
+            auto downloader = std::make_unique<cmn::LatestVersionDownloader> (*checker);
             downloader->setTargetFolder (desktop);
             downloader->launchThread();
             test::pumpMessages (300);
