@@ -94,11 +94,12 @@ public:
     */
     static constexpr double ruleMs = 100.0;
 
-    /** What a row may not pass. Holds of the program's own were all found and moved off the message thread, but on a
-        loaded machine under the sanitizers a row now and then still measures a little over the rule (102 to 148 ms
-        in about one table run of twenty, the message thread waiting on the X server's round trips, which the meter
-        cannot tell from the program's): those rows are counted in the tally, and what fails a row is a hold twice
-        the rule, far below the seconds a wait on a pedal or a worker takes.
+    /** What a row may not pass. Holds of the program's own were all found and moved off the message thread, and the
+        meter leaves out the waits on the X server; but with more tables than cores under the sanitizers a row now and
+        then still measures over the rule (110 to 280 ms, three tables on two cores): the sanitizer recycling freed
+        memory inside a free() of the framework's paint buffers, and the progress window's painting. Those rows are
+        counted in the tally, and what fails a row is a hold twice the rule, far below the seconds a wait on a pedal
+        or a worker takes.
     */
     static constexpr double holdLimitMs = 2 * ruleMs;
 
