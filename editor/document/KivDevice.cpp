@@ -254,9 +254,18 @@ void KivDevice::notifyDeviceManagerAsync (int code)
             if (device == nullptr)
                 return;
 
+            auto* manager = device->getDeviceManager();
+
+            if (manager == nullptr)
+                return;
+
+            // A connection lost by a device that is not the manager's current one (a pedal still being read as it
+            // opens) is that device's own: the manager would close its current device, another pedal, as lost.
+            if (code == connectionLost && manager->getCurrentDevice().get() != device)
+                return;
+
             // The manager asks its own current device whether it is open, not the one that posted.
-            if (auto* manager = device->getDeviceManager())
-                manager->handleDeviceNotification (code);
+            manager->handleDeviceNotification (code);
         });
 }
 

@@ -5,6 +5,7 @@
 #include "editor/devices/core/KivHrdwDeviceManager.h"
 #include "editor/devices/core/KivModelDescriptor.h"
 #include "editor/devices/midi/MidiPortLayer.h"
+#include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour_models/DoriFourBase.h"
 #include "editor/devices/nfour_models/DoriR1Ov.h"
 #include "editor/devices/nfour_models/DoriR1Uv.h"
@@ -589,6 +590,17 @@ TEST_F (PortScan, KeepsTheCurrentDeviceWhenAnotherFailsToOpen)
     EXPECT_TRUE (manager->isDeviceOpen());
     EXPECT_EQ (layer->getPortPair ("dori V3e 1")->getNumOpenInputs(), 0);
     EXPECT_EQ (layer->getPortPair ("dori V3e 1")->getNumOpenOutputs(), 0);
+
+    // So is one that keeps the answer to the sixth cell it is asked for: its reading fails after the reply wait, and
+    // the lost connection is its own, not the current pedal's.
+    layer->getZxNPedal ("dori V3e 1")->setShortInfoReplies (0);
+    layer->getZxNPedal ("dori V3e 1")->setSilentFrom (dori::ZxNMessage::getPatchDataCommand, 5);
+    manager->openDevice (1);
+    EXPECT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; },
+                                          dori::ZxNDevice::replyWaitMs + 10000));
+    EXPECT_EQ (takeErrorBoxes (false), juce::StringArray ({ "Unable to read \"Vora V3e\" presets" }));
+    EXPECT_EQ (manager->getCurrentDevice(), current);
+    EXPECT_TRUE (manager->isDeviceOpen());
 
     // A reading that ended in failure (here: cancelled) leaves the current device as it was.
     auto other = manager->createDevice (0x58, 0, "Vora DU-50v");

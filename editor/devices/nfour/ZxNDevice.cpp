@@ -825,6 +825,16 @@ void ZxNDevice::handleCellDataRequest (int cell, bool)
     if (! juce::isPositiveAndBelow (cell, getCellCount()))
         return;
 
+    // A worker (the reading of every cell, behind its progress window) waits for the answer itself: posted, the
+    // exchange held the message thread for as long as the pedal took, the whole reply wait for an answer it kept,
+    // and the window's cancel button with it. An exchange on a worker gives up soon once the worker is asked to stop.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        const ScopedEditorMode hold (this);
+        readCellPatchData (cell);
+        return;
+    }
+
     std::weak_ptr<ZxNDevice> weak = sharedSelf();
     juce::WeakReference<KivDevice> plain (this);
 

@@ -254,7 +254,7 @@ public:
     /** The editor-mode exchange; its result is dropped. */
     void sendEditorModeMessage (bool on, bool immediate) override;
 
-    /** Reads the cell on the message thread, with the editor held. */
+    /** Reads the cell with the editor held: on the calling worker, or on the message thread when asked there. */
     void handleCellDataRequest (int cell, bool immediate) override;
 
     /** Asks for the current patch (64 13) at once; the pedal's answer is a report, not a reply. */
