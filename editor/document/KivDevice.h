@@ -327,7 +327,7 @@ public:
     */
     virtual bool readCellFromPedal (int) { return false; }
 
-    KivDeviceManager* getDeviceManager() const { return deviceManager; }
+    KivDeviceManager* getDeviceManager() const { return deviceManager.get(); }
     const juce::String& getDeviceName() const { return deviceName; }
     void setDeviceName (const juce::String& name) { deviceName = name; }
     juce::uint8 getDeviceId() const { return deviceId; }
@@ -397,7 +397,9 @@ protected:
     juce::Array<std::shared_ptr<KivRawPresetData>> cells;
 
     std::atomic<int> editorModeHoldCount{ 0 };
-    KivDeviceManager* deviceManager;
+    // A job or a completion still under way may keep a device past its manager, at a quit: it finds no manager
+    // then, not a freed one.
+    juce::WeakReference<KivDeviceManager> deviceManager;
     std::shared_ptr<KivEffectFactory> effectFactory;
     std::shared_ptr<KivDescManager> descManager;
     std::shared_ptr<KivFileManager> fileManager;

@@ -48,6 +48,9 @@ KivDeviceManager::KivDeviceManager()
 
 KivDeviceManager::~KivDeviceManager()
 {
+    // Devices that outlive the manager find none from here on; the one closed below tells no one.
+    masterReference.clear();
+
     // The forum manager leaves the listener list itself as it goes.
     forumManager.reset();
     listeners.clear();

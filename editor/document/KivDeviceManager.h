@@ -230,6 +230,7 @@ protected:
 
 private:
     JUCE_DECLARE_NON_COPYABLE (KivDeviceManager)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KivDeviceManager)
 };
 
 } // namespace dori

@@ -411,6 +411,30 @@ TEST_F (ReadAllCells, CancellingWhileACellIsAwaitedEndsTheReadingAtOnceAndLeaves
     expectCellsAsOnThePedal (100);
 }
 
+// At a quit the manager goes while the window it dismissed waits for its reading to end: the reading's end, on a
+// later message, finds no manager to tell, not a freed one.
+TEST_F (ReadAllCells, AReadingThatEndsAfterItsManagerIsGoneTellsNoOne)
+{
+    open ("Vora R1ad", 100,
+          [this] (int cell)
+          {
+              if (cell == 1)
+                  pedal->setSilent (true);
+          });
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getRequests().size() == 2; }, 5000));
+    auto* window = findLoadingWindow();
+    ASSERT_NE (window, nullptr);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    manager.reset();
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return findLoadingWindow() == nullptr; }, 5000));
+    test::pumpMessages (200);
+    EXPECT_FALSE (device->isDeviceOpen());
+    expectNoGuardHeld();
+    manager = std::make_shared<RecordingManager>();
+}
+
 // The reading asked to stop by a quit, by the closing of its device and by its cancel button while it waits on a pedal
 // that fell silent, answers late or was unplugged, at each of its first waits: the message thread is never held, no
 // thread is killed, nothing stays held, and the manager is told what is true: the reading failed or was cancelled and
