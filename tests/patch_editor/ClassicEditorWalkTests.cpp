@@ -9,7 +9,7 @@
 // cell with the patch they put there, and the program's copy of every cell is what the pedal holds.
 //
 //   CORVANE_WALK_SEED          the walk's seed (default 23101)
-//   CORVANE_CLASSIC_WALK_STEPS how many steps (default 400, about two minutes); a failure names its seed and step
+//   CORVANE_CLASSIC_WALK_STEPS how many steps (default 1000, about five minutes); a failure names its seed and step
 
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/core/KivPatchExchange.h"
@@ -86,7 +86,7 @@ protected:
 TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKeepEveryCopyAsThePedalHoldsIt)
 {
     const auto seed = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_SEED", "23101").getLargeIntValue();
-    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_CLASSIC_WALK_STEPS", "400").getIntValue();
+    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_CLASSIC_WALK_STEPS", "1000").getIntValue();
 
     pedal = layer->addPedal ("R1ad", "1.30");
     ASSERT_NE (pedal, nullptr);

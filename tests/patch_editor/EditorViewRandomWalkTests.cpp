@@ -5,7 +5,7 @@
 // restore), each step checked against what the pedal itself holds.
 //
 //   CORVANE_WALK_SEED   the walk's seed (default 23101)
-//   CORVANE_WALK_STEPS  how many steps (default 800, about two minutes); a failure names its seed and step
+//   CORVANE_WALK_STEPS  how many steps (default 2000, about three minutes); a failure names its seed and step
 
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNPatchMover.h"
@@ -218,7 +218,7 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
 {
     const auto seedText = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_SEED", "23101");
     const auto seed = seedText.getLargeIntValue();
-    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_STEPS", "800").getIntValue();
+    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_STEPS", "2000").getIntValue();
 
     pedal = layer->addZxNPedal ("V3i", "2.20");
     ASSERT_NE (pedal, nullptr);

@@ -7,7 +7,7 @@
 //   CORVANE_CHAIN_WALK_SEED   the walk's seed (default 25301)
 //   CORVANE_CHAIN_WALK_STEPS  how many steps per pedal (default 300); a failure names its seed and step
 //
-// Variables of their own: the editor view's long walk takes CORVANE_WALK_*, which the sanitizer run sets.
+// Variables of their own: the editor view's walks take CORVANE_WALK_* and CORVANE_CLASSIC_WALK_STEPS.
 
 #include "editor/devices/classic/DoriPatchData.h"
 #include "editor/devices/nfour/ZxNDevice.h"
