@@ -9,7 +9,14 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
 cmake --build build-sanitize --target corvane_sanitized_tests
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
+# The leak check at a process's end scans each thread's dynamic TLS blocks as the runtime recorded them from
+# __tls_get_addr; on this system's C library it records blocks that are not there, and its scan dies on them
+# ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"): in every web view's own process, and
+# once in a whole run in a test binary's, which failed though all its tests had passed. Unrecorded, the blocks are
+# still found as the dynamic linker's allocations, which the check counts as reachable: with this off, the tests'
+# own processes report no leak more, and a web view's process reports the system libraries' where it died before
+# (its end does not decide a test).
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$root/scripts/sanitizers/ubsan.supp:print_suppressions=0:print_stacktrace=1:halt_on_error=1"
 cd build-sanitize
