@@ -464,12 +464,7 @@ TEST_F (ReadAllCells, AReadingAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndTe
         open ("Vora R1ad", 20);
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= row.atMessage; }, 10000));
 
-        if (row.turn == test::PedalTurn::silent)
-            pedal->setSilent (true);
-        else if (row.turn == test::PedalTurn::unplugged)
-            pedal->getPorts()->disconnect();
-        else
-            pedal->setReplyLatency (700);
+        test::turnPedal (*pedal, row.turn, 700);
 
         test::pumpMessages (100);
         const auto ended = watch.stopAndWait (

@@ -872,12 +872,7 @@ TEST_F (BackupRestore, ARestoreAskedToStopAtAnyOfItsWaitsEndsWithoutHoldingTheWi
         EXPECT_TRUE (
             test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
 
-        if (row.turn == test::PedalTurn::silent)
-            pedal->setSilent (true);
-        else if (row.turn == test::PedalTurn::unplugged)
-            pedal->getPorts()->disconnect();
-        else
-            pedal->setReplyLatency (700);
+        test::turnPedal (*pedal, row.turn, 700);
 
         test::pumpMessages (150);
         const auto ended = watch.stopAndWait (

@@ -679,12 +679,7 @@ TEST_F (NFourBackup, ARestoreAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndIts
         EXPECT_TRUE (test::pumpMessagesUntil (
             [&] { return targetPedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
 
-        if (row.turn == PedalTurn::silent)
-            targetPedal->setSilent (true);
-        else if (row.turn == PedalTurn::unplugged)
-            targetPedal->getPorts()->disconnect();
-        else
-            targetPedal->setReplyLatency (400);
+        turnPedal (*targetPedal, row.turn, 400);
 
         test::pumpMessages (100);
         int receivedAtTheClose = -1;

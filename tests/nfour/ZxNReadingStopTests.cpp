@@ -49,12 +49,7 @@ TEST (ZxNReadingStop, AReadingAskedToStopWhileThePedalKeepsACellsAnswerNeverHold
             EXPECT_TRUE (
                 pumpMessagesUntil ([&] { return pedal->getNumReceived() >= readingStart + row.atMessage; }, 10000));
 
-            if (row.turn == PedalTurn::silent)
-                pedal->setSilent (true);
-            else if (row.turn == PedalTurn::unplugged)
-                pedal->getPorts()->disconnect();
-            else
-                pedal->setReplyLatency (700);
+            turnPedal (*pedal, row.turn, 700);
 
             pumpMessages (100);
             const auto ended = watch.stopAndWait (

@@ -194,12 +194,7 @@ protected:
         EXPECT_TRUE (
             test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
 
-        if (row.turn == PedalTurn::silent)
-            pedal->setSilent (true);
-        else if (row.turn == PedalTurn::unplugged)
-            pedal->getPorts()->disconnect();
-        else
-            pedal->setReplyLatency (200);
+        turnPedal (*pedal, row.turn, 200);
 
         test::pumpMessages (100);
         int receivedAtTheClose = -1;

@@ -41,6 +41,18 @@ inline std::string describe (JobStop stop)
     return stop == JobStop::quit ? "quit" : stop == JobStop::close ? "close" : "cancel";
 }
 
+/** Turns the pedal as a row says: silent, unplugged, or answering each message the given time late. */
+template<typename Pedal>
+void turnPedal (Pedal& pedal, PedalTurn turn, int slowReplyLatencyMs)
+{
+    if (turn == PedalTurn::silent)
+        pedal.setSilent (true);
+    else if (turn == PedalTurn::unplugged)
+        pedal.getPorts()->disconnect();
+    else
+        pedal.setReplyLatency (slowReplyLatencyMs);
+}
+
 /** One row of a stop table: the pedal turns once it has received this many messages of the job, which is then asked
     to stop.
 */
