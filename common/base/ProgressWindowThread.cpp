@@ -38,6 +38,11 @@ void ProgressWindowThread::launchThread (Priority threadPriority)
 
     askedToStop = false;
     startThread (threadPriority);
+    showWindow();
+}
+
+void ProgressWindowThread::showWindow()
+{
     startTimer (lookIntervalMs);
 
     {
@@ -56,6 +61,46 @@ bool ProgressWindowThread::runThread (Priority threadPriority)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     return ! askedToStop;
+}
+
+bool ProgressWindowThread::runThreadShownWhenSlow (int showAfterMs, Priority threadPriority)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    askedToStop = false;
+    startThread (threadPriority);
+
+    if (waitForThreadToExit (juce::jlimit (0, 100, showAfterMs)))
+    {
+        threadComplete (false);
+        return true;
+    }
+
+    showWindow();
+
+    while (isTimerRunning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    return ! askedToStop;
+}
+
+bool ProgressWindowThread::runWork (const juce::String& title, std::function<void()> work, int showAfterMs)
+{
+    struct Worker : public ProgressWindowThread
+    {
+        Worker (const juce::String& t, std::function<void()> w)
+            : ProgressWindowThread (t, false, true)
+            , job (std::move (w))
+        {
+        }
+
+        void run() override { job(); }
+
+        std::function<void()> job;
+    };
+
+    Worker worker (title, std::move (work));
+    return worker.runThreadShownWhenSlow (showAfterMs);
 }
 
 void ProgressWindowThread::setProgress (double newProgress)

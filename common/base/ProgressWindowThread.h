@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace cmn
 {
 
@@ -42,6 +44,18 @@ public:
     */
     bool runThread (Priority priority = Priority::normal);
 
+    /** As runThread, except that the message thread first waits up to showAfterMs (100 at most) for the worker,
+        and a worker that has ended by then shows no window: a job that is over at once does not flash one up,
+        and one that waits on a pedal gets its window and its cancel button before the program seems to hang.
+    */
+    bool runThreadShownWhenSlow (int showAfterMs, Priority priority = Priority::normal);
+
+    /** Runs work on a worker of its own behind a window titled title with a cancel button, shown once the work has
+        taken showAfterMs: runThreadShownWhenSlow. The work looks at juce::Thread::currentThreadShouldExit at each of
+        its waits. False when it was asked to stop before it ended.
+    */
+    static bool runWork (const juce::String& title, std::function<void()> work, int showAfterMs);
+
     /** From the worker: the bar's position, 0 to 1 (-1 for a bar that only moves). */
     void setProgress (double newProgress);
 
@@ -63,6 +77,7 @@ public:
 
 private:
     void timerCallback() override;
+    void showWindow();
 
     double progress = 0.0;
     std::unique_ptr<juce::AlertWindow> alertWindow;

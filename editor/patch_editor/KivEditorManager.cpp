@@ -18,6 +18,8 @@
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
 
+#include <utility>
+
 namespace dori
 {
 
@@ -544,6 +546,12 @@ void KivEditorManager::reloadFromDevice()
     if (device == nullptr)
         return;
 
+    if (storing)
+    {
+        reloadAfterStore = true;
+        return;
+    }
+
     const cmn::ScopedWaitCursor waitCursor;
     const juce::ScopedLock sl (device->getLock());
 
@@ -882,19 +890,38 @@ bool KivEditorManager::applyChanges()
 
     const cmn::ScopedWaitCursor waitCursor;
 
+    // A store that waits on the pedal runs the message loop behind its window: this view and its device stay
+    // while it does, whatever closes meanwhile.
+    const auto self = weak_from_this().lock();
+    const auto keep = device;
+    const auto cell = device->getCurrentCell();
+
+    // A cell the pedal goes to meanwhile is taken up once the store has ended, as it was when the store held the
+    // message thread: taken up now, the edit still unsaved, the cell left would get its saved copy back while the
+    // pedal stores the edit there.
+    const auto wasStoring = std::exchange (storing, true);
+
     // The store is a request to the pedal that waits for its answer: the device lock is not held across it,
     // since the pedal's reports that arrive meanwhile are taken under that lock on the port's thread.
-    if (! device->storeCurrentCell (true))
+    const auto stored = keep->storeCurrentCell (true);
+    storing = wasStoring;
+
+    if (stored)
+    {
+        snapshotCell (cell);
+        setModified (false);
+    }
+    else
     {
         // The pedal did not keep the patch (the device has told the user): it stays modified, and the saved
         // copy is still what the pedal's memory holds.
         setModified (true);
-        return false;
     }
 
-    snapshotCell (device->getCurrentCell());
-    setModified (false);
-    return true;
+    if (! storing && std::exchange (reloadAfterStore, false))
+        reloadFromDevice();
+
+    return stored;
 }
 
 void KivEditorManager::discardChanges()

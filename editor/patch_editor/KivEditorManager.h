@@ -287,6 +287,8 @@ private:
     juce::String savedNumberText, savedName, savedDescription;
     KivEffectInfoSet savedEffects;
     int savedSelectedEffect = -1;
+    bool storing = false;          // an Apply's store is waiting on the pedal (applyChanges)
+    bool reloadAfterStore = false; // a reload asked for meanwhile, done once it has ended
     int savedPatchesMovedInto = 0; // the device's count for the saved cell when the copy was taken
 
     // The saved patch as the pedal held it: Revert puts these bytes back, so that a family whose encoding does

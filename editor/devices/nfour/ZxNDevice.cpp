@@ -1,6 +1,7 @@
 #include "editor/devices/nfour/ZxNDevice.h"
 
 #include "common/app/AppBase.h"
+#include "common/base/ProgressWindowThread.h"
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/devices/nfour/ZxNCellTransfer.h"
@@ -890,7 +891,20 @@ void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData>
 
     if (immediate)
     {
-        loadPatchToDeviceMemory (cell);
+        // From the message thread (a Discard, a patch from the online browser, an edit taken along to another cell)
+        // the answer is waited for on a worker: an unplugged pedal would hold the window for the whole reply wait.
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            const auto keep = weak_from_this().lock();
+            cmn::ProgressWindowThread::runWork (
+                "Loading patch \"" + getCellNumberText (cell) + "\"", [this, cell] { loadPatchToDeviceMemory (cell); },
+                exchangeWindowAfterMs);
+        }
+        else
+        {
+            loadPatchToDeviceMemory (cell);
+        }
+
         broadcastDeviceChange();
     }
     else
@@ -950,6 +964,7 @@ bool ZxNDevice::storeCurrentCell (bool)
     std::shared_ptr<KivRawPresetData> sent;
     std::optional<juce::Result> asked;
 
+    const auto store = [&]
     {
         // Held as a job: an answer that goes missing is not yet a lost pedal, and the manager does not close the device
         // before the pedal, asked, has said what its cell holds.
@@ -958,6 +973,19 @@ bool ZxNDevice::storeCurrentCell (bool)
 
         if (lastStoreResult.failed() && wentOut && sent != nullptr && ! ZxNExchange::isRefusal (lastStoreResult))
             asked = askWhatCellHolds (cell, *sent);
+    };
+
+    // An Apply, a Discard, a "Save" answered at a change of row or a quit: the message thread does not wait out the
+    // pedal's answer. A store that takes longer than a moment gets a window whose cancel ends the wait, with the edit
+    // kept as changed, and the program goes on meanwhile; the device lives on for the worker whoever lets go of it.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        const auto keep = weak_from_this().lock();
+        cmn::ProgressWindowThread::runWork ("Storing patch \"" + number + "\"", store, exchangeWindowAfterMs);
+    }
+    else
+    {
+        store();
     }
 
     if (asked.has_value() && asked->wasOk())

@@ -53,6 +53,8 @@ public:
 
     /** How long an exchange waits for its reply before the pedal counts as lost. */
     static constexpr int replyWaitMs = 5000;
+    /** How long the message thread waits for a store or an immediate load before its window shows. */
+    static constexpr int exchangeWindowAfterMs = 60;
 
     /** Figures the device holds until the pedal's information replies replace them. */
     static constexpr int defaultCellCount = 150;
@@ -547,6 +549,8 @@ private:
         was taken.
     */
     std::atomic<bool> loadSentSinceSelection{ false };
+    // The selections sent or reported as the last load into the edit memory left (ZxNMemoryLoadDamper).
+    std::atomic<juce::uint32> selectionsAtLastLoad{ 0 };
     juce::Result lastStoreResult = juce::Result::ok();
 
     std::shared_ptr<ZxNDevice> sharedSelf();

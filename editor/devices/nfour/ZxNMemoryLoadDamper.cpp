@@ -7,7 +7,8 @@ namespace dori
 {
 
 ZxNMemoryLoadDamper::ZxNMemoryLoadDamper (ZxNDevice& owner, int delayMs)
-    : device (owner)
+    : juce::Thread ("Edit memory load")
+    , device (owner)
     , delay (delayMs)
 {
 }
@@ -15,6 +16,11 @@ ZxNMemoryLoadDamper::ZxNMemoryLoadDamper (ZxNDevice& owner, int delayMs)
 ZxNMemoryLoadDamper::~ZxNMemoryLoadDamper()
 {
     stopTimer();
+
+    // A load still waiting on the pedal ends at the stop, or at once on a closed device: it is never killed.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
 }
 
 void ZxNMemoryLoadDamper::arm (int cell, bool notify)
@@ -29,6 +35,7 @@ void ZxNMemoryLoadDamper::start (int delayMs)
 {
     delay = delayMs;
     pendingCell = -1;
+    weakDevice = &device;
     armTime = KivClock::getMillisecondCounter();
     startTimer (tickMs);
 }
@@ -52,15 +59,20 @@ void ZxNMemoryLoadDamper::timerCallback()
         KivClock::getMillisecondCounter() - armTime < (juce::uint32)delay)
         return;
 
-    // A job's exchange may wait for the pedal as long as the program waits for any answer: the message thread does not
-    // wait behind it. The load stays due, and goes at a tick that finds no exchange in flight.
-    const juce::ScopedTryLock serial (device.getExchangeLock());
-
-    if (! serial.isLocked())
+    // A job's exchange, or the last load, may wait for the pedal as long as the program waits for any answer. The load
+    // stays due, and goes at a tick that finds no exchange in flight.
+    if (loading.load())
         return;
 
+    {
+        const juce::ScopedTryLock serial (device.getExchangeLock());
+
+        if (! serial.isLocked())
+            return;
+    }
+
     const auto cell = pendingCell;
-    const auto notify = notifyFlag;
+    const auto notifyAfter = notifyFlag;
     pendingCell = -1;
     notifyFlag = false;
 
@@ -70,10 +82,67 @@ void ZxNMemoryLoadDamper::timerCallback()
     if (device.selectionCount.load() != armSelections)
         return;
 
+    loadCell = cell;
+    loadSelections = armSelections;
+    loadNotify = notifyAfter;
+    loading = true;
+
+    if (! isThreadRunning())
+        startThread();
+
+    notify();
+}
+
+void ZxNMemoryLoadDamper::run()
+{
+    while (! threadShouldExit())
+    {
+        if (! loading.load())
+        {
+            wait (-1);
+            continue;
+        }
+
+        load (loadCell, loadSelections, loadNotify);
+        loading = false;
+    }
+}
+
+void ZxNMemoryLoadDamper::load (int cell, juce::uint32 selections, bool notifyAfter)
+{
+    // Looked at again as it goes: a selection may have gone out since the tick.
+    if (device.selectionCount.load() != selections || ! device.isDeviceOpen())
+        return;
+
+    // Told again by the send itself, should the load leave: one that never left crossed nothing.
+    device.selectionsAtLastLoad = selections;
     device.loadPatchToDeviceMemory (cell);
 
-    if (notify)
-        device.broadcastDeviceChange();
+    // A selection that left just before the load reached the pedal first: the edited patch of the cell left now fills
+    // the edit memory of the cell selected. Selected once more, the pedal reloads that cell; its own edit, if it has
+    // one, goes again.
+    if (device.selectionsAtLastLoad.load() != selections && device.isDeviceOpen())
+    {
+        const auto current = device.getCurrentCell();
+        device.sendCellProgramChange (current);
+
+        juce::MessageManager::callAsync (
+            [weak = weakDevice, current]
+            {
+                if (auto* d = dynamic_cast<ZxNDevice*> (weak.get()))
+                    if (d->isDeviceOpen() && d->getCurrentCell() == current)
+                        d->memoryLoadDamper->arm (current, true);
+            });
+        return;
+    }
+
+    if (notifyAfter)
+        juce::MessageManager::callAsync (
+            [weak = weakDevice]
+            {
+                if (auto* d = weak.get())
+                    d->broadcastDeviceChange();
+            });
 }
 
 } // namespace dori

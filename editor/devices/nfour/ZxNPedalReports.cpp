@@ -45,6 +45,7 @@ void ZxNPedalReports::noteSend (const juce::MidiMessage& message)
     {
         ++device.editBufferGeneration;
         device.loadSentSinceSelection = true;
+        device.selectionsAtLastLoad = device.selectionCount.load();
     }
     else if (size >= 6 && ZxNMessage::isMessageOf (message, ZxNMessage::systemCommand) &&
              data[5] == ZxNMessage::currentPatchRequest)
