@@ -8,6 +8,8 @@
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 
+#include <iostream>
+
 namespace test
 {
 namespace
@@ -121,6 +123,7 @@ TEST_F (ZxNDeviceOpened,
             const auto held = meter.getLongestHoldMs();
             EXPECT_LT (held, 100.0) << "the message thread waited " << held << " ms in one go, "
                                     << (juce::Time::getMillisecondCounter() - start) << " ms in all";
+            std::cout << describe (road) << ", " << describe (turn) << ": held " << juce::roundToInt (held) << " ms\n";
             EXPECT_TRUE (pedal->waitUntilIdle (3000));
 
             if (road == Road::store)
