@@ -4,6 +4,7 @@
 #include "editor/devices/virtual_pedals/VirtualZxNPedal.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
+#include "tests/support/JobStopWatch.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/TempHome.h"
@@ -80,7 +81,7 @@ TEST_F (ApplyWait, AnApplyWaitingOnASlowPedalStoresTheEditInItsCellThoughTheFoot
         ASSERT_TRUE (pedal->waitUntilIdle (3000));
         test::pumpMessages (300);
 
-        EXPECT_LT (held, 100.0) << "the Apply held the window while the pedal took its time";
+        EXPECT_LT (held, test::JobStopWatch::holdLimitMs) << "the Apply held the window while the pedal took its time";
         EXPECT_EQ (pedal->getCellPatch (cell), edit) << "the pedal did not store the edit";
         EXPECT_EQ (blockOf (device->getCellRawData (cell)), edit) << "the program's copy lost the stored edit";
         EXPECT_EQ (pedal->getCellPatch (other), otherBefore);

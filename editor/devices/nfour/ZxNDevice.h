@@ -54,7 +54,7 @@ public:
     /** How long an exchange waits for its reply before the pedal counts as lost. */
     static constexpr int replyWaitMs = 5000;
     /** How long the message thread waits for a store or an immediate load before its window shows. */
-    static constexpr int exchangeWindowAfterMs = 60;
+    static constexpr int exchangeWindowAfterMs = 20;
 
     /** Figures the device holds until the pedal's information replies replace them. */
     static constexpr int defaultCellCount = 150;
