@@ -89,14 +89,6 @@ TEST_F (ApplyWait, AnApplyWaitingOnASlowPedalStoresTheEditInItsCellThoughTheFoot
         EXPECT_EQ (view->getShownCell(), settledOn);
         EXPECT_FALSE (view->isModified());
 
-        view.reset();
-        device.reset();
-        window.reset();
-        closeBoxes();
-
-        for (const auto& name : layer->getInputNames())
-            layer->removePortPair (name);
-
-        test::pumpMessages (100);
+        closeEditorAndPedals (device, view);
     }
 }

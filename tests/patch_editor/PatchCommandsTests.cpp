@@ -174,18 +174,7 @@ protected:
     }
 
     /** Closes the window and takes the pedals away, for a second pedal in the same test. */
-    void closePedal()
-    {
-        view.reset();
-        device.reset();
-        window.reset();
-        closeBoxes();
-
-        for (const auto& name : layer->getInputNames())
-            layer->removePortPair (name);
-
-        test::pumpMessages (100);
-    }
+    void closePedal() { closeEditorAndPedals (device, view); }
 
     test::TempHome home;
     std::shared_ptr<dori::KivDevice> device;

@@ -154,6 +154,23 @@ protected:
                                         5000);
     }
 
+    /** Lets go of the shown view and device, closes the window and takes every pedal away, so that the next one can
+        be opened in the same test.
+    */
+    void closeEditorAndPedals (std::shared_ptr<dori::KivDevice>& shownDevice,
+                               std::shared_ptr<dori::KivEditorManager>& shownView)
+    {
+        shownView.reset();
+        shownDevice.reset();
+        window.reset();
+        closeBoxes();
+
+        for (const auto& name : layer->getInputNames())
+            layer->removePortPair (name);
+
+        test::pumpMessages (100);
+    }
+
     /** Presses a key on the client window, as the keyboard would. */
     bool press (const juce::KeyPress& key)
     {

@@ -891,19 +891,9 @@ void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData>
 
     if (immediate)
     {
-        // From the message thread (a Discard, a patch from the online browser, an edit taken along to another cell)
-        // the answer is waited for on a worker: an unplugged pedal would hold the window for the whole reply wait.
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        {
-            const auto keep = weak_from_this().lock();
-            cmn::ProgressWindowThread::runWork (
-                "Loading patch \"" + getCellNumberText (cell) + "\"", [this, cell] { loadPatchToDeviceMemory (cell); },
-                exchangeWindowAfterMs);
-        }
-        else
-        {
-            loadPatchToDeviceMemory (cell);
-        }
+        // From the message thread: a Discard, a patch from the online browser, an edit taken along to another cell.
+        waitOffMessageThread ("Loading patch \"" + getCellNumberText (cell) + "\"",
+                              [this, cell] { loadPatchToDeviceMemory (cell); });
 
         broadcastDeviceChange();
     }
@@ -975,18 +965,9 @@ bool ZxNDevice::storeCurrentCell (bool)
             asked = askWhatCellHolds (cell, *sent);
     };
 
-    // An Apply, a Discard, a "Save" answered at a change of row or a quit: the message thread does not wait out the
-    // pedal's answer. A store that takes longer than a moment gets a window whose cancel ends the wait, with the edit
-    // kept as changed, and the program goes on meanwhile; the device lives on for the worker whoever lets go of it.
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        const auto keep = weak_from_this().lock();
-        cmn::ProgressWindowThread::runWork ("Storing patch \"" + number + "\"", store, exchangeWindowAfterMs);
-    }
-    else
-    {
-        store();
-    }
+    // An Apply, a Discard, a "Save" answered at a change of row or a quit. A cancel ends the wait with the edit kept as
+    // changed.
+    waitOffMessageThread ("Storing patch \"" + number + "\"", store);
 
     if (asked.has_value() && asked->wasOk())
         lastStoreResult = juce::Result::ok();
@@ -1013,6 +994,21 @@ bool ZxNDevice::storeCurrentCell (bool)
     }
 
     return false;
+}
+
+void ZxNDevice::waitOffMessageThread (const juce::String& title, const std::function<void()>& work)
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        work();
+        return;
+    }
+
+    // The message thread does not wait out the pedal's answer: work that takes longer than a moment gets a window
+    // whose cancel ends its wait, and the program goes on meanwhile. The device lives on for the worker whoever lets
+    // go of it.
+    const auto keep = weak_from_this().lock();
+    cmn::ProgressWindowThread::runWork (title, work, exchangeWindowAfterMs);
 }
 
 juce::Result ZxNDevice::askWhatCellHolds (int cell, const KivRawPresetData& sent)

@@ -4,6 +4,7 @@
 #include "editor/devices/nfour/ZxNFileSystem.h"
 #include "editor/devices/nfour/ZxNPopup.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,11 @@ public:
         what the guitarist is told, which says whether the pedal kept something else or could not be asked.
     */
     juce::Result askWhatCellHolds (int cell, const KivRawPresetData& sent);
+
+    /** Runs work here, or from the message thread on a worker behind a window shown once it has taken
+        exchangeWindowAfterMs (cmn::ProgressWindowThread::runWork).
+    */
+    void waitOffMessageThread (const juce::String& title, const std::function<void()>& work);
 
     /** The cell's parsed patch (a shared empty entry out of range). Under the device lock. */
     const std::shared_ptr<ZxNPatchData>& getCellPatchData (int cell) const;
