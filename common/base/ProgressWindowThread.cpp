@@ -7,15 +7,29 @@ ProgressWindowThread::ProgressWindowThread (const juce::String& windowTitle, boo
                                             const juce::String& cancelButtonText,
                                             juce::Component* componentToCentreAround)
     : juce::Thread ("Progress window worker")
+    , title (windowTitle)
+    , withProgressBar (hasProgressBar)
+    , withCancelButton (hasCancelButton)
+    , cancelText (cancelButtonText)
+    , centreAround (componentToCentreAround)
 {
+}
+
+void ProgressWindowThread::makeWindow()
+{
+    // Made only when it is to be shown: a worker that ends before its window is due leaves no window behind on the
+    // display, and the message thread does not spend the making of one on it.
+    if (alertWindow != nullptr)
+        return;
+
     alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        windowTitle, {}, cancelButtonText.isEmpty() ? TRANS ("Cancel") : cancelButtonText, {}, {},
-        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, componentToCentreAround));
+        title, {}, cancelText.isEmpty() ? TRANS ("Cancel") : cancelText, {}, {}, juce::MessageBoxIconType::NoIcon,
+        withCancelButton ? 1 : 0, centreAround.getComponent()));
 
     // Without a button the guitarist cannot stop the worker; only the program may, by dismissing the window.
     alertWindow->setEscapeKeyCancels (false);
 
-    if (hasProgressBar)
+    if (withProgressBar)
         alertWindow->addProgressBarComponent (progress);
 }
 
@@ -43,6 +57,7 @@ void ProgressWindowThread::launchThread (Priority threadPriority)
 
 void ProgressWindowThread::showWindow()
 {
+    makeWindow();
     startTimer (lookIntervalMs);
 
     {

@@ -62,6 +62,7 @@ public:
     /** From the worker: the text under the title. */
     void setStatusMessage (const juce::String& newStatusMessage);
 
+    /** Null until the window is first shown. */
     juce::AlertWindow* getAlertWindow() const noexcept { return alertWindow.get(); }
 
     /** Whether the window was dismissed while the worker ran, which was then asked to stop. Message thread. */
@@ -78,7 +79,13 @@ public:
 private:
     void timerCallback() override;
     void showWindow();
+    void makeWindow();
 
+    const juce::String title;
+    const bool withProgressBar;
+    const bool withCancelButton;
+    const juce::String cancelText;
+    const juce::Component::SafePointer<juce::Component> centreAround;
     double progress = 0.0;
     std::unique_ptr<juce::AlertWindow> alertWindow;
     juce::String message;
