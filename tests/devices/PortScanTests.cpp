@@ -19,10 +19,13 @@
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/AlertWindows.h"
+#include "tests/support/JobStopWatch.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/MessageThreadHoldMeter.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <numeric>
 
 namespace
@@ -680,6 +683,173 @@ TEST_F (PortScan, ForgetsThePedalsOfAForgottenPortListThatHasNoPairLeft)
 
     EXPECT_TRUE (manager->getDeviceNames().isEmpty());
     EXPECT_EQ (events.listChanges, 2);
+}
+
+namespace
+{
+/** Presses the cancel button of a device's "Loading" window 300 ms after it shows, or dismisses every box as a quit
+    does, from a timer: the window runs the message loop of its own.
+*/
+struct WindowPresser : private juce::Timer
+{
+    enum class Press
+    {
+        none,
+        cancel,
+        quit
+    };
+
+    explicit WindowPresser (Press p)
+        : press (p)
+    {
+        if (press != Press::none)
+            startTimer (10);
+    }
+
+    ~WindowPresser() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        auto* window = findWindowStartingWith ("Loading ");
+
+        if (window == nullptr || ! window->isCurrentlyModal (false))
+            return;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (shownAt == 0)
+            shownAt = now;
+
+        if (now - shownAt < 300)
+            return;
+
+        stopTimer();
+        pressedAt = now;
+
+        if (press == Press::cancel)
+            window->exitModalState (0);
+        else
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    }
+
+    const Press press;
+    juce::uint32 shownAt = 0;
+    juce::uint32 pressedAt = 0;
+};
+} // namespace
+
+TEST_F (PortScan, AnOpeningWaitsOnItsPedalWithoutHoldingTheWindowAndItsCancelOrAQuitEndsIt)
+{
+    // Each row opens a found pedal that answers (or not) as the row says, and ends as it says.
+    enum class Ending
+    {
+        opens,     // it becomes the current device
+        fails,     // the opening gives up on its own
+        cancelled, // the window's cancel button
+        quit       // a quit, which dismisses every box
+    };
+
+    struct Row
+    {
+        const char* model;
+        const char* turn;
+        Ending ending;
+        const char* error;
+    };
+
+    const Row rows[] = {
+        { "R1ad", "healthy", Ending::opens, "" },
+        { "V3i", "healthy", Ending::opens, "" },
+        { "R1ad", "silent", Ending::fails, "Unable to get an identity response from the  \"Vora R1ad\"" },
+        { "V3i", "silent at its first file request", Ending::cancelled, " Reading \"Vora V3i\": canceled by user" },
+        { "V3i", "silent at its first file request", Ending::quit, " Reading \"Vora V3i\": canceled by user" },
+        { "V3i", "slow", Ending::quit, " Reading \"Vora V3i\": canceled by user" },
+    };
+
+    // The program has drawn its own window before any pedal opens. The first box a process shows loads what it draws
+    // with, about 100 ms on the message thread, which is no wait on a pedal: the test shows one first.
+    {
+        juce::AlertWindow first ("Corvane Vora", "Looking for pedals", juce::MessageBoxIconType::NoIcon);
+        first.enterModalState();
+        test::pumpMessages (50);
+        first.exitModalState (0);
+    }
+
+    double longest = 0;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.model) + ", " + row.turn);
+        useNewLayer();
+        auto* classic = addPedal (row.model, juce::String (row.model) == "R1ad" ? "1.30" : "2.20");
+        auto* nfour = classic == nullptr ? layer->getZxNPedal ("dori " + juce::String (row.model) + " 1") : nullptr;
+        ASSERT_TRUE (classic != nullptr || nfour != nullptr);
+        manager->refreshDeviceList();
+        manager->stopScanning();
+        ASSERT_EQ (manager->getDeviceNames().size(), 1);
+
+        const juce::String turn (row.turn);
+
+        if (turn == "silent")
+            classic->setSilent (true);
+        else if (turn.startsWith ("silent at"))
+            nfour->setSilentFrom (dori::ZxNMessage::systemCommand, 0);
+        else if (turn == "slow")
+            nfour->setReplyLatency (150); // within the grace a stopped exchange still gives the answer
+
+        test::MessageThreadHoldMeter meter;
+        test::pumpMessages (50);
+        meter.reset();
+        const auto start = juce::Time::getMillisecondCounter();
+        // The opening's window runs the message loop until it ends: the cancel, or the quit, comes from a timer.
+        WindowPresser presser (row.ending == Ending::cancelled ? WindowPresser::Press::cancel
+                               : row.ending == Ending::quit    ? WindowPresser::Press::quit
+                                                               : WindowPresser::Press::none);
+        manager->openDevice (0);
+
+        if (row.ending == Ending::cancelled || row.ending == Ending::quit)
+        {
+            EXPECT_TRUE (test::pumpMessagesUntil ([&presser] { return presser.pressedAt != 0; }, 8000))
+                << "the opening's window never showed";
+            EXPECT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 1500));
+            if (presser.pressedAt != 0)
+                EXPECT_LT (juce::Time::getMillisecondCounter() - presser.pressedAt, 1500u)
+                    << "the opening did not end when asked";
+        }
+
+        if (row.ending == Ending::opens)
+            EXPECT_TRUE (test::pumpMessagesUntil (
+                [this]
+                { return manager->getCurrentDevice() != nullptr && findWindowStartingWith ("Loading ") == nullptr; },
+                15000));
+        else
+            EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ row.error }));
+
+        const auto held = meter.getLongestHoldMs();
+        std::cout << row.model << ", " << row.turn << ": held " << juce::roundToInt (held) << " ms, "
+                  << (juce::Time::getMillisecondCounter() - start) << " ms in all\n";
+        EXPECT_LT (held, test::JobStopWatch::holdLimitMs) << "the message thread waited " << held << " ms in one go";
+        longest = juce::jmax (longest, held);
+
+        if (row.ending == Ending::opens)
+        {
+            EXPECT_TRUE (manager->isDeviceOpen());
+            EXPECT_TRUE (classic != nullptr ? classic->isEditorMode() : nfour->isEditorMode());
+            manager->closeDevice();
+            continue;
+        }
+
+        // Nothing of the opening is left: no device, its ports let go of, and a pedal that still listens out of
+        // the editor mode.
+        EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+        EXPECT_EQ (layer->getPortPair ("dori " + juce::String (row.model) + " 1")->getNumOpenInputs(), 0);
+
+        if (turn == "slow")
+            EXPECT_TRUE (test::pumpMessagesUntil ([nfour] { return ! nfour->isEditorMode(); }, 3000))
+                << "the pedal was left in the editor mode";
+    }
+
+    std::cout << "longest hold of the message thread: " << juce::roundToInt (longest) << " ms\n";
 }
 
 TEST_F (PortScan, ASilentPedalLosesItsConnectionAndTheScanGoesOn)

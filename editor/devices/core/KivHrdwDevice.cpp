@@ -80,6 +80,16 @@ KivHrdwDevice::~KivHrdwDevice()
 //==============================================================================
 juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
 {
+    const auto result = connectDevice (newOutputIndex, newInputIndex, probeOnly);
+
+    if (result.wasOk() && ! probeOnly)
+        startReadingCells();
+
+    return result;
+}
+
+juce::Result KivHrdwDevice::connectDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
+{
     closeDevice();
     anotherPedalRefused = false;
     silenceNoticed = false;
@@ -116,7 +126,7 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
 
     sendIdentityRequest (true);
 
-    if (! identityEvent.wait (identityWaitMs))
+    if (! waitForIdentity())
     {
         closeDevice();
         return juce::Result::fail (withName ("Unable to get an identity response from the  \"_DEVICE_\"", name));
@@ -134,12 +144,37 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
         return juce::Result::ok();
 
     setEditorMode (true);
-    const ScopedEditorMode editorModeHold (this);
+
+    // Not a ScopedEditorMode: its weak reference must not be made on this thread while the message thread may make
+    // one too. Kept past the return on success; given up on every other way out.
+    holdEditorMode (true, false);
+    openingHold = true;
+
+    // A cancel between the steps ends the opening there: the next step would wait on the pedal all over again.
+    const auto stopped = [this, &name]
+    {
+        if (! juce::Thread::currentThreadShouldExit())
+            return false;
+
+        releaseOpeningHold();
+        closeDevice();
+        return true;
+    };
+
+    if (stopped())
+        return juce::Result::fail (LoadDeviceDataThread::getCancelledText (name));
 
     const auto info = readDeviceInfo();
 
     if (info.failed())
+    {
+        releaseOpeningHold();
+        closeDevice();
         return info;
+    }
+
+    if (stopped())
+        return juce::Result::fail (LoadDeviceDataThread::getCancelledText (name));
 
     {
         const juce::ScopedLock sl (deviceLock);
@@ -153,8 +188,34 @@ juce::Result KivHrdwDevice::openDevice (int newOutputIndex, int newInputIndex, b
     }
 
     getEffectFactory();
-    startReadingCells();
+
+    if (stopped())
+        return juce::Result::fail (LoadDeviceDataThread::getCancelledText (name));
+
     return juce::Result::ok();
+}
+
+bool KivHrdwDevice::waitForIdentity()
+{
+    // In short steps: nothing wakes the wait when a worker is asked to stop.
+    constexpr int stepMs = 10;
+    const auto start = juce::Time::getMillisecondCounter();
+
+    for (;;)
+    {
+        if (identityEvent.wait (stepMs))
+            return true;
+
+        if (juce::Thread::currentThreadShouldExit() ||
+            (int)(juce::Time::getMillisecondCounter() - start) >= identityWaitMs)
+            return false;
+    }
+}
+
+void KivHrdwDevice::releaseOpeningHold()
+{
+    if (openingHold.exchange (false))
+        holdEditorMode (false, false);
 }
 
 void KivHrdwDevice::closeDevice()
@@ -974,6 +1035,9 @@ void KivHrdwDevice::startReadingCells()
 {
     crossing.readingBegins();
     LoadDeviceDataThread::launch (*this);
+
+    // The reading holds the editor mode now: letting go of opening's hold switches nothing.
+    releaseOpeningHold();
 }
 
 std::vector<int> KivHrdwDevice::getReportsNotTaken()

@@ -81,10 +81,29 @@ public:
     //==============================================================================
     // KivDevice's operations that the MIDI side gives bodies.
 
-    /** Opens the ports, asks for the identity (2000 ms wait) and, unless probing, starts reading the cells;
-        the reading goes on after the return and tells the device manager when it ends.
+    /** connectDevice, then, unless probing, starts reading the cells; the reading goes on after the return and
+        tells the device manager when it ends. Message thread.
     */
     juce::Result openDevice (int outputIndex, int inputIndex, bool probeOnly) override;
+
+    /** What opening does before the reading: opens the ports, asks for the identity (2000 ms wait) and, unless
+        probing, switches the editor mode on, reads the pedal's information and builds its effect catalogue. Any
+        thread: the manager runs it on a worker, since each step waits on the pedal. Every wait ends early when the
+        thread is asked to stop. A failure leaves the device closed. A success that did not probe leaves an editor-mode
+        hold on the device, which startReadingCells takes over (releaseOpeningHold gives it up otherwise), so that the
+        pedal does not see its editor mode go off before the first cell.
+    */
+    virtual juce::Result connectDevice (int outputIndex, int inputIndex, bool probeOnly);
+
+    /** Gives up the editor-mode hold that a successful connectDevice left; nothing when there is none. It may switch
+        the editor mode off, which on an n/FOUR pedal is an exchange: not from the message thread.
+    */
+    void releaseOpeningHold();
+
+    /** Launches the reading of all cells, taking over the hold connectDevice left; its completion reaches the device
+        manager. Message thread.
+    */
+    void startReadingCells();
 
     /** The patch writes still queued go out first (see flushQueuedWrites): the pedal's cell gets every edit that
         the program's copy holds. Then editor mode off (at once), ports closed, identity and cells dropped. The
@@ -349,6 +368,9 @@ protected:
     std::vector<QueuedMessage> sendQueue;
 
 private:
+    /** Waits up to identityWaitMs for the identity reply; false at once when the thread is asked to stop. */
+    bool waitForIdentity();
+
     /** Drops what the device knew of the pedal: identity, ports and cells (closing and destruction). */
     void forgetPedal();
 
@@ -365,9 +387,6 @@ private:
 
     /** Takes the patch writes out of the send queue; true when there were any. */
     bool dropQueuedWrites();
-
-    /** Launches the reading of all cells; its completion reaches the device manager. */
-    void startReadingCells();
 
     /** The cells the pedal reported that the program has not taken yet: a closing learns where the pedal went. */
     std::vector<int> getReportsNotTaken();
@@ -400,6 +419,7 @@ private:
 
     std::optional<ExpectedIdentity> expectedIdentity;
     std::atomic<bool> anotherPedalRefused{ false };
+    std::atomic<bool> openingHold{ false };
 
     // The read-backs not yet answered, oldest first. The pedal answers in the order it was asked and its answer
     // names no cell: judged by a later request, an answer overtaken by a write and a selection would put the

@@ -3,10 +3,12 @@
 #include "common/base/Seam.h"
 
 #include "common/app/AppBase.h"
+#include "common/base/ProgressWindowThread.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/core/KivModelDescriptor.h"
+#include "editor/devices/core/LoadDeviceDataThread.h"
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/document/KivDevice.h"
 
@@ -293,6 +295,10 @@ void KivHrdwDeviceManager::openDevice (int index)
         currentDevice->getOutputIndex() == entry.outputIndex)
         return;
 
+    // An open posted while another one waits on its pedal behind its window: that one goes on alone.
+    if (connecting)
+        return;
+
     openingDevice = createDevice (entry.deviceId, entry.subType, entry.name);
 
     if (openingDevice == nullptr)
@@ -309,7 +315,8 @@ void KivHrdwDeviceManager::openDevice (int index)
     if (hardware != nullptr)
         hardware->expectIdentity (entry.deviceId, entry.subType, entry.firmwareVersion);
 
-    const auto result = device->openDevice (entry.outputIndex, entry.inputIndex, false);
+    const auto result = hardware != nullptr ? connect (*hardware, entry)
+                                            : device->openDevice (entry.outputIndex, entry.inputIndex, false);
 
     if (result.failed())
     {
@@ -323,6 +330,29 @@ void KivHrdwDeviceManager::openDevice (int index)
 
         showError (result.getErrorMessage());
     }
+}
+
+juce::Result KivHrdwDeviceManager::connect (KivHrdwDevice& device, const DeviceEntry& entry)
+{
+    // Every step of it waits on the pedal (its identity, its information, an n/FOUR pedal's effect lists), up to
+    // seconds on one that went silent: on a worker, behind the reading's window once it takes a while, whose cancel
+    // and a quit end the waits.
+    const juce::ScopedValueSetter<bool> busy (connecting, true);
+    auto result = juce::Result::ok();
+    const auto title = KivHrdwDevice::LoadDeviceDataThread::getWindowTitle (device);
+
+    const auto finished = cmn::ProgressWindowThread::runWork (
+        title,
+        [&device, &entry, &result] { result = device.connectDevice (entry.outputIndex, entry.inputIndex, false); },
+        connectWindowAfterMs);
+
+    // A cancel that came once the last step had looked at it: the reading goes on, and its own window may be cancelled.
+    if (result.wasOk())
+        device.startReadingCells();
+    else if (! finished)
+        return juce::Result::fail (KivHrdwDevice::LoadDeviceDataThread::getCancelledText (entry.name));
+
+    return result;
 }
 
 void KivHrdwDeviceManager::handleDeviceOpened (const std::shared_ptr<KivDevice>& device, const juce::Result& result)

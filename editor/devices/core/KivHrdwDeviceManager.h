@@ -19,8 +19,11 @@ namespace dori
     the program cannot use is never shown in a box: the reasons go to the scan log (getDiagnosticText),
     and the shell's command 10043 shows it.
 
-    Everything here runs on the message thread; the lists and the scan log have no lock.
+    Everything here runs on the message thread; the lists and the scan log have no lock. An opening's waits on its
+    pedal run on a worker (KivHrdwDevice::connectDevice) while the message thread goes on behind its window.
 */
+class KivHrdwDevice;
+
 class KivHrdwDeviceManager
     : public juce::Timer
     , public KivDeviceManager
@@ -77,6 +80,8 @@ public:
     /** Makes the model object of the found pedal with this index and opens it; it becomes current when its
         cells have been read (handleDeviceOpened). An index outside the list, or the pedal that is open on
         the same ports, does nothing. A failure is shown as an error message; the current device stays.
+        The steps before the reading wait on the pedal on a worker, behind the reading's window once they take
+        over connectWindowAfterMs, whose cancel fails the opening; an open asked for meanwhile does nothing.
     */
     void openDevice (int index) override;
 
@@ -134,8 +139,14 @@ public:
     const std::vector<DeviceEntry>& getFoundDevices() const { return foundDevices; }
     bool isScanning() const { return scanning; }
 
+    /** How long the message thread waits for an opening's first steps before their window shows. */
+    static constexpr int connectWindowAfterMs = 20;
+
 private:
     void scanPorts();
+
+    /** The device's connectDevice on a worker, then its reading started; a cancel or a quit fails it. */
+    juce::Result connect (KivHrdwDevice& device, const DeviceEntry& entry);
     juce::Result probeDevice (int outputIndex, int inputIndex);
 
     /** True when the open device's port pair is still among the pairs just found. */
@@ -144,6 +155,7 @@ private:
     std::vector<DeviceEntry> portPairs;
     std::vector<DeviceEntry> foundDevices;
     bool scanning = false;
+    bool connecting = false;
 
     // Set when the port list was forgotten (a rescan, a lost connection): the next scan probes and rebuilds
     // the list of found pedals even when it finds no pair at all.

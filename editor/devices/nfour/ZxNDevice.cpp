@@ -65,7 +65,7 @@ ZxNDevice::~ZxNDevice()
     KivHrdwDevice::closeDevice();
 }
 
-juce::Result ZxNDevice::openDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
+juce::Result ZxNDevice::connectDevice (int newOutputIndex, int newInputIndex, bool probeOnly)
 {
     probeTime = 0;
 
@@ -74,7 +74,7 @@ juce::Result ZxNDevice::openDevice (int newOutputIndex, int newInputIndex, bool 
     exchange->payFarewell();
     exchange->owe ({}, nullptr, nullptr);
 
-    auto result = KivHrdwDevice::openDevice (newOutputIndex, newInputIndex, probeOnly);
+    auto result = KivHrdwDevice::connectDevice (newOutputIndex, newInputIndex, probeOnly);
 
     // A failure after the identity (an information request) leaves the ports open: a device that did not
     // open lets go of them at once, whoever still holds it.

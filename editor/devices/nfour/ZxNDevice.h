@@ -89,7 +89,7 @@ public:
         "The patch in cell _CELL_ could not be read (_ERROR_): it can't be edited until it is replaced.";
 
     /** Probing works as for any pedal, and the probed ports stay open for the family's exchanges. */
-    juce::Result openDevice (int newOutputIndex, int newInputIndex, bool probeOnly) override;
+    juce::Result connectDevice (int newOutputIndex, int newInputIndex, bool probeOnly) override;
 
     std::shared_ptr<KivEffectFactory> createEffectFactory() override;
     std::shared_ptr<KivDescManager> createDescManager() override;

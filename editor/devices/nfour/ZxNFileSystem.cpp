@@ -261,6 +261,10 @@ juce::Result ZxNFileSystem::readFile (juce::uint32 handle, juce::int64 size, juc
 
     while (reported < size)
     {
+        // Each chunk is two exchanges with the pedal: a job asked to stop reads no further.
+        if (juce::Thread::currentThreadShouldExit())
+            return juce::Result::fail ("The file was not read: the job was asked to stop");
+
         const juce::ScopedLock step (device.getExchangeLock());
 
         auto payload = handlePayload (handle);
