@@ -51,9 +51,11 @@ protected:
         test::pumpMessages (30);
     }
 
+    /** One tick of the scan timer, and its probes waited for. */
     void scan()
     {
         manager->timerCallback();
+        EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->isScanning(); }, 15000));
         manager->stopScanning();
     }
 

@@ -441,9 +441,11 @@ protected:
 
     static juce::File settingsFolder() { return juce::File ("~/.config/Corvane Vora"); }
 
+    /** One tick of the scan timer, and its probes waited for. */
     void scan()
     {
         manager->timerCallback();
+        EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->isScanning(); }, 15000));
         manager->stopScanning();
     }
 

@@ -304,7 +304,25 @@ bool XDisplayDriver::waitForWindowToComeAndGo (const juce::String& title, int ti
         juce::Thread::sleep (10);
     }
 
-    return waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes()));
+    // A title may come twice in a row (an opening shows the reading's title while it waits on the pedal, then the
+    // reading shows its own window): gone means gone for a settling while.
+    for (;;)
+    {
+        if (! waitUntilNoWindowTitled (title, (int)(end - juce::Time::getMillisecondCounterHiRes())))
+            return false;
+
+        const auto settled = juce::Time::getMillisecondCounterHiRes() + settleMs;
+        bool back = false;
+
+        while (! back && juce::Time::getMillisecondCounterHiRes() < settled)
+        {
+            juce::Thread::sleep (20);
+            back = ! findWindowsTitled (title).empty();
+        }
+
+        if (! back)
+            return true;
+    }
 }
 
 bool XDisplayDriver::waitUntilNoWindowTitled (const juce::String& title, int timeoutMs) const

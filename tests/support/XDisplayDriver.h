@@ -108,9 +108,11 @@ public:
     /** The window's children, bottom first; none for a window that is gone. */
     std::vector<WindowId> getChildWindows (WindowId parent) const;
 
-    /** While recording: waits until a window with this title has been mapped (or is there) and is gone again;
-        false when the time runs out. */
+    /** While recording: waits until a window with this title has been mapped (or is there) and is gone again, and
+        has not come back within settleMs; false when the time runs out. */
     bool waitForWindowToComeAndGo (const juce::String& title, int timeoutMs);
+
+    static constexpr int settleMs = 1000;
 
 private:
     juce::String getTitle (WindowId window) const;

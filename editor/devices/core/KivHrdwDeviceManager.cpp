@@ -9,6 +9,7 @@
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/core/KivModelDescriptor.h"
 #include "editor/devices/core/LoadDeviceDataThread.h"
+#include "editor/devices/core/PortProbeThread.h"
 #include "editor/devices/midi/MidiPortLayer.h"
 #include "editor/document/KivDevice.h"
 
@@ -87,6 +88,7 @@ KivHrdwDeviceManager::KivHrdwDeviceManager() = default;
 KivHrdwDeviceManager::~KivHrdwDeviceManager()
 {
     stopTimer();
+    prober.reset();
     portPairs.clear();
     foundDevices.clear();
 }
@@ -166,25 +168,60 @@ void KivHrdwDeviceManager::scanPorts()
         }
 
         foundDevices.clear();
-        juce::StringArray failures;
+
+        if (portPairs.empty())
+        {
+            finishScan ({});
+            return;
+        }
+
+        // The asking waits on each pedal, up to the identity wait for one that does not answer: on the prober's
+        // thread. The scan ends when it has heard from every pair (finishScan).
+        std::vector<PortProbeThread::Outcome> asked;
 
         for (const auto& pair : portPairs)
         {
-            const auto probe = probeDevice (pair.outputIndex, pair.inputIndex);
-
-            if (probe.failed())
-                failures.add (probe.getErrorMessage());
+            PortProbeThread::Outcome outcome;
+            outcome.inputIndex = pair.inputIndex;
+            outcome.outputIndex = pair.outputIndex;
+            asked.push_back (outcome);
         }
 
-        // Every refusal is kept, in port order: with two pedals refused, the user learns of both.
-        scanDiagnosticText() = failures.joinIntoString ("\n");
-
-        notifyDeviceListChanged();
-
-        if (scanDiagnosticText().isNotEmpty())
-            cmn::AppBase::postCommand (showScanLogCommand, true);
+        prober = std::make_unique<PortProbeThread> (
+            this, std::move (asked), [this] (std::vector<PortProbeThread::Outcome> found) { finishScan (found); });
+        prober->start();
+        return;
     }
 
+    endScan();
+}
+
+void KivHrdwDeviceManager::finishScan (const std::vector<PortProbeThread::Outcome>& found)
+{
+    prober.reset();
+    juce::StringArray failures;
+
+    for (const auto& outcome : found)
+    {
+        const auto probe = takeProbe (outcome);
+
+        if (probe.failed())
+            failures.add (probe.getErrorMessage());
+    }
+
+    // Every refusal is kept, in port order: with two pedals refused, the user learns of both.
+    scanDiagnosticText() = failures.joinIntoString ("\n");
+
+    notifyDeviceListChanged();
+
+    if (scanDiagnosticText().isNotEmpty())
+        cmn::AppBase::postCommand (showScanLogCommand, true);
+
+    endScan();
+}
+
+void KivHrdwDeviceManager::endScan()
+{
     startScanning();
     notifyScanFinished();
     scanning = false;
@@ -209,27 +246,16 @@ bool KivHrdwDeviceManager::isOpenDeviceStillConnected (const std::vector<DeviceE
     return false;
 }
 
-juce::Result KivHrdwDeviceManager::probeDevice (int outputIndex, int inputIndex)
+juce::Result KivHrdwDeviceManager::takeProbe (const PortProbeThread::Outcome& outcome)
 {
-    // A local object: nothing may keep it, and its replies are handled on the port's thread while openDevice
-    // waits. Its destruction closes the ports.
-    KivHrdwDevice probe (this, 0, "Check");
+    if (outcome.opened.failed())
+        return outcome.opened;
 
-    const auto opened = probe.openDevice (outputIndex, inputIndex, true);
-
-    if (opened.failed())
-        return opened;
-
-    int deviceId = 0;
-    int subType = 0;
-    juce::String firmware;
-
-    {
-        const juce::ScopedLock sl (probe.getLock());
-        deviceId = probe.getDeviceId();
-        subType = probe.getDeviceSubType();
-        firmware = probe.getFirmwareVersion();
-    }
+    const auto deviceId = outcome.deviceId;
+    const auto subType = outcome.subType;
+    const auto& firmware = outcome.firmware;
+    const auto inputIndex = outcome.inputIndex;
+    const auto outputIndex = outcome.outputIndex;
 
     const auto* record = KivModelDescriptor::find (deviceId, subType);
 
@@ -395,6 +421,17 @@ bool KivHrdwDeviceManager::refreshDeviceList()
 {
     if (isDeviceOpen())
         closeDevice();
+
+    // The probes under way finish their scan; the list forgotten, the next tick probes every pair again. The answer
+    // is of the ports as they are now.
+    if (scanning)
+    {
+        portListForgotten = true;
+        auto& layer = MidiPortLayer::getInstance();
+        std::vector<DeviceEntry> pairsNow;
+        pairPorts (layer.getInputNames(), layer.getOutputNames(), pairsNow);
+        return ! pairsNow.empty();
+    }
 
     portPairs.clear();
     portListForgotten = true;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/devices/core/PortProbeThread.h"
 #include "editor/document/KivDeviceManager.h"
 
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace dori
@@ -14,8 +16,9 @@ namespace dori
     each one, keeps the list of usable pedals, makes the device object of the right model and opens it,
     makes the opened device current, and reacts when the connection to it is lost.
 
-    Once started it scans every 1000 ms while the application is idle. Only a changed port list is probed,
-    on the message thread, which a probe blocks for up to 2000 ms per port pair that does not answer. A pedal
+    Once started it scans every 1000 ms while the application is idle. Only a changed port list is probed, on a
+    thread of its own (PortProbeThread), since a probe waits up to 2000 ms on a port pair that does not answer: such
+    a scan ends, its found list told to the listeners, once every pair has been asked. A pedal
     the program cannot use is never shown in a box: the reasons go to the scan log (getDiagnosticText),
     and the shell's command 10043 shows it.
 
@@ -72,8 +75,8 @@ public:
     /** A scan of the ports, when the application is idle, no page slides and no scan runs. */
     void timerCallback() override;
 
-    /** Closes an open device, forgets the port list and scans now (unless a scan runs); true when at least
-        one port pair exists, whether or not its probe succeeded.
+    /** Closes an open device, forgets the port list and scans now (unless a scan runs, which the next tick then
+        follows with a full one); true when at least one port pair exists, whether or not its probe succeeds.
     */
     bool refreshDeviceList() override;
 
@@ -137,6 +140,7 @@ public:
 
     const std::vector<DeviceEntry>& getPortPairs() const { return portPairs; }
     const std::vector<DeviceEntry>& getFoundDevices() const { return foundDevices; }
+    /** From the start of a scan until its end, the probes' included. */
     bool isScanning() const { return scanning; }
 
     /** How long the message thread waits for an opening's first steps before their window shows. */
@@ -147,7 +151,13 @@ private:
 
     /** The device's connectDevice on a worker, then its reading started; a cancel or a quit fails it. */
     juce::Result connect (KivHrdwDevice& device, const DeviceEntry& entry);
-    juce::Result probeDevice (int outputIndex, int inputIndex);
+
+    /** The prober has heard from every pair: the found list, the scan log and the scan's end. */
+    void finishScan (const std::vector<PortProbeThread::Outcome>& found);
+    void endScan();
+
+    /** Adds the pedal a probe found to the found list, or tells why it cannot be used. */
+    juce::Result takeProbe (const PortProbeThread::Outcome& outcome);
 
     /** True when the open device's port pair is still among the pairs just found. */
     bool isOpenDeviceStillConnected (const std::vector<DeviceEntry>& previousPairs);
@@ -156,6 +166,7 @@ private:
     std::vector<DeviceEntry> foundDevices;
     bool scanning = false;
     bool connecting = false;
+    std::unique_ptr<PortProbeThread> prober;
 
     // Set when the port list was forgotten (a rescan, a lost connection): the next scan probes and rebuilds
     // the list of found pedals even when it finds no pair at all.
