@@ -217,10 +217,19 @@ protected:
         identityOnly.push_back (std::make_unique<IdentityOnlyPedal> (ports, deviceId, subType, firmware));
     }
 
-    /** One tick of the scan timer; the timer itself is kept from firing between the test's own steps. */
+    /** One tick of the scan timer, and its probes waited for; the timer itself is kept from firing between the
+        test's own steps.
+    */
     void scan()
     {
         manager->timerCallback();
+        finishScan();
+    }
+
+    /** Waits for the probes of a scan under way; the timer the scan's end starts again is stopped. */
+    void finishScan()
+    {
+        EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->isScanning(); }, 15000));
         manager->stopScanning();
     }
 
@@ -441,7 +450,7 @@ TEST_F (PortScan, WaitsWhileTheApplicationIsBusyOrAPageSlides)
     }
 
     test::pumpMessages (50);
-    manager->timerCallback();
+    scan();
     EXPECT_EQ (events.scansFinished, 1);
     EXPECT_FALSE (manager->isScanning());
 }
@@ -465,6 +474,7 @@ TEST_F (PortScan, ScansEverySecondOnceStarted)
     EXPECT_TRUE (manager->isStarted());
     EXPECT_FALSE (manager->isTimerRunning());
     manager->timerCallback();
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->isScanning(); }, 15000));
     EXPECT_TRUE (manager->isTimerRunning());
     manager->stopScanning();
 }
@@ -761,8 +771,9 @@ TEST_F (PortScan, AnOpeningWaitsOnItsPedalWithoutHoldingTheWindowAndItsCancelOrA
         { "R1ad", "healthy", Ending::opens, "" },
         { "V3i", "healthy", Ending::opens, "" },
         { "R1ad", "silent", Ending::fails, "Unable to get an identity response from the  \"Vora R1ad\"" },
-        { "V3i", "silent at its first file request", Ending::cancelled, " Reading \"Vora V3i\": canceled by user" },
-        { "V3i", "silent at its first file request", Ending::quit, " Reading \"Vora V3i\": canceled by user" },
+        { "V3i", "unplugged once its cells are read", Ending::fails, "Unable to read \"Vora V3i\" presets" },
+        { "V3i", "silent from its first system request", Ending::cancelled, " Reading \"Vora V3i\": canceled by user" },
+        { "V3i", "silent from its first system request", Ending::quit, " Reading \"Vora V3i\": canceled by user" },
         { "V3i", "slow", Ending::quit, " Reading \"Vora V3i\": canceled by user" },
     };
 
@@ -777,6 +788,11 @@ TEST_F (PortScan, AnOpeningWaitsOnItsPedalWithoutHoldingTheWindowAndItsCancelOrA
 
     double longest = 0;
 
+    // How many file-system requests (0x60) a healthy V3i's opening makes before its first cell: the next one reads its
+    // memory figures.
+    constexpr int fileSystemCommand = 0x60;
+    int fileRequestsBeforeCells = -1;
+
     for (const auto& row : rows)
     {
         SCOPED_TRACE (juce::String (row.model) + ", " + row.turn);
@@ -785,15 +801,20 @@ TEST_F (PortScan, AnOpeningWaitsOnItsPedalWithoutHoldingTheWindowAndItsCancelOrA
         auto* nfour = classic == nullptr ? layer->getZxNPedal ("dori " + juce::String (row.model) + " 1") : nullptr;
         ASSERT_TRUE (classic != nullptr || nfour != nullptr);
         manager->refreshDeviceList();
-        manager->stopScanning();
+        finishScan();
         ASSERT_EQ (manager->getDeviceNames().size(), 1);
 
         const juce::String turn (row.turn);
 
         if (turn == "silent")
             classic->setSilent (true);
-        else if (turn.startsWith ("silent at"))
+        else if (turn.startsWith ("silent from"))
             nfour->setSilentFrom (dori::ZxNMessage::systemCommand, 0);
+        else if (turn.startsWith ("unplugged once"))
+        {
+            ASSERT_GT (fileRequestsBeforeCells, 0) << "no healthy V3i opened before";
+            nfour->setSilentFrom (fileSystemCommand, fileRequestsBeforeCells);
+        }
         else if (turn == "slow")
             nfour->setReplyLatency (150); // within the grace a stopped exchange still gives the answer
 
@@ -823,13 +844,33 @@ TEST_F (PortScan, AnOpeningWaitsOnItsPedalWithoutHoldingTheWindowAndItsCancelOrA
                 { return manager->getCurrentDevice() != nullptr && findWindowStartingWith ("Loading ") == nullptr; },
                 15000));
         else
-            EXPECT_EQ (takeErrorBoxes(), juce::StringArray ({ row.error }));
+        {
+            // A pedal unplugged as its memory is read: the reply wait runs out first.
+            EXPECT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; },
+                                                  dori::ZxNDevice::replyWaitMs + 5000));
+            EXPECT_EQ (takeErrorBoxes (false), juce::StringArray ({ row.error }));
+        }
 
         const auto held = meter.getLongestHoldMs();
         std::cout << row.model << ", " << row.turn << ": held " << juce::roundToInt (held) << " ms, "
                   << (juce::Time::getMillisecondCounter() - start) << " ms in all\n";
         EXPECT_LT (held, test::JobStopWatch::holdLimitMs) << "the message thread waited " << held << " ms in one go";
         longest = juce::jmax (longest, held);
+
+        if (row.ending == Ending::opens && nfour != nullptr)
+        {
+            fileRequestsBeforeCells = 0;
+
+            for (const auto& message : nfour->getReceivedMessages())
+            {
+                const auto command = message.getRawDataSize() > 5 ? message.getRawData()[4] : -1;
+
+                if (command == dori::ZxNMessage::getPatchDataCommand)
+                    break;
+
+                fileRequestsBeforeCells += command == fileSystemCommand ? 1 : 0;
+            }
+        }
 
         if (row.ending == Ending::opens)
         {
@@ -871,12 +912,48 @@ TEST_F (PortScan, ASilentPedalLosesItsConnectionAndTheScanGoesOn)
     EXPECT_EQ (manager->getDiagnosticText(), "Unable to get an identity response from the  \"Check\"");
 }
 
+TEST_F (PortScan, AScanAsksAPairThatDoesNotAnswerWithoutHoldingTheWindowAndAQuitEndsItsWait)
+{
+    // A pair whose far end says nothing (a pedal gone silent, a device of another kind) beside one that answers.
+    ASSERT_NE (layer->addPortPair ("dori mute 1"), nullptr);
+    addPedal ("R1ad", "1.30");
+
+    test::MessageThreadHoldMeter meter;
+    test::pumpMessages (50);
+    meter.reset();
+    const auto start = juce::Time::getMillisecondCounter();
+    manager->timerCallback();
+    finishScan();
+    const auto held = meter.getLongestHoldMs();
+    std::cout << "a scan with a silent pair: held " << juce::roundToInt (held) << " ms, "
+              << (juce::Time::getMillisecondCounter() - start) << " ms in all\n";
+    EXPECT_LT (held, test::JobStopWatch::ruleMs) << "the message thread waited " << held << " ms in one go";
+    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+    EXPECT_EQ (manager->getDiagnosticText(), "Unable to get an identity response from the  \"Check\"");
+    EXPECT_EQ (events.listChanges, 1);
+
+    // The manager goes (the program quits) while the silent pair is being asked: its wait ends at once, and the
+    // ports are let go of.
+    manager->refreshDeviceList();
+    ASSERT_TRUE (manager->isScanning());
+    test::pumpMessages (100);
+    const auto asked = juce::Time::getMillisecondCounter();
+    manager->removeListener (&events);
+    manager.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, (juce::uint32)test::JobStopWatch::ruleMs);
+    EXPECT_EQ (layer->getPortPair ("dori mute 1")->getNumOpenInputs(), 0);
+    test::pumpMessages (100);
+    manager = std::make_shared<KivHrdwDeviceManager>();
+    manager->addListener (&events);
+}
+
 TEST_F (PortScan, RescanClosesTheDeviceAndReportsWhetherAnyPortPairExists)
 {
     EXPECT_FALSE (manager->refreshDeviceList());
 
     addIdentityOnlyPedal ("dori new 1", 0x70, 0, "1.00");
     EXPECT_TRUE (manager->refreshDeviceList());
+    finishScan();
     EXPECT_TRUE (manager->getDeviceNames().isEmpty());
 
     addPedal ("R1ad", "1.30");
@@ -886,6 +963,7 @@ TEST_F (PortScan, RescanClosesTheDeviceAndReportsWhetherAnyPortPairExists)
 
     // Every pair is probed again, even though the ports are the same.
     EXPECT_TRUE (manager->refreshDeviceList());
+    finishScan();
     EXPECT_EQ (manager->getCurrentDevice(), nullptr);
     EXPECT_EQ (events.closed, 1);
     EXPECT_EQ (events.listChanges, before + 1);
@@ -913,8 +991,8 @@ TEST_F (PortScan, AScanAskedForWhileOneRunsIsDroppedAndOneAskedForAfterwardsRuns
     askAgain.owner = manager.get();
     manager->addListener (&askAgain);
     manager->scanPortsUnlessScanning();
+    finishScan();
     manager->removeListener (&askAgain);
-    manager->stopScanning();
 
     EXPECT_EQ (askAgain.calls, 1);
     EXPECT_EQ (events.scansFinished, 1);

@@ -61,7 +61,8 @@ TEST_F (ZxNDeviceOpened, OpeningReadsEveryCellInTheOpenSequenceAndEachParsesToTh
         EXPECT_EQ (device->getCellCount(), c.cells);
 
         // The hold switches the editor mode off, and on again while no cell is current; the cells are read
-        // with the editor held; once the device is current its memory is read and the first cell selected.
+        // with the editor held, and then its memory, still held; once the device is current the first cell is
+        // selected.
         EXPECT_EQ (pedal->getReceivedMessages().front().getRawData()[1], 0x7E) << "the identity request first";
         juce::StringArray expected{ "50", "64 0A", "51", "52", "50", "64 0A", "55", "48", "44", "60 11", "60 05" };
 
@@ -77,7 +78,7 @@ TEST_F (ZxNDeviceOpened, OpeningReadsEveryCellInTheOpenSequenceAndEachParsesToTh
         for (int cell = 0; cell < c.cells; ++cell)
             expected.add ("46");
 
-        expected.addArray ({ "53", "60 29", "60 05", "B0 20", "C0" });
+        expected.addArray ({ "60 29", "60 05", "53", "B0 20", "C0" });
         EXPECT_EQ (heads().joinIntoString (","), expected.joinIntoString (","));
 
         for (int cell = 0; cell < c.cells; ++cell)

@@ -129,6 +129,15 @@ void KivHrdwDevice::LoadDeviceDataThread::run()
             store->updateCellDescription (cell);
     }
 
+    // Still waits on the pedal: here, not on the message thread once the device is current.
+    if (! failed && ! threadShouldExit())
+    {
+        device->readAfterCells();
+
+        if (device->isConnectionLost())
+            failed = true;
+    }
+
     releaseHolds();
 }
 

@@ -528,14 +528,25 @@ juce::Result ZxNDevice::getMemoryUsage (juce::uint32& total, juce::uint32& avail
 
 void ZxNDevice::refreshMemoryUsage()
 {
+    readMemoryUsage();
+    notifyDeviceManagerAsync (memoryUsageChanged);
+    sendChangeMessage();
+}
+
+void ZxNDevice::readMemoryUsage()
+{
     juce::uint32 total = 0, available = 0;
     getMemoryUsage (total, available);
 
     totalMemory = total;
     availableMemory = available;
+}
 
-    notifyDeviceManagerAsync (memoryUsageChanged);
-    sendChangeMessage();
+juce::Result ZxNDevice::readAfterCells()
+{
+    const ScopedBusyState busy (this);
+    readMemoryUsage();
+    return juce::Result::ok();
 }
 
 namespace
@@ -595,10 +606,9 @@ void ZxNDevice::setReadingIdentity (int subType, const juce::String& firmware)
 
 void ZxNDevice::handleDeviceDataLoaded()
 {
-    {
-        const ScopedBusyState busy (this);
-        refreshMemoryUsage();
-    }
+    // The figures were read on the reading's worker (readAfterCells): the message thread does not wait on the pedal.
+    notifyDeviceManagerAsync (memoryUsageChanged);
+    sendChangeMessage();
 
     memoryLoadDamper->start (editDamperMs);
 

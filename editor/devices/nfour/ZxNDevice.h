@@ -438,6 +438,12 @@ public:
     /** Reads the memory figures into the device (0 when the request fails), then tells the device manager. */
     void refreshMemoryUsage();
 
+    /** The memory figures read into the device (0 when the request fails), nobody told. Any thread. */
+    void readMemoryUsage();
+
+    /** The memory figures, read on the reading's worker once the cells are. */
+    juce::Result readAfterCells() override;
+
     /** 0xFFFFFFFF and 0 until the first reading. */
     juce::uint32 getTotalMemory() const { return totalMemory.load(); }
     juce::uint32 getFreeMemory() const { return availableMemory.load(); }
