@@ -150,14 +150,19 @@ juce::Result KivHrdwDevice::connectDevice (int newOutputIndex, int newInputIndex
     holdEditorMode (true, false);
     openingHold = true;
 
+    const auto giveUp = [this]
+    {
+        releaseOpeningHold();
+        closeDevice();
+    };
+
     // A cancel between the steps ends the opening there: the next step would wait on the pedal all over again.
-    const auto stopped = [this, &name]
+    const auto stopped = [&giveUp]
     {
         if (! juce::Thread::currentThreadShouldExit())
             return false;
 
-        releaseOpeningHold();
-        closeDevice();
+        giveUp();
         return true;
     };
 
@@ -168,8 +173,7 @@ juce::Result KivHrdwDevice::connectDevice (int newOutputIndex, int newInputIndex
 
     if (info.failed())
     {
-        releaseOpeningHold();
-        closeDevice();
+        giveUp();
         return info;
     }
 

@@ -156,7 +156,7 @@ public:
     /** What the device reads of the pedal once every cell is read, on the reading's worker, before it becomes
         current; a pedal lost meanwhile fails the reading. Nothing by default.
     */
-    virtual juce::Result readAfterCells() { return juce::Result::ok(); }
+    virtual void readAfterCells() {}
     virtual void sendEditorModeMessage (bool on, bool immediate);
     virtual bool isExtraMessage (const juce::MidiMessage&) { return false; }
     virtual void handleExtraMessage (const juce::MidiMessage&, bool) {}

@@ -132,6 +132,14 @@ void KivHrdwDeviceManager::pairPorts (const juce::StringArray& inputNames, const
     }
 }
 
+std::vector<KivHrdwDeviceManager::DeviceEntry> KivHrdwDeviceManager::listPortPairs()
+{
+    auto& layer = MidiPortLayer::getInstance();
+    std::vector<DeviceEntry> pairs;
+    pairPorts (layer.getInputNames(), layer.getOutputNames(), pairs);
+    return pairs;
+}
+
 void KivHrdwDeviceManager::scanPortsUnlessScanning()
 {
     if (! scanning)
@@ -142,13 +150,7 @@ void KivHrdwDeviceManager::scanPorts()
 {
     scanning = true;
     const auto previousPairs = portPairs;
-
-    auto& layer = MidiPortLayer::getInstance();
-    const auto inputNames = layer.getInputNames();
-    const auto outputNames = layer.getOutputNames();
-
-    portPairs.clear();
-    pairPorts (inputNames, outputNames, portPairs);
+    portPairs = listPortPairs();
 
     if (portPairs != previousPairs || portListForgotten)
     {
@@ -180,12 +182,7 @@ void KivHrdwDeviceManager::scanPorts()
         std::vector<PortProbeThread::Outcome> asked;
 
         for (const auto& pair : portPairs)
-        {
-            PortProbeThread::Outcome outcome;
-            outcome.inputIndex = pair.inputIndex;
-            outcome.outputIndex = pair.outputIndex;
-            asked.push_back (outcome);
-        }
+            asked.push_back ({ pair.inputIndex, pair.outputIndex });
 
         prober = std::make_unique<PortProbeThread> (
             this, std::move (asked), [this] (std::vector<PortProbeThread::Outcome> found) { finishScan (found); });
@@ -251,24 +248,18 @@ juce::Result KivHrdwDeviceManager::takeProbe (const PortProbeThread::Outcome& ou
     if (outcome.opened.failed())
         return outcome.opened;
 
-    const auto deviceId = outcome.deviceId;
-    const auto subType = outcome.subType;
-    const auto& firmware = outcome.firmware;
-    const auto inputIndex = outcome.inputIndex;
-    const auto outputIndex = outcome.outputIndex;
-
-    const auto* record = KivModelDescriptor::find (deviceId, subType);
+    const auto* record = KivModelDescriptor::find (outcome.deviceId, outcome.subType);
 
     if (record == nullptr)
     {
-        const auto portName = MidiPortLayer::getInstance().getInputNames()[inputIndex];
-        const auto shownSubType = deviceId == KivModelDescriptor::fourFamilyDeviceId ? subType : 0;
+        const auto portName = MidiPortLayer::getInstance().getInputNames()[outcome.inputIndex];
+        const auto shownSubType = outcome.deviceId == KivModelDescriptor::fourFamilyDeviceId ? outcome.subType : 0;
 
         return juce::Result::fail ("Unsuported device found for the \"" + portName + "\" midi port [" +
-                                   toHex (deviceId) + "/" + toHex (shownSubType) + "]");
+                                   toHex (outcome.deviceId) + "/" + toHex (shownSubType) + "]");
     }
 
-    const auto firmwareCheck = record->checkFirmware (firmware);
+    const auto firmwareCheck = record->checkFirmware (outcome.firmware);
 
     if (firmwareCheck.failed())
         return firmwareCheck;
@@ -286,7 +277,8 @@ juce::Result KivHrdwDeviceManager::takeProbe (const PortProbeThread::Outcome& ou
         name = record->displayName + "(" + juce::String (counter) + ")";
     }
 
-    foundDevices.push_back ({ inputIndex, outputIndex, deviceId, subType, name, firmware });
+    foundDevices.push_back (
+        { outcome.inputIndex, outcome.outputIndex, outcome.deviceId, outcome.subType, name, outcome.firmware });
     return juce::Result::ok();
 }
 
@@ -427,10 +419,7 @@ bool KivHrdwDeviceManager::refreshDeviceList()
     if (scanning)
     {
         portListForgotten = true;
-        auto& layer = MidiPortLayer::getInstance();
-        std::vector<DeviceEntry> pairsNow;
-        pairPorts (layer.getInputNames(), layer.getOutputNames(), pairsNow);
-        return ! pairsNow.empty();
+        return ! listPortPairs().empty();
     }
 
     portPairs.clear();

@@ -149,6 +149,9 @@ public:
 private:
     void scanPorts();
 
+    /** The port layer's pairs as they are now (pairPorts). */
+    static std::vector<DeviceEntry> listPortPairs();
+
     /** The device's connectDevice on a worker, then its reading started; a cancel or a quit fails it. */
     juce::Result connect (KivHrdwDevice& device, const DeviceEntry& entry);
 

@@ -16,11 +16,11 @@ namespace dori
     progress window, and then hands the device to its manager: ready (editor mode on, timer running) or
     closed with the reason.
 
-    Once every cell is read, what the device reads after them (readAfterCells, the n/FOUR memory figures) is read here
-    too; a pedal lost meanwhile fails the reading. Each cell is asked for at once and waited for up to 2000 ms; a cell
-   without reply, or a lost connection, ends the reading as failed. A reply of the wrong length is no answer: the cell
-   is asked for once more, and a second one ends the reading as failed, so no cell is ever kept from a reply cut short.
-   Cancelling wakes the wait at once, so the reading ends at once, and its window with it.
+    Once every cell is read, what the device reads after them (readAfterCells, the n/FOUR memory figures) is read
+    here too; a pedal lost meanwhile fails the reading. Each cell is asked for at once and waited for up to 2000 ms;
+    a cell without reply, or a lost connection, ends the reading as failed. A reply of the wrong length is no answer:
+    the cell is asked for once more, and a second one ends the reading as failed, so no cell is ever kept from a reply
+    cut short. Cancelling wakes the wait at once, so the reading ends at once, and its window with it.
 
     The object deletes itself after its completion has run on the message thread.
 */

@@ -74,14 +74,8 @@ juce::Result ZxNDevice::connectDevice (int newOutputIndex, int newInputIndex, bo
     exchange->payFarewell();
     exchange->owe ({}, nullptr, nullptr);
 
-    auto result = KivHrdwDevice::connectDevice (newOutputIndex, newInputIndex, probeOnly);
-
-    // A failure after the identity (an information request) leaves the ports open: a device that did not
-    // open lets go of them at once, whoever still holds it.
-    if (result.failed() && isDeviceOpen())
-        closeDevice();
-
-    return result;
+    // A failure leaves the device closed, an information request's too.
+    return KivHrdwDevice::connectDevice (newOutputIndex, newInputIndex, probeOnly);
 }
 
 void ZxNDevice::setInitialLayout (int numCells, int cellsInBank, int effects)
@@ -529,6 +523,11 @@ juce::Result ZxNDevice::getMemoryUsage (juce::uint32& total, juce::uint32& avail
 void ZxNDevice::refreshMemoryUsage()
 {
     readMemoryUsage();
+    tellMemoryUsage();
+}
+
+void ZxNDevice::tellMemoryUsage()
+{
     notifyDeviceManagerAsync (memoryUsageChanged);
     sendChangeMessage();
 }
@@ -542,11 +541,10 @@ void ZxNDevice::readMemoryUsage()
     availableMemory = available;
 }
 
-juce::Result ZxNDevice::readAfterCells()
+void ZxNDevice::readAfterCells()
 {
     const ScopedBusyState busy (this);
     readMemoryUsage();
-    return juce::Result::ok();
 }
 
 namespace
@@ -607,8 +605,7 @@ void ZxNDevice::setReadingIdentity (int subType, const juce::String& firmware)
 void ZxNDevice::handleDeviceDataLoaded()
 {
     // The figures were read on the reading's worker (readAfterCells): the message thread does not wait on the pedal.
-    notifyDeviceManagerAsync (memoryUsageChanged);
-    sendChangeMessage();
+    tellMemoryUsage();
 
     memoryLoadDamper->start (editDamperMs);
 

@@ -441,8 +441,11 @@ public:
     /** The memory figures read into the device (0 when the request fails), nobody told. Any thread. */
     void readMemoryUsage();
 
+    /** Tells the device manager and the listeners that the memory figures changed. */
+    void tellMemoryUsage();
+
     /** The memory figures, read on the reading's worker once the cells are. */
-    juce::Result readAfterCells() override;
+    void readAfterCells() override;
 
     /** 0xFFFFFFFF and 0 until the first reading. */
     juce::uint32 getTotalMemory() const { return totalMemory.load(); }
