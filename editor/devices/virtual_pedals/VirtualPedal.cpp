@@ -475,8 +475,10 @@ double VirtualPedal::sendDue (Worker& thread, double time)
         const juce::ScopedLock sl (queueLock);
         due = takeDue (time);
 
+        // A reply that fell due since `time` was read is due now, not "nothing more to send": the worker would
+        // otherwise sleep until the next request with replies still owed.
         if (! outgoing.empty())
-            nextDue = outgoing.front().due - getRealTime();
+            nextDue = juce::jmax (0.0, outgoing.front().due - getRealTime());
 
         if (! due.empty())
             working = 1;
