@@ -198,7 +198,7 @@ void ZxNRhythmPopup::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
 
     if (source == bpmRow.get())
-        pedal->setTempo (bpmRow->getValue() + ZxNTapTempoPopup::minTempo);
+        pedal->sendTempoLater (bpmRow->getValue() + ZxNTapTempoPopup::minTempo);
     else if (source == firstRow.get() && firstRow != nullptr)
         pedal->setParameter (unitPosition, firstParameter, firstRow->getValue(), false);
     else if (source == secondRow.get() && secondRow != nullptr)

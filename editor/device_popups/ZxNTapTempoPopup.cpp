@@ -100,7 +100,7 @@ void ZxNTapTempoPopup::sendTempo()
     // The pedal skips a tempo it already holds; a failure closes the popup through the device, so there is
     // nothing to show here.
     if (auto* pedal = getDevice())
-        pedal->setTempo (bpmRow->getValue() + minTempo);
+        pedal->sendTempoLater (bpmRow->getValue() + minTempo);
 }
 
 void ZxNTapTempoPopup::resized()

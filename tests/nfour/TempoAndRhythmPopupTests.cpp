@@ -13,10 +13,13 @@
 #include "editor/param_controls/KivParamEditorNum.h"
 #include "editor/param_controls/KivParamEditorNumList.h"
 #include "tests/nfour/NFourPedalFixture.h"
+#include "tests/support/JobStopWatch.h"
+#include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/Snapshot.h"
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 
 namespace test
 {
@@ -48,7 +51,9 @@ private:
 class TempoPopups : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE (openPedal()); }
+
+    void openPedal()
     {
         auto config = dori::VirtualZxNPedal::makeConfig (*dori::VirtualZxNPedal::findModel ("V3i"), "2.20");
         config.tempo = pedalTempo;
@@ -79,6 +84,7 @@ protected:
     /** What the program sent to the pedal since its log was cleared, as hexadecimal text; keepalive probes aside. */
     juce::StringArray sent() const
     {
+        test::pumpMessagesUntil ([this] { return ! device->isSendingSettings(); }, 2000);
         pedal->waitUntilIdle (2000);
         juce::StringArray result;
 
@@ -510,6 +516,115 @@ TEST_F (TempoPopups, TheRhythmPopupsParameterAccessorsMoveOnlyItsRowsAndReadThem
 }
 
 //==============================================================================
+//==============================================================================
+TEST_F (TempoPopups, ATempoOrATunerSwitchForAPedalThatStoppedAnsweringNeverHoldsTheWindowAndTheCloseEndsItsWait)
+{
+    struct Row
+    {
+        const char* what;
+        bool tunerOnFirst;
+        std::function<void()> act;
+    };
+
+    const Row rows[] = {
+        { "the tap tempo's knob turned", false,
+          [this]
+          {
+              device->toggleTapTempo (nullptr);
+              auto* popup = openedPopup<dori::ZxNTapTempoPopup>();
+              ASSERT_NE (popup, nullptr);
+              pedal->setSilent (true);
+              turn (popup->getBpmRow(), 150 - 40);
+          } },
+        { "the rhythm's tempo knob turned", false,
+          [this]
+          {
+              device->toggleRhythm (nullptr);
+              auto* popup = openedPopup<dori::ZxNRhythmPopup>();
+              ASSERT_NE (popup, nullptr);
+              pedal->setSilent (true);
+              turn (popup->getBpmRow(), 150 - 40);
+          } },
+        { "the tuner switched on", false,
+          [this]
+          {
+              pedal->setSilent (true);
+              device->toggleTuner (nullptr);
+          } },
+        { "the tuner switched off", true,
+          [this]
+          {
+              pedal->setSilent (true);
+              device->toggleTuner (nullptr);
+          } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+
+        if (device == nullptr)
+            ASSERT_NO_FATAL_FAILURE (openPedal());
+
+        if (row.tunerOnFirst)
+        {
+            device->toggleTuner (nullptr);
+            ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->isTunerOn(); }, 3000));
+        }
+
+        MessageThreadHoldMeter meter;
+        test::pumpMessages (50);
+        meter.reset();
+        ASSERT_NO_FATAL_FAILURE (row.act());
+
+        // The pedal's reply wait is seconds long: a look at it on the message thread shows here.
+        test::pumpMessages (300);
+        EXPECT_TRUE (device->isSendingSettings()) << "the setting is no longer waiting for the silent pedal";
+        const auto heldAsked = meter.getLongestHoldMs();
+
+        // The close ends the wait at once and keeps the window free meanwhile.
+        meter.reset();
+        device->closeDevice();
+        EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! device->isSendingSettings(); }, 100))
+            << "the setting still waits on the pedal after the close";
+        test::pumpMessages (100);
+        const auto heldClosing = meter.getLongestHoldMs();
+
+        EXPECT_LT (heldAsked, JobStopWatch::holdLimitMs) << "asked: the message thread waited on the pedal";
+        EXPECT_LT (heldClosing, JobStopWatch::holdLimitMs) << "closed: the message thread waited on the pedal";
+        std::cout << row.what << ": held " << juce::roundToInt (heldAsked) << " ms as asked, "
+                  << juce::roundToInt (heldClosing) << " ms at the close\n";
+
+        closeAsTheProgramDoes (device, manager, 20);
+    }
+}
+
+TEST_F (TempoPopups, ATunerTheProgramSwitchedOnIsSwitchedOffByTheCloseWhetherOrNotItsOwnOffHadGone)
+{
+    for (const bool offAsked : { false, true })
+    {
+        SCOPED_TRACE (offAsked ? "its off asked for just before the close" : "left on");
+
+        if (device == nullptr)
+            ASSERT_NO_FATAL_FAILURE (openPedal());
+
+        device->toggleTuner (nullptr);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->isTunerOn(); }, 3000));
+
+        // The popup's off is queued behind a slow answer, and the close drops what has not gone.
+        if (offAsked)
+        {
+            pedal->setReplyLatency (300);
+            device->toggleTuner (nullptr);
+        }
+
+        device->closeDevice();
+        EXPECT_TRUE (pedal->waitUntilIdle (3000));
+        EXPECT_FALSE (pedal->isTunerOn()) << "the pedal was left in its tuner";
+        closeAsTheProgramDoes (device, manager, 20);
+    }
+}
+
 TEST_F (TempoPopups, BothPopupsPaintForPeopleToLookAtInBothThemes)
 {
     // The program's own look-and-feel, in each of its themes.

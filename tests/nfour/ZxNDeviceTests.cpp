@@ -717,7 +717,9 @@ TEST_F (ZxNDeviceOpened, TheTunerPopupShowsSwitchesThePedalAndCannotReopenWithin
     ASSERT_NE (popup, nullptr);
     EXPECT_EQ (popup->getKind(), dori::ZxNPopup::Kind::tuner);
     EXPECT_TRUE (device->isTunerOn());
-    EXPECT_TRUE (pedal->isTunerOn());
+
+    // The switch goes from the settings' own thread: the window does not wait on the pedal for it.
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pedal->isTunerOn(); }, 3000));
 
     // The pedal's reports reach the popup. The pedal streams its own pair every 100 ms while its tuner is on,
     // so on a slow machine one of its pairs can land between ours and the check: ours is sent until it shows.
@@ -737,7 +739,7 @@ TEST_F (ZxNDeviceOpened, TheTunerPopupShowsSwitchesThePedalAndCannotReopenWithin
 
     device->toggleTuner (nullptr);
     EXPECT_FALSE (device->isTunerOn());
-    EXPECT_FALSE (pedal->isTunerOn());
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return ! pedal->isTunerOn(); }, 3000));
     test::pumpMessages (100);
     EXPECT_EQ (device->getPopup(), nullptr);
 

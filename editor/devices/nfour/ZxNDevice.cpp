@@ -2,6 +2,7 @@
 
 #include "common/app/AppBase.h"
 #include "common/base/ProgressWindowThread.h"
+#include "editor/devices/core/KivSettingSender.h"
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/devices/nfour/ZxNCellTransfer.h"
@@ -44,12 +45,16 @@ ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     , patchMover (std::make_unique<ZxNPatchMover> (*this))
     , pedalReports (std::make_unique<ZxNPedalReports> (*this))
     , holds (std::make_unique<ZxNPedalHolds> (*this))
+    , settingSender (std::make_unique<KivSettingSender> ("Pedal settings"))
 {
     timerInterval = familyTimerInterval;
 }
 
 ZxNDevice::~ZxNDevice()
 {
+    // A setting on its way ends at its next wait; nothing of this device is reached from that thread afterwards.
+    settingSender.reset();
+
     // What a close still owes the pedal goes before anything else of this device; nothing holds the exchange now.
     exchange->payFarewell();
     closePopup();
@@ -73,9 +78,16 @@ juce::Result ZxNDevice::connectDevice (int newOutputIndex, int newInputIndex, bo
     // exchanges of this one.
     exchange->payFarewell();
     exchange->owe ({}, nullptr, nullptr);
+    pedalTunerMayBeOn = false;
 
     // A failure leaves the device closed, an information request's too.
-    return KivHrdwDevice::connectDevice (newOutputIndex, newInputIndex, probeOnly);
+    auto result = KivHrdwDevice::connectDevice (newOutputIndex, newInputIndex, probeOnly);
+
+    // The opening's own close stopped the settings: they go again to the pedal now open.
+    if (result.wasOk())
+        settingSender->resume();
+
+    return result;
 }
 
 void ZxNDevice::setInitialLayout (int numCells, int cellsInBank, int effects)
@@ -509,9 +521,46 @@ std::vector<juce::MidiMessage> ZxNDevice::makeReselection (int cell)
 
 juce::Result ZxNDevice::setPedalTuner (bool on)
 {
+    if (on)
+        pedalTunerMayBeOn = true;
+
     juce::MidiMessage reply;
-    return sendAndWaitResponse (
+    auto result = sendAndWaitResponse (
         makeRequest ({ ZxNMessage::systemCommand, on ? ZxNMessage::tunerOn : ZxNMessage::tunerOff }), reply);
+
+    if (! on && result.wasOk())
+        pedalTunerMayBeOn = false;
+
+    return result;
+}
+
+namespace
+{
+// The kinds of setting the sender keeps one of at a time.
+enum SettingKind
+{
+    tempoSetting,
+    tunerSetting
+};
+} // namespace
+
+void ZxNDevice::sendTempoLater (int bpm)
+{
+    settingSender->send (tempoSetting, [this, bpm] { setTempo (bpm); });
+}
+
+void ZxNDevice::switchPedalTunerLater (bool on)
+{
+    // Known at once, not once the thread sends it: a close meanwhile switches it off again.
+    if (on)
+        pedalTunerMayBeOn = true;
+
+    settingSender->send (tunerSetting, [this, on] { setPedalTuner (on); });
+}
+
+bool ZxNDevice::isSendingSettings() const
+{
+    return settingSender->isBusy();
 }
 
 //==============================================================================
@@ -652,6 +701,13 @@ void ZxNDevice::closeDevice()
         // None of it waits for an answer: a close never waits on a pedal, nor on a job's exchange, which the close ends
         // (see ZxNExchange::owe).
         auto farewell = holds->takeReleases();
+
+        // Settings not yet gone are dropped; a tuner switched on, or a tuner-off that had not gone, leaves with the
+        // farewell, or the pedal stays in its tuner once the program has let go of it.
+        settingSender->stop();
+
+        if (pedalTunerMayBeOn.exchange (false) && ! isConnectionLost())
+            farewell.push_back (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::tunerOff }));
 
         // Only a real cell: -1 would select nothing on the pedal and remember nonsense.
         if (cell >= 0 && cell < getCellCount() && isDeviceOpen())

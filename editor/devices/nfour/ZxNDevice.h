@@ -12,6 +12,7 @@ namespace dori
 {
 
 class KivEffectInfo;
+class KivSettingSender;
 class ZxNCellTransfer;
 class ZxNExchange;
 class ZxNInfoReader;
@@ -353,6 +354,19 @@ public:
     juce::Result setTempo (int bpm);
     int getTempo() const { return tempo.load(); }
 
+    /** setTempo from the setting sender's thread: a knob or a tap does not wait on the pedal's answer, and a run of
+        them sends the latest tempo.
+    */
+    void sendTempoLater (int bpm);
+
+    /** setPedalTuner from the setting sender's thread, the latest of a run. A tuner this program switched on and
+        has not seen switched off is switched off by the close, with its other farewells.
+    */
+    void switchPedalTunerLater (bool on);
+
+    /** Whether a setting is queued or on its way to the pedal. Any thread. */
+    bool isSendingSettings() const;
+
     /** Reads the tempo between switching the editor mode on and off (50, 64 0A, 51), all three unbroken by
         other exchanges; the editor mode is off afterwards. Off is sent even when the read failed, unless the
         pedal was lost. Nothing is sent to a pedal already lost, as for every editor-mode switch.
@@ -549,6 +563,9 @@ private:
     std::unique_ptr<ZxNPatchMover> patchMover;
     std::unique_ptr<ZxNPedalReports> pedalReports;
     std::unique_ptr<ZxNPedalHolds> holds;
+    std::unique_ptr<KivSettingSender> settingSender;
+    /** A tuner-on was asked for since the last tuner-off the pedal took. */
+    std::atomic<bool> pedalTunerMayBeOn{ false };
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };

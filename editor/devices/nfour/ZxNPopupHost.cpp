@@ -63,7 +63,7 @@ void ZxNPopupHost::openTuner (bool switchPedalTuner, juce::Component* parent)
     tunerShown = true;
 
     if (switchPedalTuner)
-        device.setPedalTuner (true);
+        device.switchPedalTunerLater (true);
 
     device.notifyDeviceManagerAsync (KivDevice::tunerStateChanged);
 }
@@ -83,7 +83,7 @@ void ZxNPopupHost::showTuner (bool show, bool switchPedalTuner, juce::Component*
     forgetPopup (ZxNPopup::Kind::tuner);
 
     if (switchPedalTuner)
-        device.setPedalTuner (false);
+        device.switchPedalTunerLater (false);
 
     tunerShown = false;
     device.notifyDeviceManagerAsync (KivDevice::tunerStateChanged);
@@ -101,7 +101,7 @@ void ZxNPopupHost::toggleTuner (juce::Component* parent)
         ZxNPopup::setTunerClosedTime (KivClock::getMillisecondCounter());
         closePopup();
         setPopup (nullptr);
-        device.setPedalTuner (false);
+        device.switchPedalTunerLater (false);
         tunerShown = false;
         device.notifyDeviceManagerAsync (KivDevice::tunerStateChanged);
         return;
