@@ -25,6 +25,8 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
         {
+            // A tempo or a tuner switch goes from the settings' own thread before the pedal can answer it.
+            test::pumpMessagesUntil ([this] { return ! device->isSendingSettings(); }, 5000);
             pedal->waitUntilIdle (5000);
             test::pumpMessages (15);
         }

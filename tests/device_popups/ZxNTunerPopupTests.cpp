@@ -39,6 +39,13 @@ protected:
             << "controller " << controller << " value " << value;
     }
 
+    /** The tuner's switches go from the settings' own thread: each has gone, and the pedal has taken it. */
+    void settle()
+    {
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! device->isSendingSettings(); }, 3000));
+        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    }
+
     /** Opened by the pedal's own switch, which leaves the pedal's tuner as it is: its reports would come
         between the test's.
     */
@@ -48,7 +55,7 @@ protected:
         sendSystemReport (0x0B);
         ASSERT_TRUE (test::pumpMessagesUntil ([&] { return tuner() != nullptr; }, 5000));
         ASSERT_NE (tuner(), nullptr);
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
+        ASSERT_NO_FATAL_FAILURE (settle());
     }
 };
 
@@ -191,13 +198,13 @@ TEST_F (TunerPopup, ClosingSwitchesThePedalsTunerOffUnlessThePedalReportedItOff)
     openFully();
     device->toggleTuner (nullptr);
     ASSERT_NE (tuner(), nullptr);
-    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    ASSERT_NO_FATAL_FAILURE (settle());
     EXPECT_TRUE (pedal->isTunerOn());
 
     // Dismissed by the user: the pedal's tuner goes off.
     cmn::CallOutDialog::dismiss (callOutOfPopup());
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getPopup() == nullptr && ! device->isTunerOn(); }));
-    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    ASSERT_NO_FATAL_FAILURE (settle());
     EXPECT_FALSE (pedal->isTunerOn());
     EXPECT_EQ (tunerOffRequests(), 1);
 
@@ -205,7 +212,7 @@ TEST_F (TunerPopup, ClosingSwitchesThePedalsTunerOffUnlessThePedalReportedItOff)
     test::pumpMessages (dori::ZxNDevice::tunerReopenGuardMs + 100);
     device->toggleTuner (nullptr);
     ASSERT_NE (tuner(), nullptr);
-    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    ASSERT_NO_FATAL_FAILURE (settle());
     pedal->clearLog();
 
     sendSystemReport (0x0C);

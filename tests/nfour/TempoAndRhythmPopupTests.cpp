@@ -519,44 +519,55 @@ TEST_F (TempoPopups, TheRhythmPopupsParameterAccessorsMoveOnlyItsRowsAndReadThem
 //==============================================================================
 TEST_F (TempoPopups, ATempoOrATunerSwitchForAPedalThatStoppedAnsweringNeverHoldsTheWindowAndTheCloseEndsItsWait)
 {
+    // What a row opens is shown and painted before the watch: the making of a window is not a wait on the pedal.
     struct Row
     {
         const char* what;
         bool tunerOnFirst;
+        std::function<void()> open;
         std::function<void()> act;
+    };
+
+    const auto turnShownKnob = [this] (int bpm)
+    {
+        auto* popup = device->getPopup();
+        ASSERT_NE (popup, nullptr);
+
+        if (auto* tempo = dynamic_cast<dori::ZxNTapTempoPopup*> (popup))
+            turn (tempo->getBpmRow(), bpm - 40);
+        else if (auto* rhythmPopup = dynamic_cast<dori::ZxNRhythmPopup*> (popup))
+            turn (rhythmPopup->getBpmRow(), bpm - 40);
+        else
+            FAIL() << "no tempo knob shown";
+    };
+
+    // The knob is turned once while the pedal answers: its first turn's painting is not a wait either.
+    const auto openAndTurnOnce = [this, turnShownKnob] (std::function<void()> open)
+    {
+        open();
+        turnShownKnob (150);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->getTempo() == 150; }, 3000));
     };
 
     const Row rows[] = {
         { "the tap tempo's knob turned", false,
-          [this]
-          {
-              device->toggleTapTempo (nullptr);
-              auto* popup = openedPopup<dori::ZxNTapTempoPopup>();
-              ASSERT_NE (popup, nullptr);
-              pedal->setSilent (true);
-              turn (popup->getBpmRow(), 150 - 40);
-          } },
+          [this, openAndTurnOnce] { openAndTurnOnce ([this] { device->toggleTapTempo (nullptr); }); },
+          [turnShownKnob] { turnShownKnob (160); } },
         { "the rhythm's tempo knob turned", false,
-          [this]
-          {
-              device->toggleRhythm (nullptr);
-              auto* popup = openedPopup<dori::ZxNRhythmPopup>();
-              ASSERT_NE (popup, nullptr);
-              pedal->setSilent (true);
-              turn (popup->getBpmRow(), 150 - 40);
-          } },
+          [this, openAndTurnOnce] { openAndTurnOnce ([this] { device->toggleRhythm (nullptr); }); },
+          [turnShownKnob] { turnShownKnob (160); } },
         { "the tuner switched on", false,
           [this]
           {
-              pedal->setSilent (true);
+              // Its popup made and shown once while the pedal answers, then gone past the reopen guard.
               device->toggleTuner (nullptr);
-          } },
-        { "the tuner switched off", true,
-          [this]
-          {
-              pedal->setSilent (true);
+              ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->isTunerOn(); }, 3000));
               device->toggleTuner (nullptr);
-          } },
+              ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! pedal->isTunerOn(); }, 3000));
+              test::pumpMessages (dori::ZxNDevice::tunerReopenGuardMs + 100);
+          },
+          [this] { device->toggleTuner (nullptr); } },
+        { "the tuner switched off", true, [] {}, [this] { device->toggleTuner (nullptr); } },
     };
 
     for (const auto& row : rows)
@@ -572,8 +583,10 @@ TEST_F (TempoPopups, ATempoOrATunerSwitchForAPedalThatStoppedAnsweringNeverHolds
             ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->isTunerOn(); }, 3000));
         }
 
+        ASSERT_NO_FATAL_FAILURE (row.open());
         MessageThreadHoldMeter meter;
-        test::pumpMessages (50);
+        test::pumpMessages (100);
+        pedal->setSilent (true);
         meter.reset();
         ASSERT_NO_FATAL_FAILURE (row.act());
 

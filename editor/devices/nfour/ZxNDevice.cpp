@@ -546,7 +546,9 @@ enum SettingKind
 
 void ZxNDevice::sendTempoLater (int bpm)
 {
-    settingSender->send (tempoSetting, [this, bpm] { setTempo (bpm); });
+    // Gone during the destruction: a popup closed by it asks for nothing more.
+    if (settingSender != nullptr)
+        settingSender->send (tempoSetting, [this, bpm] { setTempo (bpm); });
 }
 
 void ZxNDevice::switchPedalTunerLater (bool on)
@@ -555,12 +557,13 @@ void ZxNDevice::switchPedalTunerLater (bool on)
     if (on)
         pedalTunerMayBeOn = true;
 
-    settingSender->send (tunerSetting, [this, on] { setPedalTuner (on); });
+    if (settingSender != nullptr)
+        settingSender->send (tunerSetting, [this, on] { setPedalTuner (on); });
 }
 
 bool ZxNDevice::isSendingSettings() const
 {
-    return settingSender->isBusy();
+    return settingSender != nullptr && settingSender->isBusy();
 }
 
 //==============================================================================
@@ -704,7 +707,8 @@ void ZxNDevice::closeDevice()
 
         // Settings not yet gone are dropped; a tuner switched on, or a tuner-off that had not gone, leaves with the
         // farewell, or the pedal stays in its tuner once the program has let go of it.
-        settingSender->stop();
+        if (settingSender != nullptr)
+            settingSender->stop();
 
         if (pedalTunerMayBeOn.exchange (false) && ! isConnectionLost())
             farewell.push_back (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::tunerOff }));
