@@ -99,9 +99,6 @@ void KivSettingSender::run()
         const juce::ScopedLock sl (lock);
         sending = false;
     }
-
-    const juce::ScopedLock sl (lock);
-    sending = false;
 }
 
 } // namespace dori
