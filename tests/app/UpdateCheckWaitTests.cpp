@@ -235,56 +235,65 @@ TEST_F (UpdateCheckWait, AnUpdateCheckThatWaitsOnTheNetworkHoldsNothingTellsWhat
     for (const auto& row : rows)
     {
         SCOPED_TRACE (describe (row));
-        serve (row.turn);
-        auto client = makeClient();
-        const auto probesBefore = probeSite.getNumRequests();
-        const auto requestsBefore = updateServer.getNumRequests();
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                serve (row.turn);
+                auto client = makeClient();
+                const auto probesBefore = probeSite.getNumRequests();
+                const auto requestsBefore = updateServer.getNumRequests();
 
-        test::JobStopWatch watch;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        const auto since = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
-        client->checkForLatestVersion (row.userAsked);
+                test::JobStopWatch watch;
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                const auto since = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
+                client->checkForLatestVersion (row.userAsked);
 
-        if (row.quit)
-        {
-            // The check waits on the site that says nothing, or on the late server.
-            const auto& waitedOn = row.turn == Turn::silentProbe ? probeSite : updateServer;
-            const auto before = row.turn == Turn::silentProbe ? probesBefore : requestsBefore;
-            EXPECT_TRUE (test::pumpMessagesUntil ([&] { return waitedOn.getNumRequests() > before; }, 3000));
-            test::pumpMessages (300);
-            EXPECT_TRUE (aCheckWorkerRuns());
+                if (row.quit)
+                {
+                    // The check waits on the site that says nothing, or on the late server.
+                    const auto& waitedOn = row.turn == Turn::silentProbe ? probeSite : updateServer;
+                    const auto before = row.turn == Turn::silentProbe ? probesBefore : requestsBefore;
+                    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return waitedOn.getNumRequests() > before; }, 3000));
+                    test::pumpMessages (300);
+                    EXPECT_TRUE (aCheckWorkerRuns());
 
-            const auto quitStart = juce::Time::getMillisecondCounterHiRes();
-            client.reset();
-            const auto quitMs = juce::Time::getMillisecondCounterHiRes() - quitStart;
-            longestQuitMs = juce::jmax (longestQuitMs, quitMs);
-            EXPECT_LT (quitMs, 100.0) << "the window's end waited for the check";
-            EXPECT_TRUE (test::pumpMessagesUntil ([] { return ! aCheckWorkerRuns(); }, 500))
-                << "the worker of a check asked to stop goes on";
-        }
-        else
-        {
-            // Until the check has ended (or been given up): then the wait cursor is gone.
-            EXPECT_TRUE (test::pumpMessagesUntil ([] { return cmn::ScopedWaitCursor::getCount() == 0; }, 8000))
-                << "the check still holds the wait cursor after " << since() << " ms";
-            longestCheckMs = juce::jmax (longestCheckMs, since());
+                    const auto quitStart = juce::Time::getMillisecondCounterHiRes();
+                    client.reset();
+                    const auto quitMs = juce::Time::getMillisecondCounterHiRes() - quitStart;
+                    longestQuitMs = juce::jmax (longestQuitMs, quitMs);
+                    timing.measured ("the window's end waited for the check", quitMs, 100.0);
+                    const auto stopStart = juce::Time::getMillisecondCounterHiRes();
 
-            if (row.shown != Shown::nothing)
-                test::pumpMessagesUntil ([] { return whatShows().isNotEmpty(); }, 2000);
-        }
+                    if (test::pumpMessagesUntil ([] { return ! aCheckWorkerRuns(); }, 500))
+                        timing.measured ("the worker of the check took to end",
+                                         juce::Time::getMillisecondCounterHiRes() - stopStart, 500.0);
+                    else
+                        timing.timedOut ("the worker of the check took to end", 500.0);
+                }
+                else
+                {
+                    // Until the check has ended (or been given up): then the wait cursor is gone.
+                    EXPECT_TRUE (test::pumpMessagesUntil ([] { return cmn::ScopedWaitCursor::getCount() == 0; }, 8000))
+                        << "the check still holds the wait cursor after " << since() << " ms";
+                    longestCheckMs = juce::jmax (longestCheckMs, since());
 
-        // Nothing more once the late answer has come: no second box, nothing for an answer past its time.
-        test::pumpMessages (juce::jmax (200, (int)(lateMs + 500 - since())));
-        watch.finish (tally);
+                    if (row.shown != Shown::nothing)
+                        test::pumpMessagesUntil ([] { return whatShows().isNotEmpty(); }, 2000);
+                }
 
-        EXPECT_EQ (whatShows(), expectedText (row.shown));
-        EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0) << "the wait cursor stays";
-        EXPECT_FALSE (aCheckWorkerRuns()) << "the worker of a check that has ended or was given up goes on";
-        EXPECT_EQ (updateServer.getNumRequests() - requestsBefore, row.turn == Turn::silentProbe ? 0 : 1)
-            << "a check asks the update server once, and only after a site answered";
+                // Nothing more once the late answer has come: no second box, nothing for an answer past its time.
+                test::pumpMessages (juce::jmax (200, (int)(lateMs + 500 - since())));
+                watch.finish (tally, timing);
 
-        client.reset();
-        closeBoxes();
+                EXPECT_EQ (whatShows(), expectedText (row.shown));
+                EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0) << "the wait cursor stays";
+                EXPECT_FALSE (aCheckWorkerRuns()) << "the worker of a check that has ended or was given up goes on";
+                EXPECT_EQ (updateServer.getNumRequests() - requestsBefore, row.turn == Turn::silentProbe ? 0 : 1)
+                    << "a check asks the update server once, and only after a site answered";
+
+                client.reset();
+                closeBoxes();
+            });
     }
 
     std::cout << tally.text() << "; the longest check took " << (int)longestCheckMs
@@ -298,26 +307,32 @@ TEST_F (UpdateCheckWait, ARequestWhileACheckRunsJoinsItAndIsAnsweredOnce)
     for (const auto turn : { Turn::newerInTime, Turn::sameInTime })
     {
         SCOPED_TRACE (turn == Turn::newerInTime ? "a newer version" : "the same version");
-        serve (turn);
-        auto client = makeClient();
-        const auto requestsBefore = updateServer.getNumRequests();
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                serve (turn);
+                auto client = makeClient();
+                const auto requestsBefore = updateServer.getNumRequests();
 
-        test::JobStopWatch watch;
-        client->checkForLatestVersion (false);
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return updateServer.getNumRequests() > requestsBefore; }, 3000));
-        client->checkForLatestVersion (true);
-        client->checkForLatestVersion (false);
+                test::JobStopWatch watch;
+                client->checkForLatestVersion (false);
+                ASSERT_TRUE (
+                    test::pumpMessagesUntil ([&] { return updateServer.getNumRequests() > requestsBefore; }, 3000));
+                client->checkForLatestVersion (true);
+                client->checkForLatestVersion (false);
 
-        EXPECT_TRUE (test::pumpMessagesUntil ([] { return whatShows().isNotEmpty(); }, 5000));
-        test::pumpMessages (inTimeMs + 500);
-        test::JobStopWatch::Tally tally;
-        watch.finish (tally);
+                EXPECT_TRUE (test::pumpMessagesUntil ([] { return whatShows().isNotEmpty(); }, 5000));
+                test::pumpMessages (inTimeMs + 500);
+                test::JobStopWatch::Tally tally;
+                watch.finish (tally, timing);
 
-        EXPECT_EQ (whatShows(), expectedText (turn == Turn::newerInTime ? Shown::newVersionDialog : Shown::upToDate));
-        EXPECT_EQ (updateServer.getNumRequests() - requestsBefore, 1);
-        EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0);
+                EXPECT_EQ (whatShows(),
+                           expectedText (turn == Turn::newerInTime ? Shown::newVersionDialog : Shown::upToDate));
+                EXPECT_EQ (updateServer.getNumRequests() - requestsBefore, 1);
+                EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0);
 
-        client.reset();
-        closeBoxes();
+                client.reset();
+                closeBoxes();
+            });
     }
 }

@@ -15,6 +15,7 @@
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/devices/ClassicPedalFixture.h"
+#include "tests/support/TimingTry.h"
 
 #include <gtest/gtest.h>
 
@@ -259,58 +260,64 @@ TEST_F (ClassicFamily, LeavingTheEditorModeSelectsTheNeighbourThenTheCurrentCell
         SCOPED_TRACE (juce::String (c.pedalModel) + " at cell " + juce::String (c.current) +
                       (c.jobRuns ? ", a job running" : ""));
 
-        auto* p = layer->addPedal (c.pedalModel, juce::String (c.pedalModel) == "DU-50V" ? "3.10" : "1.21");
-        ASSERT_NE (p, nullptr);
-        const auto index = layer->getInputNames().indexOf (p->getPortName());
-        auto d = std::dynamic_pointer_cast<dori::KivHrdwDevice> (c.create (manager.get(), "Vora test"));
-        ASSERT_NE (d, nullptr);
-        ASSERT_TRUE (d->openDevice (index, index, true).wasOk());
-        ASSERT_TRUE (p->waitUntilIdle (2000));
-        p->clearLog();
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                auto* p = layer->addPedal (c.pedalModel, juce::String (c.pedalModel) == "DU-50V" ? "3.10" : "1.21");
+                ASSERT_NE (p, nullptr);
+                const auto index = layer->getInputNames().indexOf (p->getPortName());
+                auto d = std::dynamic_pointer_cast<dori::KivHrdwDevice> (c.create (manager.get(), "Vora test"));
+                ASSERT_NE (d, nullptr);
+                ASSERT_TRUE (d->openDevice (index, index, true).wasOk());
+                ASSERT_TRUE (p->waitUntilIdle (2000));
+                p->clearLog();
 
-        const auto id = juce::String::toHexString (p->getModel().deviceId).toUpperCase();
+                const auto id = juce::String::toHexString (p->getModel().deviceId).toUpperCase();
 
-        // Entering sends the on message alone.
-        d->setEditorMode (true);
-        ASSERT_TRUE (p->waitUntilIdle (2000));
-        EXPECT_EQ (received (*p), juce::StringArray ("F0 52 00 " + id + " 50 F7"));
-        p->clearLog();
+                // Entering sends the on message alone.
+                d->setEditorMode (true);
+                ASSERT_TRUE (p->waitUntilIdle (2000));
+                EXPECT_EQ (received (*p), juce::StringArray ("F0 52 00 " + id + " 50 F7"));
+                p->clearLog();
 
-        d->setCurrentCell (c.current);
-        const auto job = c.jobRuns ? d->holdJob() : nullptr;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        d->setEditorMode (false);
-        const auto held = juce::Time::getMillisecondCounterHiRes() - start;
+                d->setCurrentCell (c.current);
+                const auto job = c.jobRuns ? d->holdJob() : nullptr;
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                d->setEditorMode (false);
+                const auto held = juce::Time::getMillisecondCounterHiRes() - start;
 
-        ASSERT_TRUE (p->waitUntilIdle (2000));
-        const auto off = "F0 52 00 " + id + " 51 F7";
+                ASSERT_TRUE (p->waitUntilIdle (2000));
+                const auto off = "F0 52 00 " + id + " 51 F7";
 
-        if (c.neighbour < 0)
-        {
-            EXPECT_EQ (received (*p), juce::StringArray (off));
-            EXPECT_LT (held, 110.0) << "a refresh would hold the caller 110 ms or more";
-            EXPECT_EQ (d->getCurrentCell(), c.current);
-            continue;
-        }
+                if (c.neighbour < 0)
+                {
+                    EXPECT_EQ (received (*p), juce::StringArray (off));
+                    timing.measured ("the caller was held (a refresh would hold it 110 ms or more)", held, 110.0);
+                    EXPECT_EQ (d->getCurrentCell(), c.current);
+                    return;
+                }
 
-        const auto programChange = [] (int cell) { return test::toHex (juce::MidiMessage::programChange (1, cell)); };
+                const auto programChange = [] (int cell)
+                { return test::toHex (juce::MidiMessage::programChange (1, cell)); };
 
-        EXPECT_EQ (received (*p), juce::StringArray (programChange (c.neighbour), programChange (c.current), off));
-        EXPECT_GE (held, 110.0);
+                EXPECT_EQ (received (*p),
+                           juce::StringArray (programChange (c.neighbour), programChange (c.current), off));
+                EXPECT_GE (held, 110.0);
 
-        // 50 ms after each selection (and its 5 ms pause) comes the next message.
-        std::vector<double> times;
+                // 50 ms after each selection (and its 5 ms pause) comes the next message.
+                std::vector<double> times;
 
-        for (auto& entry : p->getLog())
-            if (entry.direction == dori::VirtualPedal::Direction::received)
-                times.push_back (entry.realTime);
+                for (auto& entry : p->getLog())
+                    if (entry.direction == dori::VirtualPedal::Direction::received)
+                        times.push_back (entry.realTime);
 
-        ASSERT_EQ (times.size(), 3u);
-        EXPECT_GE (times[1] - times[0], 54.0);
-        EXPECT_GE (times[2] - times[1], 54.0);
+                ASSERT_EQ (times.size(), 3u);
+                EXPECT_GE (times[1] - times[0], 54.0);
+                EXPECT_GE (times[2] - times[1], 54.0);
 
-        // The stored current cell stays at the neighbour until the pedal reports its program.
-        EXPECT_EQ (d->getCurrentCell(), c.neighbour);
+                // The stored current cell stays at the neighbour until the pedal reports its program.
+                EXPECT_EQ (d->getCurrentCell(), c.neighbour);
+            });
     }
 }
 

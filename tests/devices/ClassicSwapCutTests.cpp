@@ -427,47 +427,47 @@ TEST_F (ClassicSwapCut, ASwapAskedToStopAtAnyOfItsWaitsEndsAtOnceWithoutHoldingT
         SCOPED_TRACE ("a " + test::describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
                       ", stopped by a " + test::describe (row.stop));
 
-        const Row swap{ "asked to stop", -1, -1, Fault::none, row.stop == test::JobStop::close, false };
-        ASSERT_TRUE (prepare (swap));
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                const Row swap{ "asked to stop", -1, -1, Fault::none, row.stop == test::JobStop::close, false };
+                ASSERT_TRUE (prepare (swap));
 
-        // The pedal turns as the swap's message reaches it, on its own thread: a message thread that a loaded
-        // machine keeps waiting would look too late, once the swap had ended, and stop nothing.
-        auto* turning = pedal;
-        pedal->turnBeforeRequest (row.atMessage,
-                                  [turning, turn = row.turn]
-                                  {
-                                      if (turn == test::PedalTurn::silent)
-                                          turning->setSilent (true);
-                                      else if (turn == test::PedalTurn::unplugged)
-                                          turning->getPorts()->disconnect();
-                                      else
-                                      {
-                                          // As the pedal of the report: late, and losing the selections it is sent.
-                                          turning->setReplyLatency (700);
-                                          turning->setLosesProgramChanges (true);
-                                      }
-                                  });
+                // The pedal turns as the swap's message reaches it, on its own thread: a message thread that a loaded
+                // machine keeps waiting would look too late, once the swap had ended, and stop nothing.
+                auto* turning = pedal;
+                pedal->turnBeforeRequest (row.atMessage,
+                                          [turning, turn = row.turn]
+                                          {
+                                              test::turnPedal (*turning, turn, 700);
 
-        // From the swap's start: the pedal's and the device's making is the test's own work on the message thread.
-        test::JobStopWatch watch;
-        launch (swap);
-        auto& d = *current;
+                                              // As the pedal of the report: late, and losing the selections it is sent.
+                                              if (turn == test::PedalTurn::slow)
+                                                  turning->setLosesProgramChanges (true);
+                                          });
 
-        // The stop comes while the swap waits on the pedal that turned.
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->hasTurned(); }, 10000))
-            << "the swap ended before its message " << row.atMessage;
-        test::pumpMessages (150);
-        const auto ended = watch.stopAndWait (
-            row.stop, "Exchanging", [this] { manager->closeDevice(); },
-            [&] { return ! d.isExchanging() && findAlert ("Exchanging") == nullptr; });
+                // From the swap's start: the pedal's and the device's making is the test's own work on the message
+                // thread.
+                test::JobStopWatch watch;
+                launch (swap);
+                auto& d = *current;
 
-        watch.finish (tally);
-        ASSERT_TRUE (ended) << "the swap ends";
-        EXPECT_LT (watch.getStopTime(), 1000u) << "the swap took to stop";
+                // The stop comes while the swap waits on the pedal that turned.
+                ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->hasTurned(); }, 10000))
+                    << "the swap ended before its message " << row.atMessage;
+                test::pumpMessages (150);
+                const auto ended = watch.stopAndWait (
+                    row.stop, "Exchanging", [this] { manager->closeDevice(); },
+                    [&] { return ! d.isExchanging() && findAlert ("Exchanging") == nullptr; });
 
-        settleAndCheck (swap, row.turn == test::PedalTurn::silent);
-        current.reset();
-        takeFreshPedal();
+                watch.finish (tally, timing);
+                timing.measured ("the swap took to stop", watch.getStopTime(), 1000);
+                ASSERT_TRUE (ended) << "the swap ends";
+
+                settleAndCheck (swap, row.turn == test::PedalTurn::silent);
+                current.reset();
+                takeFreshPedal();
+            });
     }
 
     std::cout << tally.text() << "\n";

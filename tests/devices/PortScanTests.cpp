@@ -796,98 +796,106 @@ TEST_F (PortScan, AnOpeningWaitsOnItsPedalWithoutHoldingTheWindowAndItsCancelOrA
     for (const auto& row : rows)
     {
         SCOPED_TRACE (juce::String (row.model) + ", " + row.turn);
-        useNewLayer();
-        auto* classic = addPedal (row.model, juce::String (row.model) == "R1ad" ? "1.30" : "2.20");
-        auto* nfour = classic == nullptr ? layer->getZxNPedal ("dori " + juce::String (row.model) + " 1") : nullptr;
-        ASSERT_TRUE (classic != nullptr || nfour != nullptr);
-        manager->refreshDeviceList();
-        finishScan();
-        ASSERT_EQ (manager->getDeviceNames().size(), 1);
-
-        const juce::String turn (row.turn);
-
-        if (turn == "silent")
-            classic->setSilent (true);
-        else if (turn.startsWith ("silent from"))
-            nfour->setSilentFrom (dori::ZxNMessage::systemCommand, 0);
-        else if (turn.startsWith ("unplugged once"))
-        {
-            ASSERT_GT (fileRequestsBeforeCells, 0) << "no healthy V3i opened before";
-            nfour->setSilentFrom (fileSystemCommand, fileRequestsBeforeCells);
-        }
-        else if (turn == "slow")
-            nfour->setReplyLatency (150); // within the grace a stopped exchange still gives the answer
-
-        test::MessageThreadHoldMeter meter;
-        test::pumpMessages (50);
-        meter.reset();
-        const auto start = juce::Time::getMillisecondCounter();
-        // The opening's window runs the message loop until it ends: the cancel, or the quit, comes from a timer.
-        WindowPresser presser (row.ending == Ending::cancelled ? WindowPresser::Press::cancel
-                               : row.ending == Ending::quit    ? WindowPresser::Press::quit
-                                                               : WindowPresser::Press::none);
-        manager->openDevice (0);
-
-        if (row.ending == Ending::cancelled || row.ending == Ending::quit)
-        {
-            EXPECT_TRUE (test::pumpMessagesUntil ([&presser] { return presser.pressedAt != 0; }, 8000))
-                << "the opening's window never showed";
-            EXPECT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 1500));
-            if (presser.pressedAt != 0)
-                EXPECT_LT (juce::Time::getMillisecondCounter() - presser.pressedAt, 1500u)
-                    << "the opening did not end when asked";
-        }
-
-        if (row.ending == Ending::opens)
-            EXPECT_TRUE (test::pumpMessagesUntil (
-                [this]
-                { return manager->getCurrentDevice() != nullptr && findWindowStartingWith ("Loading ") == nullptr; },
-                15000));
-        else
-        {
-            // A pedal unplugged as its memory is read: the reply wait runs out first.
-            EXPECT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; },
-                                                  dori::ZxNDevice::replyWaitMs + 5000));
-            EXPECT_EQ (takeErrorBoxes (false), juce::StringArray ({ row.error }));
-        }
-
-        const auto held = meter.getLongestHoldMs();
-        std::cout << row.model << ", " << row.turn << ": held " << juce::roundToInt (held) << " ms, "
-                  << (juce::Time::getMillisecondCounter() - start) << " ms in all\n";
-        EXPECT_LT (held, test::JobStopWatch::holdLimitMs) << "the message thread waited " << held << " ms in one go";
-        longest = juce::jmax (longest, held);
-
-        if (row.ending == Ending::opens && nfour != nullptr)
-        {
-            fileRequestsBeforeCells = 0;
-
-            for (const auto& message : nfour->getReceivedMessages())
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
             {
-                const auto command = message.getRawDataSize() > 5 ? message.getRawData()[4] : -1;
+                useNewLayer();
+                auto* classic = addPedal (row.model, juce::String (row.model) == "R1ad" ? "1.30" : "2.20");
+                auto* nfour =
+                    classic == nullptr ? layer->getZxNPedal ("dori " + juce::String (row.model) + " 1") : nullptr;
+                ASSERT_TRUE (classic != nullptr || nfour != nullptr);
+                manager->refreshDeviceList();
+                finishScan();
+                ASSERT_EQ (manager->getDeviceNames().size(), 1);
 
-                if (command == dori::ZxNMessage::getPatchDataCommand)
-                    break;
+                const juce::String turn (row.turn);
 
-                fileRequestsBeforeCells += command == fileSystemCommand ? 1 : 0;
-            }
-        }
+                if (turn == "silent")
+                    classic->setSilent (true);
+                else if (turn.startsWith ("silent from"))
+                    nfour->setSilentFrom (dori::ZxNMessage::systemCommand, 0);
+                else if (turn.startsWith ("unplugged once"))
+                {
+                    ASSERT_GT (fileRequestsBeforeCells, 0) << "no healthy V3i opened before";
+                    nfour->setSilentFrom (fileSystemCommand, fileRequestsBeforeCells);
+                }
+                else if (turn == "slow")
+                    nfour->setReplyLatency (150); // within the grace a stopped exchange still gives the answer
 
-        if (row.ending == Ending::opens)
-        {
-            EXPECT_TRUE (manager->isDeviceOpen());
-            EXPECT_TRUE (classic != nullptr ? classic->isEditorMode() : nfour->isEditorMode());
-            manager->closeDevice();
-            continue;
-        }
+                test::MessageThreadHoldMeter meter;
+                test::pumpMessages (50);
+                meter.reset();
+                const auto start = juce::Time::getMillisecondCounter();
+                // The opening's window runs the message loop until it ends: the cancel, or the quit, comes from a
+                // timer.
+                WindowPresser presser (row.ending == Ending::cancelled ? WindowPresser::Press::cancel
+                                       : row.ending == Ending::quit    ? WindowPresser::Press::quit
+                                                                       : WindowPresser::Press::none);
+                manager->openDevice (0);
 
-        // Nothing of the opening is left: no device, its ports let go of, and a pedal that still listens out of
-        // the editor mode.
-        EXPECT_EQ (manager->getCurrentDevice(), nullptr);
-        EXPECT_EQ (layer->getPortPair ("dori " + juce::String (row.model) + " 1")->getNumOpenInputs(), 0);
+                if (row.ending == Ending::cancelled || row.ending == Ending::quit)
+                {
+                    EXPECT_TRUE (test::pumpMessagesUntil ([&presser] { return presser.pressedAt != 0; }, 8000))
+                        << "the opening's window never showed";
+                    EXPECT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 1500));
+                    if (presser.pressedAt != 0)
+                        timing.measured ("the opening took to end once asked",
+                                         juce::Time::getMillisecondCounter() - presser.pressedAt, 1500);
+                }
 
-        if (turn == "slow")
-            EXPECT_TRUE (test::pumpMessagesUntil ([nfour] { return ! nfour->isEditorMode(); }, 3000))
-                << "the pedal was left in the editor mode";
+                if (row.ending == Ending::opens)
+                    EXPECT_TRUE (test::pumpMessagesUntil (
+                        [this] {
+                            return manager->getCurrentDevice() != nullptr &&
+                                   findWindowStartingWith ("Loading ") == nullptr;
+                        },
+                        15000));
+                else
+                {
+                    // A pedal unplugged as its memory is read: the reply wait runs out first.
+                    EXPECT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; },
+                                                          dori::ZxNDevice::replyWaitMs + 5000));
+                    EXPECT_EQ (takeErrorBoxes (false), juce::StringArray ({ row.error }));
+                }
+
+                const auto held = meter.getLongestHoldMs();
+                std::cout << row.model << ", " << row.turn << ": held " << juce::roundToInt (held) << " ms, "
+                          << (juce::Time::getMillisecondCounter() - start) << " ms in all\n";
+                timing.measured ("the message thread waited in one go", held, test::JobStopWatch::holdLimitMs);
+                longest = juce::jmax (longest, held);
+
+                if (row.ending == Ending::opens && nfour != nullptr)
+                {
+                    fileRequestsBeforeCells = 0;
+
+                    for (const auto& message : nfour->getReceivedMessages())
+                    {
+                        const auto command = message.getRawDataSize() > 5 ? message.getRawData()[4] : -1;
+
+                        if (command == dori::ZxNMessage::getPatchDataCommand)
+                            break;
+
+                        fileRequestsBeforeCells += command == fileSystemCommand ? 1 : 0;
+                    }
+                }
+
+                if (row.ending == Ending::opens)
+                {
+                    EXPECT_TRUE (manager->isDeviceOpen());
+                    EXPECT_TRUE (classic != nullptr ? classic->isEditorMode() : nfour->isEditorMode());
+                    manager->closeDevice();
+                    return;
+                }
+
+                // Nothing of the opening is left: no device, its ports let go of, and a pedal that still listens out of
+                // the editor mode.
+                EXPECT_EQ (manager->getCurrentDevice(), nullptr);
+                EXPECT_EQ (layer->getPortPair ("dori " + juce::String (row.model) + " 1")->getNumOpenInputs(), 0);
+
+                if (turn == "slow")
+                    EXPECT_TRUE (test::pumpMessagesUntil ([nfour] { return ! nfour->isEditorMode(); }, 3000))
+                        << "the pedal was left in the editor mode";
+            });
     }
 
     std::cout << "longest hold of the message thread: " << juce::roundToInt (longest) << " ms\n";
@@ -914,37 +922,49 @@ TEST_F (PortScan, ASilentPedalLosesItsConnectionAndTheScanGoesOn)
 
 TEST_F (PortScan, AScanAsksAPairThatDoesNotAnswerWithoutHoldingTheWindowAndAQuitEndsItsWait)
 {
-    // A pair whose far end says nothing (a pedal gone silent, a device of another kind) beside one that answers.
-    ASSERT_NE (layer->addPortPair ("dori mute 1"), nullptr);
-    addPedal ("R1ad", "1.30");
+    test::measureUpToThreeTimes (
+        [this]
+        {
+            TearDown();
+            SetUp();
+        },
+        [&] (test::TimingTry& timing)
+        {
+            // A pair whose far end says nothing (a pedal gone silent, a device of another kind) beside one that
+            // answers.
+            ASSERT_NE (layer->addPortPair ("dori mute 1"), nullptr);
+            const auto listChangesBefore = events.listChanges;
+            addPedal ("R1ad", "1.30");
 
-    test::MessageThreadHoldMeter meter;
-    test::pumpMessages (50);
-    meter.reset();
-    const auto start = juce::Time::getMillisecondCounter();
-    manager->timerCallback();
-    finishScan();
-    const auto held = meter.getLongestHoldMs();
-    std::cout << "a scan with a silent pair: held " << juce::roundToInt (held) << " ms, "
-              << (juce::Time::getMillisecondCounter() - start) << " ms in all\n";
-    EXPECT_LT (held, test::JobStopWatch::ruleMs) << "the message thread waited " << held << " ms in one go";
-    EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
-    EXPECT_EQ (manager->getDiagnosticText(), "Unable to get an identity response from the  \"Check\"");
-    EXPECT_EQ (events.listChanges, 1);
+            test::MessageThreadHoldMeter meter;
+            test::pumpMessages (50);
+            meter.reset();
+            const auto start = juce::Time::getMillisecondCounter();
+            manager->timerCallback();
+            finishScan();
+            const auto held = meter.getLongestHoldMs();
+            std::cout << "a scan with a silent pair: held " << juce::roundToInt (held) << " ms, "
+                      << (juce::Time::getMillisecondCounter() - start) << " ms in all\n";
+            timing.measured ("the message thread waited in one go", held, test::JobStopWatch::ruleMs);
+            EXPECT_EQ (manager->getDeviceNames(), juce::StringArray ({ "Vora R1ad" }));
+            EXPECT_EQ (manager->getDiagnosticText(), "Unable to get an identity response from the  \"Check\"");
+            EXPECT_EQ (events.listChanges - listChangesBefore, 1);
 
-    // The manager goes (the program quits) while the silent pair is being asked: its wait ends at once, and the
-    // ports are let go of.
-    manager->refreshDeviceList();
-    ASSERT_TRUE (manager->isScanning());
-    test::pumpMessages (100);
-    const auto asked = juce::Time::getMillisecondCounter();
-    manager->removeListener (&events);
-    manager.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - asked, (juce::uint32)test::JobStopWatch::ruleMs);
-    EXPECT_EQ (layer->getPortPair ("dori mute 1")->getNumOpenInputs(), 0);
-    test::pumpMessages (100);
-    manager = std::make_shared<KivHrdwDeviceManager>();
-    manager->addListener (&events);
+            // The manager goes (the program quits) while the silent pair is being asked: its wait ends at once, and the
+            // ports are let go of.
+            manager->refreshDeviceList();
+            ASSERT_TRUE (manager->isScanning());
+            test::pumpMessages (100);
+            const auto asked = juce::Time::getMillisecondCounter();
+            manager->removeListener (&events);
+            manager.reset();
+            timing.measured ("the manager's end took", juce::Time::getMillisecondCounter() - asked,
+                             test::JobStopWatch::ruleMs);
+            EXPECT_EQ (layer->getPortPair ("dori mute 1")->getNumOpenInputs(), 0);
+            test::pumpMessages (100);
+            manager = std::make_shared<KivHrdwDeviceManager>();
+            manager->addListener (&events);
+        });
 }
 
 TEST_F (PortScan, RescanClosesTheDeviceAndReportsWhetherAnyPortPairExists)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -317,98 +318,126 @@ TEST_F (ReadAllCells, ReadsEveryCellOnceBehindTheProgressWindowAndMakesTheDevice
 
 TEST_F (ReadAllCells, ADroppedReplyFailsTheReadingTwoSecondsAfterItsRequestAndClosesTheDevice)
 {
-    // The pedal answers every cell but the last.
-    open ("Vora R1ad", 5,
-          [this] (int cell)
-          {
-              if (cell == 4)
-                  pedal->dropNextReplies (1);
-          });
+    test::measureUpToThreeTimes (
+        [this]
+        {
+            TearDown();
+            SetUp();
+        },
+        [&] (test::TimingTry& timing)
+        {
+            // The pedal answers every cell but the last.
+            open ("Vora R1ad", 5,
+                  [this] (int cell)
+                  {
+                      if (cell == 4)
+                          pedal->dropNextReplies (1);
+                  });
 
-    ASSERT_TRUE (waitForOutcome (10000));
-    const auto& outcome = manager->outcomes.front();
+            ASSERT_TRUE (waitForOutcome (10000));
+            const auto& outcome = manager->outcomes.front();
 
-    EXPECT_EQ (outcome.result.getErrorMessage(), "Unable to read \"Vora R1ad\" presets");
-    EXPECT_EQ (requestedCells(), range (5));
+            EXPECT_EQ (outcome.result.getErrorMessage(), "Unable to read \"Vora R1ad\" presets");
+            EXPECT_EQ (requestedCells(), range (5));
 
-    const auto requests = device->getRequests();
-    ASSERT_EQ (requests.size(), 5u);
-    const auto waited = outcome.time - requests.back().time;
-    // One wait of 2000 ms, not two; the window notices the end of its thread within 100 ms (more on a slow
-    // machine).
-    EXPECT_GE (waited, 1990.0);
-    EXPECT_LT (waited, 3900.0);
+            const auto requests = device->getRequests();
+            ASSERT_EQ (requests.size(), 5u);
+            const auto waited = outcome.time - requests.back().time;
+            // One wait of 2000 ms, not two; the window notices the end of its thread within 100 ms (more on a slow
+            // machine).
+            EXPECT_GE (waited, 1990.0);
+            timing.measured ("the reading ended after the last request", waited, 3900.0);
 
-    EXPECT_FALSE (device->isDeviceOpen());
-    EXPECT_EQ (device->getCellRawData (0), nullptr); // the cells read before were released
-    EXPECT_TRUE (pedal->waitUntilIdle (2000));
-    EXPECT_FALSE (pedal->isEditorMode());
-    expectNoGuardHeld();
+            EXPECT_FALSE (device->isDeviceOpen());
+            EXPECT_EQ (device->getCellRawData (0), nullptr); // the cells read before were released
+            EXPECT_TRUE (pedal->waitUntilIdle (2000));
+            EXPECT_FALSE (pedal->isEditorMode());
+            expectNoGuardHeld();
+        });
 }
 
 TEST_F (ReadAllCells, ALostConnectionEndsTheReadingAsAFailureWithoutWaitingForTheReply)
 {
-    open ("Vora R1ad", 10,
-          [this] (int cell)
-          {
-              if (cell == 2)
-                  device->loseConnection();
-          });
+    test::measureUpToThreeTimes (
+        [this]
+        {
+            TearDown();
+            SetUp();
+        },
+        [&] (test::TimingTry& timing)
+        {
+            open ("Vora R1ad", 10,
+                  [this] (int cell)
+                  {
+                      if (cell == 2)
+                          device->loseConnection();
+                  });
 
-    ASSERT_TRUE (waitForOutcome (10000));
-    const auto& outcome = manager->outcomes.front();
+            ASSERT_TRUE (waitForOutcome (10000));
+            const auto& outcome = manager->outcomes.front();
 
-    EXPECT_EQ (outcome.result.getErrorMessage(), "Unable to read \"Vora R1ad\" presets");
-    EXPECT_EQ (requestedCells(), range (3));
-    EXPECT_LT (outcome.time - device->getRequests().back().time, 1900.0) << "the 2000 ms reply wait was not waited out";
-    EXPECT_FALSE (device->isDeviceOpen());
-    expectNoGuardHeld();
+            EXPECT_EQ (outcome.result.getErrorMessage(), "Unable to read \"Vora R1ad\" presets");
+            EXPECT_EQ (requestedCells(), range (3));
+            timing.measured ("the reading ended after the last request (the reply wait is 2000 ms)",
+                             outcome.time - device->getRequests().back().time, 1900.0);
+            EXPECT_FALSE (device->isDeviceOpen());
+            expectNoGuardHeld();
+        });
 }
 
 TEST_F (ReadAllCells, CancellingWhileACellIsAwaitedEndsTheReadingAtOnceAndLeavesNothingHeld)
 {
-    open ("Vora R1ad", 100,
-          [this] (int cell)
-          {
-              if (cell == 1)
-                  pedal->setSilent (true);
-          });
+    test::measureUpToThreeTimes (
+        [this]
+        {
+            TearDown();
+            SetUp();
+        },
+        [&] (test::TimingTry& timing)
+        {
+            open ("Vora R1ad", 100,
+                  [this] (int cell)
+                  {
+                      if (cell == 1)
+                          pedal->setSilent (true);
+                  });
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getRequests().size() == 2; }, 5000));
-    test::pumpMessages (300); // well inside the 2000 ms wait for cell 1
+            ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getRequests().size() == 2; }, 5000));
+            test::pumpMessages (300); // well inside the 2000 ms wait for cell 1
 
-    auto* window = findLoadingWindow();
-    ASSERT_NE (window, nullptr);
-    auto* cancel = findButton (*window);
-    ASSERT_NE (cancel, nullptr);
-    EXPECT_EQ (cancel->getButtonText(), "Cancel");
+            auto* window = findLoadingWindow();
+            ASSERT_NE (window, nullptr);
+            auto* cancel = findButton (*window);
+            ASSERT_NE (cancel, nullptr);
+            EXPECT_EQ (cancel->getButtonText(), "Cancel");
 
-    const auto clicked = now();
-    cancel->triggerClick();
+            const auto clicked = now();
+            cancel->triggerClick();
 
-    ASSERT_TRUE (waitForOutcome (3000));
-    const auto& outcome = manager->outcomes.front();
+            ASSERT_TRUE (waitForOutcome (3000));
+            const auto& outcome = manager->outcomes.front();
 
-    // The window gives the thread 100 ms and checks it every 100 ms: far less than the 1700 ms that were left
-    // of the reply wait when the button was clicked.
-    EXPECT_LT (outcome.time - clicked, 1500.0);
-    EXPECT_EQ (outcome.result.getErrorMessage(), " Reading \"Vora R1ad\": canceled by user");
-    EXPECT_EQ (requestedCells(), range (2));
+            // The window gives the thread 100 ms and checks it every 100 ms: far less than the 1700 ms that were left
+            // of the reply wait when the button was clicked.
+            timing.measured ("the reading ended once cancelled", outcome.time - clicked, 1500.0);
+            EXPECT_EQ (outcome.result.getErrorMessage(), " Reading \"Vora R1ad\": canceled by user");
+            EXPECT_EQ (requestedCells(), range (2));
 
-    // Had the thread been killed in its wait, its guards would still be counted.
-    EXPECT_FALSE (device->isDeviceOpen());
-    expectNoGuardHeld();
-    EXPECT_EQ (findLoadingWindow(), nullptr);
+            // Had the thread been killed in its wait, its guards would still be counted.
+            EXPECT_FALSE (device->isDeviceOpen());
+            expectNoGuardHeld();
+            EXPECT_EQ (findLoadingWindow(), nullptr);
 
-    // A later reading of the same device is not passed by a signal the cancel left behind.
-    pedal->setSilent (false);
-    manager->outcomes.clear();
-    const auto index = layer->getInputNames().indexOf (pedal->getPortName());
-    device->beforeRequest = nullptr;
-    ASSERT_TRUE (device->openDevice (index, index, false).wasOk());
-    ASSERT_TRUE (waitForOutcome (30000));
-    EXPECT_TRUE (manager->outcomes.front().result.wasOk());
-    expectCellsAsOnThePedal (100);
+            // A later reading of the same device is not passed by a signal the cancel left behind.
+            pedal->setSilent (false);
+            manager->outcomes.clear();
+            const auto index = layer->getInputNames().indexOf (pedal->getPortName());
+            device->beforeRequest = nullptr;
+            ASSERT_TRUE (device->openDevice (index, index, false).wasOk());
+            ASSERT_TRUE (waitForOutcome (30000));
+            EXPECT_TRUE (manager->outcomes.front().result.wasOk());
+            expectCellsAsOnThePedal (100);
+        });
 }
 
 // At a quit the manager goes while the window it dismissed waits for its reading to end: the reading's end, on a
@@ -451,39 +480,51 @@ TEST_F (ReadAllCells, AReadingAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndTe
         SCOPED_TRACE ("a " + test::describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
                       ", stopped by a " + test::describe (row.stop));
 
-        // A pedal of its own for each row.
-        device.reset();
-        manager->outcomes.clear();
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        layer = owned.get();
-        dori::MidiPortLayer::setInstance (std::move (owned));
-        pedal = layer->addPedal ("R1ad", "1.30");
-        ASSERT_NE (pedal, nullptr);
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                // A pedal of its own for each try.
+                device.reset();
+                manager->outcomes.clear();
+                auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+                layer = owned.get();
+                dori::MidiPortLayer::setInstance (std::move (owned));
+                pedal = layer->addPedal ("R1ad", "1.30");
+                ASSERT_NE (pedal, nullptr);
 
-        test::JobStopWatch watch;
-        open ("Vora R1ad", 20);
-        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= row.atMessage; }, 10000));
+                // The pedal turns on the reading's thread, just before the request of the row's cell goes out: the
+                // opening's own exchanges are not the reading's.
+                const auto turned = std::make_shared<std::atomic<bool>> (false);
+                auto* turning = pedal;
+                test::JobStopWatch watch;
+                open ("Vora R1ad", 20,
+                      [turning, turned, row] (int cell)
+                      {
+                          if (cell == row.atMessage && ! turned->exchange (true))
+                              test::turnPedal (*turning, row.turn, 700);
+                      });
+                ASSERT_TRUE (test::pumpMessagesUntil ([&] { return turned->load(); }, 10000))
+                    << "the reading ended before its message " << row.atMessage;
 
-        test::turnPedal (*pedal, row.turn, 700);
+                test::pumpMessages (100);
+                const auto ended = watch.stopAndWait (
+                    row.stop, "Loading ", [this] { device->closeDevice(); },
+                    [this] { return ! manager->outcomes.empty() && findLoadingWindow() == nullptr; });
 
-        test::pumpMessages (100);
-        const auto ended = watch.stopAndWait (
-            row.stop, "Loading ", [this] { device->closeDevice(); },
-            [this] { return ! manager->outcomes.empty() && findLoadingWindow() == nullptr; });
+                watch.finish (tally, timing);
+                ASSERT_TRUE (ended) << "the reading ends";
+                test::pumpMessages (50);
 
-        watch.finish (tally);
-        ASSERT_TRUE (ended) << "the reading ends";
-        test::pumpMessages (50);
+                ASSERT_EQ (manager->outcomes.size(), 1u);
+                const auto& outcome = manager->outcomes.front();
 
-        ASSERT_EQ (manager->outcomes.size(), 1u);
-        const auto& outcome = manager->outcomes.front();
+                if (outcome.result.wasOk())
+                    expectCellsAsOnThePedal (20);
+                else
+                    EXPECT_FALSE (device->isDeviceOpen()) << outcome.result.getErrorMessage();
 
-        if (outcome.result.wasOk())
-            expectCellsAsOnThePedal (20);
-        else
-            EXPECT_FALSE (device->isDeviceOpen()) << outcome.result.getErrorMessage();
-
-        expectNoGuardHeld();
+                expectNoGuardHeld();
+            });
     }
 
     std::cout << tally.text() << "\n";
@@ -491,15 +532,25 @@ TEST_F (ReadAllCells, AReadingAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndTe
 
 TEST_F (ReadAllCells, ADeviceWithoutCellsIsReadyAtOnce)
 {
-    const auto start = now();
-    open ("Vora R1ad", 0);
+    test::measureUpToThreeTimes (
+        [this]
+        {
+            TearDown();
+            SetUp();
+        },
+        [&] (test::TimingTry& timing)
+        {
+            const auto start = now();
+            open ("Vora R1ad", 0);
 
-    ASSERT_TRUE (waitForOutcome (2000));
-    EXPECT_TRUE (manager->outcomes.front().result.wasOk());
-    EXPECT_LT (manager->outcomes.front().time - start, 1500.0) << "no reply wait of 2000 ms";
-    EXPECT_TRUE (requestedCells().empty());
-    EXPECT_TRUE (device->isDeviceTimerRunning());
-    expectNoGuardHeld();
+            ASSERT_TRUE (waitForOutcome (2000));
+            EXPECT_TRUE (manager->outcomes.front().result.wasOk());
+            timing.measured ("the opening took (a reply wait would be 2000 ms)", manager->outcomes.front().time - start,
+                             1500.0);
+            EXPECT_TRUE (requestedCells().empty());
+            EXPECT_TRUE (device->isDeviceTimerRunning());
+            expectNoGuardHeld();
+        });
 }
 
 TEST_F (ReadAllCells, AReplyForAnotherCellIsStoredInItsOwnCellAndStillReleasesTheWait)

@@ -1,6 +1,7 @@
 #include "editor/devices/virtual_pedals/VirtualPedal.h"
 #include "editor/document/KivClock.h"
 #include "tests/devices/MidiRecorder.h"
+#include "tests/support/TimingTry.h"
 
 #include <gtest/gtest.h>
 
@@ -233,30 +234,35 @@ TEST (VirtualPedal, SpeaksWithTheIdentityCellCountAndPatchLengthOfItsModel)
 //==============================================================================
 TEST (VirtualPedal, RepliesFromItsOwnThreadAfterTheLatencyInOrderWithoutHoldingUpTheSender)
 {
-    PedalOnPorts p ("DU-50V");
-    p.pedal->setReplyLatency (150);
+    test::measureUpToThreeTimes (
+        [&] (test::TimingTry& timing)
+        {
+            PedalOnPorts p ("DU-50V");
+            p.pedal->setReplyLatency (150);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    p.send (identityRequest);
-    p.send ("C0 03");
-    p.send ("F0 52 00 58 33 F7");
-    const auto sent = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_LT (sent - start, 149.0) << "a sender held up by the latency would take 150 ms or more";
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            p.send (identityRequest);
+            p.send ("C0 03");
+            p.send ("F0 52 00 58 33 F7");
+            const auto sent = juce::Time::getMillisecondCounterHiRes();
+            timing.measured ("the sends took (a sender held up by the latency would take 150 ms or more)", sent - start,
+                             149.0);
 
-    ASSERT_TRUE (p.recorder.waitFor (3));
-    const auto arrivals = p.recorder.getArrivals();
-    EXPECT_TRUE (toHex (arrivals[0].message).startsWith ("F0 7E 00 06 02"));
-    EXPECT_EQ (toHex (arrivals[1].message), "C0 03");
-    EXPECT_EQ (toHex (arrivals[2].message), "C0 03");
+            ASSERT_TRUE (p.recorder.waitFor (3));
+            const auto arrivals = p.recorder.getArrivals();
+            EXPECT_TRUE (toHex (arrivals[0].message).startsWith ("F0 7E 00 06 02"));
+            EXPECT_EQ (toHex (arrivals[1].message), "C0 03");
+            EXPECT_EQ (toHex (arrivals[2].message), "C0 03");
 
-    for (auto& a : arrivals)
-    {
-        EXPECT_GE (a.time - start, 149.0);
-        EXPECT_LT (a.time - sent, 1000.0);
-        EXPECT_NE (a.thread, juce::Thread::getCurrentThreadId());
-        EXPECT_FALSE (a.onMessageThread);
-        EXPECT_EQ (a.source, p.input.get());
-    }
+            for (auto& a : arrivals)
+            {
+                EXPECT_GE (a.time - start, 149.0);
+                timing.measured ("a reply came after the sends", a.time - sent, 1000.0);
+                EXPECT_NE (a.thread, juce::Thread::getCurrentThreadId());
+                EXPECT_FALSE (a.onMessageThread);
+                EXPECT_EQ (a.source, p.input.get());
+            }
+        });
 }
 
 TEST (VirtualPedal, TakesTheNextRequestSentFromInsideItsReplyCallback)

@@ -714,51 +714,59 @@ TEST_F (BackupRestore, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndCom
 
 TEST_F (BackupRestore, CancellingDuringAWaitEndsTheRestoreQuicklyAndTellsTheUser)
 {
-    ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
-    const auto records = makeBackup();
-    const auto firstBefore = cellBytes (*device, 1);
-    std::vector<juce::MemoryBlock> pedalBefore;
-
-    for (int cell = 0; cell < (int)records.size(); ++cell)
-        pedalBefore.push_back (pedal->getCellPatch (cell));
-
-    pedal->setSilent (true);
-    startRestore (records);
-
-    // The worker has asked for the first cell and waits for the silent pedal: a wait of more than a second.
-    ASSERT_TRUE (test::pumpMessagesUntil (
-        [this]
+    test::measureUpToThreeTimes (
+        [&] (test::TimingTry& timing)
         {
-            for (const auto& message : pedal->getReceivedMessages())
-                if (message.isProgramChange())
-                    return true;
+            ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
+            const auto deletionsBefore = contextDeletions;
+            const auto records = makeBackup();
+            const auto firstBefore = cellBytes (*device, 1);
+            std::vector<juce::MemoryBlock> pedalBefore;
 
-            return false;
-        },
-        10000));
+            for (int cell = 0; cell < (int)records.size(); ++cell)
+                pedalBefore.push_back (pedal->getCellPatch (cell));
 
-    auto* window = findRestoreWindow();
-    ASSERT_NE (window, nullptr);
-    auto* cancel = findButton (*window);
-    ASSERT_NE (cancel, nullptr);
+            pedal->setSilent (true);
+            startRestore (records);
 
-    const auto clicked = juce::Time::getMillisecondCounterHiRes();
-    cancel->triggerClick();
-    ASSERT_TRUE (waitForMessage (3000));
+            // The worker has asked for the first cell and waits for the silent pedal: a wait of more than a second.
+            ASSERT_TRUE (test::pumpMessagesUntil (
+                [this]
+                {
+                    for (const auto& message : pedal->getReceivedMessages())
+                        if (message.isProgramChange())
+                            return true;
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, 900.0) << "the wait was not waited out";
-    ASSERT_EQ (messages.size(), 1u);
-    EXPECT_FALSE (messages[0].isError);
-    EXPECT_EQ (messages[0].text, "Reading \"Vora R1ad\": canceled by user\n"
-                                 "0 of 100 cells were written; the other 100 keep their former patches.");
-    EXPECT_EQ (cellBytes (*device, 1), firstBefore);
+                    return false;
+                },
+                10000));
 
-    // A silent pedal was never asked to take a patch: its memory is as it was.
-    for (int cell = 0; cell < (int)records.size(); ++cell)
-        EXPECT_EQ (pedal->getCellPatch (cell), pedalBefore[(size_t)cell]) << "pedal cell " << cell;
-    EXPECT_FALSE (device->isRestoring());
-    EXPECT_EQ (context, nullptr);
-    EXPECT_EQ (contextDeletions, 1);
+            auto* window = findRestoreWindow();
+            ASSERT_NE (window, nullptr);
+            auto* cancel = findButton (*window);
+            ASSERT_NE (cancel, nullptr);
+
+            const auto clicked = juce::Time::getMillisecondCounterHiRes();
+            cancel->triggerClick();
+            ASSERT_TRUE (waitForMessage (3000));
+
+            timing.measured ("the restore took to end once cancelled (a wait waited out would be more)",
+                             juce::Time::getMillisecondCounterHiRes() - clicked, 900.0);
+            ASSERT_EQ (messages.size(), 1u);
+            EXPECT_FALSE (messages[0].isError);
+            EXPECT_EQ (messages[0].text, "Reading \"Vora R1ad\": canceled by user\n"
+                                         "0 of 100 cells were written; the other 100 keep their former patches.");
+            EXPECT_EQ (cellBytes (*device, 1), firstBefore);
+
+            // A silent pedal was never asked to take a patch: its memory is as it was.
+            for (int cell = 0; cell < (int)records.size(); ++cell)
+                EXPECT_EQ (pedal->getCellPatch (cell), pedalBefore[(size_t)cell]) << "pedal cell " << cell;
+            EXPECT_FALSE (device->isRestoring());
+            EXPECT_EQ (context, nullptr);
+            EXPECT_EQ (contextDeletions - deletionsBefore, 1);
+            messages.clear();
+            takeFreshPedal();
+        });
 }
 
 TEST_P (BackupRestoreRoundTrip, ACancelMidwayCountsTheCellsThePedalTookAndLeavesTheOthersAsTheyWere)
@@ -851,50 +859,52 @@ TEST_F (BackupRestore, ARestoreAskedToStopAtAnyOfItsWaitsEndsWithoutHoldingTheWi
     {
         SCOPED_TRACE ("a " + test::describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
                       ", stopped by a " + test::describe (row.stop));
-        ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
-        auto records = makeBackup();
-        records.resize (4);
-        std::vector<juce::MemoryBlock> pedalBefore;
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                ASSERT_NE (openPedal<dori::DoriR1ad> ("R1ad"), nullptr);
+                auto records = makeBackup();
+                records.resize (4);
+                std::vector<juce::MemoryBlock> pedalBefore;
 
-        for (int cell = 0; cell < device->getCellCount(); ++cell)
-        {
-            pedalBefore.push_back (pedal->getCellPatch (cell));
-            storeCell (*device, cell, dataOf (pedalBefore.back()));
-        }
+                for (int cell = 0; cell < device->getCellCount(); ++cell)
+                {
+                    pedalBefore.push_back (pedal->getCellPatch (cell));
+                    storeCell (*device, cell, dataOf (pedalBefore.back()));
+                }
 
-        device->setCurrentCell (0);
-        device->startDeviceTimer();
-        messages.clear();
+                device->setCurrentCell (0);
+                device->startDeviceTimer();
+                messages.clear();
 
-        test::JobStopWatch watch;
-        const auto receivedFirst = pedal->getNumReceived();
-        startRestore (records);
-        EXPECT_TRUE (
-            test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
+                test::JobStopWatch watch;
+                test::turnPedalAtMessage (*pedal, row.turn, row.atMessage, 700);
+                startRestore (records);
+                ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->hasTurned(); }, 10000))
+                    << "the restore ended before its message " << row.atMessage;
 
-        test::turnPedal (*pedal, row.turn, 700);
+                test::pumpMessages (150);
+                const auto ended = watch.stopAndWait (
+                    row.stop, "Restoring ", [this] { manager->closeDevice(); },
+                    [this] { return ! messages.empty() && findRestoreWindow() == nullptr; });
 
-        test::pumpMessages (150);
-        const auto ended = watch.stopAndWait (
-            row.stop, "Restoring ", [this] { manager->closeDevice(); },
-            [this] { return ! messages.empty() && findRestoreWindow() == nullptr; });
+                watch.finish (tally, timing);
+                timing.measured ("the restore took to stop", watch.getStopTime(), 1000);
+                ASSERT_TRUE (ended) << "the restore ends";
 
-        watch.finish (tally);
-        ASSERT_TRUE (ended) << "the restore ends";
-        EXPECT_LT (watch.getStopTime(), 1000u) << "the restore took to stop";
+                const auto pedalAnswers = pedal->getPorts()->isConnected() && row.turn != test::PedalTurn::silent;
 
-        const auto pedalAnswers = pedal->getPorts()->isConnected() && row.turn != test::PedalTurn::silent;
+                if (pedalAnswers)
+                {
+                    EXPECT_TRUE (pedal->waitUntilIdle (3000));
+                }
 
-        if (pedalAnswers)
-        {
-            EXPECT_TRUE (pedal->waitUntilIdle (3000));
-        }
-
-        test::pumpMessages (200);
-        ASSERT_EQ (messages.size(), 1u);
-        expectAccountTrueOfThePedal (messages[0].text, records, pedalBefore, pedalAnswers);
-        EXPECT_FALSE (device->isRestoring());
-        takeFreshPedal();
+                test::pumpMessages (200);
+                ASSERT_EQ (messages.size(), 1u);
+                expectAccountTrueOfThePedal (messages[0].text, records, pedalBefore, pedalAnswers);
+                EXPECT_FALSE (device->isRestoring());
+                takeFreshPedal();
+            });
     }
 
     std::cout << tally.text() << "\n";

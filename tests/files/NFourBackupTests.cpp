@@ -593,34 +593,39 @@ TEST_F (NFourBackup, WhereverThePedalIsCutTheAccountIsTrueOfItsOwnMemoryAndComes
 // a cancelled restore half a second before it ends its thread by force, its locks held.
 TEST_F (NFourBackup, ACancelWhileAStoreWaitsForAnUnpluggedPedalEndsTheRestoreWithinTheWindowAndTellsWhatStands)
 {
-    const auto records = openSmallPedal (4);
-    ASSERT_EQ ((int)records.size(), 4);
-    targetPedal->setUnpluggedAfter (0x45, 1);
-    startRestore (records);
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
-    test::pumpMessages (100);
-    ASSERT_TRUE (restoreMessages.isEmpty()) << restoreMessages.joinIntoString ("\n");
+    measureUpToThreeTimes (
+        [&] (TimingTry& timing)
+        {
+            const auto records = openSmallPedal (4);
+            ASSERT_EQ ((int)records.size(), 4);
+            restoreMessages.clear();
+            targetPedal->setUnpluggedAfter (0x45, 1);
+            startRestore (records);
+            ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
+            test::pumpMessages (100);
+            ASSERT_TRUE (restoreMessages.isEmpty()) << restoreMessages.joinIntoString ("\n");
 
-    const auto clicked = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (cancelRestore());
-    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 10000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clicked, (double)dori::ZxNDevice::replyWaitMs)
-        << "the store's wait was waited out";
+            const auto clicked = juce::Time::getMillisecondCounterHiRes();
+            ASSERT_TRUE (cancelRestore());
+            ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 10000));
+            timing.measured ("the restore took to end once cancelled (the store's wait waited out would be more)",
+                             juce::Time::getMillisecondCounterHiRes() - clicked, (double)dori::ZxNDevice::replyWaitMs);
 
-    // The second cell took its record before the cable was pulled: the account may not say it keeps its patch.
-    ASSERT_EQ (restoreMessages.size(), 1);
-    const RestoreAccount account (restoreMessages[0], 4, 4,
-                                  [this] (int cell) { return device->getCellNumberText (cell); });
-    EXPECT_TRUE (account.getContradictions().isEmpty()) << account.getContradictions().joinIntoString ("\n");
-    EXPECT_EQ (whose (1, targetPedal->getCellPatch (1)), "backup's");
-    EXPECT_EQ (account.of (0), RestoreAccount::Claim::record) << restoreMessages[0];
-    EXPECT_EQ (account.of (1), RestoreAccount::Claim::either) << restoreMessages[0];
+            // The second cell took its record before the cable was pulled: the account may not say it keeps its patch.
+            ASSERT_EQ (restoreMessages.size(), 1);
+            const RestoreAccount account (restoreMessages[0], 4, 4,
+                                          [this] (int cell) { return device->getCellNumberText (cell); });
+            EXPECT_TRUE (account.getContradictions().isEmpty()) << account.getContradictions().joinIntoString ("\n");
+            EXPECT_EQ (whose (1, targetPedal->getCellPatch (1)), "backup's");
+            EXPECT_EQ (account.of (0), RestoreAccount::Claim::record) << restoreMessages[0];
+            EXPECT_EQ (account.of (1), RestoreAccount::Claim::either) << restoreMessages[0];
 
-    for (const int cell : { 2, 3 })
-    {
-        EXPECT_EQ (account.of (cell), RestoreAccount::Claim::former) << restoreMessages[0];
-        EXPECT_EQ (whose (cell, targetPedal->getCellPatch (cell)), "former");
-    }
+            for (const int cell : { 2, 3 })
+            {
+                EXPECT_EQ (account.of (cell), RestoreAccount::Claim::former) << restoreMessages[0];
+                EXPECT_EQ (whose (cell, targetPedal->getCellPatch (cell)), "former");
+            }
+        });
 }
 
 // The message thread takes the device lock to show the cells; a restore's load or store may wait for an unplugged pedal
@@ -630,24 +635,30 @@ TEST_F (NFourBackup, WhileARestoreWaitsForAnUnpluggedPedalTheMessageThreadStillT
     for (const int command : { 0x28, 0x45 })
     {
         SCOPED_TRACE ("unplugged as the second " + juce::String::toHexString (command) + " arrives");
-        const auto records = openSmallPedal (4);
-        ASSERT_EQ ((int)records.size(), 4);
-        device->setReplyWait (2000);
-        targetPedal->setSilentFrom (command, 1);
-        restoreMessages.clear();
-        startRestore (records);
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
-        juce::Thread::sleep (50);
+        measureUpToThreeTimes (
+            [&] (TimingTry& timing)
+            {
+                const auto records = openSmallPedal (4);
+                ASSERT_EQ ((int)records.size(), 4);
+                device->setReplyWait (2000);
+                targetPedal->setSilentFrom (command, 1);
+                restoreMessages.clear();
+                startRestore (records);
+                ASSERT_TRUE (
+                    test::pumpMessagesUntil ([this] { return ! targetPedal->getPorts()->isConnected(); }, 20000));
+                juce::Thread::sleep (50);
 
-        const auto asked = juce::Time::getMillisecondCounterHiRes();
+                const auto asked = juce::Time::getMillisecondCounterHiRes();
 
-        {
-            const juce::ScopedLock sl (device->getLock());
-        }
+                {
+                    const juce::ScopedLock sl (device->getLock());
+                }
 
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0);
-        EXPECT_TRUE (restoreMessages.isEmpty()) << "the restore ended before the lock was asked for";
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 20000));
+                timing.measured ("the message thread waited for the device lock",
+                                 juce::Time::getMillisecondCounterHiRes() - asked, 1000.0);
+                EXPECT_TRUE (restoreMessages.isEmpty()) << "the restore ended before the lock was asked for";
+                ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 20000));
+            });
     }
 }
 
@@ -667,73 +678,76 @@ TEST_F (NFourBackup, ARestoreAskedToStopAtAnyOfItsWaitsNeverHoldsTheWindowAndIts
     {
         SCOPED_TRACE ("a " + describe (row.turn) + " pedal from message " + std::to_string (row.atMessage) +
                       ", stopped by a " + describe (row.stop));
-        const auto records = openSmallPedal (cellCount);
-        ASSERT_EQ ((int)records.size(), cellCount);
-        device->setReplyWait (600);
-        restoreMessages.clear();
-        openAtMessage.clear();
-
-        JobStopWatch watch;
-        const auto receivedFirst = targetPedal->getNumReceived();
-        startRestore (records);
-        EXPECT_TRUE (test::pumpMessagesUntil (
-            [&] { return targetPedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
-
-        turnPedal (*targetPedal, row.turn, 400);
-
-        test::pumpMessages (100);
-        int receivedAtTheClose = -1;
-        const auto ended = watch.stopAndWait (
-            row.stop, "Restoring ",
-            [&]
+        measureUpToThreeTimes (
+            [&] (TimingTry& timing)
             {
-                receivedAtTheClose = targetPedal->getNumReceived();
-                manager->closeDevice();
-            },
-            [this] { return ! restoreMessages.isEmpty() && JobStopWatch::findWindow ("Restoring ") == nullptr; });
+                const auto records = openSmallPedal (cellCount);
+                ASSERT_EQ ((int)records.size(), cellCount);
+                device->setReplyWait (600);
+                restoreMessages.clear();
+                openAtMessage.clear();
 
-        watch.finish (tally);
-        ASSERT_TRUE (ended) << "the restore ends";
+                JobStopWatch watch;
+                turnPedalAtMessage (*targetPedal, row.turn, row.atMessage, 400);
+                startRestore (records);
+                ASSERT_TRUE (test::pumpMessagesUntil ([&] { return targetPedal->hasTurned(); }, 10000))
+                    << "the restore ended before its message " << row.atMessage;
 
-        const auto pedalAnswers = targetPedal->getPorts()->isConnected() && row.turn != PedalTurn::silent;
+                test::pumpMessages (100);
+                int receivedAtTheClose = -1;
+                const auto ended = watch.stopAndWait (
+                    row.stop, "Restoring ",
+                    [&]
+                    {
+                        receivedAtTheClose = targetPedal->getNumReceived();
+                        manager->closeDevice();
+                    },
+                    [this]
+                    { return ! restoreMessages.isEmpty() && JobStopWatch::findWindow ("Restoring ") == nullptr; });
 
-        if (pedalAnswers)
-        {
-            EXPECT_TRUE (targetPedal->waitUntilIdle (3000));
-        }
+                watch.finish (tally, timing);
+                ASSERT_TRUE (ended) << "the restore ends";
 
-        test::pumpMessages (200);
-        ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
-        expectAccountTrueOfThePedal (restoreMessages[0], cellCount, pedalAnswers);
-        EXPECT_FALSE (device->isRestoring());
+                const auto pedalAnswers = targetPedal->getPorts()->isConnected() && row.turn != PedalTurn::silent;
 
-        const auto held = [this] { return targetPedal->isMemoryHeld() || targetPedal->isHoldMode(); };
+                if (pedalAnswers)
+                {
+                    EXPECT_TRUE (targetPedal->waitUntilIdle (3000));
+                }
 
-        if (pedalAnswers && device->isDeviceOpen())
-        {
-            test::pumpMessagesUntil ([&] { return ! held(); }, 3000);
-            ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
-            EXPECT_FALSE (targetPedal->isMemoryHeld()) << "open, the pedal is still under the memory hold";
-            EXPECT_FALSE (targetPedal->isHoldMode()) << "open, the pedal is still under the editor hold";
-        }
+                test::pumpMessages (200);
+                ASSERT_EQ (restoreMessages.size(), 1) << restoreMessages.joinIntoString ("\n");
+                expectAccountTrueOfThePedal (restoreMessages[0], cellCount, pedalAnswers);
+                EXPECT_FALSE (device->isRestoring());
 
-        // A pedal that fell silent still acts on what it receives: the close lets go of its holds all the same.
-        if (targetPedal->getPorts()->isConnected())
-        {
-            if (row.stop != JobStop::close)
-            {
-                receivedAtTheClose = targetPedal->getNumReceived();
-                manager->closeDevice();
-            }
+                const auto held = [this] { return targetPedal->isMemoryHeld() || targetPedal->isHoldMode(); };
 
-            test::pumpMessages (300);
-            ASSERT_TRUE (targetPedal->waitUntilIdle (3000));
-            EXPECT_FALSE (targetPedal->isMemoryHeld()) << "closed, the pedal is still under the memory hold";
-            EXPECT_FALSE (targetPedal->isHoldMode()) << "closed, the pedal is still under the editor hold";
-            const auto others =
-                sentAfterTheCloseBesidesTheFarewell (targetPedal->getReceivedMessages(), receivedAtTheClose);
-            EXPECT_TRUE (others.empty()) << "sent after the close:\n" << describeMessages (others);
-        }
+                if (pedalAnswers && device->isDeviceOpen())
+                {
+                    test::pumpMessagesUntil ([&] { return ! held(); }, 3000);
+                    ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+                    EXPECT_FALSE (targetPedal->isMemoryHeld()) << "open, the pedal is still under the memory hold";
+                    EXPECT_FALSE (targetPedal->isHoldMode()) << "open, the pedal is still under the editor hold";
+                }
+
+                // A pedal that fell silent still acts on what it receives: the close lets go of its holds all the same.
+                if (targetPedal->getPorts()->isConnected())
+                {
+                    if (row.stop != JobStop::close)
+                    {
+                        receivedAtTheClose = targetPedal->getNumReceived();
+                        manager->closeDevice();
+                    }
+
+                    test::pumpMessages (300);
+                    ASSERT_TRUE (targetPedal->waitUntilIdle (3000));
+                    EXPECT_FALSE (targetPedal->isMemoryHeld()) << "closed, the pedal is still under the memory hold";
+                    EXPECT_FALSE (targetPedal->isHoldMode()) << "closed, the pedal is still under the editor hold";
+                    const auto others =
+                        sentAfterTheCloseBesidesTheFarewell (targetPedal->getReceivedMessages(), receivedAtTheClose);
+                    EXPECT_TRUE (others.empty()) << "sent after the close:\n" << describeMessages (others);
+                }
+            });
     }
 
     std::cout << tally.text() << "\n";

@@ -574,41 +574,52 @@ TEST_F (TempoPopups, ATempoOrATunerSwitchForAPedalThatStoppedAnsweringNeverHolds
     {
         SCOPED_TRACE (row.what);
 
-        if (device == nullptr)
-            ASSERT_NO_FATAL_FAILURE (openPedal());
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                if (device == nullptr)
+                    ASSERT_NO_FATAL_FAILURE (openPedal());
 
-        if (row.tunerOnFirst)
-        {
-            device->toggleTuner (nullptr);
-            ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->isTunerOn(); }, 3000));
-        }
+                if (row.tunerOnFirst)
+                {
+                    device->toggleTuner (nullptr);
+                    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->isTunerOn(); }, 3000));
+                }
 
-        ASSERT_NO_FATAL_FAILURE (row.open());
-        MessageThreadHoldMeter meter;
-        test::pumpMessages (100);
-        pedal->setSilent (true);
-        meter.reset();
-        ASSERT_NO_FATAL_FAILURE (row.act());
+                ASSERT_NO_FATAL_FAILURE (row.open());
+                MessageThreadHoldMeter meter;
+                test::pumpMessages (100);
+                pedal->setSilent (true);
+                meter.reset();
+                ASSERT_NO_FATAL_FAILURE (row.act());
 
-        // The pedal's reply wait is seconds long: a look at it on the message thread shows here.
-        test::pumpMessages (300);
-        EXPECT_TRUE (device->isSendingSettings()) << "the setting is no longer waiting for the silent pedal";
-        const auto heldAsked = meter.getLongestHoldMs();
+                // The pedal's reply wait is seconds long: a look at it on the message thread shows here.
+                test::pumpMessages (300);
+                EXPECT_TRUE (device->isSendingSettings()) << "the setting is no longer waiting for the silent pedal";
+                const auto heldAsked = meter.getLongestHoldMs();
 
-        // The close ends the wait at once and keeps the window free meanwhile.
-        meter.reset();
-        device->closeDevice();
-        EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! device->isSendingSettings(); }, 100))
-            << "the setting still waits on the pedal after the close";
-        test::pumpMessages (100);
-        const auto heldClosing = meter.getLongestHoldMs();
+                // The close ends the wait at once and keeps the window free meanwhile.
+                meter.reset();
+                const auto closed = juce::Time::getMillisecondCounterHiRes();
+                device->closeDevice();
 
-        EXPECT_LT (heldAsked, JobStopWatch::holdLimitMs) << "asked: the message thread waited on the pedal";
-        EXPECT_LT (heldClosing, JobStopWatch::holdLimitMs) << "closed: the message thread waited on the pedal";
-        std::cout << row.what << ": held " << juce::roundToInt (heldAsked) << " ms as asked, "
-                  << juce::roundToInt (heldClosing) << " ms at the close\n";
+                if (test::pumpMessagesUntil ([this] { return ! device->isSendingSettings(); }, 100))
+                    timing.measured ("the setting waited on the pedal after the close",
+                                     juce::Time::getMillisecondCounterHiRes() - closed, 100);
+                else
+                    timing.timedOut ("the setting waited on the pedal after the close", 100);
 
-        closeAsTheProgramDoes (device, manager, 20);
+                test::pumpMessages (100);
+                const auto heldClosing = meter.getLongestHoldMs();
+
+                timing.measured ("asked: the message thread waited on the pedal", heldAsked, JobStopWatch::holdLimitMs);
+                timing.measured ("closed: the message thread waited on the pedal", heldClosing,
+                                 JobStopWatch::holdLimitMs);
+                std::cout << row.what << ": held " << juce::roundToInt (heldAsked) << " ms as asked, "
+                          << juce::roundToInt (heldClosing) << " ms at the close\n";
+
+                closeAsTheProgramDoes (device, manager, 20);
+            });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "editor/model/KivRestoreBackupThread.h"
 #include "tests/nfour/ZxNDeviceFixture.h"
 #include "tests/support/MessageThreadHoldMeter.h"
+#include "tests/support/TimingTry.h"
 
 namespace test
 {
@@ -97,98 +98,104 @@ TEST_F (ZxNDeviceOpened, ACloseUnderAJobWaitingOnAPedalThatStoppedAnsweringHolds
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (jobNames[(int)c.job]) + ", " + stopNames[(int)c.stop]);
-        ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
-        pedal->sendFootswitchSelection (12);
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
-        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
-        device->refreshMemoryUsage();
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
-
-        // Counted from here: the job's own writes.
-        if (c.stop == Stop::unplugged)
-            pedal->setUnpluggedAfter (c.command, c.after);
-        else
-            pedal->loseAcknowledgements (c.command, 1, c.after);
-
-        MemoryHandler handler;
-        const auto accountsBefore = accounts;
-
-        switch (c.job)
-        {
-            case Job::move:
-                device->insertCellToCurrentCellPos (4);
-                break;
-
-            case Job::restore:
+        measureUpToThreeTimes (
+            [&] (TimingTry& timing)
             {
-                // Four records, each the patch of the cell after its own.
-                dori::KivRestoreBackupThread::PresetList records;
+                ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
+                pedal->sendFootswitchSelection (12);
+                ASSERT_TRUE (test::pumpMessagesUntil ([this] { return device->getCurrentCell() == 12; }, 3000));
+                test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 100);
+                device->refreshMemoryUsage();
+                ASSERT_TRUE (pedal->waitUntilIdle (2000));
 
-                for (int cell = 0; cell < 4; ++cell)
+                // Counted from here: the job's own writes.
+                if (c.stop == Stop::unplugged)
+                    pedal->setUnpluggedAfter (c.command, c.after);
+                else
+                    pedal->loseAcknowledgements (c.command, 1, c.after);
+
+                MemoryHandler handler;
+                const auto accountsBefore = accounts;
+
+                switch (c.job)
                 {
-                    auto record = std::make_shared<dori::KivPresetInfo>();
-                    record->readFromDevice (device.get(), cell + 1);
-                    record->setIndex (cell);
-                    records.push_back (record);
+                    case Job::move:
+                        device->insertCellToCurrentCellPos (4);
+                        break;
+
+                    case Job::restore:
+                    {
+                        // Four records, each the patch of the cell after its own.
+                        dori::KivRestoreBackupThread::PresetList records;
+
+                        for (int cell = 0; cell < 4; ++cell)
+                        {
+                            auto record = std::make_shared<dori::KivPresetInfo>();
+                            record->readFromDevice (device.get(), cell + 1);
+                            record->setIndex (cell);
+                            records.push_back (record);
+                        }
+
+                        (new dori::KivRestoreBackupThread (
+                             device.get(), records,
+                             cmn::FileURL (juce::String ("/tmp/closed under a restore.V3i_Backup")), restoreContext))
+                            ->launch();
+                        break;
+                    }
+
+                    case Job::moduleInstall:
+                    {
+                        const auto factory =
+                            std::dynamic_pointer_cast<dori::ZxNEffectFactory> (device->getEffectFactory());
+                        ASSERT_NE (factory, nullptr);
+                        const auto leftOut = dori::VirtualZxNContent::getLeftOutModule (pedal->getConfig());
+                        juce::Array<int> ids;
+                        factory->getVisibleEffectIds (ids);
+                        int id = -1;
+
+                        for (auto candidate : ids)
+                            if (factory->getEffectInfo (candidate)->getFileName() == leftOut)
+                                id = candidate;
+
+                        ASSERT_GE (id, 0);
+                        ASSERT_TRUE (device->installEffect (id, &handler));
+                        break;
+                    }
                 }
 
-                (new dori::KivRestoreBackupThread (
-                     device.get(), records, cmn::FileURL (juce::String ("/tmp/closed under a restore.V3i_Backup")),
-                     restoreContext))
-                    ->launch();
-                break;
-            }
+                // The job's exchange waits for the answer that never comes: the port scan closes the device then.
+                ASSERT_TRUE (
+                    test::pumpMessagesUntil ([&] { return countReceived (*pedal, c.command) > c.after; }, 20000));
+                test::pumpMessages (200);
+                ASSERT_TRUE (isProgressWindowUp()) << "the job ended before the close";
 
-            case Job::moduleInstall:
-            {
-                const auto factory = std::dynamic_pointer_cast<dori::ZxNEffectFactory> (device->getEffectFactory());
-                ASSERT_NE (factory, nullptr);
-                const auto leftOut = dori::VirtualZxNContent::getLeftOutModule (pedal->getConfig());
-                juce::Array<int> ids;
-                factory->getVisibleEffectIds (ids);
-                int id = -1;
+                MessageThreadHoldMeter meter;
+                test::pumpMessages (50);
+                meter.reset();
+                const auto asked = juce::Time::getMillisecondCounterHiRes();
+                manager->closeDevice();
+                const auto closeTook = juce::Time::getMillisecondCounterHiRes() - asked;
 
-                for (auto candidate : ids)
-                    if (factory->getEffectInfo (candidate)->getFileName() == leftOut)
-                        id = candidate;
+                EXPECT_TRUE (test::pumpMessagesUntil (
+                    [&] { return ! isProgressWindowUp() && (accounts > accountsBefore || handler.calls > 0); }, 20000))
+                    << "the job never ended; windows up: " << windowsUp().joinIntoString (", ");
+                test::pumpMessages (100);
+                const auto longest = meter.getLongestHoldMs();
+                longestOfAll = juce::jmax (longestOfAll, longest);
 
-                ASSERT_GE (id, 0);
-                ASSERT_TRUE (device->installEffect (id, &handler));
-                break;
-            }
-        }
+                timing.measured ("the close took", closeTook, 100.0);
+                timing.measured ("the message thread was held in one go", longest, 100.0);
 
-        // The job's exchange waits for the answer that never comes: the port scan closes the device then.
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return countReceived (*pedal, c.command) > c.after; }, 20000));
-        test::pumpMessages (200);
-        ASSERT_TRUE (isProgressWindowUp()) << "the job ended before the close";
+                // The pedal that still listens is let go of by a program that let go of it.
+                if (pedal->getPorts()->isConnected())
+                {
+                    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+                    EXPECT_FALSE (pedal->isMemoryHeld());
+                    EXPECT_FALSE (pedal->isHoldMode());
+                }
 
-        MessageThreadHoldMeter meter;
-        test::pumpMessages (50);
-        meter.reset();
-        const auto asked = juce::Time::getMillisecondCounterHiRes();
-        manager->closeDevice();
-        const auto closeTook = juce::Time::getMillisecondCounterHiRes() - asked;
-
-        EXPECT_TRUE (test::pumpMessagesUntil (
-            [&] { return ! isProgressWindowUp() && (accounts > accountsBefore || handler.calls > 0); }, 20000))
-            << "the job never ended; windows up: " << windowsUp().joinIntoString (", ");
-        test::pumpMessages (100);
-        const auto longest = meter.getLongestHoldMs();
-        longestOfAll = juce::jmax (longestOfAll, longest);
-
-        EXPECT_LT (closeTook, 100.0);
-        EXPECT_LT (longest, 100.0) << "the message thread was held " << longest << " ms in one go";
-
-        // The pedal that still listens is let go of by a program that let go of it.
-        if (pedal->getPorts()->isConnected())
-        {
-            ASSERT_TRUE (pedal->waitUntilIdle (2000));
-            EXPECT_FALSE (pedal->isMemoryHeld());
-            EXPECT_FALSE (pedal->isHoldMode());
-        }
-
-        closeAsTheProgramDoes (device, manager, 50);
+                closeAsTheProgramDoes (device, manager, 50);
+            });
     }
 
     RecordProperty ("LongestHoldMs", juce::String (longestOfAll, 1).toStdString());

@@ -187,6 +187,16 @@ protected:
         dori::ZxNPatchMover::setMessageSeam ({});
     }
 
+    /** Lets go of the pedal and the device and opens a fresh pair, for a timing row measured again. */
+    void startAfresh()
+    {
+        TearDown();
+        before.clear();
+        edited.reset();
+        messages.clear();
+        SetUp();
+    }
+
     std::vector<juce::MemoryBlock> before;
     juce::MemoryBlock edited;
     juce::StringArray messages;

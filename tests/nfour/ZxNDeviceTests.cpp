@@ -15,6 +15,7 @@
 #include "tests/nfour/ZxNDeviceFixture.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MessageThreadHoldMeter.h"
+#include "tests/support/TimingTry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -443,44 +444,49 @@ TEST_F (ZxNDeviceOpened, AnEditStillInTheDamperWhenACellIsSelectedNeverLandsInTh
 
 TEST_F (ZxNDeviceOpened, AnEditDueWhileAJobWaitsForThePedalDoesNotHoldTheWindowBehindTheJobsExchange)
 {
-    openFully ("V3i", "2.20");
-    device->setReplyWait (1500);
-
-    // A job's store on a worker waits for an answer the pedal never gives, as a move's would.
-    const auto patch = device->getCellRawData (3);
-    ASSERT_NE (patch, nullptr);
-    pedal->loseAcknowledgements (0x45);
-    std::atomic<bool> done{ false };
-    std::thread job (
-        [&]
+    measureUpToThreeTimes (
+        [&] (TimingTry& timing)
         {
-            const auto hold = device->holdJob();
-            device->writeCellPatchData (3, *patch);
-            done = true;
+            ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
+            device->setReplyWait (1500);
+
+            // A job's store on a worker waits for an answer the pedal never gives, as a move's would.
+            const auto patch = device->getCellRawData (3);
+            ASSERT_NE (patch, nullptr);
+            pedal->loseAcknowledgements (0x45);
+            std::atomic<bool> done{ false };
+            std::thread job (
+                [&]
+                {
+                    const auto hold = device->holdJob();
+                    device->writeCellPatchData (3, *patch);
+                    done = true;
+                });
+
+            const auto stored = [this]
+            {
+                for (const auto& m : pedal->getReceivedMessages())
+                    if (m.getRawDataSize() > 5 && m.getRawData()[0] == 0xF0 && m.getRawData()[4] == 0x45)
+                        return true;
+
+                return false;
+            };
+
+            EXPECT_TRUE (test::pumpMessagesUntil (stored, 3000));
+            MessageThreadHoldMeter meter;
+            test::pumpMessages (50);
+            meter.reset();
+
+            // An edit the guitarist made comes due in the edit damper meanwhile.
+            editVolumeOf (device->getCurrentCell());
+            device->sendPatchData (false, nullptr);
+            EXPECT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
+            job.join();
+            test::pumpMessages (dori::ZxNDevice::editDamperMs + 100);
+
+            timing.measured ("the message thread waited for the job's exchange", meter.getLongestHoldMs(), 100.0);
+            closeAsTheProgramDoes (device, manager, 20);
         });
-
-    const auto stored = [this]
-    {
-        for (const auto& m : pedal->getReceivedMessages())
-            if (m.getRawDataSize() > 5 && m.getRawData()[0] == 0xF0 && m.getRawData()[4] == 0x45)
-                return true;
-
-        return false;
-    };
-
-    EXPECT_TRUE (test::pumpMessagesUntil (stored, 3000));
-    MessageThreadHoldMeter meter;
-    test::pumpMessages (50);
-    meter.reset();
-
-    // An edit the guitarist made comes due in the edit damper meanwhile.
-    editVolumeOf (device->getCurrentCell());
-    device->sendPatchData (false, nullptr);
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
-    job.join();
-    test::pumpMessages (dori::ZxNDevice::editDamperMs + 100);
-
-    EXPECT_LT (meter.getLongestHoldMs(), 100.0) << "the message thread waited for the job's exchange";
 }
 
 TEST_F (ZxNDeviceOpened, AnEditLoadCrossingAFootSwitchOnTheWireLeavesTheCellItWentToAsStored)

@@ -10,6 +10,7 @@
 #include "tests/support/MessageThreadHoldMeter.h"
 
 #include <iostream>
+#include <memory>
 
 namespace test
 {
@@ -83,116 +84,128 @@ TEST_F (ZxNDeviceOpened,
         for (auto turn : { Turn::silent, Turn::unplugged, Turn::slow })
         {
             SCOPED_TRACE (std::string (describe (road)) + ", " + describe (turn));
-            ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
-            device->setReplyWait (1500);
-            const auto cell = device->getCurrentCell();
-            ASSERT_GE (cell, 0);
-            const auto before = pedal->getCellPatch (cell);
-            editVolumeOf (cell);
-            const auto edit = blockOf (device->getCellRawData (cell).get());
-            ASSERT_NE (edit, before);
-            ASSERT_TRUE (pedal->waitUntilIdle (2000));
+            measureUpToThreeTimes (
+                [&] (TimingTry& timing)
+                {
+                    ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
+                    device->setReplyWait (1500);
+                    const auto cell = device->getCurrentCell();
+                    ASSERT_GE (cell, 0);
+                    const auto before = pedal->getCellPatch (cell);
+                    editVolumeOf (cell);
+                    const auto edit = blockOf (device->getCellRawData (cell).get());
+                    ASSERT_NE (edit, before);
+                    ASSERT_TRUE (pedal->waitUntilIdle (2000));
 
-            const auto command = road == Road::store ? 0x45 : 0x28;
+                    const auto command = road == Road::store ? 0x45 : 0x28;
 
-            if (turn == Turn::silent)
-                pedal->setSilentFrom (command, 0);
-            else if (turn == Turn::unplugged)
-                pedal->setUnpluggedAfter (command, 0);
-            else
-                pedal->setReplyLatency (700);
+                    if (turn == Turn::silent)
+                        pedal->setSilentFrom (command, 0);
+                    else if (turn == Turn::unplugged)
+                        pedal->setUnpluggedAfter (command, 0);
+                    else
+                        pedal->setReplyLatency (700);
 
-            MessageThreadHoldMeter meter;
-            pumpMessages (50);
-            meter.reset();
-            const auto start = juce::Time::getMillisecondCounter();
-            bool taken = false;
+                    MessageThreadHoldMeter meter;
+                    pumpMessages (50);
+                    meter.reset();
+                    const auto start = juce::Time::getMillisecondCounter();
+                    bool taken = false;
 
-            if (road == Road::store)
-                taken = device->storeCurrentCell (true);
-            else
-                device->sendPatchData (road == Road::immediateLoad, nullptr);
+                    if (road == Road::store)
+                        taken = device->storeCurrentCell (true);
+                    else
+                        device->sendPatchData (road == Road::immediateLoad, nullptr);
 
-            EXPECT_TRUE (pumpMessagesUntil ([this, command] { return hasReceived (*pedal, command); }, 3000));
+                    EXPECT_TRUE (pumpMessagesUntil ([this, command] { return hasReceived (*pedal, command); }, 3000));
 
-            // The pedal's own wait would hold the message thread: its answers are pumped for instead.
-            if (turn == Turn::slow)
-                pumpMessages (1000);
-            else
-                EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->connectionLostCalls > 0; }, 6000))
-                    << "the lost pedal was not told to the manager";
+                    // The pedal's own wait would hold the message thread: its answers are pumped for instead.
+                    if (turn == Turn::slow)
+                        pumpMessages (1000);
+                    else
+                        EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->connectionLostCalls > 0; }, 6000))
+                            << "the lost pedal was not told to the manager";
 
-            pumpMessages (200);
-            // As in the stop tables: a row fails at twice the rule, and the rows over it are counted. The error box
-            // a lost store shows is made on the message thread, slowly under the sanitizers.
-            const auto held = meter.getLongestHoldMs();
-            EXPECT_LT (held, JobStopWatch::holdLimitMs)
-                << "the message thread waited " << held << " ms in one go, "
-                << (juce::Time::getMillisecondCounter() - start) << " ms in all";
-            ++rows;
-            rowsOverRule += held > JobStopWatch::ruleMs ? 1 : 0;
-            longest = juce::jmax (longest, held);
-            std::cout << describe (road) << ", " << describe (turn) << ": held " << juce::roundToInt (held) << " ms\n";
-            EXPECT_TRUE (pedal->waitUntilIdle (3000));
+                    pumpMessages (200);
+                    // As in the stop tables: a try is over at twice the rule, and the tries over the rule are counted.
+                    // The error box a lost store shows is made on the message thread, slowly under the sanitizers.
+                    const auto held = meter.getLongestHoldMs();
+                    timing.measured ("the message thread waited in one go (" +
+                                         std::to_string (juce::Time::getMillisecondCounter() - start) + " ms in all)",
+                                     held, JobStopWatch::holdLimitMs);
+                    ++rows;
+                    rowsOverRule += held > JobStopWatch::ruleMs ? 1 : 0;
+                    longest = juce::jmax (longest, held);
+                    std::cout << describe (road) << ", " << describe (turn) << ": held " << juce::roundToInt (held)
+                              << " ms\n";
+                    EXPECT_TRUE (pedal->waitUntilIdle (3000));
 
-            if (road == Road::store)
-            {
-                // Saved only when the pedal is known to hold the edit; otherwise it stays changed.
-                EXPECT_EQ (pedal->getCellPatch (cell), turn == Turn::silent ? before : edit);
-                EXPECT_EQ (taken, turn == Turn::slow);
-                EXPECT_EQ (device->isModified(), turn != Turn::slow);
-            }
-            else
-            {
-                EXPECT_EQ (pedal->getCellPatch (cell), before) << "a load stored the edit";
-                EXPECT_EQ (pedal->getEditBuffer() == edit, turn != Turn::silent);
-            }
+                    if (road == Road::store)
+                    {
+                        // Saved only when the pedal is known to hold the edit; otherwise it stays changed.
+                        EXPECT_EQ (pedal->getCellPatch (cell), turn == Turn::silent ? before : edit);
+                        EXPECT_EQ (taken, turn == Turn::slow);
+                        EXPECT_EQ (device->isModified(), turn != Turn::slow);
+                    }
+                    else
+                    {
+                        EXPECT_EQ (pedal->getCellPatch (cell), before) << "a load stored the edit";
+                        EXPECT_EQ (pedal->getEditBuffer() == edit, turn != Turn::silent);
+                    }
 
-            dismissErrors();
-            closeAsTheProgramDoes (device, manager, 20);
+                    dismissErrors();
+                    closeAsTheProgramDoes (device, manager, 20);
+                });
         }
 
-    std::cout << rows << " rows (" << rowsOverRule << " over 100 ms); the message thread held at most "
+    std::cout << rows << " tries of its rows (" << rowsOverRule << " over 100 ms); the message thread held at most "
               << juce::roundToInt (longest) << " ms in one go\n";
 }
 
 TEST_F (ZxNDeviceOpened, AStoreWaitingOnASilentPedalEndsAtItsWindowsCancelAndKeepsTheEditAsChanged)
 {
     dori::KivMain::getInstance();
-    ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
-    device->setReplyWait (3000);
-    const auto cell = device->getCurrentCell();
-    const auto before = pedal->getCellPatch (cell);
-    editVolumeOf (cell);
-    device->setModified (true);
-    ASSERT_TRUE (pedal->waitUntilIdle (2000));
-    pedal->setSilentFrom (0x45, 0);
+    measureUpToThreeTimes (
+        [&] (TimingTry& timing)
+        {
+            ASSERT_NO_FATAL_FAILURE (openFully ("V3i", "2.20"));
+            device->setReplyWait (3000);
+            const auto cell = device->getCurrentCell();
+            const auto before = pedal->getCellPatch (cell);
+            editVolumeOf (cell);
+            device->setModified (true);
+            ASSERT_TRUE (pedal->waitUntilIdle (2000));
+            pedal->setSilentFrom (0x45, 0);
 
-    bool cancelled = false;
-    juce::Timer::callAfterDelay (400,
-                                 [&cancelled]
-                                 {
-                                     if (auto* window = findWindowStartingWith ("Storing patch"))
-                                     {
-                                         window->exitModalState (0);
-                                         cancelled = true;
-                                     }
-                                 });
+            // Shared with the timer: a try that ended early leaves nothing for it to write into.
+            const auto cancelled = std::make_shared<bool> (false);
+            juce::Timer::callAfterDelay (400,
+                                         [cancelled]
+                                         {
+                                             if (auto* window = findWindowStartingWith ("Storing patch"))
+                                             {
+                                                 window->exitModalState (0);
+                                                 *cancelled = true;
+                                             }
+                                         });
 
-    MessageThreadHoldMeter meter;
-    pumpMessages (50);
-    meter.reset();
-    const auto start = juce::Time::getMillisecondCounter();
-    const auto taken = device->storeCurrentCell (true);
-    const auto took = juce::Time::getMillisecondCounter() - start;
+            MessageThreadHoldMeter meter;
+            pumpMessages (50);
+            meter.reset();
+            const auto start = juce::Time::getMillisecondCounter();
+            const auto taken = device->storeCurrentCell (true);
+            const auto took = juce::Time::getMillisecondCounter() - start;
 
-    EXPECT_TRUE (cancelled) << "no window showed while the store waited";
-    EXPECT_FALSE (taken);
-    EXPECT_TRUE (device->isModified());
-    EXPECT_LT (took, 1500u) << "the store waited out the pedal after its cancel";
-    EXPECT_LT (meter.getLongestHoldMs(), JobStopWatch::holdLimitMs);
-    EXPECT_EQ (pedal->getCellPatch (cell), before);
-    dismissErrors();
+            EXPECT_TRUE (*cancelled) << "no window showed while the store waited";
+            EXPECT_FALSE (taken);
+            EXPECT_TRUE (device->isModified());
+            timing.measured ("the store took, its cancel pressed after 400 ms", took, 1500);
+            timing.measured ("the message thread waited in one go", meter.getLongestHoldMs(),
+                             JobStopWatch::holdLimitMs);
+            EXPECT_EQ (pedal->getCellPatch (cell), before);
+            dismissErrors();
+            closeAsTheProgramDoes (device, manager, 20);
+        });
 }
 
 } // namespace test

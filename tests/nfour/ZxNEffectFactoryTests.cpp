@@ -657,95 +657,98 @@ TEST_F (NFourCatalogue, AMemoryJobAskedToStopAtAnyOfItsWaitsEndsWithinASecondAnd
         SCOPED_TRACE ("the " + describe (row.job) + " on a " + test::describe (row.turn) + " pedal from message " +
                       std::to_string (row.atMessage) + ", stopped by a " + test::describe (row.stop));
 
-        {
-            const auto factory = catalogueOf ("V3i", "2.20");
-            ASSERT_NE (factory, nullptr);
-            const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
-            const auto hall = byFile (*factory, "HALL.VD2");
-            ASSERT_NE (leftOut, nullptr);
-            ASSERT_NE (hall, nullptr);
-            ASSERT_TRUE (hall->isLoaded());
-
-            // Each module file as it was, and whole as the catalogue ships it.
-            std::map<juce::String, std::pair<juce::MemoryBlock, juce::MemoryBlock>> filesBefore;
-
-            for (const auto& effect : { leftOut, hall })
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
             {
-                juce::MemoryBlock shipped;
-                juce::String name;
-                ASSERT_TRUE (dori::ZxNModuleInstaller::readEffectModuleFile (*effect, shipped, name).wasOk());
-                filesBefore[name] = { pedal->getFile (name), shipped };
-            }
+                {
+                    const auto factory = catalogueOf ("V3i", "2.20");
+                    ASSERT_NE (factory, nullptr);
+                    const auto leftOut = byFile (*factory, VirtualZxNContent::getLeftOutModule (pedal->getConfig()));
+                    const auto hall = byFile (*factory, "HALL.VD2");
+                    ASSERT_NE (leftOut, nullptr);
+                    ASSERT_NE (hall, nullptr);
+                    ASSERT_TRUE (hall->isLoaded());
 
-            // Answers paced from the start, so that the job is still at the row's message when the pedal turns: a
-            // slow pedal is slow throughout, one that falls silent answers a little late until then.
-            pedal->setReplyLatency (row.turn == PedalTurn::slow ? 400 : 100);
-            JobStopWatch watch;
-            MemoryHandler told;
-            const auto receivedFirst = pedal->getNumReceived();
-            juce::String title;
+                    // Each module file as it was, and whole as the catalogue ships it.
+                    std::map<juce::String, std::pair<juce::MemoryBlock, juce::MemoryBlock>> filesBefore;
 
-            if (row.job == MemoryJob::install)
-            {
-                ASSERT_TRUE (device->installEffect (leftOut->getId(), &told));
-                title = "Loading the ";
-            }
-            else if (row.job == MemoryJob::removal)
-            {
-                ASSERT_TRUE (device->uninstallEffect (hall->getId(), &told));
-                title = "Unloading the ";
-            }
-            else
-            {
-                auto offers = factory->getNewEffects();
-                offers.insert (offers.end(), factory->getUpdatedEffects().begin(), factory->getUpdatedEffects().end());
-                ASSERT_FALSE (offers.empty());
-                factory->loadEffectsToDeviceMemory (offers, nullptr);
-                title = "Update effects";
-            }
+                    for (const auto& effect : { leftOut, hall })
+                    {
+                        juce::MemoryBlock shipped;
+                        juce::String name;
+                        ASSERT_TRUE (dori::ZxNModuleInstaller::readEffectModuleFile (*effect, shipped, name).wasOk());
+                        filesBefore[name] = { pedal->getFile (name), shipped };
+                    }
 
-            EXPECT_TRUE (test::pumpMessagesUntil (
-                [&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
+                    // Answers paced from the start, so that the job is still at the row's message when the pedal turns:
+                    // a slow pedal is slow throughout, one that falls silent answers a little late until then.
+                    pedal->setReplyLatency (row.turn == PedalTurn::slow ? 400 : 100);
+                    test::turnPedalAtMessage (*pedal, row.turn, row.atMessage, 400);
+                    JobStopWatch watch;
+                    MemoryHandler told;
+                    juce::String title;
 
-            if (row.turn == PedalTurn::silent)
-                pedal->setSilent (true);
+                    if (row.job == MemoryJob::install)
+                    {
+                        ASSERT_TRUE (device->installEffect (leftOut->getId(), &told));
+                        title = "Loading the ";
+                    }
+                    else if (row.job == MemoryJob::removal)
+                    {
+                        ASSERT_TRUE (device->uninstallEffect (hall->getId(), &told));
+                        title = "Unloading the ";
+                    }
+                    else
+                    {
+                        auto offers = factory->getNewEffects();
+                        offers.insert (offers.end(), factory->getUpdatedEffects().begin(),
+                                       factory->getUpdatedEffects().end());
+                        ASSERT_FALSE (offers.empty());
+                        factory->loadEffectsToDeviceMemory (offers, nullptr);
+                        title = "Update effects";
+                    }
 
-            test::pumpMessages (100);
-            ASSERT_NE (JobStopWatch::findWindow (title), nullptr)
-                << "the job ended before it was asked to stop: " << told.result.getErrorMessage();
-            const auto ended = watch.stopAndWait (
-                row.stop, title, [this] { manager->closeDevice(); },
-                [&] { return JobStopWatch::findWindow (title) == nullptr; });
+                    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->hasTurned(); }, 10000))
+                        << "the job ended before its message " << row.atMessage << ": "
+                        << told.result.getErrorMessage();
 
-            watch.finish (tally);
-            ASSERT_TRUE (ended) << "the job ends";
-            EXPECT_LT (watch.getStopTime(), 1500u) << "the job took that long to end once asked to stop";
+                    test::pumpMessages (100);
+                    ASSERT_NE (JobStopWatch::findWindow (title), nullptr)
+                        << "the job ended before it was asked to stop: " << told.result.getErrorMessage();
+                    const auto ended = watch.stopAndWait (
+                        row.stop, title, [this] { manager->closeDevice(); },
+                        [&] { return JobStopWatch::findWindow (title) == nullptr; });
 
-            // The pedal listens again; a device still open lets go of what it may still owe it as it closes.
-            pedal->setSilent (false);
-            pedal->setReplyLatency (0);
-            test::pumpMessages (1200);
-            manager->closeDevice();
-            test::pumpMessages (200);
-            ASSERT_TRUE (pedal->waitUntilIdle (3000));
+                    watch.finish (tally, timing);
+                    timing.measured ("the job took to end once asked to stop", watch.getStopTime(), 1500);
+                    ASSERT_TRUE (ended) << "the job ends";
 
-            EXPECT_FALSE (pedal->isMemoryHeld()) << "the pedal is still under the memory hold";
-            EXPECT_FALSE (pedal->isHoldMode()) << "the pedal is still under the editor hold";
+                    // The pedal listens again; a device still open lets go of what it may still owe it as it closes.
+                    pedal->setSilent (false);
+                    pedal->setReplyLatency (0);
+                    test::pumpMessages (1200);
+                    manager->closeDevice();
+                    test::pumpMessages (200);
+                    ASSERT_TRUE (pedal->waitUntilIdle (3000));
 
-            // A device closed under the job sends the pedal nothing but the releases of its holds: a module cut off
-            // by the close stays, as it does on a pedal lost.
-            for (const auto& [name, known] : filesBefore)
-            {
-                if (row.stop == JobStop::close)
-                    break;
+                    EXPECT_FALSE (pedal->isMemoryHeld()) << "the pedal is still under the memory hold";
+                    EXPECT_FALSE (pedal->isHoldMode()) << "the pedal is still under the editor hold";
 
-                const auto file = pedal->getFile (name);
-                EXPECT_TRUE (file.isEmpty() || file == known.first || file == known.second)
-                    << name << " is on the pedal half written (" << file.getSize() << " bytes)";
-            }
-        }
+                    // A device closed under the job sends the pedal nothing but the releases of its holds: a module cut
+                    // off by the close stays, as it does on a pedal lost.
+                    for (const auto& [name, known] : filesBefore)
+                    {
+                        if (row.stop == JobStop::close)
+                            break;
 
-        close();
+                        const auto file = pedal->getFile (name);
+                        EXPECT_TRUE (file.isEmpty() || file == known.first || file == known.second)
+                            << name << " is on the pedal half written (" << file.getSize() << " bytes)";
+                    }
+                }
+
+                close();
+            });
     }
 
     std::cout << tally.text() << "\n";

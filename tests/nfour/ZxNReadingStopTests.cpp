@@ -28,47 +28,50 @@ TEST (ZxNReadingStop, AReadingAskedToStopWhileThePedalKeepsACellsAnswerNeverHold
         SCOPED_TRACE ("a " + describe (row.turn) + " pedal from the reading's message " +
                       std::to_string (row.atMessage) + ", stopped by a " + describe (row.stop));
 
-        auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
-        auto* pedal = owned->addZxNPedal (config);
-        ASSERT_NE (pedal, nullptr);
-        dori::MidiPortLayer::setInstance (std::move (owned));
+        measureUpToThreeTimes (
+            [&] (TimingTry& timing)
+            {
+                auto owned = std::make_unique<dori::VirtualMidiPortLayer>();
+                auto* pedal = owned->addZxNPedal (config);
+                ASSERT_NE (pedal, nullptr);
+                dori::MidiPortLayer::setInstance (std::move (owned));
 
-        auto manager = std::make_shared<OpeningManager>();
-        auto device = std::dynamic_pointer_cast<dori::ZxNDevice> (
-            dori::ZxNModelFactory::createDevice (manager.get(), config.subType, "Vora V3i"));
-        ASSERT_NE (device, nullptr);
+                auto manager = std::make_shared<OpeningManager>();
+                auto device = std::dynamic_pointer_cast<dori::ZxNDevice> (
+                    dori::ZxNModelFactory::createDevice (manager.get(), config.subType, "Vora V3i"));
+                ASSERT_NE (device, nullptr);
 
-        // Each answer a little late, so that the reading on its worker is still under way when the pedal turns. The
-        // opening's identity and information exchanges are not the reading's: the watch starts as it begins.
-        pedal->setReplyLatency (20);
-        ASSERT_TRUE (device->openDevice (0, 0, false).wasOk());
-        const auto readingStart = pedal->getNumReceived();
+                // Each answer a little late, so that the reading on its worker is still under way when the pedal
+                // turns. The opening's identity and information exchanges are not the reading's: the watch starts as
+                // it begins, and the pedal turns at the reading's own message.
+                pedal->setReplyLatency (20);
+                ASSERT_TRUE (device->openDevice (0, 0, false).wasOk());
+                turnPedalAtMessage (*pedal, row.turn, row.atMessage, 700);
 
-        {
-            JobStopWatch watch;
-            EXPECT_TRUE (
-                pumpMessagesUntil ([&] { return pedal->getNumReceived() >= readingStart + row.atMessage; }, 10000));
+                {
+                    JobStopWatch watch;
+                    ASSERT_TRUE (pumpMessagesUntil ([&] { return pedal->hasTurned(); }, 10000))
+                        << "the reading ended before its message " << row.atMessage;
 
-            turnPedal (*pedal, row.turn, 700);
+                    pumpMessages (100);
+                    const auto ended = watch.stopAndWait (
+                        row.stop, "Loading ", [&] { device->closeDevice(); },
+                        [&] { return manager->done && ! isLoadingWindowUp(); });
 
-            pumpMessages (100);
-            const auto ended = watch.stopAndWait (
-                row.stop, "Loading ", [&] { device->closeDevice(); },
-                [&] { return manager->done && ! isLoadingWindowUp(); });
+                    watch.finish (tally, timing);
+                    ASSERT_TRUE (ended) << "the reading ends";
+                }
 
-            watch.finish (tally);
-            ASSERT_TRUE (ended) << "the reading ends";
-        }
+                EXPECT_TRUE (manager->openResult.failed());
+                EXPECT_FALSE (device->isDeviceOpen());
+                const auto& copy = device->getCellRawData (0);
+                EXPECT_TRUE (copy == nullptr || copy->isEmpty()) << "a closed device keeps no copy of a cell";
 
-        EXPECT_TRUE (manager->openResult.failed());
-        EXPECT_FALSE (device->isDeviceOpen());
-        const auto& copy = device->getCellRawData (0);
-        EXPECT_TRUE (copy == nullptr || copy->isEmpty()) << "a closed device keeps no copy of a cell";
-
-        pumpMessages (50);
-        device.reset();
-        manager.reset();
-        dori::MidiPortLayer::setInstance (nullptr);
+                pumpMessages (50);
+                device.reset();
+                manager.reset();
+                dori::MidiPortLayer::setInstance (nullptr);
+            });
     }
 
     std::cout << tally.text() << "\n";

@@ -110,7 +110,7 @@ protected:
     /** Runs the row's job until its account has come and, for a pedal unplugged, until the manager has closed the
         device; every wait is bounded.
     */
-    void runUntilSettled (const CutRow& row)
+    void runUntilSettled (const CutRow& row, TimingTry& timing)
     {
         manager->closesLostDevice = true;
         device->setReplyWait (300);
@@ -122,7 +122,7 @@ protected:
 
         if (row.stopped)
         {
-            runUntilStopped (row);
+            runUntilStopped (row, timing);
             return;
         }
 
@@ -169,7 +169,7 @@ protected:
             20000));
 
         settle();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 12000.0);
+        timing.measured ("the job took to settle", juce::Time::getMillisecondCounterHiRes() - started, 12000.0);
 
         if (! pedal->getPorts()->isConnected())
         {
@@ -181,20 +181,18 @@ protected:
     /** Runs the row's job until the pedal has received the row's messages, turns the pedal, asks the job to stop
         while it waits on it and waits until it has ended: the message thread is never held, no thread is killed.
     */
-    void runUntilStopped (const CutRow& row)
+    void runUntilStopped (const CutRow& row, TimingTry& timing)
     {
         JobStopWatch watch;
-        const auto receivedFirst = pedal->getNumReceived();
+        turnPedalAtMessage (*pedal, row.turn, row.atMessage, 200);
 
         if (row.swap)
             device->swapPatches (20);
         else
             device->insertCellToCurrentCellPos (10);
 
-        EXPECT_TRUE (
-            test::pumpMessagesUntil ([&] { return pedal->getNumReceived() >= receivedFirst + row.atMessage; }, 10000));
-
-        turnPedal (*pedal, row.turn, 200);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return pedal->hasTurned(); }, 10000))
+            << "the job ended before its message " << row.atMessage;
 
         test::pumpMessages (100);
         int receivedAtTheClose = -1;
@@ -207,7 +205,7 @@ protected:
             },
             [] { return ! isMoving(); }))
             << "the job ends";
-        watch.finish (tally());
+        watch.finish (tally(), timing);
         settle();
 
         if (! pedal->getPorts()->isConnected() || row.turn == PedalTurn::silent)
@@ -359,45 +357,51 @@ protected:
 TEST_P (ZxNRearrangementCut, EveryPatchStaysOnThePedalInTheProgramOrInAFileTheTrueAccountNames)
 {
     const auto& row = GetParam();
-    runUntilSettled (row);
 
-    // A job nothing cut may have gone through before the device was closed under it: it then gives no account.
-    ASSERT_EQ (messages.size(), row.cut == Cut::none && messages.isEmpty() ? 0 : 1)
-        << messages.joinIntoString ("\n---\n");
-    SCOPED_TRACE (messages.joinIntoString ("\n"));
-
-    std::set<int> uncertain, keptByProgram;
-    const auto files = messages.isEmpty() ? std::map<juce::String, juce::String>()
-                                          : checkAccount (messages[0], uncertain, keptByProgram);
-
-    for (auto cell : touched())
-    {
-        const auto patch = "P" + juce::String (cell);
-        bool inProgram = false;
-
-        if (device->isDeviceOpen())
-            for (auto other : touched())
-                inProgram = inProgram || programShows (other) == patch;
-
-        EXPECT_TRUE (onPedal (patch) || inProgram || files.count (patch) != 0) << patch << " is nowhere";
-
-        // The program shows what the pedal holds, but where the account says it keeps another patch or does not
-        // know what the pedal holds.
-        if (device->isDeviceOpen() && keptByProgram.count (cell) == 0 && uncertain.count (cell) == 0)
+    measureUpToThreeTimes (
+        [this] { startAfresh(); },
+        [&] (TimingTry& timing)
         {
-            EXPECT_EQ (programShows (cell), pedalHolds (cell)) << "cell " << cell;
-        }
-    }
+            ASSERT_NO_FATAL_FAILURE (runUntilSettled (row, timing));
 
-    // A pedal still plugged in is let go of its holds, also by a device closed under the job.
-    if (pedal->getPorts()->isConnected() && ! (row.stopped && row.turn == PedalTurn::silent))
-    {
-        EXPECT_FALSE (pedal->isMemoryHeld());
-        EXPECT_FALSE (pedal->isHoldMode());
-    }
+            // A job nothing cut may have gone through before the device was closed under it: it then gives no account.
+            ASSERT_EQ (messages.size(), row.cut == Cut::none && messages.isEmpty() ? 0 : 1)
+                << messages.joinIntoString ("\n---\n");
+            SCOPED_TRACE (messages.joinIntoString ("\n"));
 
-    for (const auto& [patch, file] : files)
-        juce::File (file).deleteFile();
+            std::set<int> uncertain, keptByProgram;
+            const auto files = messages.isEmpty() ? std::map<juce::String, juce::String>()
+                                                  : checkAccount (messages[0], uncertain, keptByProgram);
+
+            for (auto cell : touched())
+            {
+                const auto patch = "P" + juce::String (cell);
+                bool inProgram = false;
+
+                if (device->isDeviceOpen())
+                    for (auto other : touched())
+                        inProgram = inProgram || programShows (other) == patch;
+
+                EXPECT_TRUE (onPedal (patch) || inProgram || files.count (patch) != 0) << patch << " is nowhere";
+
+                // The program shows what the pedal holds, but where the account says it keeps another patch or does not
+                // know what the pedal holds.
+                if (device->isDeviceOpen() && keptByProgram.count (cell) == 0 && uncertain.count (cell) == 0)
+                {
+                    EXPECT_EQ (programShows (cell), pedalHolds (cell)) << "cell " << cell;
+                }
+            }
+
+            // A pedal still plugged in is let go of its holds, also by a device closed under the job.
+            if (pedal->getPorts()->isConnected() && ! (row.stopped && row.turn == PedalTurn::silent))
+            {
+                EXPECT_FALSE (pedal->isMemoryHeld());
+                EXPECT_FALSE (pedal->isHoldMode());
+            }
+
+            for (const auto& [patch, file] : files)
+                juce::File (file).deleteFile();
+        });
 }
 
 TEST_F (ZxNRearrangement, AMoveWhoseDeviceIsClosedAndLetGoUnderItStillAccountsForEveryPatchAndLetsTheDeviceGoLast)

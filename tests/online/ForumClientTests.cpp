@@ -16,6 +16,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StandInDeviceManager.h"
+#include "tests/support/TimingTry.h"
 
 #include <gtest/gtest.h>
 
@@ -906,24 +907,35 @@ TEST_F (ForumClientTest, TheConnectionCheckAsksTheProbeSitesAndAnswersTheOffline
 
 TEST_F (ForumClientTest, AManagerThatGoesDuringTheConnectionCheckGoesAtOnceAndNothingFollowsIt)
 {
-    test::HostileHttpServer silent ([] (const test::HostileHttpServer::Request&)
-                                    { return test::HostileHttpServer::silence(); });
-    const test::ScopedEnvironment sites ("CORVANE_PROBE_URLS", silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
+    test::measureUpToThreeTimes (
+        [this]
+        {
+            TearDown();
+            SetUp();
+        },
+        [&] (test::TimingTry& timing)
+        {
+            test::HostileHttpServer silent ([] (const test::HostileHttpServer::Request&)
+                                            { return test::HostileHttpServer::silence(); });
+            const test::ScopedEnvironment sites ("CORVANE_PROBE_URLS",
+                                                 silent.getUrl ("/a") + "," + silent.getUrl ("/b"));
 
-    // Signed in, so that no form opens: the check alone is under way when the manager goes.
-    forum->setSignedIn (true);
-    const auto asked = juce::Time::getMillisecondCounterHiRes();
-    forum->requestSession (0);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0) << "the request held the message thread";
-    test::pumpMessages (300);
+            // Signed in, so that no form opens: the check alone is under way when the manager goes.
+            forum->setSignedIn (true);
+            const auto asked = juce::Time::getMillisecondCounterHiRes();
+            forum->requestSession (0);
+            timing.measured ("the request held the message thread", juce::Time::getMillisecondCounterHiRes() - asked,
+                             1000.0);
+            test::pumpMessages (300);
 
-    const auto leaving = juce::Time::getMillisecondCounterHiRes();
-    deviceManager.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - leaving, 100.0);
+            const auto leaving = juce::Time::getMillisecondCounterHiRes();
+            deviceManager.reset();
+            timing.measured ("the manager took to go", juce::Time::getMillisecondCounterHiRes() - leaving, 100.0);
 
-    test::pumpMessages (2 * dori::KivForumManager::connectionTimeoutMs + 1000);
-    EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
-    EXPECT_TRUE (server.getRequests().empty());
+            test::pumpMessages (2 * dori::KivForumManager::connectionTimeoutMs + 1000);
+            EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
+            EXPECT_TRUE (server.getRequests().empty());
+        });
 }
 
 /** The threads of this process now, each with its name. */

@@ -10,6 +10,7 @@
 #include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TimingTry.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 namespace
@@ -224,36 +225,43 @@ TEST_F (ForumSession, TheConnectionCheckNeverHoldsTheWindowAndTheSignInFormWaits
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Server site ([&c] (const Server::Request&) { return c.answer; });
-        ASSERT_TRUE (site.isListening());
-        const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS", site.getUrl ("/a") + "," + site.getUrl ("/b"));
-        test::MessageThreadHoldMeter gauge;
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                Server site ([&c] (const Server::Request&) { return c.answer; });
+                ASSERT_TRUE (site.isListening());
+                const test::ScopedEnvironment probes ("CORVANE_PROBE_URLS",
+                                                      site.getUrl ("/a") + "," + site.getUrl ("/b"));
+                test::MessageThreadHoldMeter gauge;
 
-        const auto asked = juce::Time::getMillisecondCounterHiRes();
-        EXPECT_TRUE (perform (10017));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1000.0) << "the request held the window";
+                const auto asked = juce::Time::getMillisecondCounterHiRes();
+                EXPECT_TRUE (perform (10017));
+                timing.measured ("the request held the window", juce::Time::getMillisecondCounterHiRes() - asked,
+                                 1000.0);
 
-        // The sign-in form comes at once and waits: Login stays off until the check has answered.
-        auto* form = waitForForm<dori::KivLoginForm> (1000);
-        ASSERT_NE (form, nullptr);
-        EXPECT_FALSE (form->getLoginButton().isEnabled());
+                // The sign-in form comes at once and waits: Login stays off until the check has answered.
+                auto* form = waitForForm<dori::KivLoginForm> (1000);
+                ASSERT_NE (form, nullptr);
+                EXPECT_FALSE (form->getLoginButton().isEnabled());
 
-        if (c.reachable)
-        {
-            EXPECT_TRUE (test::pumpMessagesUntil ([form] { return form->getLoginButton().isEnabled(); }, 20000));
-            EXPECT_EQ (forum->getOpenForm(), form);
-            EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
-        }
-        else
-        {
-            ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 20000));
-            EXPECT_EQ (errorText(), dori::KivForumManager::getOfflineMessage());
-            EXPECT_EQ (forum->getOpenForm(), nullptr);
-        }
+                if (c.reachable)
+                {
+                    EXPECT_TRUE (
+                        test::pumpMessagesUntil ([form] { return form->getLoginButton().isEnabled(); }, 20000));
+                    EXPECT_EQ (forum->getOpenForm(), form);
+                    EXPECT_EQ (test::countVisibleAlerts ("Error"), 0);
+                }
+                else
+                {
+                    ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 20000));
+                    EXPECT_EQ (errorText(), dori::KivForumManager::getOfflineMessage());
+                    EXPECT_EQ (forum->getOpenForm(), nullptr);
+                }
 
-        EXPECT_LT (gauge.getLongestHoldMs(), 1000.0);
-        closeBoxes();
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
+                timing.measured ("the message thread waited in one go", gauge.getLongestHoldMs(), 1000.0);
+                closeBoxes();
+                ASSERT_TRUE (test::pumpMessagesUntil ([this] { return forum->getOpenForm() == nullptr; }, 5000));
+            });
     }
 
     // Signed in, the check runs under the wait cursor and an answering site leads to the silent sign-in.

@@ -184,84 +184,90 @@ TEST_F (NetworkJobStop, ANetworkJobAskedToStopWhateverTheServerDoesEndsSoonHolds
     for (const auto& row : rows)
     {
         SCOPED_TRACE (describe (row));
-        test::RecordedUrlOpener opener;
-        const juce::String step (row.step);
-        const auto& goodText = step == "auth" ? authReply : step == "user_info" ? userReply : shareReply;
-        misbehaveAt (step, misbehave (row.turn, row.job == Job::download ? juce::String ("0123456789") : goodText));
-
-        // Signed in before a share, by the same server, so that the share itself is what waits.
-        if (row.job == Job::share)
-        {
-            misbehaveAt ({}, {});
-            ASSERT_EQ (forum->userAuthentication ("picker", "typed", {}), juce::String());
-            misbehaveAt (step, misbehave (row.turn, goodText));
-        }
-
-        // The check for a new version is the test's own work on the message thread: the download starts after it.
-        std::unique_ptr<cmn::LatestVersionChecker> checker;
-
-        if (row.job == Job::download)
-        {
-            checker =
-                std::make_unique<cmn::LatestVersionChecker> (server.getUrl ("/update.json"), cmn::Version ("4.3.1"));
-            ASSERT_TRUE (checker->checkAndWait (5000));
-            ASSERT_EQ (checker->getDownloadAddress(), server.getUrl (downloadPath));
-        }
-
-        const auto tokenBefore = forum->getAccessToken();
-        const auto userBefore = forum->getUserName();
-        bool ended = false;
-        JobStopWatch watch;
-
-        if (row.job == Job::signIn)
-        {
-            stopForumRequest (watch, "Authentication...", ended,
-                              [&] { return forum->userAuthentication ("picker", "typed", {}); });
-        }
-        else if (row.job == Job::share)
-        {
-            dori::KivUploadPatchData patch;
-            patch.title = "Crunch";
-            patch.patchFileName = "crunch.v3ip";
-            patch.patchFileData.append ("patch", 5);
-            stopForumRequest (watch, "Share patch...", ended, [&] { return forum->uploadPatch (patch); });
-        }
-        else
-        {
-            auto downloader = std::make_unique<cmn::LatestVersionDownloader> (*checker);
-            downloader->setTargetFolder (desktop);
-            downloader->launchThread();
-            test::pumpMessages (300);
-            const juce::String title ("Downloading New Version");
-            ended = watch.stopAndWait (
-                row.stop, title, [] {}, [&] { return JobStopWatch::findWindow (title) == nullptr; });
-            test::pumpMessages (50);
-            EXPECT_FALSE (downloader->isThreadRunning());
-        }
-
-        watch.finish (tally);
-        EXPECT_TRUE (ended) << "the job ended";
-        EXPECT_LT (watch.getStopTime(), 1000u) << "the job took that long to end once asked to stop";
-
-        // Once the late answer has come too, nothing the stopped request would have stored is.
-        for (int look = 0; look < 2; ++look)
-        {
-            if (look == 1)
-                test::pumpMessages (2500);
-
-            if (row.job == Job::signIn)
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
             {
-                EXPECT_EQ (forum->getAccessToken(), tokenBefore) << "the session changed";
-                EXPECT_EQ (forum->getUserName(), userBefore) << "the session changed";
-            }
+                test::RecordedUrlOpener opener;
+                const juce::String step (row.step);
+                const auto& goodText = step == "auth" ? authReply : step == "user_info" ? userReply : shareReply;
+                misbehaveAt (step,
+                             misbehave (row.turn, row.job == Job::download ? juce::String ("0123456789") : goodText));
 
-            EXPECT_TRUE (opener.getOpened().isEmpty()) << opener.getOpened().joinIntoString (", ");
-            EXPECT_TRUE (desktop.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
-                << "a stopped download left a file";
-        }
+                // Signed in before a share, by the same server, so that the share itself is what waits.
+                if (row.job == Job::share)
+                {
+                    misbehaveAt ({}, {});
+                    ASSERT_EQ (forum->userAuthentication ("picker", "typed", {}), juce::String());
+                    misbehaveAt (step, misbehave (row.turn, goodText));
+                }
 
-        if (row.job == Job::share)
-            forum->signOut();
+                // The check for a new version is the test's own work on the message thread: the download starts after
+                // it.
+                std::unique_ptr<cmn::LatestVersionChecker> checker;
+
+                if (row.job == Job::download)
+                {
+                    checker = std::make_unique<cmn::LatestVersionChecker> (server.getUrl ("/update.json"),
+                                                                           cmn::Version ("4.3.1"));
+                    ASSERT_TRUE (checker->checkAndWait (5000));
+                    ASSERT_EQ (checker->getDownloadAddress(), server.getUrl (downloadPath));
+                }
+
+                const auto tokenBefore = forum->getAccessToken();
+                const auto userBefore = forum->getUserName();
+                bool ended = false;
+                JobStopWatch watch;
+
+                if (row.job == Job::signIn)
+                {
+                    stopForumRequest (watch, "Authentication...", ended,
+                                      [&] { return forum->userAuthentication ("picker", "typed", {}); });
+                }
+                else if (row.job == Job::share)
+                {
+                    dori::KivUploadPatchData patch;
+                    patch.title = "Crunch";
+                    patch.patchFileName = "crunch.v3ip";
+                    patch.patchFileData.append ("patch", 5);
+                    stopForumRequest (watch, "Share patch...", ended, [&] { return forum->uploadPatch (patch); });
+                }
+                else
+                {
+                    auto downloader = std::make_unique<cmn::LatestVersionDownloader> (*checker);
+                    downloader->setTargetFolder (desktop);
+                    downloader->launchThread();
+                    test::pumpMessages (300);
+                    const juce::String title ("Downloading New Version");
+                    ended = watch.stopAndWait (
+                        row.stop, title, [] {}, [&] { return JobStopWatch::findWindow (title) == nullptr; });
+                    test::pumpMessages (50);
+                    EXPECT_FALSE (downloader->isThreadRunning());
+                }
+
+                watch.finish (tally, timing);
+                timing.measured ("the job took to end once asked to stop", watch.getStopTime(), 1000);
+                EXPECT_TRUE (ended) << "the job ended";
+
+                // Once the late answer has come too, nothing the stopped request would have stored is.
+                for (int look = 0; look < 2; ++look)
+                {
+                    if (look == 1)
+                        test::pumpMessages (2500);
+
+                    if (row.job == Job::signIn)
+                    {
+                        EXPECT_EQ (forum->getAccessToken(), tokenBefore) << "the session changed";
+                        EXPECT_EQ (forum->getUserName(), userBefore) << "the session changed";
+                    }
+
+                    EXPECT_TRUE (opener.getOpened().isEmpty()) << opener.getOpened().joinIntoString (", ");
+                    EXPECT_TRUE (desktop.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
+                        << "a stopped download left a file";
+                }
+
+                if (row.job == Job::share)
+                    forum->signOut();
+            });
     }
 
     std::cout << tally.text() << "\n";

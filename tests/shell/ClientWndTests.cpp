@@ -5,6 +5,7 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TimingTry.h"
 
 namespace
 {
@@ -207,34 +208,43 @@ TEST_F (ClientWnd, TheStartUpCheckLetsTheScanStartAndPutsTheIdleFlagBackWhenItEn
     for (const bool closeWhileWaiting : { false, true })
     {
         SCOPED_TRACE (closeWhileWaiting ? "the window closed while the check waits" : "the check given up");
-        const auto requestsBefore = server.getNumRequests();
-        openWindow();
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                const auto requestsBefore = server.getNumRequests();
+                openWindow();
 
-        const auto opened = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->isStarted(); }, 5000));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - opened, 1500.0) << "the scan started after the check";
-        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return server.getNumRequests() >= requestsBefore + 2; }, 3000))
-            << "the check has not asked the update server";
-        EXPECT_GT (cmn::ScopedWaitCursor::getCount(), 0) << "the check shows no wait cursor";
-        EXPECT_FALSE (adapter->getAppIdleFlag()) << "the scan does not wait for the check";
+                const auto opened = juce::Time::getMillisecondCounterHiRes();
+                ASSERT_TRUE (test::pumpMessagesUntil ([this] { return manager->isStarted(); }, 5000));
+                timing.measured ("the scan started after the window opened",
+                                 juce::Time::getMillisecondCounterHiRes() - opened, 1500.0);
+                EXPECT_TRUE (
+                    test::pumpMessagesUntil ([&] { return server.getNumRequests() >= requestsBefore + 2; }, 3000))
+                    << "the check has not asked the update server";
+                EXPECT_GT (cmn::ScopedWaitCursor::getCount(), 0) << "the check shows no wait cursor";
+                EXPECT_FALSE (adapter->getAppIdleFlag()) << "the scan does not wait for the check";
 
-        if (closeWhileWaiting)
-        {
-            const auto closing = juce::Time::getMillisecondCounterHiRes();
-            window.reset();
-            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 100.0) << "the window waited for the check";
-        }
-        else
-        {
-            EXPECT_TRUE (test::pumpMessagesUntil ([this] { return adapter->getAppIdleFlag(); }, 5000));
-            EXPECT_GT (juce::Time::getMillisecondCounterHiRes() - opened, 2500.0) << "the check ended before its time";
-        }
+                if (closeWhileWaiting)
+                {
+                    const auto closing = juce::Time::getMillisecondCounterHiRes();
+                    window.reset();
+                    timing.measured ("the window's close (a wait for the check would be seconds)",
+                                     juce::Time::getMillisecondCounterHiRes() - closing, 100.0);
+                }
+                else
+                {
+                    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return adapter->getAppIdleFlag(); }, 5000));
+                    EXPECT_GT (juce::Time::getMillisecondCounterHiRes() - opened, 2500.0)
+                        << "the check ended before its time";
+                }
 
-        EXPECT_TRUE (adapter->getAppIdleFlag());
-        EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0);
-        EXPECT_EQ (test::findAlert ("Corvane Vora"), nullptr) << "a start-up check that ended late said something";
-        window.reset();
-        closeBoxes();
+                EXPECT_TRUE (adapter->getAppIdleFlag());
+                EXPECT_EQ (cmn::ScopedWaitCursor::getCount(), 0);
+                EXPECT_EQ (test::findAlert ("Corvane Vora"), nullptr)
+                    << "a start-up check that ended late said something";
+                window.reset();
+                closeBoxes();
+            });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/MessagePump.h"
 #include "tests/support/MessageThreadHoldMeter.h"
+#include "tests/support/TimingTry.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +54,18 @@ void turnPedal (Pedal& pedal, PedalTurn turn, int slowReplyLatencyMs)
         pedal.setReplyLatency (slowReplyLatencyMs);
 }
 
+/** Turns the pedal as a row says, on its own thread, just before it takes the job's message of this number (the
+    first is 0, counted from the call): at that very message, however late a loaded machine lets the test look. The
+    row sees it done by the pedal's hasTurned().
+*/
+template<typename Pedal>
+void turnPedalAtMessage (Pedal& pedal, PedalTurn turn, int atMessage, int slowReplyLatencyMs)
+{
+    auto* turning = &pedal;
+    pedal.turnBeforeRequest (atMessage,
+                             [turning, turn, slowReplyLatencyMs] { turnPedal (*turning, turn, slowReplyLatencyMs); });
+}
+
 /** One row of a stop table: the pedal turns once it has received this many messages of the job, which is then asked
     to stop.
 */
@@ -93,7 +106,7 @@ public:
 
         std::string text() const
         {
-            return std::to_string (rows) + " rows (" + std::to_string (rowsOverRule) +
+            return std::to_string (rows) + " tries of its rows (" + std::to_string (rowsOverRule) +
                    " over 100 ms); the message thread held at most " + std::to_string ((int)longestHoldMs) +
                    " ms in one go (" + std::to_string ((int)longestRawHoldMs) +
                    " ms by the clock, the machine's scheduling included); the longest stop took " +
@@ -110,8 +123,8 @@ public:
         meter leaves out the waits on the X server; but with more tables than cores under the sanitizers a row now and
         then still measures over the rule (110 to 280 ms, three tables on two cores): the sanitizer recycling freed
         memory inside a free() of the framework's paint buffers, and the progress window's painting. Those rows are
-        counted in the tally, and what fails a row is a hold twice the rule, far below the seconds a wait on a pedal
-        or a worker takes.
+        counted in the tally, and what fails a try is a hold twice the rule, far below the seconds a wait on a pedal
+        or a worker takes. A row over it is measured again (measureUpToThreeTimes), and fails when every try is.
     */
     static constexpr double holdLimitMs = 2 * ruleMs;
 
@@ -181,10 +194,11 @@ public:
         return done;
     }
 
-    /** Ends the watch: the message thread was never held over the limit, and the error stream tells of no failed
-        assertion and no thread killed by force. Adds the figures to the tally.
+    /** Ends the watch: the longest hold of the message thread goes to the try beside the limit, and the error stream
+        tells of no failed assertion and no thread killed by force. Adds the figures to the tally, whose rows are
+        the tries measured.
     */
-    void finish (Tally& tally)
+    void finish (Tally& tally, TimingTry& timing)
     {
         test::pumpMessages (20);
         const auto held = meter.getLongestHoldMs();
@@ -192,7 +206,8 @@ public:
         const auto said = testing::internal::GetCapturedStderr();
         finished = true;
 
-        EXPECT_LT (held, holdLimitMs) << "the message thread was held in one go (" << raw << " ms by the clock)";
+        timing.measured ("the message thread held in one go (" + std::to_string ((int)raw) + " ms by the clock)", held,
+                         holdLimitMs);
         EXPECT_EQ (said.find ("killing thread by force"), std::string::npos) << said;
         EXPECT_EQ (said.find ("JUCE Assertion failure"), std::string::npos) << said;
 

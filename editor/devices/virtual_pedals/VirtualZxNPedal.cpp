@@ -287,6 +287,20 @@ void VirtualZxNPedal::setUnpluggedAfter (int command, int after)
     silenceFaults.add (command, unpluggedAfter, 1, after);
 }
 
+void VirtualZxNPedal::turnBeforeRequest (int requestsFirst, std::function<void()> turn)
+{
+    const juce::ScopedLock sl (stateLock);
+    requestsBeforeTurn = turn != nullptr ? juce::jmax (0, requestsFirst) : -1;
+    pendingTurn = std::move (turn);
+    turned = false;
+}
+
+bool VirtualZxNPedal::hasTurned() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return turned;
+}
+
 void VirtualZxNPedal::dropNextReplies (int count)
 {
     const juce::ScopedLock sl (stateLock);
@@ -497,7 +511,35 @@ void VirtualZxNPedal::run()
             lock.unlock();
 
             for (auto& [message, arrival] : requests)
+            {
+                std::function<void()> turn;
+
+                {
+                    const juce::ScopedLock sl (stateLock);
+
+                    if (requestsBeforeTurn == 0)
+                    {
+                        turn = std::move (pendingTurn);
+                        pendingTurn = nullptr;
+                        turned = true;
+                    }
+
+                    if (requestsBeforeTurn >= 0)
+                        --requestsBeforeTurn;
+                }
+
+                // Without the state lock: the turn takes it itself through the fault switches. A cable pulled by the
+                // turn never carried the request.
+                if (turn != nullptr)
+                {
+                    turn();
+
+                    if (! ports->isConnected())
+                        continue;
+                }
+
                 dispatcher.handleRequest (message, arrival);
+            }
 
             lock.lock();
             working = 0;

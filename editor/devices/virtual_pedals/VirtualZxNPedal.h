@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,12 @@ public:
         answer leaves: nothing more leaves or arrives.
     */
     void setUnpluggedAfter (int command, int after);
+    /** After the next requestsFirst requests are worked on, the pedal's own thread runs turn before it takes the one
+        that follows: the pedal goes silent, slow or unplugged at that very request, however late a loaded machine
+        lets anyone else look. Turn may call the fault switches and pull the cable; it runs once.
+    */
+    void turnBeforeRequest (int requestsFirst, std::function<void()> turn);
+    bool hasTurned() const;
     /** The next count replies are not sent. */
     void dropNextReplies (int count);
     /** Every reply leaves this long after its request arrived. */
@@ -291,6 +298,9 @@ private:
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
     int reportedCellsPerMidiBank = -1;
+    int requestsBeforeTurn = -1;
+    std::function<void()> pendingTurn;
+    bool turned = false;
 
     // Work for the pedal's thread.
     mutable std::mutex queueMutex;
