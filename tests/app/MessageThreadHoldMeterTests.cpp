@@ -1,18 +1,24 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TimingTry.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <thread>
 #include <time.h>
@@ -149,6 +155,62 @@ private:
     std::thread answerer;
 };
 
+/** The process's threads by their ids. */
+std::set<pid_t> threadsNow()
+{
+    std::set<pid_t> threads;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        threads.insert ((pid_t)std::stoi (entry.path().filename().string()));
+
+    return threads;
+}
+
+/** Keeps the thread it lands on from anything else for three seconds, as a machine that gives it no core would. */
+void keepBusy (int)
+{
+    const timespec busy{ 3, 0 };
+    timespec rest{};
+    ::nanosleep (&busy, &rest);
+}
+
+// Going, the meter asks its thread to stop and waits for it, however long a busy machine keeps the thread from
+// looking: a thread killed by force inside the framework's wait ended the whole test program. Here a signal keeps
+// the thread in its handler for three seconds as the meter goes, past the two seconds it was once given.
+TEST (MessageThreadHoldMeter, GoingItWaitsForItsThreadToEndOnItsOwnHoweverLongTheThreadIsKeptFromLookingAndKillsNone)
+{
+    struct sigaction keep
+    {
+    }, former{};
+    keep.sa_handler = keepBusy;
+    sigemptyset (&keep.sa_mask);
+    ASSERT_EQ (::sigaction (SIGUSR2, &keep, &former), 0);
+
+    const auto before = threadsNow();
+    auto meter = std::make_unique<test::MessageThreadHoldMeter>();
+    std::vector<pid_t> added;
+
+    for (auto thread : threadsNow())
+        if (before.count (thread) == 0)
+            added.push_back (thread);
+
+    ASSERT_EQ (added.size(), 1u) << "the meter's thread is not the one new thread";
+    testing::internal::CaptureStderr();
+    ASSERT_EQ (::syscall (SYS_tgkill, ::getpid(), added.front(), SIGUSR2), 0);
+    test::pumpMessages (50);
+
+    const auto going = std::chrono::steady_clock::now();
+    meter.reset();
+    const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - going).count();
+    const auto said = testing::internal::GetCapturedStderr();
+    ::sigaction (SIGUSR2, &former, nullptr);
+    std::cout << "the meter went in " << (int)tookMs << " ms\n";
+
+    EXPECT_EQ (said.find ("killing thread by force"), std::string::npos) << said;
+    EXPECT_GE (tookMs, 2500.0) << "the meter went before its thread had ended";
+    EXPECT_EQ (threadsNow().count (added.front()), 0u) << "the meter's thread is still there";
+}
+
 // The meter takes off what a loaded machine's scheduling keeps the message thread from running, and nothing the
 // message thread does or waits for itself: a sleep and a busy loop count in full, and with a busy thread on its one
 // core the busy loop counts only the time it ran.
@@ -170,50 +232,57 @@ TEST (MessageThreadHoldMeter, CountsWhatTheMessageThreadDoesOrWaitsForAndNotWhat
                            Case{ "a busy loop beside a busy thread on its core", false, true } })
     {
         SCOPED_TRACE (c.name);
-        SharedCore core (c.rival);
-        test::MessageThreadHoldMeter meter;
-        test::pumpMessages (50);
-        meter.reset();
-
-        double cpuMs = 0, wallMs = 0;
-        std::atomic<bool> done{ false };
-
-        juce::MessageManager::callAsync (
-            [&]
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
             {
-                const auto cpuBefore = threadCpuMs();
-                const auto began = std::chrono::steady_clock::now();
-                const auto until = began + std::chrono::milliseconds ((int)handlerMs);
+                SharedCore core (c.rival);
+                test::MessageThreadHoldMeter meter;
+                test::pumpMessages (50);
+                meter.reset();
 
-                if (c.sleeps)
-                    std::this_thread::sleep_for (std::chrono::milliseconds ((int)handlerMs));
-                else
-                    while (std::chrono::steady_clock::now() < until)
+                double cpuMs = 0, wallMs = 0;
+                std::atomic<bool> done{ false };
+
+                juce::MessageManager::callAsync (
+                    [&]
                     {
-                    }
+                        const auto cpuBefore = threadCpuMs();
+                        const auto began = std::chrono::steady_clock::now();
+                        const auto until = began + std::chrono::milliseconds ((int)handlerMs);
 
-                cpuMs = threadCpuMs() - cpuBefore;
-                wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began).count();
-                done = true;
+                        if (c.sleeps)
+                            std::this_thread::sleep_for (std::chrono::milliseconds ((int)handlerMs));
+                        else
+                            while (std::chrono::steady_clock::now() < until)
+                            {
+                            }
+
+                        cpuMs = threadCpuMs() - cpuBefore;
+                        wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began)
+                                     .count();
+                        done = true;
+                    });
+
+                ASSERT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
+                test::pumpMessages (30);
+
+                const auto held = meter.getLongestHoldMs();
+                const auto raw = meter.getLongestRawHoldMs();
+                const auto ownMs = c.sleeps ? handlerMs + cpuMs : cpuMs;
+                std::cout << c.name << ": handler " << wallMs << " ms (" << cpuMs << " ms on the cpu), held " << held
+                          << " ms, " << raw << " ms by the clock\n";
+
+                timing.measuredAtLeast ("the wait by the clock", raw, wallMs - probeGapMs);
+                EXPECT_LE (held, raw);
+                timing.measuredAtLeast ("what the message thread did or slept", held,
+                                        juce::jmin (ownMs, wallMs) - probeGapMs);
+
+                if (c.rival && ! c.sleeps)
+                {
+                    timing.measured ("the hold, the rival's share of the core being the machine's", held,
+                                     raw - 0.25 * wallMs);
+                }
             });
-
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
-        test::pumpMessages (30);
-
-        const auto held = meter.getLongestHoldMs();
-        const auto raw = meter.getLongestRawHoldMs();
-        const auto ownMs = c.sleeps ? handlerMs + cpuMs : cpuMs;
-        std::cout << c.name << ": handler " << wallMs << " ms (" << cpuMs << " ms on the cpu), held " << held << " ms, "
-                  << raw << " ms by the clock\n";
-
-        EXPECT_GE (raw, wallMs - probeGapMs);
-        EXPECT_LE (held, raw);
-        EXPECT_GE (held, juce::jmin (ownMs, wallMs) - probeGapMs) << "what the message thread did or slept";
-
-        if (c.rival && ! c.sleeps)
-        {
-            EXPECT_LT (held, raw - 0.25 * wallMs) << "the rival's share of the core is the machine's";
-        }
     }
 }
 
@@ -245,59 +314,66 @@ TEST (MessageThreadHoldMeter, LeavesOutOnlyTheTimeTheMessageThreadSleepsOnTheXSe
            Case{ "a read from another server", false, Wait::read } })
     {
         SCOPED_TRACE (c.name);
-        LateServer server (c.display, answerMs);
-        test::ScopedEnvironment display ("DISPLAY", juce::String (server.getDisplay()));
-        const int connection = server.connect();
-        ASSERT_GE (connection, 0);
-        int pipeEnds[2];
-        ASSERT_EQ (::pipe (pipeEnds), 0);
-
-        test::MessageThreadHoldMeter meter;
-        test::pumpMessages (50);
-        meter.reset();
-
-        double wallMs = 0;
-        std::atomic<bool> done{ false };
-
-        juce::MessageManager::callAsync (
-            [&]
+        test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
             {
-                const auto began = std::chrono::steady_clock::now();
-                char byte = 'x';
-                ::send (connection, &byte, 1, MSG_NOSIGNAL);
+                LateServer server (c.display, answerMs);
+                test::ScopedEnvironment display ("DISPLAY", juce::String (server.getDisplay()));
+                const int connection = server.connect();
+                ASSERT_GE (connection, 0);
+                int pipeEnds[2];
+                ASSERT_EQ (::pipe (pipeEnds), 0);
 
-                if (c.wait != Wait::read)
+                test::MessageThreadHoldMeter meter;
+                test::pumpMessages (50);
+                meter.reset();
+
+                double wallMs = 0;
+                std::atomic<bool> done{ false };
+
+                juce::MessageManager::callAsync (
+                    [&]
+                    {
+                        const auto began = std::chrono::steady_clock::now();
+                        char byte = 'x';
+                        ::send (connection, &byte, 1, MSG_NOSIGNAL);
+
+                        if (c.wait != Wait::read)
+                        {
+                            pollfd fds[2] = { { connection, POLLIN, 0 }, { pipeEnds[0], POLLIN, 0 } };
+                            ::poll (fds, c.wait == Wait::pollBesidesAPipe ? 2 : 1, 5000);
+                        }
+
+                        ::recv (connection, &byte, 1, 0);
+                        wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began)
+                                     .count();
+                        done = true;
+                    });
+
+                ASSERT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
+                test::pumpMessages (30);
+                ::close (pipeEnds[0]);
+                ::close (pipeEnds[1]);
+
+                const auto held = meter.getLongestHoldMs();
+                const auto raw = meter.getLongestRawHoldMs();
+                std::cout << c.name << ": handler " << wallMs << " ms, held " << held << " ms, " << raw
+                          << " ms by the clock\n";
+
+                EXPECT_GE (wallMs, answerMs);
+                timing.measuredAtLeast ("the wait by the clock", raw, wallMs - probeGapMs);
+                EXPECT_LE (held, raw);
+
+                if (c.display && c.wait != Wait::pollBesidesAPipe)
                 {
-                    pollfd fds[2] = { { connection, POLLIN, 0 }, { pipeEnds[0], POLLIN, 0 } };
-                    ::poll (fds, c.wait == Wait::pollBesidesAPipe ? 2 : 1, 5000);
+                    timing.measured ("the hold, the wait on the X server being the display's", held, 0.25 * answerMs);
                 }
-
-                ::recv (connection, &byte, 1, 0);
-                wallMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began).count();
-                done = true;
+                else
+                {
+                    timing.measuredAtLeast ("the hold, a wait not on the X server alone being the program's", held,
+                                            wallMs - probeGapMs);
+                }
             });
-
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return done.load(); }, 5000));
-        test::pumpMessages (30);
-        ::close (pipeEnds[0]);
-        ::close (pipeEnds[1]);
-
-        const auto held = meter.getLongestHoldMs();
-        const auto raw = meter.getLongestRawHoldMs();
-        std::cout << c.name << ": handler " << wallMs << " ms, held " << held << " ms, " << raw << " ms by the clock\n";
-
-        EXPECT_GE (wallMs, answerMs);
-        EXPECT_GE (raw, wallMs - probeGapMs);
-        EXPECT_LE (held, raw);
-
-        if (c.display && c.wait != Wait::pollBesidesAPipe)
-        {
-            EXPECT_LT (held, 0.25 * answerMs) << "the wait on the X server is the display's";
-        }
-        else
-        {
-            EXPECT_GE (held, wallMs - probeGapMs) << "a wait that is not on the X server alone is the program's";
-        }
     }
 }
 

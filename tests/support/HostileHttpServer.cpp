@@ -39,7 +39,10 @@ HostileHttpServer::~HostileHttpServer()
 {
     stopping = true;
     listener.close();
-    stopThread (2000);
+
+    // Waited for, never killed: the closed listener ends its wait at once, though a busy machine may run it late.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 
     std::vector<std::thread> toJoin;
     {

@@ -68,8 +68,10 @@ LocalHttpServer::LocalHttpServer (int lifetimeMs, int portToListenOn)
 
 LocalHttpServer::~LocalHttpServer()
 {
-    // The loop looks at the stop flag every 50 ms, so the listener is closed only after it has ended.
-    stopThread (5000);
+    // The loop looks at the stop flag every 50 ms, so the listener is closed only after it has ended. Waited for,
+    // never killed: a busy machine may run the loop late.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
     listener.close();
 }
 

@@ -162,7 +162,12 @@ MessageThreadHoldMeter::MessageThreadHoldMeter()
 
 MessageThreadHoldMeter::~MessageThreadHoldMeter()
 {
-    stopThread (2000);
+    // Asked to stop and waited for, however long: its loop looks at the request every millisecond or so, but a busy
+    // machine may keep it from a core for seconds, and a thread killed by force inside the framework's wait ended the
+    // whole test program ("FATAL: exception not rethrown").
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
 
     if (callFile >= 0)
         ::close (callFile);
