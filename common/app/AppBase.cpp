@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <string_view>
 
 namespace cmn
 {
@@ -39,6 +40,18 @@ constexpr int maxSettingsNameLength = 100;
 /** Whether the text is a settings document within the bounds; the failure says which bound it passes. */
 juce::Result checkSettingsText (const juce::String& text)
 {
+    const auto tooMany =
+        juce::Result::fail ("The document holds more than " + juce::String (maxSettingsValues) + " values");
+
+    // A file of far more values is turned down before anything of it is built; the count below is the exact one.
+    int tags = 0;
+
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    for (auto at = bytes.find ("<VALUE"); at != std::string_view::npos; at = bytes.find ("<VALUE", at + 1))
+        if (++tags > 2 * maxSettingsValues)
+            return tooMany;
+
     auto outcome = juce::Result::ok();
     const auto root = BoundedXml::parse (text, BoundedXml::defaultLimits(), outcome);
 
@@ -50,7 +63,7 @@ juce::Result checkSettingsText (const juce::String& text)
     for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
     {
         if (++values > maxSettingsValues)
-            return juce::Result::fail ("The document holds more than " + juce::String (maxSettingsValues) + " values");
+            return tooMany;
 
         if (value->getStringAttribute ("name").length() > maxSettingsNameLength)
             return juce::Result::fail ("The document names a value with more than " +
