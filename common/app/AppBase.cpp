@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <string_view>
 
 namespace cmn
 {
@@ -26,6 +27,51 @@ constexpr int maxRecentItems = 10;
 
 /** The settings are a few kilobytes, and the largest value they keep, the avatar, under three megabytes as text. */
 constexpr juce::int64 maxSettingsBytes = 16 * 1024 * 1024;
+
+/** The framework's reader looks each value's name up among every name read before it, and reads the file twice
+    (at its making and as the initial values are put under the file's): its time grows with the square of the
+    values and with their names' length. The program keeps a few dozen values of names under 40 characters; these
+    bounds are far above that, and keep the reading of the largest file they let through to a small fraction of a
+    second.
+*/
+constexpr int maxSettingsValues = 500;
+constexpr int maxSettingsNameLength = 100;
+
+/** Whether the text is a settings document within the bounds; the failure says which bound it passes. */
+juce::Result checkSettingsText (const juce::String& text)
+{
+    const auto tooMany =
+        juce::Result::fail ("The document holds more than " + juce::String (maxSettingsValues) + " values");
+
+    // A file of far more values is turned down before anything of it is built; the count below is the exact one.
+    int tags = 0;
+
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    for (auto at = bytes.find ("<VALUE"); at != std::string_view::npos; at = bytes.find ("<VALUE", at + 1))
+        if (++tags > 2 * maxSettingsValues)
+            return tooMany;
+
+    auto outcome = juce::Result::ok();
+    const auto root = BoundedXml::parse (text, BoundedXml::defaultLimits(), outcome);
+
+    if (root == nullptr)
+        return outcome;
+
+    int values = 0;
+
+    for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
+    {
+        if (++values > maxSettingsValues)
+            return tooMany;
+
+        if (value->getStringAttribute ("name").length() > maxSettingsNameLength)
+            return juce::Result::fail ("The document names a value with more than " +
+                                       juce::String (maxSettingsNameLength) + " characters");
+    }
+
+    return juce::Result::ok();
+}
 
 juce::Rectangle<int> getMainUserArea()
 {
@@ -430,10 +476,18 @@ juce::PropertiesFile* AppBase::getSettings()
     // The framework's reader takes the file as it is: nested or packed without a bound (its binary forms
     // included, one of them compressed), so a file that is not a document of ours within the bounds is not handed
     // to it. Such a file is one that cannot be read, and the settings are made without it.
-    juce::String text;
-    const auto readable = ! file.exists() || (cmn::BoundedXml::readFileText (file, maxSettingsBytes, text) &&
-                                              cmn::BoundedXml::check (text, cmn::BoundedXml::defaultLimits()).wasOk());
-    text = {};
+    auto checked = juce::Result::ok();
+
+    if (file.exists())
+    {
+        juce::String text;
+        checked = cmn::BoundedXml::readFileText (file, maxSettingsBytes, text)
+                      ? checkSettingsText (text)
+                      : juce::Result::fail ("The file is larger than " + juce::String (maxSettingsBytes) +
+                                            " bytes or holds no text");
+    }
+
+    const auto readable = checked.wasOk();
     settingsFile = std::make_unique<juce::PropertiesFile> (readable ? file : juce::File(), options);
 
     if (! readable || ! settingsFile->isValidFile())
@@ -444,7 +498,8 @@ juce::PropertiesFile* AppBase::getSettings()
 
         if (keep != juce::File())
         {
-            std::cerr << "The settings file " << file.getFullPathName() << " cannot be read; it is kept as "
+            std::cerr << "The settings file " << file.getFullPathName() << " cannot be read. "
+                      << (readable ? juce::String() : checked.getErrorMessage() + ". ") << "It is kept as "
                       << keep.getFullPathName() << " and the program starts with its initial settings." << std::endl;
         }
         else if (file.getSize() > 0)

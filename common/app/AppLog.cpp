@@ -19,6 +19,7 @@ constexpr int stopTimeoutMs = 1000;
 constexpr int fileBufferSize = 32768;
 constexpr int compressionLevel = 5;
 constexpr int hexLineLength = 60;
+constexpr juce::int64 maxDecodedLogBytes = 64 * 1024 * 1024;
 
 const char* const newLine = "\r\n";
 
@@ -378,11 +379,17 @@ juce::Result AppLog::decodeLogText (const juce::String& encoded, juce::String& l
     const auto expectedChecksum = juce::ByteOrder::littleEndianInt (data + size - 8);
     const auto expectedLength = juce::ByteOrder::littleEndianInt (data + size - 4);
 
+    // A few kilobytes of text may unpack to gigabytes: no more is unpacked than the length the text records (one
+    // byte more tells a false one), and no text may record more than any log the program reads.
+    if (expectedLength > (juce::uint32)maxDecodedLogBytes)
+        return juce::Result::fail ("The log text records a log of more than " + juce::String (maxDecodedLogBytes) +
+                                   " bytes.");
+
     juce::MemoryBlock plain;
     {
         juce::GZIPDecompressorInputStream gunzip (new juce::MemoryInputStream (data, size, false), true,
                                                   juce::GZIPDecompressorInputStream::gzipFormat);
-        gunzip.readIntoMemoryBlock (plain);
+        gunzip.readIntoMemoryBlock (plain, (ssize_t)expectedLength + 1);
     }
 
     if ((juce::uint32)plain.getSize() != expectedLength || gzipChecksum (plain) != expectedChecksum)

@@ -1,5 +1,6 @@
 #include "common/base/SafeFileWriter.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,74 @@ void restrictToOwner (const juce::File& file)
 
     if (lstat (path, &info) == 0 && S_ISREG (info.st_mode) && (info.st_mode & 077) != 0)
         chmod (path, info.st_mode & 0700);
+}
+
+constexpr int blockBytes = 64 * 1024;
+
+/** The whole file's bytes, a block at a time; false when they could not all be read. */
+bool copyWhole (const juce::File& file, juce::OutputStream& out)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    juce::HeapBlock<char> block (blockBytes);
+
+    for (;;)
+    {
+        const auto count = in.read (block.get(), blockBytes);
+
+        if (count < 0 || in.getStatus().failed())
+            return false;
+
+        if (count == 0)
+            return in.isExhausted();
+
+        if (! out.write (block.get(), (size_t)count))
+            return false;
+    }
+}
+
+/** Whether the two files hold the same bytes, compared a block at a time. */
+bool holdSameBytes (const juce::File& first, const juce::File& second)
+{
+    juce::FileInputStream a (first), b (second);
+
+    if (! a.openedOk() || ! b.openedOk())
+        return false;
+
+    juce::HeapBlock<char> blockA (blockBytes), blockB (blockBytes);
+
+    for (;;)
+    {
+        const auto countA = a.read (blockA.get(), blockBytes);
+        const auto countB = b.read (blockB.get(), blockBytes);
+
+        if (countA != countB || countA < 0)
+            return false;
+
+        if (countA == 0)
+            return true;
+
+        if (std::memcmp (blockA.get(), blockB.get(), (size_t)countA) != 0)
+            return false;
+    }
+}
+
+/** Whether the two names are one and the same file (links followed). */
+bool isSameFile (const juce::File& first, const juce::File& second)
+{
+    struct stat a, b;
+    return stat (first.getFullPathName().toRawUTF8(), &a) == 0 &&
+           stat (second.getFullPathName().toRawUTF8(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/** A second name for the file (a link followed to the file it names): nothing of it is read or copied. */
+bool linkTo (const juce::File& file, const juce::File& name)
+{
+    return linkat (AT_FDCWD, file.getFullPathName().toRawUTF8(), AT_FDCWD, name.getFullPathName().toRawUTF8(),
+                   AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace
@@ -85,9 +154,12 @@ juce::Result SafeFileWriter::write (const juce::File& target, const Writer& writ
 
 juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file, Access access)
 {
-    juce::MemoryBlock bytes;
+    // Only the file's size is looked at before the way of keeping it is chosen: a file refused for its size may
+    // state hundreds of megabytes (a sparse one takes a few kB on disk), and neither reading it nor a copy of it
+    // may take that much.
+    const auto size = file.existsAsFile() ? file.getSize() : 0;
 
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
+    if (size <= 0)
         return {};
 
     const auto base = file.getFileName() + ".unreadable";
@@ -97,20 +169,31 @@ juce::File SafeFileWriter::keepCopyOfUnreadableFile (const juce::File& file, Acc
         const auto keep = file.getSiblingFile (number == 1 ? base : base + "." + juce::String (number));
 
         if (! keep.exists())
-            return write (keep, bytes, access).wasOk() ? keep : juce::File();
+        {
+            const auto kept =
+                size <= largestCopy
+                    ? write (
+                          keep, [&file] (juce::OutputStream& out) { return copyWhole (file, out); }, access)
+                          .wasOk()
+                    : linkTo (file, keep);
+
+            if (! kept)
+                return {};
+
+            if (access == Access::ownerOnly)
+                restrictToOwner (keep);
+
+            return keep;
+        }
 
         // The same bytes are kept already (the file was found unreadable before): one copy is enough.
-        if (keep.existsAsFile() && keep.getSize() == (juce::int64)bytes.getSize())
+        if (keep.existsAsFile() &&
+            (isSameFile (keep, file) || (keep.getSize() == size && size <= largestCopy && holdSameBytes (keep, file))))
         {
-            juce::MemoryBlock kept;
+            if (access == Access::ownerOnly)
+                restrictToOwner (keep);
 
-            if (keep.loadFileAsData (kept) && kept == bytes)
-            {
-                if (access == Access::ownerOnly)
-                    restrictToOwner (keep);
-
-                return keep;
-            }
+            return keep;
         }
     }
 }

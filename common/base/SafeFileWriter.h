@@ -39,8 +39,17 @@ public:
         Answers the copy that holds the bytes, or an empty File when there was nothing to keep (no file, no
         bytes) or the copy failed. With Access::ownerOnly the copy is the user's alone, as is a copy kept
         earlier that holds the same bytes.
+
+        A file up to largestCopy bytes is copied a block at a time. A larger one (no reader of the program takes
+        one so large: it was refused for its size) is neither read nor copied: the kept name is a second name of
+        the same file (a hard link), which goes on holding its bytes when the program moves a new file over the
+        old name; with Access::ownerOnly the file itself becomes the user's alone too. Where the file system has
+        no such names, nothing is kept.
     */
     static juce::File keepCopyOfUnreadableFile (const juce::File& file, Access access = Access::usual);
+
+    /** The largest file keepCopyOfUnreadableFile() copies: the largest that any of the program's readers takes. */
+    static constexpr juce::int64 largestCopy = 16 * 1024 * 1024;
 };
 
 } // namespace cmn

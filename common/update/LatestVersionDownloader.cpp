@@ -103,6 +103,17 @@ juce::Result LatestVersionDownloader::download (juce::MemoryBlock& content)
         return failure;
 
     const auto stopped = juce::Result::fail ("Canceled by user");
+    const auto expectedSize = checker.getDownloadSize();
+    const auto limit = expectedSize > 0 ? expectedSize : largestDownload;
+    const auto tooLarge =
+        juce::Result::fail (failure.getErrorMessage() + " (it is larger than the " + juce::String (limit) + " bytes " +
+                            (expectedSize > 0 ? "the update server stated for it)" : "a download may have)"));
+
+    if (expectedSize > largestDownload)
+        return juce::Result::fail (failure.getErrorMessage() + " (the update server states " +
+                                   juce::String (expectedSize) + " bytes for it, more than the " +
+                                   juce::String (largestDownload) + " a download may have)");
+
     const auto stream = std::make_unique<juce::WebInputStream> (downloadAddress, false);
     stream->withExtraHeaders (extraHeaders)
         .withConnectionTimeout (requestTimeoutMs)
@@ -122,8 +133,13 @@ juce::Result LatestVersionDownloader::download (juce::MemoryBlock& content)
     if (! connected || stream->isError() || stream->getStatusCode() != 200)
         return failure;
 
-    const auto expectedSize = checker.getDownloadSize();
     const auto announced = stream->getTotalLength();
+
+    // The body is kept in memory until it is whole: it is read no further than the size the update server stated
+    // for it, nor than any download may have, whatever the server announces or goes on sending.
+    if (announced > limit)
+        return tooLarge;
+
     juce::HeapBlock<char> block (blockSize);
     juce::int64 received = 0;
 
@@ -139,6 +155,13 @@ juce::Result LatestVersionDownloader::download (juce::MemoryBlock& content)
 
             if (count <= 0)
                 break;
+
+            // What came of it is let go at once (the stream's end trims the block to what it holds).
+            if (received + count > limit)
+            {
+                out.reset();
+                return tooLarge;
+            }
 
             out.write (block.get(), (size_t)count);
             received += count;

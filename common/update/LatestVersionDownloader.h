@@ -28,6 +28,9 @@ public:
     */
     static juce::String makeFileName (const juce::URL& address);
 
+    /** The most a download may have, whatever its stated size: it is held in memory until it is whole. */
+    static constexpr juce::int64 largestDownload = 256 * 1024 * 1024;
+
     /** The first of name, name_1, name_2, ... that does not exist in the folder. */
     static juce::File findFreeFile (const juce::File& folder, const juce::String& fileName);
 

@@ -1,10 +1,13 @@
 #include "editor/app/KivAppAdapter.h"
 #include "common/app/ClientWndBase.h"
+#include "common/base/BoundedXml.h"
 #include "common/panels/QuickStartWizard.h"
 #include "editor/app/KivMain.h"
 #include "editor/app/KivMainWindowBuilder.h"
 
 #include "common/base/Seam.h"
+
+#include <iostream>
 
 namespace dori
 {
@@ -13,6 +16,9 @@ namespace
 {
 constexpr int startupRetryMs = 3000;
 constexpr int initOnStartupCommand = 10100;
+
+/** Entries of the key mappings kept in the settings; far more than the program writes. */
+constexpr int maxKeyMappings = 1000;
 
 cmn::Seam<std::shared_ptr<KivMainWindowBuilder>>& builderSeam()
 {
@@ -299,6 +305,37 @@ void KivAppAdapter::saveKeyMappings()
             settings->setValue ("sortcuts", xml.get());
 
     mainObject->saveSettings();
+}
+
+void KivAppAdapter::restoreKeyMappings (juce::KeyPressMappingSet& mappings)
+{
+    mappings.resetToDefaultMappings();
+
+    // A document of far more entries is turned down before anything of it is built (an entry and the text after
+    // it are two nodes); the count below is the exact one.
+    auto limits = cmn::BoundedXml::defaultLimits();
+    limits.maxNodes = 2 * maxKeyMappings + 8;
+    auto bounded = juce::Result::ok();
+    const auto xml = cmn::BoundedXml::parse (getSettings()->getValue ("sortcuts"), limits, bounded);
+
+    if (xml == nullptr &&
+        bounded.getErrorMessage().startsWith ("The document holds more than " + juce::String (limits.maxNodes)))
+        std::cerr << "The key mappings kept in the settings hold more than " << maxKeyMappings
+                  << " entries, more than the program writes; the default keys are used." << std::endl;
+
+    if (xml == nullptr)
+        return;
+
+    // The framework looks each key up among every key mapped before it: its time grows with the square of the
+    // entries (19,000 took 1.4 s). The program writes an entry for each key the user changed, of some 80 commands.
+    if (xml->getNumChildElements() > maxKeyMappings)
+    {
+        std::cerr << "The key mappings kept in the settings hold more than " << maxKeyMappings
+                  << " entries, more than the program writes; the default keys are used." << std::endl;
+        return;
+    }
+
+    mappings.restoreFromXml (*xml);
 }
 
 //==============================================================================

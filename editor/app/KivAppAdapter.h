@@ -92,6 +92,11 @@ public:
 
     void saveKeyMappings();
 
+    /** The default keys, changed as the settings' key mappings say; a value the framework cannot read, or beyond
+        the bounds of what the program writes, leaves the defaults as they are.
+    */
+    void restoreKeyMappings (juce::KeyPressMappingSet& mappings);
+
     // The online room's operations, answered by the online room itself (OnlineService)
     juce::String checkConnection();
     juce::String getForumURL();

@@ -1,6 +1,5 @@
 #include "editor/shell/KivClientWnd.h"
 
-#include "common/base/BoundedXml.h"
 #include "common/base/UrlOpener.h"
 #include "common/controls/CallOutDialog.h"
 #include "editor/app/KivAppAdapter.h"
@@ -311,16 +310,7 @@ bool KivClientWnd::initialize()
     if (mainClient)
         if (auto* mappings = commandManager->getKeyMappings())
         {
-            mappings->resetToDefaultMappings();
-
-            // A value the framework cannot read, or that is beyond the bounds of a document of ours, leaves the
-            // defaults as they are.
-            auto bounded = juce::Result::ok();
-
-            if (auto xml = cmn::BoundedXml::parse (adapter->getSettings()->getValue ("sortcuts"),
-                                                   cmn::BoundedXml::defaultLimits(), bounded))
-                mappings->restoreFromXml (*xml);
-
+            adapter->restoreKeyMappings (*mappings);
             addKeyListener (mappings);
         }
 

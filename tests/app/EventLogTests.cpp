@@ -1,9 +1,12 @@
 #include "common/app/AppLog.h"
 #include "common/app/Version.h"
 #include "tests/app/TestApp.h"
+#include "tests/support/MeasuredChild.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace
 {
@@ -348,4 +351,42 @@ TEST_F (EventLog, RecordsTheMessageBoxesShownWhileOpen)
             recorded.add (ev->getStringAttribute ("name") + ": " + params->getStringAttribute ("text"));
     EXPECT_EQ (recorded,
                juce::StringArray ({ "app_info_msg: The backup is complete.", "app_err_msg: The disk is full." }));
+}
+
+TEST_F (EventLog, DecodingUnpacksNoMoreThanTheLengthTheTextRecordsNorAnyLogsLength)
+{
+    // 200 MB of one byte pack into some 200 kB: as it records itself, and recording only 100 bytes.
+    constexpr juce::uint32 unpacked = 200 * 1024 * 1024;
+    juce::MemoryOutputStream packed;
+    {
+        juce::GZIPCompressorOutputStream gzip (packed, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
+        juce::HeapBlock<char> zeros (1024 * 1024, true);
+
+        for (juce::uint32 written = 0; written < unpacked; written += 1024 * 1024)
+            gzip.write (zeros.get(), 1024 * 1024);
+    }
+
+    const auto hexOf = [] (const juce::MemoryBlock& bytes)
+    { return juce::String::toHexString (bytes.getData(), (int)bytes.getSize(), 0); };
+    const auto truthful = packed.getMemoryBlock();
+    auto lying = truthful;
+    *reinterpret_cast<juce::uint32*> (static_cast<char*> (lying.getData()) + lying.getSize() - 4) =
+        juce::ByteOrder::swapIfBigEndian ((juce::uint32)100);
+
+    for (const auto& [what, text] : { std::pair<const char*, juce::String> ("recording 200 MB", hexOf (truthful)),
+                                      std::pair<const char*, juce::String> ("recording 100 bytes", hexOf (lying)) })
+    {
+        SCOPED_TRACE (what);
+        const auto run = test::runMeasuredInChild (
+            {},
+            [&text]
+            {
+                juce::String output ("unchanged");
+                return cmn::AppLog::decodeLogText (text, output).failed() && output == "unchanged";
+            },
+            20);
+        std::cout << what << ": " << run.describe() << std::endl;
+        EXPECT_TRUE (run.ended && run.answer) << run.describe();
+        EXPECT_LT (run.peakKb, 32 * 1024) << "kB more at the peak";
+    }
 }

@@ -351,3 +351,62 @@ TEST_F (SettingsStore, RestoresRecentListsAtInitialisation)
     EXPECT_EQ (app.getRecentDirectory ("backup", {}), juce::File ("/tmp"));
     app.shutdown();
 }
+
+TEST_F (SettingsStore, ReadsAFileAtItsBoundsWholeAndKeepsOneBeyondThemBesideSayingWhy)
+{
+    // Names of the most characters it takes, all but the last few shared; every value the file holds is read.
+    const auto valuesOf = [] (int count, int nameLength)
+    {
+        juce::String values;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto number = juce::String (i).paddedLeft ('0', 4);
+            values << "<VALUE name=\"" << juce::String::repeatedString ("n", nameLength - 4) << number << "\" val=\""
+                   << i << "\"/>";
+        }
+
+        return values;
+    };
+
+    writeSettings (valuesOf (500, 100));
+    {
+        test::TestApp app;
+        auto* settings = app.getSettings();
+        const auto& keys = settings->getAllProperties().getAllKeys();
+        EXPECT_EQ (keys.size(), 500 + 2) << "the file's values and the two initial ones";
+        EXPECT_EQ (settings->getIntValue (juce::String::repeatedString ("n", 96) + "0499"), 499);
+        EXPECT_FALSE (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable").exists());
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::String values;
+        const char* said;
+    };
+
+    const Case cases[] = {
+        { "one value more", valuesOf (501, 10), "The document holds more than 500 values." },
+        { "a name one character longer", valuesOf (3, 101),
+          "The document names a value with more than 100 characters." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::settingsFolder().deleteRecursively();
+        writeSettings (c.values);
+        const auto original = settingsFile().loadFileAsString();
+        std::ostringstream said;
+        {
+            const CapturedErrorOutput capture (said);
+            test::TestApp app;
+            EXPECT_EQ (app.getSettings()->getAllProperties().size(), 2) << "the initial values alone";
+        }
+
+        EXPECT_EQ (settingsFile().getSiblingFile ("Corvane Vora.cfg.unreadable").loadFileAsString(), original);
+        EXPECT_TRUE (juce::String (said.str()).contains (c.said)) << said.str();
+        EXPECT_TRUE (juce::String (said.str()).contains ("It is kept as")) << said.str();
+    }
+}

@@ -1,4 +1,5 @@
 #include "common/base/BoundedJson.h"
+#include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/devices/nfour_modules/ZxNEffectLibrary.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Every reader of bytes from outside the program, as docs/architecture.md lists them, fed the documents that cost
 // a reader most for their size: nested deep, of many small elements or fields, packed far smaller than they
@@ -104,11 +107,35 @@ bool readPatchFile (const juce::MemoryBlock& bytes)
     return pedal->getFileManager()->readPresetsFromStream (&in, patches, true, "attachment").wasOk();
 }
 
+/** The size the case's file states, when it is larger than its bytes: the rest is a hole (a sparse file, a few kB
+    on disk), as a damaged file system or a hostile hand may leave one.
+*/
+juce::int64 statedFileSize = 0;
+
 /** Writes the bytes where the reader looks for its file; the child reads them from there. */
 void placeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     file.getParentDirectory().createDirectory();
     file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    if (statedFileSize > (juce::int64)bytes.getSize())
+        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t)statedFileSize), 0);
+}
+
+/** What the files in the folder take on disk, holes not counted. */
+juce::int64 diskBytesIn (const juce::File& folder)
+{
+    juce::int64 total = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+    {
+        struct stat info;
+
+        if (lstat (entry.getFile().getFullPathName().toRawUTF8(), &info) == 0)
+            total += (juce::int64)info.st_blocks * 512;
+    }
+
+    return total;
 }
 
 bool readSettings (const juce::MemoryBlock& bytes)
@@ -149,6 +176,28 @@ bool readRanks (const juce::MemoryBlock& bytes)
 juce::String textOf (const juce::MemoryBlock& bytes)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int)bytes.getSize());
+}
+
+/** A command of the program's kind for the key mappings to name: the framework keeps no key for an unknown one. */
+constexpr juce::CommandID mappedCommand = 0x1001;
+
+void prepareKeyMappings()
+{
+    dataFolder().deleteRecursively();
+    auto* main = dori::KivMain::getInstance();
+    main->getSettings();
+    juce::ApplicationCommandInfo command (mappedCommand);
+    command.setInfo ("Mapped", "A command the mappings name", "Test", 0);
+    main->getCommandManager()->registerCommand (command);
+}
+
+bool readKeyMappings (const juce::MemoryBlock& bytes)
+{
+    auto* main = dori::KivMain::getInstance();
+    main->getSettings()->setValue ("sortcuts", textOf (bytes));
+    auto* mappings = main->getCommandManager()->getKeyMappings();
+    dori::KivMain::getAppAdapter()->restoreKeyMappings (*mappings);
+    return ! mappings->getKeyPressesAssignedToCommand (mappedCommand).isEmpty();
 }
 
 bool readForumReply (const juce::MemoryBlock& bytes)
@@ -196,13 +245,49 @@ struct Reader
     Reading read;
     bool json;
     bool packed;
+    juce::int64 largestFile = 0; // a reader of a file of its own: the largest it reads
 };
 
 struct Bomb
 {
     std::string what;
     juce::MemoryBlock bytes;
+    juce::int64 statedSize = 0; // the file's size, the bytes then a hole
+    double cpuSeconds = 2.0;    // the most it may take
 };
+
+/** The settings and their key mappings are read at the start, on the message thread: a second at most. */
+constexpr double startUpSeconds = 1.0;
+
+/** Values whose names all share a long start: a reader that looks each new name up among those read before, one
+    by one, compares the whole start for every pair.
+*/
+juce::String propertiesOfLongSimilarNames (int count, int startLength)
+{
+    const auto start = repeated ("n", startLength);
+    juce::MemoryOutputStream out;
+    out << "<PROPERTIES>";
+
+    for (int i = 0; i < count; ++i)
+        out << "<VALUE name=\"" << start << juce::String (i).paddedLeft ('0', 4) << "\" val=\"1\"/>";
+
+    out << "</PROPERTIES>";
+    return out.toUTF8();
+}
+
+/** Key mappings each of a key of its own: the framework looks each new key up among every key mapped before. */
+juce::String keyMappingsOfDistinctKeys (int count)
+{
+    juce::MemoryOutputStream out;
+    out << "<KEYMAPPINGS basedOnDefaults=\"1\">";
+
+    for (int i = 0; i < count; ++i)
+        out << "<MAPPING commandId=\"" << juce::String::toHexString (mappedCommand)
+            << "\" description=\"Mapped\" key=\"#" << juce::String::toHexString (0x1000 + i) << "\"/>";
+
+    out << "</KEYMAPPINGS>";
+    return out.toUTF8();
+}
 
 /** The costliest documents for their size that a reader of the kind may meet. */
 std::vector<Bomb> bombsFor (const Reader& reader)
@@ -231,6 +316,22 @@ std::vector<Bomb> bombsFor (const Reader& reader)
     bombs.push_back ({ "a long name: one attribute name of 3.5 MB",
                        wrap ("<" + root + " " + repeated ("x", 3500000) + "=\"1\"/>") });
 
+    if (reader.largestFile > 0)
+        bombs.push_back ({ "a file stating 700 MB, a few kB on disk", utf8 ("<" + root + ">"), 700ll * 1024 * 1024 });
+
+    // Costs that grow with the square of what the document holds.
+    if (root == "PROPERTIES")
+    {
+        bombs.push_back ({ "10,000 values whose names share a start of 200 characters",
+                           utf8 (propertiesOfLongSimilarNames (10000, 200)), 0, startUpSeconds });
+        bombs.push_back ({ "500 values whose names of 100 characters share the first 96 (the most it takes)",
+                           utf8 (propertiesOfLongSimilarNames (500, 96)), 0, startUpSeconds });
+    }
+
+    if (root == "KEYMAPPINGS")
+        bombs.push_back ({ "19,000 key mappings, each of a key of its own", utf8 (keyMappingsOfDistinctKeys (19000)), 0,
+                           startUpSeconds });
+
     if (reader.packed)
     {
         bombs.push_back ({ "a count bomb: two million empty elements packed into a few kB",
@@ -254,9 +355,10 @@ TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTe
     const std::vector<Reader> readers{
         { "a patch or backup file (opened, imported, dropped, restored, a forum thread's attachment)", "Patches",
           preparePedal, readPatchFile, false, true },
-        { "the settings file", "PROPERTIES", prepareApplication, readSettings, false, false },
-        { "the patch descriptions file", "desc_list", preparePedal, readDescriptions, false, false },
-        { "the effect ranks file", "known_values", prepareR1ad, readRanks, false, false },
+        { "the settings file", "PROPERTIES", prepareApplication, readSettings, false, false, 16 * 1024 * 1024 },
+        { "the key mappings kept in the settings", "KEYMAPPINGS", prepareKeyMappings, readKeyMappings, false, false },
+        { "the patch descriptions file", "desc_list", preparePedal, readDescriptions, false, false, 4 * 1024 * 1024 },
+        { "the effect ranks file", "known_values", prepareR1ad, readRanks, false, false, 4 * 1024 * 1024 },
         { "a forum reply", {}, {}, readForumReply, true, false },
         { "the update check's document", {}, {}, readUpdateDocument, true, false },
         { "the n/FOUR effect library, a module's parameter text, the firmware list",
@@ -279,9 +381,31 @@ TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTe
                           " bytes)");
             const auto bytes = bomb.bytes;
             const auto read = reader.read;
+            const auto stated = bomb.statedSize;
             const auto run = test::runMeasuredInChild (
-                reader.prepare, [&read, &bytes] { return read (bytes); }, 20);
+                reader.prepare,
+                [&read, &bytes, stated]
+                {
+                    statedFileSize = stated;
+                    return read (bytes);
+                },
+                20);
             std::cout << reader.name << ", " << bomb.what << ": " << run.describe() << std::endl;
+
+            // A file refused for its size is kept beside, whole, and neither it nor a copy takes its size on disk.
+            if (stated > 0)
+            {
+                const auto onDisk = diskBytesIn (dataFolder());
+                std::cout << "  " << onDisk / 1024 << " kB on disk after it" << std::endl;
+                EXPECT_LT (onDisk, 8 * 1024 * 1024) << "bytes on disk";
+                int keptWhole = 0;
+
+                for (const auto& entry : juce::RangedDirectoryIterator (dataFolder(), true, "*.unreadable*"))
+                    keptWhole += entry.getFileSize() == stated ? 1 : 0;
+
+                EXPECT_EQ (keptWhole, 1) << "kept beside, whole";
+                dataFolder().deleteRecursively();
+            }
 
             ++cases;
             EXPECT_TRUE (run.ended) << run.describe();
@@ -289,7 +413,7 @@ TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTe
             if (! run.ended)
                 continue;
 
-            EXPECT_LT (run.cpuSeconds, 2.0);
+            EXPECT_LT (run.cpuSeconds, bomb.cpuSeconds);
             // The document itself is a few MB; under the sanitizers their shadow of every block is resident too.
             EXPECT_LT (run.peakKb, 64 * 1024) << "kB more at the peak";
             highestPeakKb = std::max (highestPeakKb, run.peakKb);

@@ -4,10 +4,12 @@
 
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "tests/devices/MidiRecorder.h"
+#include "tests/support/HostileHttpServer.h"
 #include "tests/support/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 
 using dori::ZxNUtils;
@@ -425,4 +427,25 @@ TEST_F (ZxNDownload, ASixthRedirectIsNotFollowedAndLeavesTheBlockAsItWas)
     EXPECT_EQ (download (url), "Unable to download from url: " + url);
     EXPECT_TRUE (target == previous);
     EXPECT_FALSE (server.getRequestLines().contains ("GET /module.bin HTTP/1.1"));
+}
+
+TEST_F (ZxNDownload, AReplyLargerThanAnyFileItFetchesIsRefusedWithoutBeingReadAndLeavesTheBlockAsItWas)
+{
+    using Hostile = test::HostileHttpServer;
+
+    for (const bool announced : { false, true })
+    {
+        SCOPED_TRACE (announced ? "its length announced" : "its length unannounced");
+        Hostile hostile ([announced] (const Hostile::Request&)
+                         { return Hostile::huge (ZxNUtils::largestDownload + 64 * 1024 * 1024, announced); });
+        ASSERT_TRUE (hostile.isListening());
+        const auto url = hostile.getUrl ("/module.bin");
+
+        EXPECT_EQ (download (url), "Unable to download from url: " + url);
+        EXPECT_TRUE (target == previous);
+        const auto sent = hostile.getBodyBytesSent();
+        std::cout << (announced ? "announced" : "unannounced") << ": the server sent " << sent / 1024 << " kB"
+                  << std::endl;
+        EXPECT_LT (sent, ZxNUtils::largestDownload + 16 * 1024 * 1024);
+    }
 }

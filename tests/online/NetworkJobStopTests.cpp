@@ -294,3 +294,72 @@ TEST_F (NetworkJobStop, ADownloadTheServerCutsShortSavesNoFileAndSaysItFailed)
 }
 
 } // namespace
+
+// A server that sends more than the new version's stated size, announced or not, or announces more than any download
+// may have: the body is held in memory until it is whole, so the reading stops at the bound, and nothing is saved.
+TEST (LatestVersionDownloadBounds, ADownloadLargerThanItsStatedSizeStopsThereSavesNoFileAndSaysWhy)
+{
+    ASSERT_TRUE (cmn::OnlineUtils::isCurlAvailable());
+    constexpr juce::int64 endless = 300 * 1024 * 1024;
+    const auto ceiling = cmn::LatestVersionDownloader::largestDownload;
+
+    struct Row
+    {
+        const char* what;
+        juce::int64 stated; // 0: the update document states no size
+        Server::Answer answer;
+        juce::int64 bound;
+    };
+
+    const Row rows[] = {
+        { "300 MB sent without a length, 20,000 bytes stated", 20000, Server::huge (endless, false), 20000 },
+        { "a length of 300 MB announced, 20,000 bytes stated", 20000, Server::huge (endless, true), 20000 },
+        { "a length beyond any download announced, no size stated", 0, Server::huge (ceiling + 1, true), ceiling },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const juce::String path ("/files/corvane-vora_9.0.0_amd64.deb");
+        std::unique_ptr<Server> server;
+        server = std::make_unique<Server> (
+            [&row, &server, &path] (const Server::Request& request)
+            {
+                if (request.path.startsWith ("/update.json"))
+                    return Server::json (
+                        R"({"Linux": {"version": "9.0.0", "url": ")" + server->getUrl (path) + "\"" +
+                        (row.stated > 0 ? ", \"size\": " + juce::String (row.stated) : juce::String()) + "}}");
+
+                return row.answer;
+            });
+        ASSERT_TRUE (server->isListening());
+
+        test::RecordedUrlOpener opener;
+        const auto desktop = juce::File::createTempFile ("desktop");
+        ASSERT_TRUE (desktop.createDirectory().wasOk());
+        cmn::LatestVersionChecker checker (server->getUrl ("/update.json"), cmn::Version ("4.3.1"));
+        ASSERT_TRUE (checker.checkAndWait (5000));
+        ASSERT_EQ (checker.getDownloadSize(), row.stated);
+
+        cmn::LatestVersionDownloader downloader (checker);
+        downloader.setTargetFolder (desktop);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        downloader.run();
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        const auto sent = server->getBodyBytesSent();
+        server.reset();
+        std::cout << row.what << ": " << downloader.getResult().getErrorMessage() << "; the server sent " << sent / 1024
+                  << " kB in " << seconds << " s" << std::endl;
+
+        EXPECT_EQ (downloader.getResult().getErrorMessage(),
+                   "Failed to download from: " + juce::URL (checker.getDownloadAddress()).toString (true) +
+                       " (it is larger than the " + juce::String (row.bound) + " bytes " +
+                       (row.stated > 0 ? "the update server stated for it)" : "a download may have)"));
+        // What the connection's buffers take beyond what was read, and no more.
+        EXPECT_LT (sent, row.bound + 16 * 1024 * 1024) << "bytes the server could send";
+        EXPECT_TRUE (desktop.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty())
+            << "a refused download was saved";
+        EXPECT_TRUE (opener.getOpened().isEmpty()) << opener.getOpened().joinIntoString (", ");
+        desktop.deleteRecursively();
+    }
+}

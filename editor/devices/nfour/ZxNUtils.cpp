@@ -1,5 +1,6 @@
 #include "editor/devices/nfour/ZxNUtils.h"
 
+#include "common/base/BoundedWebRead.h"
 #include "common/base/OnlineUtils.h"
 
 #include <array>
@@ -345,22 +346,30 @@ juce::String ZxNUtils::toPaddedHex (int value, int digits)
 //==============================================================================
 juce::String ZxNUtils::downloadToMemory (const juce::URL& url, juce::MemoryBlock& target)
 {
+    const auto failure = "Unable to download from url: " + url.toString (true);
+
     // Without libcurl the framework's web stream would call functions it never found and end the program.
     if (! cmn::OnlineUtils::isCurlAvailable())
-        return "Unable to download from url: " + url.toString (true);
+        return failure;
 
-    int status = 0;
-    const auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                   .withConnectionTimeoutMs (10000)
-                                                   .withNumRedirectsToFollow (5)
-                                                   .withStatusCode (&status));
+    // The whole reply is held in memory: it is read no further than the largest a module's file may be, and within
+    // a time limit, whatever the server announces or goes on sending.
+    cmn::BoundedWebRead::Options options;
+    options.connectionTimeoutMs = 10000;
+    options.maxRedirects = 5;
+    options.maxBytes = largestDownload;
+    options.timeLimitMs = 120000;
+    cmn::BoundedWebRead request (url, options, juce::Thread::getCurrentThread());
 
-    if (stream == nullptr || status != 200)
-        return "Unable to download from url: " + url.toString (true);
+    if (! request.isOpen() || request.getStatusCode() != 200)
+        return failure;
 
     // Read aside first: a reply cut short must not leave half of it in place of what the caller had.
     juce::MemoryBlock content;
-    stream->readIntoMemoryBlock (content);
+
+    if (request.readBody (content) != cmn::BoundedWebRead::Outcome::complete)
+        return failure;
+
     target = std::move (content);
     return {};
 }

@@ -101,10 +101,14 @@ public:
     static juce::String toPaddedHex (int value, int digits);
 
     //==============================================================================
-    /** Fetches the address (10 s to connect, up to 5 redirects). Only a 200 replaces the block's content, with
-        the whole reply; anything else leaves the block as it was. Returns an empty text, or the error.
+    /** Fetches the address (10 s to connect, up to 5 redirects, two minutes in all). Only a 200 whose whole reply
+        came, and is no larger than largestDownload, replaces the block's content; anything else leaves the block
+        as it was. Returns an empty text, or the error.
     */
     static juce::String downloadToMemory (const juce::URL& url, juce::MemoryBlock& target);
+
+    /** Far larger than the pedal's memory, which any file the program fetches must fit into. */
+    static constexpr juce::int64 largestDownload = 64 * 1024 * 1024;
 };
 
 } // namespace dori
