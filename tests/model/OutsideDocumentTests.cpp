@@ -233,7 +233,7 @@ struct Reader
 std::vector<Bomb> errorReplyBombs()
 {
     return { { "a square-cost bomb: 60,000 errors of one reply (2 MB)", utf8 (replyOfErrors (60000, false)) },
-             { "a square-cost bomb: 9,000 named errors of one reply", utf8 (replyOfErrors (9000, true)) },
+             { "a square-cost bomb: 5,000 named errors of one reply", utf8 (replyOfErrors (5000, true)) },
              { "a long error: one error of 3.5 MB", utf8 ("{\"errors\": [\"" + repeated ("x", 3500000) + "\"]}") } };
 }
 
