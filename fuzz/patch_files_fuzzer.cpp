@@ -3,6 +3,7 @@
 // XML reader. Run with CORVANE_FUZZ_WRITE_SEEDS=<folder> to write the seed corpus instead: files the
 // file manager itself writes for an R1ad, plus a truncated one and a bare "Patches" document.
 
+#include "common/base/BoundedXml.h"
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivEffectFactory.h"
 #include "editor/model/KivFileManager.h"
@@ -145,7 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (declarationEnd < 0 || document.indexOf (declarationEnd, "<?") >= 0)
         return 0;
 
-    if (const auto root = juce::parseXML (document))
+    // Through the program's own bounded reader, as the container reader reads its document: a document nested or
+    // counted beyond it is refused there, so that a crash of the framework's reader on one would not be the program's.
+    auto bounded = juce::Result::ok();
+
+    if (const auto root = cmn::BoundedXml::parse (document, cmn::BoundedXml::defaultLimits(), bounded))
     {
         PresetList fromXml;
         files.readPresetsFromXml (*root, fromXml, true);

@@ -1,5 +1,6 @@
 #include "common/base/BoundedJson.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -146,8 +147,9 @@ bool holdsAnUnreadableNumber (const juce::String& text)
         {
             auto next = p;
 
+            // Stepped by what it reads, never by what a lead byte announces: the text's end is where it stops.
             while (! next.isEmpty() && juce::CharacterFunctions::isWhitespace (*next))
-                ++next;
+                next.getAndAdvance();
 
             if (! isAsciiDigit (*next))
                 return true;
@@ -306,6 +308,14 @@ bool BoundedJson::nestsDeeperThan (const juce::String& text, int maxDepth)
 juce::Result BoundedJson::parse (const juce::String& text, juce::var& result, int maxDepth)
 {
     result = juce::var();
+
+    // The framework's strings trust their UTF-8, and so does its reader: a lead byte whose continuation is missing
+    // makes them step past the end of the text. Taken by its bytes, the text ends at its first zero byte, as every
+    // reader of it does.
+    const auto* bytes = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int)std::strlen (bytes)))
+        return juce::Result::fail ("JSON text is not UTF-8");
 
     if (nestsDeeperThan (text, maxDepth))
         return juce::Result::fail ("JSON nested too deeply");

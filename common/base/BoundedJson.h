@@ -16,11 +16,11 @@ class BoundedJson
 public:
     virtual ~BoundedJson() = default;
 
-    /** Parses the text into result (void first); fails without reading it when arrays and objects nest deeper
-        than maxDepth (brackets inside strings do not count), when an object names a property "", and when a
-        minus sign has no digits or an integer is beyond the range of 64 bits (the reader meets an assertion
-        or overflows on those), and when it holds more values, properties of one object or different property
-        names than the bounds below allow.
+    /** Parses the text into result (void first); fails without reading it when it is not UTF-8, when arrays and
+        objects nest deeper than maxDepth (brackets inside strings do not count), when an object names a property
+        "", and when a minus sign has no digits or an integer is beyond the range of 64 bits (the reader meets an
+        assertion or overflows on those), and when it holds more values, properties of one object or different
+        property names than the bounds below allow.
     */
     static juce::Result parse (const juce::String& text, juce::var& result, int maxDepth);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/base/FileURL.h"
+#include "editor/model/KivPatchFileReader.h"
 #include "editor/model/Vector.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,7 +135,7 @@ public:
                                        const juce::String& modelCode);
 
     /** The largest patch or backup file read: no backup of any model comes near it. */
-    static constexpr juce::int64 maxFileBytes = 64 * 1024 * 1024;
+    static constexpr juce::int64 maxFileBytes = KivPatchFileReader::maxFileBytes;
 
     /** The model code followed by "_Backup". */
     juce::String getBackupFileExtension() const;

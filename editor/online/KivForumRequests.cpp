@@ -73,6 +73,20 @@ juce::String failedReadText (cmn::BoundedWebRead::Outcome outcome, const juce::S
     return KivForumManager::getUnexpectedResponseText();
 }
 
+/** The body as text, or none when it is not UTF-8 (no JSON, and no reply of the forum): the framework's strings trust
+    their UTF-8, and its reader stepped past the end of a text that ended in a broken sequence.
+*/
+juce::String textOfBody (const juce::MemoryBlock& body)
+{
+    const auto* bytes = static_cast<const char*> (body.getData());
+    const auto size = (int)body.getSize();
+
+    if (size <= 0 || ! juce::CharPointer_UTF8::isValidString (bytes, size))
+        return {};
+
+    return juce::String::fromUTF8 (bytes, size);
+}
+
 ApiReply postApi (const juce::URL& request, juce::Thread* thread, const juce::String& noStreamText,
                   const juce::String& cancelledText)
 {
@@ -88,7 +102,7 @@ ApiReply postApi (const juce::URL& request, juce::Thread* thread, const juce::St
         reply.text = noStreamText;
     else if (outcome != Outcome::complete)
         reply.text = failedReadText (outcome, "The forum's reply is larger than any it sends");
-    else if ((reply.object = KivForumRequests::parseReply (body.toString(), reply.holder)) == nullptr)
+    else if ((reply.object = KivForumRequests::parseReply (textOfBody (body), reply.holder)) == nullptr)
         reply.text = KivForumManager::getUnexpectedResponseText();
     else
         reply.failed = false;
@@ -99,6 +113,41 @@ ApiReply postApi (const juce::URL& request, juce::Thread* thread, const juce::St
 juce::String textOf (juce::DynamicObject* object, const juce::Identifier& key)
 {
     return object != nullptr ? object->getProperty (key).toString() : juce::String();
+}
+
+/** A reply may list any number of errors, each of any length: an error box of megabytes helps nobody, and the
+    text that says it is made from these few only, whatever the reply holds.
+*/
+constexpr int maxToldErrors = 10;
+constexpr int maxToldErrorLength = 300;
+
+/** One error's text, cut after maxToldErrorLength characters. */
+juce::String toldError (const juce::var& value)
+{
+    const auto text = value.toString();
+
+    if (text.getCharPointer().lengthUpTo ((size_t)maxToldErrorLength + 1) <= (size_t)maxToldErrorLength)
+        return text;
+
+    return juce::String (text.getCharPointer(), (size_t)maxToldErrorLength) + "...";
+}
+
+/** The first errors, each followed by the separator, then how many more there are (those past the first few of
+    the list, and the unlisted ones the caller counted).
+*/
+juce::String tellErrors (const juce::Array<juce::var>& errors, const char* separator, int unlisted = 0)
+{
+    juce::StringArray told;
+
+    for (int i = 0; i < errors.size() && i < maxToldErrors; ++i)
+        told.add (toldError (errors.getReference (i)) + separator);
+
+    const auto more = errors.size() - told.size() + unlisted;
+
+    if (more > 0)
+        told.add ("and " + juce::String (more) + (more == 1 ? " more error" : " more errors") + separator);
+
+    return told.joinIntoString ("");
 }
 
 } // namespace
@@ -250,22 +299,28 @@ juce::String KivForumRequests::parseErrorReply (juce::DynamicObject* reply)
 
         if (auto* list = errors.getArray())
         {
-            for (const auto& item : *list)
-                text << item.toString() << "\r\n";
+            text = tellErrors (*list, "\r\n");
         }
         else if (! errors.isVoid())
         {
             if (auto* object = errors.getDynamicObject())
-                for (const auto& property : object->getProperties())
-                    text << property.value.toString() << " ";
+            {
+                juce::Array<juce::var> values;
+                const auto& properties = object->getProperties();
+
+                for (int i = 0; i < properties.size() && i < maxToldErrors; ++i)
+                    values.add (properties.getValueAt (i));
+
+                text = tellErrors (values, " ", properties.size() - values.size());
+            }
         }
         else if (reply->hasProperty ("error_description"))
         {
-            text = textOf (reply, "error_description");
+            text = toldError (reply->getProperty ("error_description"));
         }
         else if (reply->hasProperty ("message"))
         {
-            text = textOf (reply, "message");
+            text = toldError (reply->getProperty ("message"));
         }
     }
 

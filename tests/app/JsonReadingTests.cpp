@@ -167,3 +167,29 @@ TEST (JsonReading, RefusesMoreValuesPropertiesOfAnObjectOrDifferentNamesThanItsB
         }
     }
 }
+
+// The framework's strings trust their UTF-8: a lead byte without its continuation reads as the low bits it carries
+// (0xC9, 0xE9 and 0xF9 as a tab), which a reader then skips as white space by the sequence's whole length, past the
+// end of the text. Such text is refused before anything steps through it.
+TEST (JsonReading, RefusesTextThatIsNotUtf8BeforeAnyReaderStepsThroughIt)
+{
+    const char* const broken[] = {
+        "[-\xC9", "[-\xE9", "[-\xF9", "{\"a\": -\xE9}", "[1, \xC9", "[\"caf\xE9\"]", "[\"\x80\"]", "{\"\xF9\": 1}",
+    };
+
+    for (const auto* raw : broken)
+    {
+        SCOPED_TRACE (testing::PrintToString (std::string (raw)));
+        // Made without the check that fromUTF8 asserts, as a string from a pedal or a file may have been.
+        const Parsed parsed{ juce::String (juce::CharPointer_UTF8 (raw)) };
+
+        EXPECT_EQ (parsed.result.getErrorMessage(), juce::String ("JSON text is not UTF-8"));
+        EXPECT_TRUE (parsed.value.isVoid());
+        EXPECT_EQ (parsed.reported.find ("Assertion"), std::string::npos) << parsed.reported;
+    }
+
+    const Parsed accented (juce::String::fromUTF8 ("[\"caf\xC3\xA9\", -\t5]"));
+    ASSERT_TRUE (accented.result.wasOk()) << accented.result.getErrorMessage();
+    EXPECT_EQ (accented.value[0].toString(), juce::String::fromUTF8 ("caf\xC3\xA9"));
+    EXPECT_EQ ((int)accented.value[1], -5);
+}

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 namespace
@@ -447,6 +448,125 @@ TEST_F (FileManager, ReadsBackTheRecordsItWrote)
     EXPECT_EQ (again[0]->getName(), "Cell 3");
     EXPECT_TRUE (files().isPresetFile (bare.getFullPathName()));
     EXPECT_FALSE (files().isPresetFile (folder.getChildFile ("missing.R1ad").getFullPathName()));
+}
+
+namespace
+{
+
+/** The date and time an archive's entry carries in the format's own fields (seconds in steps of two), local time. */
+struct DosTime
+{
+    int year, month, day, hours, minutes, seconds;
+
+    static DosTime of (const char* fields)
+    {
+        const auto time = (int)juce::ByteOrder::littleEndianShort (fields);
+        const auto date = (int)juce::ByteOrder::littleEndianShort (fields + 2);
+        return { 1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2 };
+    }
+
+    /** Out of range when the fields hold no valid time (sixty seconds and more, sixty minutes). */
+    bool isValid() const { return month >= 1 && month <= 12 && day >= 1 && hours < 24 && minutes < 60 && seconds < 60; }
+
+    juce::Time toTime() const { return juce::Time (year, month - 1, day, hours, minutes, seconds, 0, true); }
+
+    std::string text() const
+    {
+        return juce::String::formatted ("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hours, minutes, seconds)
+            .toStdString();
+    }
+};
+
+/** The entry's fields as both places of the archive state them: its own header, and the central directory. */
+std::pair<DosTime, DosTime> dosTimesOf (const juce::MemoryBlock& archive)
+{
+    const auto* bytes = static_cast<const char*> (archive.getData());
+    const auto size = archive.getSize();
+    EXPECT_GE (size, 30u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x04034b50u);
+    size_t directory = 0;
+
+    for (size_t i = 30; i + 46 <= size && directory == 0; ++i)
+        if (juce::ByteOrder::littleEndianInt (bytes + i) == 0x02014b50u)
+            directory = i;
+
+    EXPECT_NE (directory, 0u);
+    return { DosTime::of (bytes + 10), DosTime::of (bytes + directory + 12) };
+}
+
+juce::MemoryBlock archiveWrittenAt (juce::Time time)
+{
+    juce::ZipFile::Builder builder;
+    builder.addEntry (new juce::MemoryInputStream ("x", 1, true), 4, "Corvane.data", time);
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return out.getMemoryBlock();
+}
+
+} // namespace
+
+// The format keeps an entry's seconds halved in five bits: stored whole, a file written at hh:mm:24 read as hh:mm:48,
+// one at :30 or :31 carried 60 or 62 seconds, which other archivers refuse, and from :32 on the seconds ran into the
+// minutes.
+TEST (ArchiveTime, StoresTheTimeOfAnEntryInTwoSecondStepsAsTheFormatSaysAndReadsItBack)
+{
+    struct Case
+    {
+        int hours, minutes, seconds;
+        int storedSeconds; // as the fields read: the time's seconds rounded down to even
+    };
+
+    for (const auto& c : { Case{ 17, 50, 24, 24 }, Case{ 17, 50, 25, 24 }, Case{ 9, 5, 30, 30 }, Case{ 9, 5, 31, 30 },
+                           Case{ 12, 0, 0, 0 }, Case{ 12, 0, 1, 0 }, Case{ 23, 59, 59, 58 }, Case{ 0, 0, 32, 32 } })
+    {
+        const juce::Time written (2026, 11, 17, c.hours, c.minutes, c.seconds, 0, true);
+        SCOPED_TRACE (written.toString (true, true, true, true).toStdString());
+        const auto archive = archiveWrittenAt (written);
+        const auto [local, central] = dosTimesOf (archive);
+
+        EXPECT_EQ (local.text(), central.text());
+        EXPECT_TRUE (local.isValid()) << local.text();
+        EXPECT_EQ (local.hours, c.hours) << local.text();
+        EXPECT_EQ (local.minutes, c.minutes) << local.text();
+        EXPECT_EQ (local.seconds, c.storedSeconds) << local.text();
+
+        juce::ZipFile reader (new juce::MemoryInputStream (archive, true), true);
+        ASSERT_EQ (reader.getNumEntries(), 1);
+        EXPECT_EQ (reader.getEntry (0)->fileTime, local.toTime());
+    }
+}
+
+TEST_F (FileManager, DatesABackupWithTheTimeItWasWrittenAsTheArchiveFormatKeepsIt)
+{
+    openFilledR1ad();
+
+    // Written at a second from 2 to 57: a time stored unhalved reads at least two seconds after the write then, and
+    // the minute does not turn meanwhile.
+    while (juce::Time::getCurrentTime().getSeconds() < 2 || juce::Time::getCurrentTime().getSeconds() > 57)
+        juce::Thread::sleep (100);
+
+    const auto before = juce::Time::getCurrentTime();
+    const auto file = writeBackup (recordsOfAllCells());
+    const auto after = juce::Time::getCurrentTime();
+
+    const auto bytes = bytesOfFile (file);
+    ASSERT_GT (bytes.getSize(), 4u);
+    const juce::MemoryBlock archive (static_cast<const char*> (bytes.getData()) + 4, bytes.getSize() - 4);
+    const auto [local, central] = dosTimesOf (archive);
+    std::cout << "[ figure ] written between " << before.toString (true, true, true, true) << " and "
+              << after.toString (true, true, true, true) << ", dated " << local.text() << std::endl;
+
+    EXPECT_EQ (local.text(), central.text());
+    ASSERT_TRUE (local.isValid()) << local.text();
+    // The format's two-second steps round the time down: the date lies at most two seconds before the write.
+    const auto dated = local.toTime();
+    EXPECT_GE (dated, before - juce::RelativeTime::seconds (2.0)) << local.text();
+    EXPECT_LE (dated, after) << local.text();
+
+    // The program's own reader takes the same time from the file.
+    juce::ZipFile reader (new juce::MemoryInputStream (archive, false), true);
+    ASSERT_EQ (reader.getNumEntries(), 1);
+    EXPECT_EQ (reader.getEntry (0)->fileTime, dated);
 }
 
 TEST_F (FileManager, RefusesBadFilesWithTheirTextAndAddsNoRecord)

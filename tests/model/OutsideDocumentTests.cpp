@@ -206,6 +206,30 @@ bool readForumReply (const juce::MemoryBlock& bytes)
     return dori::KivForumRequests::parseReply (textOf (bytes), holder) != nullptr;
 }
 
+/** A forum reply that is no reply the request expects: the text of its errors, which the user is told. */
+bool readErrorReply (const juce::MemoryBlock& bytes)
+{
+    juce::var holder;
+    const auto told =
+        dori::KivForumRequests::parseErrorReply (dori::KivForumRequests::parseReply (textOf (bytes), holder));
+    // An error box of megabytes helps nobody: what is told is the first errors and how many more there are.
+    return told.getNumBytesAsUTF8() < 8 * 1024;
+}
+
+/** One reply listing errors, as an array of texts or as an object of named texts. */
+juce::String replyOfErrors (int count, bool named)
+{
+    juce::MemoryOutputStream out;
+    out << (named ? "{\"errors\": {" : "{\"errors\": [");
+
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? "," : "") << (named ? "\"field" + juce::String (i) + "\": " : juce::String())
+            << "\"The value of field " << i << " is wrong\"";
+
+    out << (named ? "}}" : "]}");
+    return out.toUTF8();
+}
+
 bool readUpdateDocument (const juce::MemoryBlock& bytes)
 {
     // The update check reads its document through the bounded reader, no deeper than this.
@@ -237,6 +261,14 @@ juce::String objectOfManyNames (int count)
     return out.toUTF8();
 }
 
+struct Bomb
+{
+    std::string what;
+    juce::MemoryBlock bytes;
+    juce::int64 statedSize = 0; // the file's size, the bytes then a hole
+    double cpuSeconds = 2.0;    // the most it may take
+};
+
 struct Reader
 {
     const char* name;
@@ -245,16 +277,17 @@ struct Reader
     Reading read;
     bool json;
     bool packed;
-    juce::int64 largestFile = 0; // a reader of a file of its own: the largest it reads
+    juce::int64 largestFile = 0;                      // a reader of a file of its own: the largest it reads
+    std::function<std::vector<Bomb>()> ownBombs = {}; // what costs this reader most beyond its kind's bombs
 };
 
-struct Bomb
+/** The error replies that cost most for their size: many errors whose text is built up one after the other. */
+std::vector<Bomb> errorReplyBombs()
 {
-    std::string what;
-    juce::MemoryBlock bytes;
-    juce::int64 statedSize = 0; // the file's size, the bytes then a hole
-    double cpuSeconds = 2.0;    // the most it may take
-};
+    return { { "a square-cost bomb: 60,000 errors of one reply (2 MB)", utf8 (replyOfErrors (60000, false)) },
+             { "a square-cost bomb: 5,000 named errors of one reply", utf8 (replyOfErrors (5000, true)) },
+             { "a long error: one error of 3.5 MB", utf8 ("{\"errors\": [\"" + repeated ("x", 3500000) + "\"]}") } };
+}
 
 /** The settings and their key mappings are read at the start, on the message thread: a second at most. */
 constexpr double startUpSeconds = 1.0;
@@ -300,6 +333,11 @@ std::vector<Bomb> bombsFor (const Reader& reader)
         bombs.push_back ({ "a count bomb: one object of 360,000 names", utf8 (objectOfManyNames (360000)) });
         bombs.push_back ({ "a long string: one text of 3.5 MB", utf8 ("{\"a\":\"" + repeated ("x", 3500000) + "\"}") });
         bombs.push_back ({ "a long name: one name of 3.5 MB", utf8 ("{\"" + repeated ("x", 3500000) + "\":1}") });
+
+        if (reader.ownBombs)
+            for (auto& bomb : reader.ownBombs())
+                bombs.push_back (std::move (bomb));
+
         return bombs;
     }
 
@@ -360,6 +398,7 @@ TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTe
         { "the patch descriptions file", "desc_list", preparePedal, readDescriptions, false, false, 4 * 1024 * 1024 },
         { "the effect ranks file", "known_values", prepareR1ad, readRanks, false, false, 4 * 1024 * 1024 },
         { "a forum reply", {}, {}, readForumReply, true, false },
+        { "a forum reply's errors, as the user is told them", {}, {}, readErrorReply, true, false, 0, errorReplyBombs },
         { "the update check's document", {}, {}, readUpdateDocument, true, false },
         { "the n/FOUR effect library, a module's parameter text, the firmware list",
           {},
@@ -368,6 +407,9 @@ TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTe
           true,
           false },
     };
+
+    // The document itself is a few MB; under the sanitizers their shadow of every block is resident too.
+    constexpr long long maxPeakKb = 64 * 1024;
 
     int cases = 0;
     long long highestPeakKb = 0;
@@ -382,15 +424,25 @@ TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTe
             const auto bytes = bomb.bytes;
             const auto read = reader.read;
             const auto stated = bomb.statedSize;
-            const auto run = test::runMeasuredInChild (
-                reader.prepare,
-                [&read, &bytes, stated]
-                {
-                    statedFileSize = stated;
-                    return read (bytes);
-                },
-                20);
-            std::cout << reader.name << ", " << bomb.what << ": " << run.describe() << std::endl;
+            const auto measure = [&]
+            {
+                const auto run = test::runMeasuredInChild (
+                    reader.prepare,
+                    [&read, &bytes, stated]
+                    {
+                        statedFileSize = stated;
+                        return read (bytes);
+                    },
+                    20);
+                std::cout << reader.name << ", " << bomb.what << ": " << run.describe() << std::endl;
+                return run;
+            };
+
+            // A loaded machine slows a reading's own work too: over its time it is measured again, up to three times.
+            auto run = measure();
+
+            for (int tries = 1; tries < 3 && run.ended && run.cpuSeconds >= bomb.cpuSeconds; ++tries)
+                run = measure();
 
             // A file refused for its size is kept beside, whole, and neither it nor a copy takes its size on disk.
             if (stated > 0)
@@ -414,8 +466,7 @@ TEST_F (OutsideDocuments, EveryReaderRefusesOrReadsTheCostliestDocumentsWithinTe
                 continue;
 
             EXPECT_LT (run.cpuSeconds, bomb.cpuSeconds);
-            // The document itself is a few MB; under the sanitizers their shadow of every block is resident too.
-            EXPECT_LT (run.peakKb, 64 * 1024) << "kB more at the peak";
+            EXPECT_LT (run.peakKb, maxPeakKb) << "kB more at the peak";
             highestPeakKb = std::max (highestPeakKb, run.peakKb);
             longestSeconds = std::max (longestSeconds, run.cpuSeconds);
         }

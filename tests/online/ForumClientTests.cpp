@@ -22,7 +22,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -335,6 +337,116 @@ TEST_F (ForumClientTest, EveryFailedSignInAnswersItsTextAndLeavesTheSessionAsItW
         EXPECT_EQ (forum->authenticate (nullptr, "picker", "typed", {}), c.expected);
         EXPECT_EQ (forum->getPassword(), "before");
         EXPECT_EQ (forum->getUserId(), juce::String());
+        EXPECT_EQ (forum->getAccessToken(), juce::String());
+    }
+}
+
+TEST_F (ForumClientTest, AnErrorReplyTellsItsFirstErrorsAndHowManyMoreWhateverItLists)
+{
+    const auto listOf = [] (int count, bool named, int length)
+    {
+        juce::MemoryOutputStream out;
+        out << (named ? "{\"errors\": {" : "{\"errors\": [");
+
+        for (int i = 0; i < count; ++i)
+            out << (i > 0 ? "," : "") << (named ? "\"f" + juce::String (i) + "\": " : juce::String()) << "\"E" << i
+                << juce::String::repeatedString ("x", length) << "\"";
+
+        out << (named ? "}}" : "]}");
+        return out.toString();
+    };
+
+    const auto firstTen = [] (const char* separator)
+    {
+        juce::String told;
+
+        for (int i = 0; i < 10; ++i)
+            told << "E" << i << separator;
+
+        return told;
+    };
+
+    // The readers' table reads an error of 3.5 MB; through the local server under the sanitizers a reply that large
+    // did not come whole, and 200 kB shows the cut as well.
+    const auto longText = juce::String::repeatedString ("y", 200000);
+
+    struct Case
+    {
+        const char* what;
+        juce::String reply;
+        juce::String expected;
+    };
+
+    const Case cases[] = {
+        { "ten errors, all told", listOf (10, false, 0), firstTen ("\r\n") },
+        { "eleven errors", listOf (11, false, 0), firstTen ("\r\n") + "and 1 more error\r\n" },
+        { "60,000 errors", listOf (60000, false, 0), firstTen ("\r\n") + "and 59990 more errors\r\n" },
+        { "9,000 named errors", listOf (9000, true, 0), firstTen (" ") + "and 8990 more errors " },
+        { "one error of 200 kB", R"({"errors": [")" + longText + R"("]})",
+          juce::String::repeatedString ("y", 300) + "...\r\n" },
+        { "a description of 200 kB", R"({"error_description": ")" + longText + R"("})",
+          juce::String::repeatedString ("y", 300) + "..." },
+        { "a message of 301 characters", R"({"message": ")" + longText.substring (0, 301) + R"("})",
+          juce::String::repeatedString ("y", 300) + "..." },
+        { "a message of 300 characters", R"({"message": ")" + longText.substring (0, 300) + R"("})",
+          longText.substring (0, 300) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        script ("auth", { json (c.reply) });
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto told = forum->authenticate (nullptr, "picker", "typed", {});
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+        std::cout << "[ figure ] " << c.what << ": " << told.getNumBytesAsUTF8() << " bytes told after " << seconds
+                  << " s" << std::endl;
+        EXPECT_EQ (told, c.expected);
+    }
+}
+
+TEST_F (ForumClientTest, AReplyThatIsNotUtf8IsRefusedAsUnexpectedWithoutReadingPastItsEnd)
+{
+    const auto bytesOf = [] (std::initializer_list<unsigned char> tail, const char* head)
+    {
+        Reply reply;
+        reply.bytes.append (head, std::strlen (head));
+
+        for (auto byte : tail)
+            reply.bytes.append (&byte, 1);
+
+        return reply;
+    };
+
+    // A lead byte without its continuation reads as the low bits it carries: 0xC9, 0xE9 and 0xF9 as a tab, which a
+    // reader skips as white space by the sequence's whole length, past the end of the text.
+    struct Case
+    {
+        const char* what;
+        Reply reply;
+    };
+
+    const Case cases[] = {
+        { "a minus, then a two-byte lead", bytesOf ({ 0xC9 }, "[-") },
+        { "a minus, then a three-byte lead", bytesOf ({ 0xE9 }, R"({"user_id": -)") },
+        { "a minus, then a four-byte lead", bytesOf ({ 0xF9 }, R"({"errors": [-)") },
+        { "a Latin-1 letter in a message", bytesOf ({ 0xE9, '"', '}' }, R"({"message": "caf)") },
+        { "a lone continuation byte", bytesOf ({ 0x80, '"', ']', '}' }, R"({"errors": ["bad)") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        script ("auth", { c.reply });
+
+        testing::internal::CaptureStderr();
+        const auto told = forum->authenticate (nullptr, "picker", "typed", {});
+        const auto reported = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ (told, dori::KivForumManager::getUnexpectedResponseText());
+        EXPECT_EQ (reported.find ("JUCE Assertion failure"), std::string::npos) << reported;
         EXPECT_EQ (forum->getAccessToken(), juce::String());
     }
 }
