@@ -230,7 +230,7 @@ void ZxNFarewell::payLater (ZxNDevice& device, int attempt)
                                      if (attempt < attempts)
                                          payLater (*owner, attempt + 1);
                                      else
-                                         owner->exchange->owe ({}, nullptr, nullptr);
+                                         owner->exchange->payFarewellOfClosedDevice();
                                  });
 }
 

@@ -77,8 +77,8 @@ public:
     void end();
 
 private:
-    /** Asks the exchange again, from the message thread a moment later, to send what the close owes; gives up after a
-        second, when another device may have opened the pedal's port.
+    /** Asks the exchange again, from the message thread a moment later, to send what the close owes; after about a
+        second, while an exchange still holds its lock, the farewell goes without waiting for it.
     */
     static void payLater (ZxNDevice& device, int attempt);
 
