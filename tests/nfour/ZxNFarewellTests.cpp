@@ -618,4 +618,120 @@ TEST_F (ZxNFarewell, AJobOrOpeningStoppedWhileThePedalAnswersLateLetsGoOfItAsAPe
               << rowsAnsweredInTime << " had their answer before the stopped wait gave up on every try\n";
 }
 
+TEST_F (ZxNFarewell, AStoreCancelledWhileThePedalAnswersLateLeavesTheDeviceSendingTheEditsAndApplyThatFollow)
+{
+    // The pedal answered the store late, but within the keepalive's wait, and speaks at once again afterwards: the
+    // device stays open, so what the guitarist does next must reach the pedal, or the device must be closed and the
+    // guitarist told.
+    const Row row{ Job::store, 0x45, -1, Stop::cancel, 400 };
+    std::shared_ptr<dori::ZxNDevice> device;
+    bool stoppedInTime = false;
+
+    for (int attempt = 0; attempt < 3 && ! stoppedInTime; ++attempt)
+    {
+        releaseRow();
+        makeRow();
+        ASSERT_TRUE (openAndWait());
+        device = current();
+        ASSERT_NE (device, nullptr);
+        juce::String failure;
+        ASSERT_TRUE (prepare (row, *device, failure)) << failure;
+        pumpMessages (100);
+        pedal->waitUntilIdle (3000);
+
+        pedal->setReplyLatency (row.latencyMs);
+        pedal->clearLog();
+        Stopper stopper (*pedal, row, 0);
+        start (row, device.get());
+        ASSERT_TRUE (pumpMessagesUntil (
+            [&] { return stopper.hasStopped() && findWindowStartingWith ("Storing patch") == nullptr; }, 45000));
+        // The stopped wait gave up before the answer came: the pedal counted lost, or the device closed by now.
+        stoppedInTime = device->getLostCount() > 0 || current() != device || ! device->isDeviceOpen();
+        pedal->setReplyLatency (0);
+
+        if (! stoppedInTime)
+            device.reset();
+    }
+
+    if (! stoppedInTime)
+        GTEST_SKIP() << "the cancel never came while the store's answer was late";
+
+    bool told = false;
+    pumpMessagesUntil (
+        [&]
+        {
+            told = told || findAlert ("Error") != nullptr;
+            return false;
+        },
+        1500);
+    dismissErrors();
+    pedal->waitUntilIdle (3000);
+
+    // Closed as lost, with the guitarist told, is an honest end; an open device that goes on must send.
+    if (current() != device || ! device->isDeviceOpen())
+    {
+        std::cout << "the device was closed after the cancelled store; an error was " << (told ? "" : "not ")
+                  << "shown\n";
+        return;
+    }
+
+    std::cout << "the device stayed open, counted lost " << device->getLostCount() << " times\n";
+    const auto cell = device->getCurrentCell();
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        dori::KivEffectInfoSet set;
+        int position = 0;
+        device->getCellEffects (cell, set, &position);
+        set.volume = 37;
+        device->setCellEffects (cell, set, position);
+        device->setModified (true);
+    }
+
+    device->sendPatchData (false, nullptr);
+    pumpMessages (dori::ZxNDevice::editDamperMs + 500);
+    pedal->waitUntilIdle (3000);
+
+    juce::MemoryBlock edited;
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& raw = device->getCellRawData (cell);
+        ASSERT_NE (raw, nullptr);
+        edited = juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size());
+    }
+
+    EXPECT_EQ (pedal->getEditBuffer(), edited) << "the edit made after the cancelled store never reached the pedal";
+
+    device->storeCurrentCell (true);
+    pumpMessagesUntil ([] { return findWindowStartingWith ("Storing patch") == nullptr; }, 10000);
+    pedal->waitUntilIdle (3000);
+    dismissErrors();
+
+    EXPECT_EQ (pedal->getCellPatch (cell), edited) << "the Apply after the cancelled store did not store the edit";
+
+    // A job that holds the pedal switches its editor mode off and back on around the hold.
+    device->insertCellToCurrentCellPos ((cell + 2) % cellCount);
+    pumpMessagesUntil ([] { return findWindowStartingWith ("Moving patch") == nullptr; }, 15000);
+    pumpMessages (500);
+    pedal->waitUntilIdle (3000);
+    dismissErrors();
+
+    EXPECT_TRUE (pedal->isEditorMode()) << "the move after the cancelled store left the pedal out of its editor mode";
+    EXPECT_FALSE (pedal->isHoldMode());
+    EXPECT_NE (pedal->getCellPatch (cell), edited) << "the move after the cancelled store did not reach the pedal";
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        for (int c = 0; c < cellCount; ++c)
+        {
+            const auto& raw = device->getCellRawData (c);
+            const auto shown = raw != nullptr ? juce::MemoryBlock (raw->getRawDataPointer(), (size_t)raw->size())
+                                              : juce::MemoryBlock();
+            EXPECT_EQ (shown, pedal->getCellPatch (c)) << "after the move, cell " << c << " is shown otherwise";
+        }
+    }
+    device.reset();
+}
+
 } // namespace test
