@@ -30,7 +30,10 @@ void ProgressWindowThread::makeWindow()
     alertWindow->setEscapeKeyCancels (false);
 
     if (withProgressBar)
-        alertWindow->addProgressBarComponent (progress);
+    {
+        shownProgress = progress.load();
+        alertWindow->addProgressBarComponent (shownProgress);
+    }
 }
 
 ProgressWindowThread::~ProgressWindowThread()
@@ -150,6 +153,7 @@ void ProgressWindowThread::timerCallback()
 
     if (running)
     {
+        shownProgress = progress.load();
         const juce::ScopedLock sl (messageLock);
         alertWindow->setMessage (message);
         return;

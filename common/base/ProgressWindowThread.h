@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 
 namespace cmn
@@ -86,7 +87,9 @@ private:
     const bool withCancelButton;
     const juce::String cancelText;
     const juce::Component::SafePointer<juce::Component> centreAround;
-    double progress = 0.0;
+    // Written by the worker; the bar reads its own copy, which the message thread takes at each look.
+    std::atomic<double> progress{ 0.0 };
+    double shownProgress = 0.0;
     std::unique_ptr<juce::AlertWindow> alertWindow;
     juce::String message;
     juce::CriticalSection messageLock;

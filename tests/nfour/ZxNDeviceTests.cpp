@@ -1,6 +1,7 @@
 #include "common/app/AppBase.h"
 #include "editor/app/KivMain.h"
 #include "editor/device_popups/ZxNTunerPopup.h"
+#include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/nfour/ZxNPatchMover.h"
 #include "editor/devices/virtual_pedals/VirtualZxNContent.h"
@@ -633,6 +634,45 @@ TEST_F (ZxNDeviceOpened, ADeviceClosedUnderAJobJustAfterOneLostAnswerLetsThePeda
     ASSERT_TRUE (pedal->waitUntilIdle (2000));
     EXPECT_FALSE (pedal->isHoldMode());
     EXPECT_FALSE (pedal->isMemoryHeld());
+}
+
+TEST_F (ZxNDeviceOpened, AFarewellOwedWhileAnExchangeHoldsItsLockForSecondsStillLetsThePedalGo)
+{
+    // A worker inside a bracket of exchanges (a step of the file system) is kept from running, as on a busy machine,
+    // for longer than the close tries to pay its farewell from the message thread. The pedal still listens: it must
+    // not be left in the editor mode by a program that let go of it.
+    openFully ("V3i", "2.20");
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    ASSERT_TRUE (pedal->isEditorMode());
+
+    std::atomic<bool> holding{ false }, release{ false };
+    std::thread worker (
+        [this, &holding, &release]
+        {
+            const juce::ScopedLock bracket (device->getExchangeLock());
+            holding = true;
+
+            while (! release.load())
+                juce::Thread::sleep (5);
+
+            // Its next exchange, on a device closed meanwhile, which sends nothing.
+            juce::MidiMessage reply;
+            device->sendAndWaitResponse (dori::ZxNMessage::makeRequest (
+                                             { dori::ZxNMessage::systemCommand, dori::ZxNMessage::systemStateRequest }),
+                                         reply, 100);
+        });
+
+    while (! holding.load())
+        juce::Thread::sleep (1);
+
+    device->closeDevice();
+    pumpMessages (3000);
+    release = true;
+    worker.join();
+
+    pumpMessages (100);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_FALSE (pedal->isEditorMode()) << "the pedal was left in its editor mode";
 }
 
 TEST_F (ZxNDeviceOpened, ASilentPedalGetsOneIdentityRequestThenCountsAsLost)

@@ -2,13 +2,13 @@
 
 #include "common/app/AppBase.h"
 #include "common/base/ProgressWindowThread.h"
-#include "editor/devices/core/KivSettingSender.h"
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/devices/nfour/ZxNCellTransfer.h"
 #include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNExchange.h"
+#include "editor/devices/nfour/ZxNFarewell.h"
 #include "editor/devices/nfour/ZxNFileSystem.h"
 #include "editor/devices/nfour/ZxNInfoReader.h"
 #include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
@@ -45,18 +45,14 @@ ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     , patchMover (std::make_unique<ZxNPatchMover> (*this))
     , pedalReports (std::make_unique<ZxNPedalReports> (*this))
     , holds (std::make_unique<ZxNPedalHolds> (*this))
-    , settingSender (std::make_unique<KivSettingSender> ("Pedal settings"))
+    , farewell (std::make_unique<ZxNFarewell> (*this))
 {
     timerInterval = familyTimerInterval;
 }
 
 ZxNDevice::~ZxNDevice()
 {
-    // A setting on its way ends at its next wait; nothing of this device is reached from that thread afterwards.
-    settingSender.reset();
-
-    // What a close still owes the pedal goes before anything else of this device; nothing holds the exchange now.
-    exchange->payFarewell();
+    farewell->end();
     closePopup();
     memoryLoadDamper.reset();
 
@@ -64,7 +60,7 @@ ZxNDevice::~ZxNDevice()
     // editor mode goes off with one message, without waiting, as the base's destruction would switch it.
     receiving = false;
 
-    if ((editorMode.exchange (0) != 0 || pcMode.load()) && getOutputPort() != nullptr)
+    if ((editorMode.exchange (0) != 0 || pcMode.load() || farewell->mayHoldEditorMode()) && getOutputPort() != nullptr)
         sendToPedal (makeRequest ({ ZxNMessage::editorModeOff }), false);
 
     KivHrdwDevice::closeDevice();
@@ -76,16 +72,14 @@ juce::Result ZxNDevice::connectDevice (int newOutputIndex, int newInputIndex, bo
 
     // What the last close owed the pedal belongs to that session: it goes now, or never, so that it cannot meet the
     // exchanges of this one.
-    exchange->payFarewell();
-    exchange->owe ({}, nullptr, nullptr);
-    pedalTunerMayBeOn = false;
+    farewell->beginSession();
 
     // A failure leaves the device closed, an information request's too.
     auto result = KivHrdwDevice::connectDevice (newOutputIndex, newInputIndex, probeOnly);
 
     // The opening's own close stopped the settings: they go again to the pedal now open.
     if (result.wasOk())
-        settingSender->resume();
+        farewell->resumeSettings();
 
     return result;
 }
@@ -261,6 +255,10 @@ juce::Result ZxNDevice::switchEditorModeAndWait (bool on)
 
 juce::Result ZxNDevice::exchangeEditorMode (bool on)
 {
+    // Whatever becomes of the answer, the pedal may take the switch on: a close switches it off again.
+    if (on)
+        farewell->noteEditorModeAsked();
+
     juce::MidiMessage reply;
     auto result =
         sendAndWaitResponse (makeRequest ({ on ? ZxNMessage::editorModeOn : ZxNMessage::editorModeOff }), reply);
@@ -270,6 +268,9 @@ juce::Result ZxNDevice::exchangeEditorMode (bool on)
 
     if (result.wasOk())
         pcMode = on;
+
+    if (result.wasOk() && ! on)
+        farewell->noteEditorModeLeft();
 
     return result;
 }
@@ -295,26 +296,7 @@ juce::Result ZxNDevice::readSystemState()
 
 juce::Result ZxNDevice::readTempoInEditorMode()
 {
-    // One bracket: no other exchange may find the pedal in between, nor switch its editor mode under it.
-    const juce::ScopedLock bracket (getExchangeLock());
-
-    // Lost: like every editor-mode switch, nothing is sent.
-    if (isConnectionLost())
-        return juce::Result::ok();
-
-    auto result = exchangeEditorMode (true);
-
-    if (result.failed())
-        return result;
-
-    result = readSystemState();
-
-    // A pedal lost on the read has nobody to switch off; a wrong answer still leaves the editor mode as found.
-    if (isConnectionLost())
-        return result;
-
-    const auto off = exchangeEditorMode (false);
-    return result.failed() ? result : off;
+    return farewell->readTempoInEditorMode();
 }
 
 void ZxNDevice::sendEditorModeMessage (bool on, bool)
@@ -340,53 +322,12 @@ int ZxNDevice::getMemoryHoldCount() const
 //==============================================================================
 juce::Result ZxNDevice::setTempo (int bpm)
 {
-    if (bpm == tempo.load())
-        return juce::Result::ok();
-
-    // Two 7-bit groups, as every value of this message.
-    juce::MidiMessage reply;
-    auto result = sendAndWaitResponse (
-        makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::valueChange, 0x00, ZxNMessage::systemUnit,
-                       ZxNMessage::tempoPosition, bpm & 0x7F, (bpm >> 7) & 0x7F, 0, 0, 0 }),
-        reply);
-
-    if (result.failed())
-        return result;
-
-    const auto* data = reply.getRawData();
-
-    if (reply.getRawDataSize() < 9 || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
-        data[5] != ZxNMessage::valueChange || data[6] != 0x01 || data[7] != ZxNMessage::systemUnit)
-        return juce::Result::fail (invalidResponseText);
-
-    tempo = bpm;
-    return result;
+    return farewell->setTempo (bpm);
 }
 
 juce::Result ZxNDevice::setParameter (int unit, int parameter, int value, bool waitForReply)
 {
-    const auto request = makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::valueChange, 0x00, unit, parameter + 2,
-                                        value & 0x7F, (value >> 7) & 0x7F, 0, 0, 0 });
-
-    if (! waitForReply)
-    {
-        sendToPedal (request, true);
-        return juce::Result::ok();
-    }
-
-    juce::MidiMessage reply;
-    auto result = sendAndWaitResponse (request, reply);
-
-    if (result.failed())
-        return result;
-
-    const auto* data = reply.getRawData();
-
-    if (reply.getRawDataSize() != ZxNMessage::valueChangeLength || ! isReplyTo (reply, ZxNMessage::systemCommand) ||
-        data[5] != ZxNMessage::valueChange || data[6] != 0x01)
-        return juce::Result::fail (invalidResponseText);
-
-    return result;
+    return farewell->setParameter (unit, parameter, value, waitForReply);
 }
 
 //==============================================================================
@@ -521,49 +462,22 @@ std::vector<juce::MidiMessage> ZxNDevice::makeReselection (int cell)
 
 juce::Result ZxNDevice::setPedalTuner (bool on)
 {
-    if (on)
-        pedalTunerMayBeOn = true;
-
-    juce::MidiMessage reply;
-    auto result = sendAndWaitResponse (
-        makeRequest ({ ZxNMessage::systemCommand, on ? ZxNMessage::tunerOn : ZxNMessage::tunerOff }), reply);
-
-    if (! on && result.wasOk())
-        pedalTunerMayBeOn = false;
-
-    return result;
+    return farewell->setPedalTuner (on);
 }
-
-namespace
-{
-// The kinds of setting the sender keeps one of at a time.
-enum SettingKind
-{
-    tempoSetting,
-    tunerSetting
-};
-} // namespace
 
 void ZxNDevice::sendTempoLater (int bpm)
 {
-    // Gone during the destruction: a popup closed by it asks for nothing more.
-    if (settingSender != nullptr)
-        settingSender->send (tempoSetting, [this, bpm] { setTempo (bpm); });
+    farewell->sendTempoLater (bpm);
 }
 
 void ZxNDevice::switchPedalTunerLater (bool on)
 {
-    // Known at once, not once the thread sends it: a close meanwhile switches it off again.
-    if (on)
-        pedalTunerMayBeOn = true;
-
-    if (settingSender != nullptr)
-        settingSender->send (tunerSetting, [this, on] { setPedalTuner (on); });
+    farewell->switchPedalTunerLater (on);
 }
 
 bool ZxNDevice::isSendingSettings() const
 {
-    return settingSender != nullptr && settingSender->isBusy();
+    return farewell->isSendingSettings();
 }
 
 //==============================================================================
@@ -699,38 +613,7 @@ void ZxNDevice::closeDevice()
 {
     {
         const ScopedBusyState busy (this);
-        const auto cell = getCurrentCell();
-
-        // None of it waits for an answer: a close never waits on a pedal, nor on a job's exchange, which the close ends
-        // (see ZxNExchange::owe).
-        auto farewell = holds->takeReleases();
-
-        // Settings not yet gone are dropped; a tuner switched on, or a tuner-off that had not gone, leaves with the
-        // farewell, or the pedal stays in its tuner once the program has let go of it.
-        if (settingSender != nullptr)
-            settingSender->stop();
-
-        if (pedalTunerMayBeOn.exchange (false) && ! isConnectionLost())
-            farewell.push_back (makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::tunerOff }));
-
-        // Only a real cell: -1 would select nothing on the pedal and remember nonsense.
-        if (cell >= 0 && cell < getCellCount() && isDeviceOpen())
-        {
-            for (auto& message : makeReselection (cell))
-                farewell.push_back (std::move (message));
-
-            if (auto* file = settings())
-                file->setValue (getModelCode(), cell);
-        }
-
-        // As every editor-mode switch: nothing for a pedal already lost.
-        if (pcMode.exchange (false) && ! isConnectionLost())
-            farewell.push_back (makeRequest ({ ZxNMessage::editorModeOff }));
-
-        auto output = getOutputPort();
-        auto farewellLock = output != nullptr ? MidiPortSendLock::forOutput (output->getName()) : nullptr;
-        exchange->owe (std::move (farewell), std::move (output), std::move (farewellLock));
-        exchange->payFarewell();
+        farewell->owe();
     }
 
     closePopup();
@@ -745,10 +628,7 @@ void ZxNDevice::closeDevice()
         cellPatches.clear();
     }
 
-    // A job's exchange in flight ended as the ports closed, and its thread sends what is owed as it lets go of the
-    // exchange; should it have let go without another exchange, it goes from here.
-    if (! exchange->payFarewell())
-        ZxNPedalHolds::payFarewellLater (*this, 0);
+    farewell->payAfterClose();
 }
 
 //==============================================================================

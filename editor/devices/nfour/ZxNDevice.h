@@ -12,9 +12,9 @@ namespace dori
 {
 
 class KivEffectInfo;
-class KivSettingSender;
 class ZxNCellTransfer;
 class ZxNExchange;
+class ZxNFarewell;
 class ZxNInfoReader;
 class ZxNMemoryLoadDamper;
 class ZxNPatchData;
@@ -506,6 +506,7 @@ protected:
 private:
     friend class ZxNCellTransfer;
     friend class ZxNExchange;
+    friend class ZxNFarewell;
     friend class ZxNFileSystem;
     friend class ZxNInfoReader;
     friend class ZxNMemoryLoadDamper;
@@ -563,9 +564,7 @@ private:
     std::unique_ptr<ZxNPatchMover> patchMover;
     std::unique_ptr<ZxNPedalReports> pedalReports;
     std::unique_ptr<ZxNPedalHolds> holds;
-    std::unique_ptr<KivSettingSender> settingSender;
-    /** A tuner-on was asked for since the last tuner-off the pedal took. */
-    std::atomic<bool> pedalTunerMayBeOn{ false };
+    std::unique_ptr<ZxNFarewell> farewell;
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };

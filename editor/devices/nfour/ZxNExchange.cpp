@@ -237,6 +237,14 @@ bool ZxNExchange::payFarewell()
     return true;
 }
 
+void ZxNExchange::payFarewellOfClosedDevice()
+{
+    if (device.getOutputPort() == nullptr)
+        sendFarewell();
+    else
+        owe ({}, nullptr, nullptr);
+}
+
 void ZxNExchange::sendFarewell()
 {
     if (! farewellOwed.load())

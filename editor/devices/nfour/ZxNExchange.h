@@ -65,6 +65,12 @@ public:
     */
     bool payFarewell();
 
+    /** Sends what a close owes even while an exchange holds the lock, as long as the device is closed: none of its
+        exchanges sends anything then, so nothing can come between an exchange's request and what follows it. For a
+        device open again nothing is owed any more. Any thread.
+    */
+    void payFarewellOfClosedDevice();
+
     /** Whether a close still owes the pedal messages. */
     bool owesFarewell() const;
 

@@ -2,6 +2,7 @@
 
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNExchange.h"
+#include "editor/devices/nfour/ZxNFarewell.h"
 #include "editor/devices/nfour/ZxNMessage.h"
 
 namespace dori
@@ -145,7 +146,10 @@ void ZxNPedalHolds::payOwed()
 
         // As a release answered would: the editor mode back on.
         if (! device.pcMode.exchange (true))
+        {
+            device.farewell->noteEditorModeAsked();
             device.sendToPedal (ZxNMessage::makeRequest ({ ZxNMessage::editorModeOn }), true);
+        }
     }
 
     device.exchange->markOutOfStep();
@@ -165,25 +169,6 @@ std::vector<juce::MidiMessage> ZxNPedalHolds::takeReleases()
         releases.push_back (ZxNMessage::makeRequest ({ ZxNMessage::holdEnd }));
 
     return releases;
-}
-
-void ZxNPedalHolds::payFarewellLater (ZxNDevice& device, int attempt)
-{
-    constexpr int stepMs = 10, attempts = 100;
-
-    juce::Timer::callAfterDelay (stepMs,
-                                 [weak = juce::WeakReference<KivDevice> (&device), attempt]
-                                 {
-                                     auto* owner = dynamic_cast<ZxNDevice*> (weak.get());
-
-                                     if (owner == nullptr || owner->exchange->payFarewell())
-                                         return;
-
-                                     if (attempt < attempts)
-                                         payFarewellLater (*owner, attempt + 1);
-                                     else
-                                         owner->exchange->owe ({}, nullptr, nullptr);
-                                 });
 }
 
 } // namespace dori

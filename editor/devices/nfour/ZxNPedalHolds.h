@@ -43,11 +43,6 @@ public:
     */
     std::vector<juce::MidiMessage> takeReleases();
 
-    /** Asks the device's exchange again, from the message thread a moment later, to send what its close owes the
-        pedal; gives up after a second, when another device may have opened the pedal's port.
-    */
-    static void payFarewellLater (ZxNDevice& device, int attempt);
-
 private:
     /** Whether a release may go now: yes unless the pedal looks silent; then a job's worker asks it once after each
         loss whether it still listens.
