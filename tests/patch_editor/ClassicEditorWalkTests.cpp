@@ -13,7 +13,8 @@
 // shown patch.
 //
 //   CORVANE_WALK_SEED          the walk's seed (default 23101)
-//   CORVANE_CLASSIC_WALK_STEPS how many steps (default 1000); a failure names its seed and step
+//   CORVANE_CLASSIC_WALK_STEPS how many steps (default 600, with the latencies as long as 1000 took without); a
+//                              failure names its seed and step
 //   CORVANE_WALK_CLASSIC_PEDAL the model (default R1ad; D1Uva, DU-50V)
 //   CORVANE_WALK_LATENCY       a latency in ms held for the whole walk instead of the drawn stretches
 //   CORVANE_WALK_SKIP          roads left out, by the names the steps show, comma-separated ("save as,load")
@@ -102,7 +103,7 @@ protected:
 TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKeepEveryCopyAsThePedalHoldsIt)
 {
     const auto seed = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_SEED", "23101").getLargeIntValue();
-    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_CLASSIC_WALK_STEPS", "1000").getIntValue();
+    const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_CLASSIC_WALK_STEPS", "600").getIntValue();
     const auto model = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_CLASSIC_PEDAL", "R1ad");
 
     pedal = layer->addPedal (model, "1.30");
