@@ -661,14 +661,16 @@ void KivEditorManager::reloadFromDevice()
             setModified (true);
 
             // The panels show the loaded patch, not the one it replaced: an edit made before the pedal's next
-            // report would otherwise write the old patch's chain and volume over the loaded one.
-            readPatch (shownCell, number, name, description, effects, selected);
+            // report would otherwise write the old patch's chain and volume over the loaded one. Read into a set of
+            // its own, the loaded chain never follows the replaced one.
+            KivEffectInfoSet loaded;
+            readPatch (shownCell, number, name, description, loaded, selected);
 
             if (effectsEditor != nullptr)
-                effectsEditor->setPreset (effects, selected);
+                effectsEditor->setPreset (loaded, selected);
 
             if (volumeEditor != nullptr)
-                volumeEditor->setValue (effects.volume);
+                volumeEditor->setValue (loaded.volume);
 
             if (infoEditor != nullptr)
             {
