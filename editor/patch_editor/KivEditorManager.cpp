@@ -1040,7 +1040,10 @@ void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetIn
     }
     else
     {
-        shownCell = -1;
+        // An unsaved edit of the shown patch is no saved patch: the saved copy stays, so that a Revert of the loaded
+        // patch brings back what the cell stores, not the edit. Without one, the copy is taken afresh of the cell.
+        if (! ((modified || hasUnsavedChanges()) && savedCell == cell && isSavedCopyOfItsCell()))
+            shownCell = -1;
 
         if (canReload())
             reloadFromDevice();

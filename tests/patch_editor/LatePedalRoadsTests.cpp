@@ -423,3 +423,35 @@ TEST_F (LatePedalRoads, APatchLoadedFromTheOnlineBrowserIntoAnotherCellIsShownAn
         close();
     }
 }
+
+TEST_F (LatePedalRoads, APatchLoadedOntoTheRowBeingEditedLeavesTheCellsStoredPatchForARevert)
+{
+    for (const auto& row : bothFamilies)
+    {
+        SCOPED_TRACE (row.toString());
+        ASSERT_TRUE (open (row));
+        const auto loadedBytes = pedal.cell (2);
+        const auto loaded = decode (loadedBytes);
+        ASSERT_TRUE (showCell (6));
+        const auto stored = pedal.cell (6);
+
+        pedal.answerAfter (row.latency);
+        view->getInfoEditor()->setName ("Unsaved edit", true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified() && pedal.edited (6) != stored; }, 5000));
+        EXPECT_TRUE (settle());
+
+        // Loaded over the edit: the edit is gone, the cell's stored patch is what a Revert brings back.
+        ASSERT_TRUE (loadToDevice (downloaded (loadedBytes), 6));
+        EXPECT_TRUE (settle());
+        EXPECT_EQ (shown().toString(), loaded.toString());
+        EXPECT_TRUE (view->isModified());
+
+        EXPECT_TRUE (perform (10027));
+        EXPECT_TRUE (settle());
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (decode (pedal.cell (6)).toString(), decode (stored).toString()) << "in the pedal's cell 6";
+        EXPECT_TRUE (pedal.cell (6) == stored) << decode (pedal.cell (6)).toString();
+        EXPECT_EQ (shown().toString(), decode (stored).toString());
+        close();
+    }
+}
