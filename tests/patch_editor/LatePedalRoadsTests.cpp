@@ -455,3 +455,90 @@ TEST_F (LatePedalRoads, APatchLoadedOntoTheRowBeingEditedLeavesTheCellsStoredPat
         close();
     }
 }
+
+TEST_F (LatePedalRoads, ARestoreOverAnUnsavedEditLeavesTheRestoredPatchSavedAndARevertOrDiscardKeepsIt)
+{
+    struct Case
+    {
+        Row row;
+        bool discard; // the user leaves the cell (Discard, were he asked) instead of a Revert
+    };
+
+    const Case cases[] = { { { "V3i", true, 0 }, false },
+                           { { "V3i", true, 40 }, false },
+                           { { "V3i", true, 40 }, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row.toString() + (c.discard ? ", leaving the cell" : ", Revert"));
+        ASSERT_TRUE (open (c.row));
+        const auto backupFile =
+            home.getChildFile (juce::String ("before.") + device->getFileManager()->getBackupFileExtension());
+        backupFile.deleteFile();
+        Files::setChooserSeam ([&] (const Files::ChooserRequest&)
+                               { return juce::Array<juce::URL>{ juce::URL (backupFile) }; });
+        view->createDeviceBackup();
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 60000));
+        ASSERT_TRUE (backupFile.existsAsFile()) << messages.joinIntoString ("\n");
+
+        std::vector<juce::MemoryBlock> backedUp;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+            backedUp.push_back (pedal.cell (cell));
+
+        ASSERT_TRUE (showCell (8));
+        pedal.answerAfter (c.row.latency);
+        view->getInfoEditor()->setName ("Renamed", true);
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([&] { return view->isModified() && pedal.edited (8) != backedUp[8]; }, 5000));
+        EXPECT_TRUE (settle());
+
+        messages.clear();
+        questions.clear();
+        Files::setQuestionSeam ([] (const juce::String&) { return 1; });
+        view->handleRestoreBackup (cmn::FileURL (backupFile.getFullPathName()));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! messages.isEmpty(); }, 180000));
+
+        // An n/FOUR restore stores its last cell last and then takes the pedal back to the cell it began on.
+        EXPECT_TRUE (settle (8));
+
+        // The restored patch is the saved one, with nothing to revert, on whichever cell the restore ended.
+        const auto ended = view->getShownCell();
+        ASSERT_GE (ended, 0);
+        const auto restored = decode (backedUp[(size_t)ended]);
+        EXPECT_EQ (view->getSavedName().trim(), restored.name);
+        EXPECT_FALSE (view->hasUnsavedChanges());
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (shown().toString(), restored.toString());
+
+        answer = dori::KivEditorManager::saveAnswerDiscard;
+
+        if (c.discard)
+        {
+            const auto other = ended == 9 ? 10 : 9;
+            view->getListEditor()->setSelectedCell (other, true);
+            EXPECT_TRUE (settle (other));
+        }
+        else
+        {
+            EXPECT_TRUE (perform (10027));
+            EXPECT_TRUE (settle (ended));
+        }
+
+        EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+            EXPECT_TRUE (pedal.cell (cell) == backedUp[(size_t)cell])
+                << "cell " << cell << " holds " << decode (pedal.cell (cell)).toString() << ", backed up "
+                << decode (backedUp[(size_t)cell]).toString();
+
+        if (! c.discard)
+        {
+            EXPECT_EQ (shown().toString(), restored.toString());
+        }
+
+        Files::setQuestionSeam ({});
+        Files::setChooserSeam ({});
+        close();
+    }
+}
