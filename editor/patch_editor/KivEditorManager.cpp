@@ -400,7 +400,17 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
             const auto arrived = retargeter.getTargetCell() == shownCell;
 
             if (retargeter.finish (*device, shownCell))
+            {
                 takePatchSnapshot();
+
+                // The panels took the chosen cell's former patch when the pedal reported it; they show the edits
+                // it holds now. A pedal that keeps every write sends no change message for their store.
+                if (canReload())
+                {
+                    shownCell = -1;
+                    reloadFromDevice();
+                }
+            }
             else if (arrived)
                 setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
         }
@@ -1020,7 +1030,16 @@ bool KivEditorManager::retargetEditsToCell (int cell)
         return true;
 
     if (device != nullptr)
-        retargeter.begin (*device, shownCell, cell);
+        retargeter.begin (*device, shownCell, cell,
+                          [this]
+                          {
+                              // A pedal that keeps every write holds the edits in the cell they were made in, and
+                              // would keep them there as well as in the chosen cell: that cell gets its stored patch
+                              // back while the pedal is still on it. An n/FOUR pedal drops them as it leaves.
+                              if (modified && device->keepsEveryPatchWrite() && savedCell == shownCell &&
+                                  restoreSnapshotToDevice())
+                                  device->sendPatchData (true, nullptr);
+                          });
 
     return false;
 }

@@ -542,3 +542,52 @@ TEST_F (LatePedalRoads, ARestoreOverAnUnsavedEditLeavesTheRestoredPatchSavedAndA
         close();
     }
 }
+
+TEST_F (LatePedalRoads, TheEditedSetSavedAsAnotherCellGoesThereAndTheCellItWasMadeInKeepsItsStoredPatch)
+{
+    for (const auto& row : bothFamilies)
+    {
+        SCOPED_TRACE (row.toString());
+        ASSERT_TRUE (open (row));
+        ASSERT_TRUE (showCell (4));
+        const auto stored = pedal.cell (4);
+        const auto formerTarget = pedal.cell (7);
+
+        pedal.answerAfter (row.latency);
+        view->getInfoEditor()->setName ("Saved as", true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified() && pedal.edited (4) != stored; }, 5000));
+        EXPECT_TRUE (settle());
+        auto account = decode (stored);
+        account.name = view->getInfoEditor()->getName().trim(); // as the name field took it
+
+        // "Save a current effects set as a preset", cell 7 chosen in the cell selector.
+        ASSERT_TRUE (perform (10045));
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->getCellSelector() != nullptr; }, 5000));
+        auto* selector = client->getCellSelector();
+        selector->getListBox().selectRow (7);
+        ASSERT_TRUE (test::PeerInput::click (selector->getOkButton()));
+        EXPECT_TRUE (test::pumpMessagesUntil (
+            [&] { return pedal.current() == 7 && view->getShownCell() == 7 && ! view->isModified(); }, 10000));
+        EXPECT_TRUE (settle (7));
+
+        EXPECT_TRUE (pedal.cell (4) == stored)
+            << "cell 4 holds " << decode (pedal.cell (4)).toString() << ", stored " << decode (stored).toString();
+        EXPECT_EQ (decode (pedal.cell (7)).toString(), account.toString())
+            << "cell 7 held " << decode (formerTarget).toString();
+        EXPECT_EQ (shown().toString(), account.toString());
+
+        // The next edit of the shown patch is an edit of what cell 7 now holds.
+        if (view->getVolumeEditor() != nullptr)
+        {
+            account.volume = turnVolume();
+            EXPECT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+        }
+
+        EXPECT_TRUE (perform (10028));
+        EXPECT_TRUE (settle());
+        EXPECT_EQ (decode (pedal.cell (7)).toString(), account.toString()) << "after the volume's Apply";
+        EXPECT_EQ (shown().toString(), account.toString());
+        EXPECT_TRUE (pedal.cell (4) == stored) << decode (pedal.cell (4)).toString();
+        close();
+    }
+}
