@@ -1098,13 +1098,27 @@ void KivEditorManager::importFileToCell (const juce::String& path, int cell)
     if (files == nullptr || ! files->isPresetFile (path))
         return;
 
+    // Only the cell the view shows and the pedal is on takes the file at once, with no other row picked meanwhile:
+    // the import writes into the pedal's current cell. A row picked just before the drop is selected in the list
+    // while the pedal is still on the cell being left, and the file written at once went there (the report of the
+    // picked cell then dropped the write and blamed a foot switch).
+    bool here = false;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        here = cell == shownCell && cell == device->getCurrentCell();
+    }
+
     if (listEditor != nullptr && (unsigned int)cell < (unsigned int)listEditor->getNumRows() &&
-        cell != listEditor->getSelectedCell())
+        (! here || cell != listEditor->getSelectedCell()))
     {
         pendingImportPath = path;
         pendingImportCell = cell;
         const auto serial = ++pendingImportSerial;
-        listEditor->setSelectedCell (cell, true);
+
+        // A row already picked has its selection on the way to the pedal: the file waits for its report.
+        if (cell != listEditor->getSelectedCell())
+            listEditor->setSelectedCell (cell, true);
 
         // A selection that never arrives leaves the file waiting for no longer than a pedal takes to answer.
         juce::Component::SafePointer<KivEditorManager> self (this);

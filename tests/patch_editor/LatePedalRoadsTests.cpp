@@ -591,3 +591,50 @@ TEST_F (LatePedalRoads, TheEditedSetSavedAsAnotherCellGoesThereAndTheCellItWasMa
         close();
     }
 }
+
+TEST_F (LatePedalRoads, AFileDroppedOnTheRowJustPickedReachesThatCellWithoutABox)
+{
+    for (const auto& row : bothFamilies)
+    {
+        SCOPED_TRACE (row.toString());
+        ASSERT_TRUE (open (row));
+
+        // The file holds cell 2's patch, as a patch file read back; it goes onto cell 5, which holds another.
+        ASSERT_TRUE (showCell (2));
+        const auto file = home.getChildFile ("Dropped." + device->getModelCode());
+        file.deleteFile();
+        ASSERT_TRUE (device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true));
+        Files::PresetList records;
+        ASSERT_TRUE (device->getFileManager()
+                         ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), records, true)
+                         .wasOk());
+        ASSERT_FALSE (records.empty());
+        const auto account = decode (blockOf (records.front()->getRawData()));
+
+        ASSERT_TRUE (showCell (3));
+        const auto left = pedal.cell (3);
+        const auto replaced = pedal.cell (5);
+        ASSERT_NE (decode (replaced).toString(), account.toString());
+
+        // Row 5 picked, and the file dropped on it before the pedal has reported cell 5.
+        pedal.answerAfter (row.latency);
+        view->getListEditor()->setSelectedCell (5, true);
+        const auto at = rowPoint (5);
+        view->getListEditor()->filesDropped ({ file.getFullPathName() }, at.x, at.y);
+        EXPECT_TRUE (settle (5));
+
+        EXPECT_EQ (view->getShownCell(), 5);
+        EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+        EXPECT_EQ (shown().toString(), account.toString()) << "cell 5 held " << decode (replaced).toString();
+        EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
+        EXPECT_TRUE (pedal.cell (3) == left) << "cell 3 holds " << decode (pedal.cell (3)).toString();
+
+        EXPECT_TRUE (perform (10028));
+        EXPECT_TRUE (settle());
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (decode (pedal.cell (5)).toString(), account.toString()) << "in the pedal's cell 5";
+        EXPECT_TRUE (pedal.cell (3) == left) << decode (pedal.cell (3)).toString();
+        EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
+        close();
+    }
+}
