@@ -222,7 +222,7 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
     const auto steps = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_STEPS", "2000").getIntValue();
     const auto model = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_PEDAL", "V3i");
 
-    pedal = layer->addZxNPedal (model, "2.20");
+    pedal = layer->addZxNPedal (model, model == "V3i" ? "2.20" : "1.00");
     ASSERT_NE (pedal, nullptr);
     openWindow();
     ASSERT_TRUE (waitForEditorOf ("Vora " + model, 60000));
