@@ -400,7 +400,17 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
             const auto arrived = retargeter.getTargetCell() == shownCell;
 
             if (retargeter.finish (*device, shownCell))
+            {
                 takePatchSnapshot();
+
+                // The panels took the chosen cell's former patch when the pedal reported it; they show the edits
+                // it holds now. A pedal that keeps every write sends no change message for their store.
+                if (canReload())
+                {
+                    shownCell = -1;
+                    reloadFromDevice();
+                }
+            }
             else if (arrived)
                 setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
         }
@@ -661,14 +671,16 @@ void KivEditorManager::reloadFromDevice()
             setModified (true);
 
             // The panels show the loaded patch, not the one it replaced: an edit made before the pedal's next
-            // report would otherwise write the old patch's chain and volume over the loaded one.
-            readPatch (shownCell, number, name, description, effects, selected);
+            // report would otherwise write the old patch's chain and volume over the loaded one. Read into a set of
+            // its own, the loaded chain never follows the replaced one.
+            KivEffectInfoSet loaded;
+            readPatch (shownCell, number, name, description, loaded, selected);
 
             if (effectsEditor != nullptr)
-                effectsEditor->setPreset (effects, selected);
+                effectsEditor->setPreset (loaded, selected);
 
             if (volumeEditor != nullptr)
-                volumeEditor->setValue (effects.volume);
+                volumeEditor->setValue (loaded.volume);
 
             if (infoEditor != nullptr)
             {
@@ -1018,7 +1030,16 @@ bool KivEditorManager::retargetEditsToCell (int cell)
         return true;
 
     if (device != nullptr)
-        retargeter.begin (*device, shownCell, cell);
+        retargeter.begin (*device, shownCell, cell,
+                          [this]
+                          {
+                              // A pedal that keeps every write holds the edits in the cell they were made in, and
+                              // would keep them there as well as in the chosen cell: that cell gets its stored patch
+                              // back while the pedal is still on it. An n/FOUR pedal drops them as it leaves.
+                              if (modified && device->keepsEveryPatchWrite() && savedCell == shownCell &&
+                                  restoreSnapshotToDevice())
+                                  device->sendPatchData (true, nullptr);
+                          });
 
     return false;
 }
@@ -1038,7 +1059,10 @@ void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetIn
     }
     else
     {
-        shownCell = -1;
+        // An unsaved edit of the shown patch is no saved patch: the saved copy stays, so that a Revert of the loaded
+        // patch brings back what the cell stores, not the edit. Without one, the copy is taken afresh of the cell.
+        if (! ((modified || hasUnsavedChanges()) && savedCell == cell && isSavedCopyOfItsCell()))
+            shownCell = -1;
 
         if (canReload())
             reloadFromDevice();
@@ -1074,13 +1098,27 @@ void KivEditorManager::importFileToCell (const juce::String& path, int cell)
     if (files == nullptr || ! files->isPresetFile (path))
         return;
 
+    // Only the cell the view shows and the pedal is on takes the file at once, with no other row picked meanwhile:
+    // the import writes into the pedal's current cell. A row picked just before the drop is selected in the list
+    // while the pedal is still on the cell being left, and the file written at once went there (the report of the
+    // picked cell then dropped the write and blamed a foot switch).
+    bool here = false;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        here = cell == shownCell && cell == device->getCurrentCell();
+    }
+
     if (listEditor != nullptr && (unsigned int)cell < (unsigned int)listEditor->getNumRows() &&
-        cell != listEditor->getSelectedCell())
+        (! here || cell != listEditor->getSelectedCell()))
     {
         pendingImportPath = path;
         pendingImportCell = cell;
         const auto serial = ++pendingImportSerial;
-        listEditor->setSelectedCell (cell, true);
+
+        // A row already picked has its selection on the way to the pedal: the file waits for its report.
+        if (cell != listEditor->getSelectedCell())
+            listEditor->setSelectedCell (cell, true);
 
         // A selection that never arrives leaves the file waiting for no longer than a pedal takes to answer.
         juce::Component::SafePointer<KivEditorManager> self (this);

@@ -10,6 +10,8 @@
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 
+#include <cstring>
+
 namespace dori
 {
 
@@ -296,6 +298,21 @@ void KivEditorPatchCommands::handleRestoreBackup (const cmn::FileURL& location)
         cell = device->getCurrentCell();
     }
 
+    editBeforeRestore.reset();
+    editedCellBeforeRestore = -1;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+
+        if (view.modified && ! device->keepsEveryPatchWrite() && view.savedCell == view.shownCell &&
+            view.isValidCell (view.savedCell))
+            if (const auto& edit = device->getCellRawData (view.savedCell); edit != nullptr)
+            {
+                editBeforeRestore = KivRawPresetData::clone (*edit);
+                editedCellBeforeRestore = view.savedCell;
+            }
+    }
+
     auto* context = new RestoreBackupContext (view, cell);
     view.restoring = true;
     files->restoreDeviceBackup (context, location);
@@ -324,13 +341,28 @@ void KivEditorPatchCommands::finishRestore (int cell, bool started)
         return;
     }
 
-    // Every cell may have new contents: the saved copy is forgotten, and the next reload takes a fresh one.
-    view.savedEffects.clear();
-    view.savedName.clear();
-    view.savedDescription.clear();
-    view.savedRawData.reset();
-    view.savedSelectedEffect = 0;
-    view.shownCell = -1;
+    // A cell the restore did not reach still holds the unsaved edit in the program's copy, which the pedal dropped as
+    // the restore took it off the cell: the copy gets the cell's stored patch back, as when the pedal leaves a cell.
+    if (const auto& device = view.device; device != nullptr && editBeforeRestore != nullptr)
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& now = device->getCellRawData (editedCellBeforeRestore);
+
+        if (editedCellBeforeRestore == view.savedCell && now != nullptr && now->size() == editBeforeRestore->size() &&
+            std::memcmp (now->getRawDataPointer(), editBeforeRestore->getRawDataPointer(), (size_t)now->size()) == 0)
+            view.restoreSnapshotToDevice();
+    }
+
+    editBeforeRestore.reset();
+    editedCellBeforeRestore = -1;
+
+    // Every cell may have new contents: the saved copy is forgotten with its cell, and the next reload takes a fresh
+    // one. Its cell forgotten too, the copy is never written back: an n/FOUR restore ends on its last cell, and the
+    // reload that leaves it would put the emptied copy into the edited cell's data, where a report of that cell
+    // arriving before its patch made it the saved patch (a Revert then stored an empty patch). An edit made before
+    // the restore is gone with it.
+    view.forgetSavedCopy();
+    view.setModified (false);
 
     if (const auto& device = view.device)
     {

@@ -74,6 +74,11 @@ private:
     std::shared_ptr<KivRawPresetData> clipboardData;
     juce::String clipboardDescription;
 
+    // An unsaved edit held in an n/FOUR pedal's edit memory when a restore began, with the cell it was made in: the
+    // pedal drops it as the restore takes it off that cell.
+    std::shared_ptr<KivRawPresetData> editBeforeRestore;
+    int editedCellBeforeRestore = -1;
+
     JUCE_DECLARE_NON_COPYABLE (KivEditorPatchCommands)
 };
 

@@ -5,7 +5,7 @@
 namespace dori
 {
 
-bool KivEditsRetargeter::begin (KivDevice& device, int shownCell, int cell)
+bool KivEditsRetargeter::begin (KivDevice& device, int shownCell, int cell, const std::function<void()>& beforeLeaving)
 {
     if (! device.isDeviceOpen() || cell < 0 || cell >= device.getCellCount() || cell == shownCell ||
         shownCell != device.getCurrentCell())
@@ -30,6 +30,10 @@ bool KivEditsRetargeter::begin (KivDevice& device, int shownCell, int cell)
     targetCell = cell;
     edits = std::move (copy);
     description = text;
+
+    if (beforeLeaving)
+        beforeLeaving();
+
     device.selectCell (cell, false);
     return true;
 }

@@ -1,17 +1,29 @@
 #pragma once
 
+#include "editor/devices/classic/DoriPatchData.h"
+#include "editor/devices/nfour/ZxNDevice.h"
+#include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/document/KivClock.h"
+#include "editor/model/KivEffectFactory.h"
+#include "editor/model/KivEffectInfo.h"
+#include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
 #include "editor/model/KivRawPresetData.h"
 #include "editor/model/KivRestoreBackupThread.h"
 #include "editor/online/KivForumManager.h"
+#include "editor/patch_editor/KivPresetEffectsEditor.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
+#include "editor/patch_panels/KivPresetInfoEditor.h"
+#include "editor/patch_panels/KivPresetVolumeEditor.h"
+#include "editor/toolbars/KivCellSelector.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TempHome.h"
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace test
 {
@@ -151,6 +163,21 @@ protected:
         return invoke (10038);
     }
 
+    /** "Save a current effects set as a preset": the command's cell selector, the cell picked in it and OK, as the
+        guitarist answers it. False when no selector opened.
+    */
+    bool saveEffectsSetInto (int cell)
+    {
+        if (! invoke (10045) ||
+            ! test::pumpMessagesUntil ([this] { return client->getCellSelector() != nullptr; }, 2000))
+            return false;
+
+        auto* selector = client->getCellSelector();
+        selector->getListBox().selectRow (cell);
+        selector->buttonClicked (&selector->getOkButton());
+        return test::pumpMessagesUntil ([this] { return client->getCellSelector() == nullptr; }, 2000);
+    }
+
     /** The patches a backup file holds, one a cell; empty when it cannot be read. */
     std::vector<juce::MemoryBlock> readBackup (const juce::File& file) const
     {
@@ -173,6 +200,255 @@ protected:
         return data != nullptr ? juce::MemoryBlock (data->getRawDataPointer(), (size_t)data->size())
                                : juce::MemoryBlock();
     }
+
+    /** A patch as the walk knows it, from what the user did and never from what the program holds: whole bytes the
+        walk saw elsewhere (the pedal's memory as the walk began, a file, a backup, the model's empty patch) and the
+        edits the user laid on them since.
+    */
+    struct Known
+    {
+        juce::MemoryBlock base;
+        std::optional<juce::String> name, description;
+        std::optional<int> volume;
+        /** Bytes found to hold this patch already: a cell that still holds them is not decoded again. */
+        juce::MemoryBlock seenAs;
+
+        bool isEdited() const { return name.has_value() || description.has_value() || volume.has_value(); }
+    };
+
+    static Known knownOf (const juce::MemoryBlock& bytes) { return { bytes, {}, {}, {}, {} }; }
+
+    /** A patch decoded by the family's own codec, afresh for these bytes alone. */
+    struct Decoded
+    {
+        bool readable = false;
+        juce::String name, description;
+        dori::KivEffectInfoSet effects;
+    };
+
+    Decoded decode (const juce::MemoryBlock& bytes) const
+    {
+        Decoded out;
+        auto raw = std::make_shared<dori::KivRawPresetData> (static_cast<const juce::uint8*> (bytes.getData()),
+                                                             (int)bytes.getSize());
+        int position = 0;
+
+        if (auto* zxn = dynamic_cast<dori::ZxNDevice*> (device.get()))
+        {
+            dori::ZxNPatchData patch (zxn);
+            out.readable = patch.setRawData (raw).wasOk();
+            out.name = patch.getName().trim();
+            out.description = patch.getDescription().trim();
+            patch.getEffects (out.effects, position);
+        }
+        else
+        {
+            dori::DoriPatchData patch (device.get());
+            patch.setRawData (raw);
+            out.readable = ! bytes.isEmpty();
+            out.name = patch.getName().trim();
+            patch.getEffects (out.effects, position);
+        }
+
+        return out;
+    }
+
+    /** The effects a chain shows: an empty well is none. */
+    static std::vector<std::shared_ptr<dori::KivEffectInfo>> chainOf (const dori::KivEffectInfoSet& set)
+    {
+        std::vector<std::shared_ptr<dori::KivEffectInfo>> chain;
+
+        for (const auto& effect : set.effects)
+            if (effect != nullptr && ! effect->isEmpty())
+                chain.push_back (effect);
+
+        return chain;
+    }
+
+    static juce::String chainText (const dori::KivEffectInfoSet& set)
+    {
+        juce::StringArray names;
+
+        for (const auto& effect : chainOf (set))
+            names.add (effect->getName().isNotEmpty() ? effect->getName()
+                                                      : juce::String::toHexString (effect->getId()));
+
+        return "[" + names.joinIntoString (", ") + "]";
+    }
+
+    /** What tells the chain shown or held from the one the account wants, in words; empty when they agree. */
+    static juce::String chainDifference (const dori::KivEffectInfoSet& found, const dori::KivEffectInfoSet& wanted)
+    {
+        const auto a = chainOf (found), b = chainOf (wanted);
+        bool sameEffects = a.size() == b.size();
+
+        for (size_t i = 0; sameEffects && i < a.size(); ++i)
+            sameEffects = a[i]->getId() == b[i]->getId();
+
+        if (! sameEffects)
+            return "the chain " + chainText (found) + " where the account has " + chainText (wanted);
+
+        for (size_t i = 0; i < a.size(); ++i)
+            if (! a[i]->isEqual (b[i]))
+                return "the values of " + a[i]->getName() + " (effect " + juce::String ((int)i + 1) +
+                       ") are not the account's";
+
+        if (found.pedalTarget != wanted.pedalTarget || found.pedalParameter != wanted.pedalParameter ||
+            found.pedalMinimum != wanted.pedalMinimum || found.pedalMaximum != wanted.pedalMaximum)
+            return "the expression pedal's assignment is not the account's";
+
+        return {};
+    }
+
+    /** The account's patch decoded, with the user's edits laid on it. */
+    Decoded expand (const Known& known) const
+    {
+        auto out = decode (known.base);
+
+        if (known.name)
+            out.name = known.name->trim();
+
+        if (known.description)
+            out.description = known.description->trim();
+
+        if (known.volume)
+            out.effects.volume = *known.volume;
+
+        return out;
+    }
+
+    /** What tells the bytes held from the patch the account wants there, in words; empty when they hold it. Where the
+        account holds no edit and exact is set, the bytes must be the account's own.
+    */
+    juce::String differenceOf (Known& known, const juce::MemoryBlock& held, bool exact) const
+    {
+        if ((! known.isEdited() && held == known.base) || (! known.seenAs.isEmpty() && held == known.seenAs))
+            return {};
+
+        const auto want = expand (known);
+        const auto got = decode (held);
+        juce::StringArray differences;
+
+        if (! got.readable && want.readable)
+            differences.add ("an unreadable patch of " + juce::String ((int)held.getSize()) + " bytes");
+
+        if (got.name != want.name)
+            differences.add ("the name \"" + got.name + "\" where the account has \"" + want.name + "\"");
+
+        if (got.description != want.description)
+            differences.add ("a description of " + juce::String (got.description.length()) +
+                             " characters where the account's has " + juce::String (want.description.length()));
+
+        if (got.effects.volume != want.effects.volume)
+            differences.add ("volume " + juce::String (got.effects.volume) + " where the account has " +
+                             juce::String (want.effects.volume));
+
+        if (const auto chain = chainDifference (got.effects, want.effects); chain.isNotEmpty())
+            differences.add (chain);
+
+        if (differences.isEmpty() && exact && ! known.isEdited())
+        {
+            size_t at = 0;
+
+            while (at < held.getSize() && at < known.base.getSize() && held[at] == known.base[at])
+                ++at;
+
+            differences.add ("other bytes from byte " + juce::String ((int)at));
+        }
+
+        if (differences.isEmpty())
+            known.seenAs = held;
+
+        return differences.joinIntoString (", ");
+    }
+
+    /** The panels against the account of the patch shown: its name, description, volume and whole chain, every
+        effect with its values in its place.
+    */
+    juce::StringArray panelDifferences (const Known& shownPatch, bool withDescription) const
+    {
+        juce::StringArray faults;
+        const auto want = expand (shownPatch);
+
+        if (view->getInfoEditor()->getName().trim() != want.name)
+            faults.add ("the panel's name \"" + view->getInfoEditor()->getName() + "\", the account's \"" + want.name +
+                        "\"");
+
+        if (withDescription && view->getInfoEditor()->getDescription().trim() != want.description)
+            faults.add ("the panel's description is not the account's");
+
+        if (auto* volume = view->getVolumeEditor(); volume != nullptr && volume->getValue() != want.effects.volume)
+            faults.add ("the slider shows " + juce::String (volume->getValue()) + ", the account's volume is " +
+                        juce::String (want.effects.volume));
+
+        if (auto* page = view->getEffectsEditor())
+        {
+            dori::KivEffectInfoSet shownSet;
+            int selected = 0;
+            page->getPreset (shownSet, selected);
+
+            if (const auto chain = chainDifference (shownSet, want.effects); chain.isNotEmpty())
+                faults.add ("the page shows " + chain);
+        }
+
+        return faults;
+    }
+
+    /** The n/FOUR families keep a description in the patch; the classic ones keep none. */
+    bool hasDescriptions() const { return dynamic_cast<dori::ZxNDevice*> (device.get()) != nullptr; }
+
+    /** The model's empty patch, which a cut leaves in the cell. */
+    juce::MemoryBlock emptyPatch() const
+    {
+        const auto& catalogue = device->getEffectFactory();
+        return catalogue != nullptr ? blockOf (catalogue->createDefaultPatch (device->getDeviceId()))
+                                    : juce::MemoryBlock();
+    }
+
+    /** How late the pedal answers, drawn for each stretch of steps: none, 10 to 60 ms, and once in a walk near
+        300 ms (or a slowest figure of the family's), so that its reports, its answers and the user's next step cross
+        as on a pedal on a cable.
+        CORVANE_WALK_LATENCY set to a figure holds it there for the whole walk.
+    */
+    struct Latencies
+    {
+        Latencies (juce::int64 seed, int steps, int slowestMs = 320)
+            : random (seed * 7919 + 17)
+            , slowMs (slowestMs)
+        {
+            const auto fixed = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_LATENCY", {});
+            fixedMs = fixed.containsOnly ("0123456789") && fixed.isNotEmpty() ? fixed.getIntValue() : -1;
+            slowFrom = steps >= 40 ? steps / 4 + random.nextInt (juce::jmax (1, steps / 2)) : -1;
+        }
+
+        /** The latency from this step on, or -1 where the stretch goes on. */
+        int next (int step)
+        {
+            if (fixedMs >= 0)
+                return step == 1 ? fixedMs : -1;
+
+            if (step < stretchEnd)
+                return -1;
+
+            if (slowFrom >= 0 && step >= slowFrom)
+            {
+                slowFrom = -1;
+                stretchEnd = step + 12;
+                ++stretches[2];
+                return current = slowMs - 40 + random.nextInt (41);
+            }
+
+            stretchEnd = step + 20 + random.nextInt (41);
+            current = random.nextInt (3) == 0 ? 0 : 10 + random.nextInt (51);
+            ++stretches[current > 0 ? 1 : 0];
+            return current;
+        }
+
+        juce::Random random;
+        int slowMs;
+        int fixedMs = -1, slowFrom = -1, stretchEnd = 0, current = 0;
+        int stretches[3] = {};
+    };
 
     /** The pedal has answered everything, the program has taken its answers, and the view shows the cell the
         pedal is on: checked twice in a row with no message moving between. The family may name more that must
@@ -205,14 +481,14 @@ protected:
     /** A rested pause of the given length on the devices' clock; an edit still waiting must then reach the pedal
         (reached says when it has) within a second of real time.
     */
-    bool restFor (int milliseconds, bool editWaiting, const std::function<bool()>& reached)
+    bool restFor (int milliseconds, bool editWaiting, const std::function<bool()>& reached, int realWaitMs = 1000)
     {
         clockLead += (juce::uint32)milliseconds;
 
         if (! editWaiting)
             return true;
 
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + realWaitMs;
 
         while (! reached())
         {
@@ -248,8 +524,14 @@ protected:
         int& target;
         bool& mayAsk;
         bool& editWaiting;
-        /** What the road puts into the target cell, a patch file's or the clipboard's patch. */
-        juce::MemoryBlock& brought;
+        /** What the road puts into the target cell, a patch file's or the clipboard's patch, as the walk knows it. */
+        std::optional<Known>& brought;
+        /** The shown patch as the walk knows it, its edits included. */
+        const Known& working;
+        /** A volume the user turned as soon as the patch brought was shown, before the pedal's next word. */
+        std::optional<int> volumeAfter = {};
+        /** What the panels showed wrong in the middle of the step, where the user saw it. */
+        juce::StringArray early = {};
 
         /** A cell within reach of the shown one, on the side that exists. */
         int near (int reach) const
@@ -278,7 +560,7 @@ protected:
         {
             case ListRoad::cut:
             case ListRoad::copy:
-                clipboard = step.shownBytes;
+                clipboard = step.working;
                 invoke (road == ListRoad::cut ? 10019 : 10020);
                 step.editWaiting = step.editWaiting || road == ListRoad::cut;
                 break;
@@ -286,7 +568,7 @@ protected:
             case ListRoad::paste:
                 step.brought = clipboard;
                 invoke (10021);
-                step.editWaiting = step.editWaiting || ! clipboard.isEmpty();
+                step.editWaiting = step.editWaiting || clipboard.has_value();
                 break;
 
             case ListRoad::import:
@@ -294,7 +576,7 @@ protected:
                 {
                     answer = 1 + step.random.nextInt (3);
                     step.what << " answered " << answer;
-                    step.brought = file->bytes;
+                    step.brought = knownOf (file->bytes);
                     step.mayAsk = true;
                     chosen = juce::URL (file->file);
                     invoke (10015);
@@ -308,7 +590,7 @@ protected:
                     step.target = step.random.nextInt (3) == 0 ? step.shownBefore : step.near (3);
                     answer = 1 + step.random.nextInt (3);
                     step.what << " on " << step.target << " answered " << answer;
-                    step.brought = file->bytes;
+                    step.brought = knownOf (file->bytes);
                     step.mayAsk = step.target != step.shownBefore;
                     dropFileOn (file->file, step.target);
                     step.editWaiting = true;
@@ -324,6 +606,11 @@ protected:
                     name = name.trim() == "W" ? "V" : "W";
 
                 step.what << " row " << row << " \"" << name << "\"";
+                renamedShown.reset();
+
+                if (row == step.shownBefore)
+                    renamedShown = name;
+
                 view->getListEditor()->renamePreset (row, name);
                 step.editWaiting = step.editWaiting || row == step.shownBefore;
                 break;
@@ -335,9 +622,32 @@ protected:
                     step.target = step.random.nextInt (3) == 0 ? step.shownBefore : step.near (6);
                     answer = 1 + step.random.nextInt (3);
                     step.what << " into " << step.target << " answered " << answer;
-                    step.brought = file->bytes;
+                    step.brought = knownOf (file->bytes);
                     step.mayAsk = true;
-                    step.editWaiting = loadFromBrowser (*file, step.target) || step.editWaiting;
+                    const auto loaded = loadFromBrowser (*file, step.target);
+                    step.editWaiting = loaded || step.editWaiting;
+
+                    // The panels show the loaded patch whole as soon as they show its cell; now and then the user
+                    // turns the volume right then.
+                    const auto shows =
+                        loaded && test::pumpMessagesUntil ([&] { return view->getShownCell() == step.target; }, 3000);
+
+                    if (shows)
+                        for (const auto& fault : panelDifferences (*step.brought, hasDescriptions()))
+                            step.early.add ("as the loaded patch was first shown, " + fault);
+
+                    if (shows && step.random.nextBool())
+                    {
+                        auto& slider = view->getVolumeEditor()->getSlider();
+                        auto volume = step.random.nextInt ((int)slider.getMaximum() + 1);
+
+                        if (volume == view->getVolumeEditor()->getValue())
+                            volume = (volume + 1) % ((int)slider.getMaximum() + 1);
+
+                        step.what << ", volume " << volume << " at once";
+                        slider.setValue (volume, juce::sendNotificationSync);
+                        step.volumeAfter = volume;
+                    }
                 }
                 break;
         }
@@ -359,8 +669,10 @@ protected:
     std::vector<PatchFile> patchFiles;
     /** What the file chooser answers, none when empty; what the file commands' question answers (1 confirms). */
     juce::URL chosen;
-    /** What the walk's last copy or cut took, as the pedal held it. */
-    juce::MemoryBlock clipboard;
+    /** What the walk's last copy or cut took, as the walk knows that patch. */
+    std::optional<Known> clipboard;
+    /** The name the last rename gave the shown row, none when it was of another row. */
+    std::optional<juce::String> renamedShown;
     int confirm = 0;
     juce::StringArray messages, restoreMessages;
     std::atomic<juce::uint32> clockLead{ 0 };

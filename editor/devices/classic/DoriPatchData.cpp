@@ -471,6 +471,9 @@ void DoriPatchData::getEffects (KivEffectInfoSet& set, int& outEditSlot) const
 {
     outEditSlot = editSlot;
 
+    // The set holds this patch alone: read into a set that held another patch, the two chains ran together.
+    set.clearEffects();
+
     const auto catalogue = device != nullptr ? device->getEffectFactory() : nullptr;
 
     if (catalogue != nullptr)

@@ -93,9 +93,10 @@ public:
     /** Parameter index (0 to 8) of the unit; 0 for a unit or index outside the range. */
     int getParamValue (int unit, int index) const;
 
-    /** Appends to the set a copy of the catalogue entry of every unit below the effect count, with the
-        unit's on state, processing-limit mark and parameters; ids the catalogue does not know are left out.
-        Sets the set's volume and pedal values, and editSlot to the edit slot. The set is not cleared first.
+    /** Fills the set's effects with a copy of the catalogue entry of every unit below the effect count, with the
+        unit's on state, processing-limit mark and parameters; ids the catalogue does not know are left out. The
+        effects the set held before are dropped. Sets the set's volume and pedal values, and editSlot to the edit
+        slot.
     */
     void getEffects (KivEffectInfoSet& set, int& editSlot) const;
 

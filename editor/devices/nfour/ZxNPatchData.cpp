@@ -494,6 +494,9 @@ bool ZxNPatchData::rebuildRawData()
 //==============================================================================
 void ZxNPatchData::getEffects (KivEffectInfoSet& out, int& position) const
 {
+    // The set holds this patch alone: read into a set that held another patch, the two chains ran together.
+    out.clearEffects();
+
     for (const auto& effect : effects)
         if (effect != nullptr && ! effect->isEmpty())
             out.effects.push_back (effect->clone());

@@ -132,7 +132,9 @@ public:
     //==============================================================================
     // The chain as the editor sees it.
 
-    /** The effects that are not empty (one empty effect when there are none) and the volume. */
+    /** The effects that are not empty (one empty effect when there are none) and the volume; the effects the set
+        held before are dropped.
+    */
     void getEffects (KivEffectInfoSet& out, int& position) const;
 
     /** Writes an edited chain back under the family's rules: one Rhythm, one Looper, a DSP sum below 100, no
