@@ -164,4 +164,40 @@ TEST_F (ClassicFootSwitch, ABurstOfPressesWritesNoCellNoEditCrossedIntoAndLeaves
     }
 }
 
+TEST_F (ClassicFootSwitch, APressWhileThePedalAnswersARequestLateLeavesTheCellPressedToAsThePedalHoldsIt)
+{
+    // The pedal is on cell 4 and answers 40 ms late; the program asks for its current patch, and the guitarist
+    // presses cell 2 once the pedal has the request, before the answer (cell 4's patch) has left it.
+    auto d = openOn (4);
+    ASSERT_NE (d, nullptr);
+    const auto count = d->getCellCount();
+    ASSERT_NE (pedal->getCellPatch (4), pedal->getCellPatch (2));
+
+    std::vector<juce::MemoryBlock> before;
+
+    for (int cell = 0; cell < count; ++cell)
+        before.push_back (pedal->getCellPatch (cell));
+
+    pedal->setReplyLatency (40);
+    const auto received = pedal->getNumReceived();
+    d->requestCurrentPatchData (true);
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 2000;
+
+    while (pedal->getNumReceived() == received && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::Thread::sleep (1);
+
+    juce::Thread::sleep (5);
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (2));
+    ASSERT_TRUE (settle (*d, 2));
+
+    // Nobody edited anything: every cell of the pedal holds what it held, and every copy of the program is it.
+    for (int cell = 0; cell < count; ++cell)
+    {
+        EXPECT_EQ (pedal->getCellPatch (cell), before[(size_t)cell]) << "the pedal's cell " << cell << " was written";
+        EXPECT_EQ (cellBytes (*d, cell), before[(size_t)cell])
+            << "the copy of cell " << cell << (cellBytes (*d, cell) == before[4] ? ", which holds cell 4's patch" : "");
+    }
+}
+
 } // namespace

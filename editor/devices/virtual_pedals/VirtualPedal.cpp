@@ -725,10 +725,15 @@ void VirtualPedal::reply (juce::MemoryBlock bytes, bool isSysEx, double arrival)
 void VirtualPedal::schedule (const juce::MidiMessage& message, double due)
 {
     {
+        // One cable, in order: a reply made before a press leaves before the press's report, however late the
+        // pedal answers. Overtaken, the reply would tell the program the cell it left holds what the cell it went to
+        // holds, an order no pedal on a cable shows.
         const juce::ScopedLock sl (queueLock);
-        auto position =
-            std::find_if (outgoing.begin(), outgoing.end(), [due] (const Outgoing& o) { return o.due > due; });
-        outgoing.insert (position, { due, message });
+
+        if (! outgoing.empty())
+            due = juce::jmax (due, outgoing.back().due);
+
+        outgoing.push_back ({ due, message });
     }
 
     worker->notify();
