@@ -638,3 +638,52 @@ TEST_F (LatePedalRoads, AFileDroppedOnTheRowJustPickedReachesThatCellWithoutABox
         close();
     }
 }
+
+TEST_F (LatePedalRoads, AFileImportedIntoTheRowJustPickedReachesThatCellAndAsksNothing)
+{
+    for (const auto& row : bothFamilies)
+    {
+        SCOPED_TRACE (row.toString());
+        ASSERT_TRUE (open (row));
+
+        // The file holds cell 2's patch, as a patch file read back; it goes into cell 5, which holds another.
+        ASSERT_TRUE (showCell (2));
+        const auto file = home.getChildFile ("Imported." + device->getModelCode());
+        file.deleteFile();
+        ASSERT_TRUE (device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true));
+        Files::PresetList records;
+        ASSERT_TRUE (device->getFileManager()
+                         ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), records, true)
+                         .wasOk());
+        ASSERT_FALSE (records.empty());
+        const auto account = decode (blockOf (records.front()->getRawData()));
+
+        ASSERT_TRUE (showCell (3));
+        const auto left = pedal.cell (3);
+        const auto replaced = pedal.cell (5);
+        ASSERT_NE (decode (replaced).toString(), account.toString());
+
+        // Row 5 picked, and the import command's file chosen before the pedal has reported cell 5.
+        Files::setChooserSeam ([&] (const Files::ChooserRequest&)
+                               { return juce::Array<juce::URL>{ juce::URL (file) }; });
+        pedal.answerAfter (row.latency);
+        view->getListEditor()->setSelectedCell (5, true);
+        EXPECT_TRUE (perform (10015));
+        EXPECT_TRUE (settle (5));
+        Files::setChooserSeam ({});
+
+        EXPECT_EQ (view->getShownCell(), 5);
+        EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+        EXPECT_EQ (shown().toString(), account.toString()) << "cell 5 held " << decode (replaced).toString();
+        EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
+        EXPECT_TRUE (pedal.cell (3) == left) << "cell 3 holds " << decode (pedal.cell (3)).toString();
+
+        EXPECT_TRUE (perform (10028));
+        EXPECT_TRUE (settle());
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (decode (pedal.cell (5)).toString(), account.toString()) << "in the pedal's cell 5";
+        EXPECT_TRUE (pedal.cell (3) == left) << decode (pedal.cell (3)).toString();
+        EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
+        close();
+    }
+}
