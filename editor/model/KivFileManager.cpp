@@ -814,24 +814,28 @@ juce::String KivFileManager::keepPatchInFileText (const KivPresetInfo& record)
     return "A copy of the patch of cell " + number + " is in the file \"" + file.getFullPathName() + "\".";
 }
 
-void KivFileManager::importCurrentPatchFromFile()
+void KivFileManager::importCurrentPatchFromFile (std::function<void (const cmn::FileURL&)> into)
 {
-    importCurrentPatchFromFileWithGrantedPermissions();
+    importCurrentPatchFromFileWithGrantedPermissions (std::move (into));
 }
 
-void KivFileManager::importCurrentPatchFromFileWithGrantedPermissions()
+void KivFileManager::importCurrentPatchFromFileWithGrantedPermissions (std::function<void (const cmn::FileURL&)> into)
 {
     juce::WeakReference<KivFileManager> self (this);
 
     browseForLocations (true, false, {},
-                        [self] (const juce::Array<juce::URL>& urls)
+                        [self, into] (const juce::Array<juce::URL>& urls)
                         {
                             if (self == nullptr || urls.isEmpty())
                                 return;
 
                             const auto location = toFileURL (urls.getReference (0));
                             self->addRecent ("preset", location);
-                            self->importPatchToCell (location, -1);
+
+                            if (into)
+                                into (location);
+                            else
+                                self->importPatchToCell (location, -1);
                         });
 }
 

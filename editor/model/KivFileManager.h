@@ -163,8 +163,11 @@ public:
     void createDeviceBackupWithGrantedPermissions();
     void exportCurrentPatchToFile();
     void exportCurrentPatchToFileWithGrantedPermissions();
-    void importCurrentPatchFromFile();
-    void importCurrentPatchFromFileWithGrantedPermissions();
+    /** Asks for a patch file and imports it into the current cell, or hands the chosen file to `into` when one is
+        given (the editor sends it to the row the user picked, which the pedal may not have reported yet).
+    */
+    void importCurrentPatchFromFile (std::function<void (const cmn::FileURL&)> into = {});
+    void importCurrentPatchFromFileWithGrantedPermissions (std::function<void (const cmn::FileURL&)> into = {});
 
     /** The manager owns the context component from here until the restore ends or is given up. */
     void restoreDeviceBackup (juce::Component* context, cmn::FileURL location);

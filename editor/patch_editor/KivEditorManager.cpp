@@ -392,6 +392,17 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (device != nullptr && source == device.get())
     {
+        // A panel's edit reaches the view by a message of its own: a report of the pedal that comes first would
+        // put the cell's former values back into the panel, and the edit would then read them and be lost (a
+        // volume turned as a loaded patch appeared went back to the loaded one's, in the pedal too). The edit
+        // goes first.
+        if (canReload() && isValidCell (shownCell) && shownCell == device->getCurrentCell())
+            for (juce::ChangeBroadcaster* panel : { static_cast<juce::ChangeBroadcaster*> (volumeEditor.get()),
+                                                    static_cast<juce::ChangeBroadcaster*> (effectsEditor.get()),
+                                                    static_cast<juce::ChangeBroadcaster*> (infoEditor.get()) })
+                if (panel != nullptr)
+                    panel->dispatchPendingMessages();
+
         if (canReload())
             reloadFromDevice();
 

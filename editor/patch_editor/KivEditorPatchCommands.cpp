@@ -1,5 +1,6 @@
 #include "editor/patch_editor/KivEditorPatchCommands.h"
 
+#include "common/app/AppBase.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/model/KivEffectFactory.h"
@@ -182,11 +183,51 @@ void KivEditorPatchCommands::importPatch()
 {
     const auto& device = view.device;
 
-    if (device == nullptr || ! view.canClose (false) || ! device->isDeviceOpen())
+    if (device == nullptr || ! device->isDeviceOpen())
         return;
 
-    if (auto* files = device->getFileManager())
+    // The file goes to the row the user picked. A row picked but not yet reported by the pedal has already been
+    // asked about leaving the shown patch, and the pedal is still on the cell being left: an import into the
+    // pedal's current cell stored the file there and asked a second time (a local file waits for the report as a
+    // dropped one does).
+    const auto picked = view.listEditor != nullptr ? view.listEditor->getSelectedCell() : -1;
+    int here = -1;
+
+    {
+        const juce::ScopedLock sl (device->getLock());
+        here = view.shownCell == device->getCurrentCell() ? view.shownCell : -1;
+    }
+
+    const auto elsewhere = view.isValidCell (picked) && picked != here;
+
+    if (! elsewhere && ! view.canClose (false))
+        return;
+
+    auto* files = device->getFileManager();
+
+    if (files == nullptr)
+        return;
+
+    if (! elsewhere)
+    {
         files->importCurrentPatchFromFile();
+        return;
+    }
+
+    juce::Component::SafePointer<KivEditorManager> target (&view);
+    files->importCurrentPatchFromFile (
+        [target, picked] (const cmn::FileURL& location)
+        {
+            if (target == nullptr)
+                return;
+
+            if (location.isLocalFile())
+                target->importFileToCell (location.getLocalFile().getFullPathName(), picked);
+            else if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+                app->showWarningMessage (
+                    juce::Result::fail ("\"" + location.getFileName() +
+                                        "\" was not imported: the row picked is not yet the pedal's cell."));
+        });
 }
 
 void KivEditorPatchCommands::exportCurrentPatch()

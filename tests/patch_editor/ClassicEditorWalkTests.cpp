@@ -19,7 +19,6 @@
 //   CORVANE_WALK_LATENCY       a latency in ms held for the whole walk instead of the drawn stretches
 //   CORVANE_WALK_SKIP          roads left out, by the names the steps show, comma-separated ("save as,load")
 //   CORVANE_WALK_TRACE         set: every step is printed as it is taken
-//   CORVANE_WALK_PICKED_IMPORT set: a row picked is now and then imported into in the same step, not only dropped on
 
 #include "editor/devices/core/KivHrdwDevice.h"
 #include "editor/devices/core/KivPatchExchange.h"
@@ -141,10 +140,6 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_SKIP", {}), ",", "");
     skipped.trim();
     const auto trace = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_TRACE", {}).isNotEmpty();
-    // An import into a row picked in the same step still lands in the cell being left (the program imports into the
-    // pedal's current cell and then asks to save it there): taken only when asked for, until that is mended.
-    const auto importOnPicked =
-        juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_PICKED_IMPORT", {}).isNotEmpty();
     juce::StringArray recent;
     bool editWaiting = false;
     const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -375,7 +370,7 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
                 {
                     target = road.near (3);
                     answer = 1 + random.nextInt (2);
-                    const auto byDrop = ! importOnPicked || random.nextBool();
+                    const auto byDrop = random.nextBool();
                     what << (byDrop ? " drop on " : " import into ") << target << " answered " << answer;
                     mayAsk = true;
                     brought = knownOf (file->bytes);

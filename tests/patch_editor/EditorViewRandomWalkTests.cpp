@@ -14,7 +14,6 @@
 //   CORVANE_WALK_LATENCY  a latency in ms held for the whole walk instead of the drawn stretches
 //   CORVANE_WALK_SKIP     roads left out, by the names the steps show, comma-separated ("save as,load")
 //   CORVANE_WALK_TRACE    set: every step is printed as it is taken
-//   CORVANE_WALK_PICKED_IMPORT  set: a row picked is now and then imported into in the same step, not only dropped on
 
 #include "editor/devices/nfour/ZxNDevice.h"
 #include "editor/devices/nfour/ZxNPatchMover.h"
@@ -261,10 +260,6 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_SKIP", {}), ",", "");
     skipped.trim();
     const auto trace = juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_TRACE", {}).isNotEmpty();
-    // An import into a row picked in the same step still lands in the cell being left (the program imports into the
-    // pedal's current cell and then asks to save it there): taken only when asked for, until that is mended.
-    const auto importOnPicked =
-        juce::SystemStats::getEnvironmentVariable ("CORVANE_WALK_PICKED_IMPORT", {}).isNotEmpty();
     juce::StringArray recent;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     bool editWaiting = false;
@@ -508,7 +503,7 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
                 {
                     target = road.near (3);
                     answer = 1 + random.nextInt (2);
-                    const auto byDrop = ! importOnPicked || random.nextBool();
+                    const auto byDrop = random.nextBool();
                     what << (byDrop ? " drop on " : " import into ") << target << " answered " << answer;
                     mayAsk = true;
                     brought = knownOf (file->bytes);

@@ -638,3 +638,99 @@ TEST_F (LatePedalRoads, AFileDroppedOnTheRowJustPickedReachesThatCellWithoutABox
         close();
     }
 }
+
+TEST_F (LatePedalRoads, AFileImportedIntoTheRowJustPickedReachesThatCellAndAsksNothing)
+{
+    for (const auto& row : bothFamilies)
+    {
+        SCOPED_TRACE (row.toString());
+        ASSERT_TRUE (open (row));
+
+        // The file holds cell 2's patch, as a patch file read back; it goes into cell 5, which holds another.
+        ASSERT_TRUE (showCell (2));
+        const auto file = home.getChildFile ("Imported." + device->getModelCode());
+        file.deleteFile();
+        ASSERT_TRUE (device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true));
+        Files::PresetList records;
+        ASSERT_TRUE (device->getFileManager()
+                         ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), records, true)
+                         .wasOk());
+        ASSERT_FALSE (records.empty());
+        const auto account = decode (blockOf (records.front()->getRawData()));
+
+        ASSERT_TRUE (showCell (3));
+        const auto left = pedal.cell (3);
+        const auto replaced = pedal.cell (5);
+        ASSERT_NE (decode (replaced).toString(), account.toString());
+
+        // Row 5 picked, and the import command's file chosen before the pedal has reported cell 5.
+        Files::setChooserSeam ([&] (const Files::ChooserRequest&)
+                               { return juce::Array<juce::URL>{ juce::URL (file) }; });
+        pedal.answerAfter (row.latency);
+        view->getListEditor()->setSelectedCell (5, true);
+        EXPECT_TRUE (perform (10015));
+        EXPECT_TRUE (settle (5));
+        Files::setChooserSeam ({});
+
+        EXPECT_EQ (view->getShownCell(), 5);
+        EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+        EXPECT_EQ (shown().toString(), account.toString()) << "cell 5 held " << decode (replaced).toString();
+        EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
+        EXPECT_TRUE (pedal.cell (3) == left) << "cell 3 holds " << decode (pedal.cell (3)).toString();
+
+        EXPECT_TRUE (perform (10028));
+        EXPECT_TRUE (settle());
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (decode (pedal.cell (5)).toString(), account.toString()) << "in the pedal's cell 5";
+        EXPECT_TRUE (pedal.cell (3) == left) << decode (pedal.cell (3)).toString();
+        EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
+        close();
+    }
+}
+
+TEST_F (LatePedalRoads, AVolumeTurnedAsAPatchLoadedOntoTheShownRowAfterADroppedFileAppearsStaysThere)
+{
+    const Row rows[] = { { "V3i", true, 0 }, { "V3i", true, 25 }, { "V3i", true, 40 }, { "R1ad", false, 25 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.toString());
+        ASSERT_TRUE (open (row));
+
+        ASSERT_TRUE (showCell (2));
+        const auto file = home.getChildFile ("Dropped." + device->getModelCode());
+        file.deleteFile();
+        ASSERT_TRUE (device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true));
+        const auto loadedBytes = pedal.cell (4);
+        auto account = decode (loadedBytes);
+        ASSERT_TRUE (showCell (6));
+
+        // A file dropped on the shown row, then a patch loaded onto it with the drop discarded, and the volume
+        // turned as soon as the loaded patch shows.
+        pedal.answerAfter (row.latency);
+        const auto at = rowPoint (6);
+        view->getListEditor()->filesDropped ({ file.getFullPathName() }, at.x, at.y);
+        test::pumpMessages (50);
+        answer = dori::KivEditorManager::saveAnswerDiscard;
+        ASSERT_TRUE (view->canClose (false));
+        ASSERT_TRUE (loadToDevice (downloaded (loadedBytes), 6));
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->getShownCell() == 6; }, 3000));
+        EXPECT_EQ (shown().toString(), account.toString()) << "as the loaded patch was first shown";
+        EXPECT_EQ (view->getShownCell(), 6);
+        auto& slider = view->getVolumeEditor()->getSlider();
+        const auto volume = account.volume == 11 ? 12 : 11;
+        slider.setValue (volume, juce::sendNotificationSync);
+        account.volume = volume;
+        EXPECT_TRUE (settle (6));
+
+        EXPECT_EQ ((int)slider.getValue(), volume);
+        EXPECT_EQ (shown().toString(), account.toString());
+        EXPECT_EQ (decode (pedal.edited (6)).toString(), account.toString()) << "in the pedal's edit memory";
+        dori::KivEffectInfoSet kept;
+        int position = 0;
+        device->getCellEffects (6, kept, &position);
+        EXPECT_EQ (kept.volume, volume) << "in the program's copy of cell 6";
+        answer = dori::KivEditorManager::saveAnswerCancel;
+        close();
+    }
+}
