@@ -16,8 +16,8 @@
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivLoginForm.h"
 #include "editor/wiring/KivWiring.h"
-#include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessageThreadHoldMeter.h"
+#include "tests/support/net/HostileHttpServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -49,7 +49,7 @@
 #include "editor/shell/KivClientWnd.h"
 #include "editor/shell/KivFrameWindow.h"
 #include "editor/wiring/KivWiring.h"
-#include "tests/support/LocalHttpServer.h"
+#include "tests/support/net/LocalHttpServer.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

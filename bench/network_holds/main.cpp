@@ -21,9 +21,9 @@
 #include "editor/online/KivForumRequests.h"
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/AlertWindows.h"
-#include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/StandInDeviceManager.h"
+#include "tests/support/net/HostileHttpServer.h"
 
 #include "bench/support/WindowBench.h"
 

@@ -3,9 +3,9 @@
 #include "common/base/OnlineUtils.h"
 #include "common/lobby/LobbyViewBase.h"
 #include "tests/app/TestApp.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/XDisplayDriver.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/base/OnlineUtils.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 

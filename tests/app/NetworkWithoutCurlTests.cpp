@@ -5,8 +5,8 @@
 #include "common/base/OnlineUtils.h"
 #include "common/update/LatestVersionChecker.h"
 #include "editor/devices/nfour/ZxNUtils.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 

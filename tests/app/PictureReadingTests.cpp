@@ -1,6 +1,6 @@
 #include "common/base/BoundedPicture.h"
 #include "tests/support/AddressSpaceLimit.h"
-#include "tests/support/HostilePictures.h"
+#include "tests/support/net/HostilePictures.h"
 
 #include <gtest/gtest.h>
 

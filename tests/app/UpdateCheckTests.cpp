@@ -3,9 +3,9 @@
 #include "common/update/LatestVersionChecker.h"
 #include "common/update/LatestVersionDownloader.h"
 #include "common/update/LatestVersionUserDialog.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include "common/app/Version.h"
 #include "common/base/OnlineUtils.h"
 #include "tests/app/TestApp.h"
-#include "tests/support/HostileHttpServer.h"
 #include "tests/support/JobStopWatch.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/net/HostileHttpServer.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "tests/devices/MidiRecorder.h"
-#include "tests/support/HostileHttpServer.h"
-#include "tests/support/LocalHttpServer.h"
+#include "tests/support/net/HostileHttpServer.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 

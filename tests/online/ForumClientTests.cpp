@@ -10,13 +10,13 @@
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/AlertWindows.h"
-#include "tests/support/HostileHttpServer.h"
-#include "tests/support/HostilePictures.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StandInDeviceManager.h"
 #include "tests/support/TimingTry.h"
+#include "tests/support/net/HostileHttpServer.h"
+#include "tests/support/net/HostilePictures.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 

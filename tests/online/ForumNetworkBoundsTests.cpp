@@ -1,10 +1,10 @@
 #include "common/base/OnlineUtils.h"
 #include "editor/online/KivForumManager.h"
 #include "tests/support/AlertWindows.h"
-#include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StandInDeviceManager.h"
+#include "tests/support/net/HostileHttpServer.h"
 
 #include <gtest/gtest.h>
 

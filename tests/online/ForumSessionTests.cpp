@@ -7,10 +7,10 @@
 #include "tests/online/ForumWindowFixture.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TimingTry.h"
+#include "tests/support/net/HostileHttpServer.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 namespace

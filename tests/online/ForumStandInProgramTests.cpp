@@ -6,9 +6,9 @@
 #include "editor/devices/virtual_pedals/VirtualMidiPortLayer.h"
 #include "editor/model/KivFileManager.h"
 #include "editor/model/KivPresetInfo.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/ProgramRunner.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/net/LocalHttpServer.h"
 #include "tools/forum_standin/DemoThreads.h"
 #include "tools/forum_standin/ForumStandIn.h"
 

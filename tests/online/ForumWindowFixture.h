@@ -4,8 +4,8 @@
 #include "editor/online/KivForumManager.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/support/MainWindowFixture.h"
-#include "tests/support/RecordedUrlOpener.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/net/RecordedUrlOpener.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 namespace test

@@ -11,12 +11,12 @@
 #include "common/update/LatestVersionDownloader.h"
 #include "editor/online/KivForumManager.h"
 #include "editor/online/KivUploadPatchData.h"
-#include "tests/support/HostileHttpServer.h"
 #include "tests/support/JobStopWatch.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/RecordedUrlOpener.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/StandInDeviceManager.h"
+#include "tests/support/net/HostileHttpServer.h"
+#include "tests/support/net/RecordedUrlOpener.h"
 
 #include <gtest/gtest.h>
 

@@ -15,12 +15,12 @@
 #include "tests/online/ForumWindowFixture.h"
 #include "tests/online/SharedV3iPatch.h"
 #include "tests/patch_editor/RealPointer.h"
-#include "tests/support/DemoSignIn.h"
-#include "tests/support/HostileHttpServer.h"
 #include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/XDisplayDriver.h"
+#include "tests/support/net/DemoSignIn.h"
+#include "tests/support/net/HostileHttpServer.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 #include <optional>

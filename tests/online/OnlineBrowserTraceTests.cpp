@@ -2,10 +2,10 @@
 #include "editor/online/KivLoginForm.h"
 #include "editor/online/KivOnlineBrowser.h"
 #include "tests/online/ForumWindowFixture.h"
-#include "tests/support/DemoSignIn.h"
 #include "tests/support/ProcessTree.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/net/DemoSignIn.h"
 
 #include <algorithm>
 #include <unistd.h>

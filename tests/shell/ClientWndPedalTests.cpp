@@ -14,13 +14,13 @@
 #include "editor/shell/KivLobbyView.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
-#include "tests/support/DemoSignIn.h"
 #include "tests/support/IconicWindow.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/net/DemoSignIn.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 namespace

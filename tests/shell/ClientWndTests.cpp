@@ -1,11 +1,11 @@
 #include "common/app/AppDialogs.h"
 #include "common/app/ScopedWaitCursor.h"
 #include "editor/param_controls/KivPopupMenus.h"
-#include "tests/support/HostileHttpServer.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TimingTry.h"
+#include "tests/support/net/HostileHttpServer.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 namespace
 {

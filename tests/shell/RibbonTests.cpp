@@ -4,10 +4,10 @@
 #include "editor/shell/KivHrdwRibbon.h"
 #include "editor/toolbars/KivHrdwDeviceSelector.h"
 #include "tests/support/CommandRecorder.h"
-#include "tests/support/DemoSignIn.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/net/DemoSignIn.h"
 #include "tools/forum_standin/ForumStandIn.h"
 
 #include <cstring>

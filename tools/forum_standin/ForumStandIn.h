@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/LocalHttpServer.h"
+#include "tests/support/net/LocalHttpServer.h"
 
 #include <juce_core/juce_core.h>
 

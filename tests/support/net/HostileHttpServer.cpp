@@ -1,6 +1,6 @@
-#include "tests/support/HostileHttpServer.h"
+#include "tests/support/net/HostileHttpServer.h"
 
-#include "tests/support/HttpConnection.h"
+#include "tests/support/net/HttpConnection.h"
 
 #include <sys/socket.h>
 

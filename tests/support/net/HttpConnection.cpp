@@ -1,4 +1,4 @@
-#include "tests/support/HttpConnection.h"
+#include "tests/support/net/HttpConnection.h"
 
 #include <sys/socket.h>
 

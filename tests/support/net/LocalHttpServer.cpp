@@ -1,6 +1,6 @@
-#include "tests/support/LocalHttpServer.h"
+#include "tests/support/net/LocalHttpServer.h"
 
-#include "tests/support/HttpConnection.h"
+#include "tests/support/net/HttpConnection.h"
 
 namespace test
 {
