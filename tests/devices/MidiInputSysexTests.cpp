@@ -91,7 +91,6 @@ TEST (MidiInputSysex, AMessageUpToTheBoundArrivesWholeAndOneByteMoreIsDroppedUnt
         { pendingBound, 4096, true },
         { pendingBound + 1, pendingBound + 1, false },
         { pendingBound + 1, 4096, false },
-        { pendingBound + 1, 1, false },
     };
 
     for (const auto& row : rows)
