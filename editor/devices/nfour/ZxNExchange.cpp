@@ -204,6 +204,9 @@ juce::Result ZxNExchange::wait (int milliseconds, juce::MidiMessage& reply)
             return juce::Result::fail (ZxNDevice::timeoutText);
     }
 
+    if (stopSeen != 0)
+        ++stoppedGiveUps;
+
     device.handleTimeout();
     return juce::Result::fail (ZxNDevice::timeoutText);
 }

@@ -52,6 +52,11 @@ public:
 
     static constexpr int stopGraceMs = 250;
 
+    /** How many waits gave up because their thread was asked to stop, not because the pedal stayed silent through a
+        whole reply wait: a pedal counted lost only so may still listen.
+    */
+    int getStoppedGiveUps() const { return stoppedGiveUps.load(); }
+
     /** Messages a closing device still owes the pedal, sent without waiting for answers through the output it kept,
         in their order, once no exchange is in flight: at once by the caller when the exchange lock is free, otherwise
         by the thread that holds it when its exchange ends (which a closed device ends at once), at its next exchange,
@@ -127,6 +132,7 @@ private:
     // A wait gave up, and the pedal may still answer it: set and cleared under the exchange lock, read with the
     // replies.
     std::atomic<bool> outOfStep{ false };
+    std::atomic<int> stoppedGiveUps{ 0 };
 
     // What a close still owes the pedal, with the output and its send lock as the close found them.
     mutable juce::SpinLock farewellLock;

@@ -169,9 +169,12 @@ void ZxNFarewell::owe()
     if (settingSender != nullptr)
         settingSender->stop();
 
-    // Whatever the pedal seemed, as for the releases: a wait the guitarist stopped, or one that gave up, counts the
-    // pedal lost, and one that answers late still listens.
-    if (tunerMayBeOn.exchange (false))
+    // A wait the guitarist stopped counts the pedal lost, and one that answers late still listens. One silent through a
+    // whole reply wait may be gone, or its port taken by a device opened since, which the answers to these would meet
+    // in the middle of its own exchanges; the releases go to it all the same, as they always have.
+    const bool listens = ! device.isConnectionLost() || device.exchange->getStoppedGiveUps() > 0;
+
+    if (tunerMayBeOn.exchange (false) && listens)
         farewell.push_back (ZxNMessage::makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::tunerOff }));
 
     // Only a real cell: -1 would select nothing on the pedal and remember nonsense.
@@ -189,7 +192,7 @@ void ZxNFarewell::owe()
     // the same when it answers late.
     const auto editorModeOn = device.pcMode.exchange (false);
 
-    if (editorModeMayBeOn.exchange (false) || editorModeOn)
+    if ((editorModeMayBeOn.exchange (false) || editorModeOn) && listens)
         farewell.push_back (ZxNMessage::makeRequest ({ ZxNMessage::editorModeOff }));
 
     auto output = device.getOutputPort();
