@@ -283,16 +283,12 @@ void VirtualPedal::setLosesProgramChanges (bool shouldLose)
 
 void VirtualPedal::turnBeforeRequest (int requestsFirst, std::function<void()> turn)
 {
-    const juce::ScopedLock sl (stateLock);
-    requestsBeforeTurn = turn != nullptr ? juce::jmax (0, requestsFirst) : -1;
-    pendingTurn = std::move (turn);
-    turned = false;
+    requestTurn.set (requestsFirst, std::move (turn));
 }
 
 bool VirtualPedal::hasTurned() const
 {
-    const juce::ScopedLock sl (stateLock);
-    return turned;
+    return requestTurn.hasTurned();
 }
 
 void VirtualPedal::pressBeforePatchWrite (int cell, int writesFirst)
@@ -421,31 +417,9 @@ void VirtualPedal::run (Worker& thread)
         for (auto& [message, arrival] : requests)
         {
             sendDue (thread, arrival);
-            std::function<void()> turn;
-
-            {
-                const juce::ScopedLock sl (stateLock);
-
-                if (requestsBeforeTurn == 0)
-                {
-                    turn = std::move (pendingTurn);
-                    pendingTurn = nullptr;
-                    turned = true;
-                }
-
-                if (requestsBeforeTurn >= 0)
-                    --requestsBeforeTurn;
-            }
-
-            // Without the state lock: the turn takes it itself through the fault switches. A cable pulled by the turn
-            // never carried the request.
-            if (turn != nullptr)
-            {
-                turn();
-
-                if (! ports->isConnected())
-                    continue;
-            }
+            // A cable pulled by the turn never carried the request.
+            if (requestTurn.runBeforeRequest() && ! ports->isConnected())
+                continue;
 
             handleRequest (message, arrival);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
+#include "editor/devices/virtual_pedals/VirtualPedalTurn.h"
 
 #include <juce_core/juce_core.h>
 
@@ -253,9 +254,7 @@ private:
     };
 
     std::vector<PendingWriteFault> writeFaults;
-    int requestsBeforeTurn = -1;
-    std::function<void()> pendingTurn;
-    bool turned = false;
+    VirtualPedalTurn requestTurn;
 
     // Work for the pedal's thread.
     mutable juce::CriticalSection queueLock;

@@ -289,16 +289,12 @@ void VirtualZxNPedal::setUnpluggedAfter (int command, int after)
 
 void VirtualZxNPedal::turnBeforeRequest (int requestsFirst, std::function<void()> turn)
 {
-    const juce::ScopedLock sl (stateLock);
-    requestsBeforeTurn = turn != nullptr ? juce::jmax (0, requestsFirst) : -1;
-    pendingTurn = std::move (turn);
-    turned = false;
+    requestTurn.set (requestsFirst, std::move (turn));
 }
 
 bool VirtualZxNPedal::hasTurned() const
 {
-    const juce::ScopedLock sl (stateLock);
-    return turned;
+    return requestTurn.hasTurned();
 }
 
 void VirtualZxNPedal::dropNextReplies (int count)
@@ -512,31 +508,9 @@ void VirtualZxNPedal::run()
 
             for (auto& [message, arrival] : requests)
             {
-                std::function<void()> turn;
-
-                {
-                    const juce::ScopedLock sl (stateLock);
-
-                    if (requestsBeforeTurn == 0)
-                    {
-                        turn = std::move (pendingTurn);
-                        pendingTurn = nullptr;
-                        turned = true;
-                    }
-
-                    if (requestsBeforeTurn >= 0)
-                        --requestsBeforeTurn;
-                }
-
-                // Without the state lock: the turn takes it itself through the fault switches. A cable pulled by the
-                // turn never carried the request.
-                if (turn != nullptr)
-                {
-                    turn();
-
-                    if (! ports->isConnected())
-                        continue;
-                }
+                // A cable pulled by the turn never carried the request.
+                if (requestTurn.runBeforeRequest() && ! ports->isConnected())
+                    continue;
 
                 dispatcher.handleRequest (message, arrival);
             }

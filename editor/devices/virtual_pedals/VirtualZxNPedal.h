@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/devices/virtual_pedals/VirtualMidiPortPair.h"
+#include "editor/devices/virtual_pedals/VirtualPedalTurn.h"
 #include "editor/devices/virtual_pedals/VirtualZxNDispatcher.h"
 #include "editor/devices/virtual_pedals/VirtualZxNFaults.h"
 #include "editor/devices/virtual_pedals/VirtualZxNFileSystem.h"
@@ -298,9 +299,7 @@ private:
     int straysToSend = 0;
     int reportedCellsPerBank = -1;
     int reportedCellsPerMidiBank = -1;
-    int requestsBeforeTurn = -1;
-    std::function<void()> pendingTurn;
-    bool turned = false;
+    VirtualPedalTurn requestTurn;
 
     // Work for the pedal's thread.
     mutable std::mutex queueMutex;
