@@ -144,10 +144,6 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
     bool editWaiting = false;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
-    // The last backup, and the account of the patches it holds.
-    juce::File backupFile;
-    std::vector<Known> backedUp;
-
     for (int step = 1; step <= steps; ++step)
     {
         if (const auto latency = latencies.next (step); latency >= 0)
@@ -226,18 +222,8 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
         switch (action)
         {
             case Action::name:
-            {
-                auto name = randomName (random);
-
-                if (name.trim() == view->getInfoEditor()->getName())
-                    name = name.trim() == "W" ? "V" : "W";
-
-                what << " \"" << name << "\"";
-                view->getInfoEditor()->setName (name, true);
-                working.name = name;
-                editWaiting = true;
+                working.name = typeName (road);
                 break;
-            }
 
             case Action::volume:
             {
@@ -349,43 +335,15 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
                 break;
 
             case Action::restore:
-                confirm = random.nextInt (3) == 0 ? 0 : 1;
-                what << (confirm == 1 ? " confirmed" : " declined");
-                chosen = juce::URL (backupFile);
-                invoke (10003);
-                test::pumpMessagesUntil ([&] { return ! restoreMessages.isEmpty(); }, confirm == 1 ? 180000 : 300);
+                restoreBackup (road);
                 break;
 
             case Action::saveAs:
-                // Mostly another cell; now and then the shown one, which is an Apply.
-                target = random.nextInt (5) == 0 ? shownBefore : road.near (6);
-                what << " into " << target;
-                saveEffectsSetInto (target);
+                saveAsNear (road);
                 break;
 
             case Action::pickAndBring:
-                // A row picked and, before the pedal can answer, a file dropped on it or imported into it. The
-                // pick's question is answered Save or Discard: the file is meant for the row picked.
-                if (const auto* file = pickFile (road))
-                {
-                    target = road.near (3);
-                    answer = 1 + random.nextInt (2);
-                    const auto byDrop = random.nextBool();
-                    what << (byDrop ? " drop on " : " import into ") << target << " answered " << answer;
-                    mayAsk = true;
-                    brought = knownOf (file->bytes);
-                    view->getListEditor()->setSelectedCell (target, true);
-
-                    if (byDrop)
-                        dropFileOn (file->file, target);
-                    else
-                    {
-                        chosen = juce::URL (file->file);
-                        invoke (10015);
-                    }
-
-                    editWaiting = true;
-                }
+                pickAndBring (road);
                 break;
         }
 
@@ -413,20 +371,8 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
                 pump();
         }
 
-        what << " @" << latencies.current << "ms";
-        recent.add (what);
-
-        if (trace)
-            std::printf ("[ step     ] %s\n", what.toRawUTF8());
-
-        if (recent.size() > 14)
-            recent.removeRange (0, recent.size() - 14);
-
-        const auto where = [&]
-        {
-            return "seed " + juce::String (seed) + ", step " + juce::String (step) + " (" + what + ")\nlast steps:\n" +
-                   recent.joinIntoString ("\n");
-        };
+        noteStep (what, latencies.current, recent, trace);
+        const auto where = [&] { return whereOf (seed, step, what, recent); };
 
         const auto timeout = action == Action::swap || action == Action::restore ? 60000 : 5000;
         ASSERT_TRUE (settle (timeout)) << where() << "\nthe view and the pedal never settled: shown "
@@ -555,12 +501,7 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
             stored[(size_t)cell] = knownOf (pedal->getCellPatch (cell));
 
         if (brings)
-        {
-            working = *brought;
-
-            if (road.volumeAfter)
-                working.volume = road.volumeAfter;
-        }
+            working = road.broughtAsShown();
         else if (shown != shownBefore || (action == Action::restore && confirm == 1))
             working = saved = stored[(size_t)shown];
 
@@ -582,16 +523,8 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
                 stored[(size_t)cell] = working;
             }
 
-            if (const auto difference = differenceOf (stored[(size_t)cell], held, false); difference.isNotEmpty())
-            {
-                bool elsewhere = false;
-
-                for (int other = 0; other < cellCount && ! elsewhere; ++other)
-                    elsewhere = differenceOf (stored[(size_t)cell], pedal->getCellPatch (other), false).isEmpty();
-
-                faults.add ("the pedal's cell " + juce::String (cell) + " is not what the walk stored there: " +
-                            difference + (elsewhere ? "" : "; that patch is on no cell of the pedal: lost"));
-            }
+            if (const auto fault = pedalCellFault (*pedal, stored, cell, held, false); fault.isNotEmpty())
+                faults.add (fault);
 
             if (const auto difference = differenceOf (stored[(size_t)cell], copy, false); difference.isNotEmpty())
                 faults.add ("the program's copy of cell " + juce::String (cell) + " is not the walk's: " + difference);
@@ -601,12 +534,8 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
 
         faults.addArray (road.early);
 
-        // The roads that may ask ask exactly when the shown patch has unsaved changes (an exchange may carry them).
-        if (mayAsk && questions != (unsaved ? 1 : 0) && ! (action == Action::swap && unsaved && questions == 0))
-            faults.add ("the prompt was asked " + juce::String (questions) + " times");
-
-        if (! mayAsk && questions != 0)
-            faults.add ("the prompt was asked");
+        // An exchange may carry the unsaved changes instead of asking.
+        checkPrompt (faults, mayAsk, unsaved, action == Action::swap);
 
         const auto leaves = action == Action::row || action == Action::swap || action == Action::pickAndBring ||
                             (action == Action::saveAs && target != shownBefore) ||
@@ -620,35 +549,12 @@ TEST_F (ClassicEditorWalk, RandomStepsNeverWriteACellOtherThanTheOneEditedAndKee
             faults.add ("the list let no drag of its selected row start");
 
         if (action == Action::backup)
-        {
-            const auto file = chosen.getLocalFile();
-            const auto cells = readBackup (file);
-            juce::String wrong;
-
-            for (int cell = 0; cell < cellCount && wrong.isEmpty(); ++cell)
-                if (cell >= (int)cells.size())
-                    wrong = juce::String ((int)cells.size()) + " records";
-                else if (const auto difference = differenceOf (stored[(size_t)cell], cells[(size_t)cell], false);
-                         difference.isNotEmpty())
-                    wrong = "cell " + juce::String (cell) + ": " + difference;
-
-            if (wrong.isNotEmpty())
-                faults.add ("the backup does not hold what the walk stored (" + wrong +
-                            "): " + messages.joinIntoString ("; "));
-            else
-            {
-                backupFile = file;
-                backedUp = stored;
-            }
-        }
+            checkBackup (faults, stored, false);
 
         if (action == Action::restore && confirm == 1 && shown != shownBefore)
             faults.add ("the view shows cell " + juce::String (shown) + " after the restore");
 
-        for (const auto* toldText : { &messages, &restoreMessages, &exchangeMessages })
-            for (const auto& message : *toldText)
-                if (message.startsWith ("error: ") || toldText == &exchangeMessages)
-                    faults.add ("told: " + message);
+        addToldFaults (faults, exchangeMessages);
 
         if ((action == Action::footswitch || action == Action::burst) && shown != target)
             faults.add ("the view shows cell " + juce::String (shown) + " after the foot switch");

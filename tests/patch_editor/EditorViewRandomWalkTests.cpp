@@ -132,16 +132,8 @@ protected:
         {
             const auto held = pedal->getCellPatch (cell);
 
-            if (const auto difference = differenceOf (stored[(size_t)cell], held, true); difference.isNotEmpty())
-            {
-                bool elsewhere = false;
-
-                for (int other = 0; other < cellCount && ! elsewhere; ++other)
-                    elsewhere = differenceOf (stored[(size_t)cell], pedal->getCellPatch (other), true).isEmpty();
-
-                faults.add ("the pedal's cell " + juce::String (cell) + " is not what the walk stored there: " +
-                            difference + (elsewhere ? "" : "; that patch is on no cell of the pedal: lost"));
-            }
+            if (const auto fault = pedalCellFault (*pedal, stored, cell, held, true); fault.isNotEmpty())
+                faults.add (fault);
 
             // The program's copy of the shown cell is the patch the view shows, its edits included.
             auto& wanted = cell == shown ? working : stored[(size_t)cell];
@@ -269,10 +261,6 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
     // reverted or left.
     bool pedalDroppedEdits = false;
 
-    // The last backup, and the account of the patches it must hold.
-    juce::File backupFile;
-    std::vector<Known> backedUp;
-
     double spent[actionCount] = {}, restSpent = 0;
     int taken[actionCount] = {};
 
@@ -365,18 +353,8 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
         switch (action)
         {
             case Action::name:
-            {
-                auto name = randomName (random);
-
-                if (name.trim() == view->getInfoEditor()->getName())
-                    name = name.trim() == "W" ? "V" : "W";
-
-                what << " \"" << name << "\"";
-                view->getInfoEditor()->setName (name, true);
-                working.name = name;
-                editWaiting = true;
+                working.name = typeName (road);
                 break;
-            }
 
             case Action::description:
             {
@@ -476,66 +454,25 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
                 break;
 
             case Action::restore:
-                confirm = random.nextInt (3) == 0 ? 0 : 1;
-                what << (confirm == 1 ? " confirmed" : " declined");
-                chosen = juce::URL (backupFile);
+                restoreBackup (road);
 
                 if (confirm == 1)
                     for (int cell = 0; cell < cellCount; ++cell)
                         jobCells.add (cell);
-
-                invoke (10003);
-                test::pumpMessagesUntil ([&] { return ! restoreMessages.isEmpty(); }, confirm == 1 ? 180000 : 300);
                 break;
 
             case Action::saveAs:
-                // Mostly another cell; now and then the shown one, which is an Apply.
-                target = random.nextInt (5) == 0 ? shownBefore : road.near (6);
-                what << " into " << target;
+                saveAsNear (road);
                 storeCell = target;
-                saveEffectsSetInto (target);
                 break;
 
             case Action::pickAndBring:
-                // A row picked and, before the pedal can answer, a file dropped on it or imported into it. The
-                // pick's question is answered Save or Discard: the file is meant for the row picked.
-                if (const auto* file = pickFile (road))
-                {
-                    target = road.near (3);
-                    answer = 1 + random.nextInt (2);
-                    const auto byDrop = random.nextBool();
-                    what << (byDrop ? " drop on " : " import into ") << target << " answered " << answer;
-                    mayAsk = true;
-                    brought = knownOf (file->bytes);
-                    view->getListEditor()->setSelectedCell (target, true);
-
-                    if (byDrop)
-                        dropFileOn (file->file, target);
-                    else
-                    {
-                        chosen = juce::URL (file->file);
-                        invoke (10015);
-                    }
-
-                    editWaiting = true;
-                }
+                pickAndBring (road);
                 break;
         }
 
-        what << " @" << latencies.current << "ms";
-        recent.add (what);
-
-        if (trace)
-            std::printf ("[ step     ] %s\n", what.toRawUTF8());
-
-        if (recent.size() > 14)
-            recent.removeRange (0, recent.size() - 14);
-
-        const auto where = [&]
-        {
-            return "seed " + juce::String (seed) + ", step " + juce::String (step) + " (" + what + ")\nlast steps:\n" +
-                   recent.joinIntoString ("\n");
-        };
+        noteStep (what, latencies.current, recent, trace);
+        const auto where = [&] { return whereOf (seed, step, what, recent); };
 
         // A move runs on a worker behind its progress window; its job ends once the view has been told.
         const auto timeout = action == Action::move || action == Action::restore ? 60000 : 5000;
@@ -638,12 +575,7 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
                             brought.has_value() && goesOn;
 
         if (brings)
-        {
-            working = *brought;
-
-            if (road.volumeAfter)
-                working.volume = road.volumeAfter;
-        }
+            working = road.broughtAsShown();
         else if (shown != shownBefore || (action == Action::restore && confirm == 1))
             working = stored[(size_t)shown];
 
@@ -651,12 +583,8 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
 
         faults.addArray (road.early);
 
-        // The roads that may ask ask exactly when the shown patch has unsaved changes (a move may carry them).
-        if (mayAsk && questions != (unsaved ? 1 : 0) && ! (action == Action::move && unsaved && questions == 0))
-            faults.add ("the prompt was asked " + juce::String (questions) + " times");
-
-        if (! mayAsk && questions != 0)
-            faults.add ("the prompt was asked");
+        // A move may carry the unsaved changes instead of asking.
+        checkPrompt (faults, mayAsk, unsaved, action == Action::move);
 
         const auto leaves = action == Action::row || action == Action::move || action == Action::pickAndBring ||
                             (action == Action::saveAs && target != shownBefore) ||
@@ -671,35 +599,12 @@ TEST_F (EditorViewRandomWalk, RandomStepsKeepTheViewThePedalAndItsMemoryInStep)
             faults.add ("the list let no drag of its selected row start");
 
         if (action == Action::backup && goesOn)
-        {
-            const auto file = chosen.getLocalFile();
-            const auto cells = readBackup (file);
-            juce::String wrong;
-
-            for (int cell = 0; cell < cellCount && wrong.isEmpty(); ++cell)
-                if (cell >= (int)cells.size())
-                    wrong = juce::String ((int)cells.size()) + " records";
-                else if (const auto difference = differenceOf (stored[(size_t)cell], cells[(size_t)cell], true);
-                         difference.isNotEmpty())
-                    wrong = "cell " + juce::String (cell) + ": " + difference;
-
-            if (wrong.isNotEmpty())
-                faults.add ("the backup does not hold what the walk stored (" + wrong +
-                            "): " + messages.joinIntoString ("; "));
-            else
-            {
-                backupFile = file;
-                backedUp = stored;
-            }
-        }
+            checkBackup (faults, stored, true);
 
         if (action == Action::restore && confirm == 1 && shown != shownBefore)
             faults.add ("the view shows cell " + juce::String (shown) + " after the restore");
 
-        for (const auto* told : { &messages, &restoreMessages, &moverMessages })
-            for (const auto& message : *told)
-                if (message.startsWith ("error: ") || told == &moverMessages)
-                    faults.add ("told: " + message);
+        addToldFaults (faults, moverMessages);
 
         // A cell selected drops an edit that has not reached the edit buffer yet: the edits are settled.
         if (shown != shownBefore || (action == Action::restore && confirm == 1))

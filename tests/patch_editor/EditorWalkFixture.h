@@ -21,6 +21,7 @@
 #include "tests/support/TempHome.h"
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -533,6 +534,17 @@ protected:
         /** What the panels showed wrong in the middle of the step, where the user saw it. */
         juce::StringArray early = {};
 
+        /** The patch the road brought as the view must show it: with the volume the user turned at once. */
+        Known broughtAsShown() const
+        {
+            auto patch = *brought;
+
+            if (volumeAfter)
+                patch.volume = volumeAfter;
+
+            return patch;
+        }
+
         /** A cell within reach of the shown one, on the side that exists. */
         int near (int reach) const
         {
@@ -653,6 +665,156 @@ protected:
         }
     }
 
+    /** A new name typed into the info panel, never the one it shows; the edit waits to reach the pedal. */
+    juce::String typeName (Step& step)
+    {
+        auto name = randomName (step.random);
+
+        if (name.trim() == view->getInfoEditor()->getName())
+            name = name.trim() == "W" ? "V" : "W";
+
+        step.what << " \"" << name << "\"";
+        view->getInfoEditor()->setName (name, true);
+        step.editWaiting = true;
+        return name;
+    }
+
+    /** A restore of the last backup, confirmed or declined as the walk draws it (confirm says which). */
+    void restoreBackup (Step& step)
+    {
+        confirm = step.random.nextInt (3) == 0 ? 0 : 1;
+        step.what << (confirm == 1 ? " confirmed" : " declined");
+        chosen = juce::URL (backupFile);
+        invoke (10003);
+        test::pumpMessagesUntil ([&] { return ! restoreMessages.isEmpty(); }, confirm == 1 ? 180000 : 300);
+    }
+
+    /** "Save a current effects set as a preset": mostly into another cell; now and then the shown one, which is an
+        Apply.
+    */
+    void saveAsNear (Step& step)
+    {
+        step.target = step.random.nextInt (5) == 0 ? step.shownBefore : step.near (6);
+        step.what << " into " << step.target;
+        saveEffectsSetInto (step.target);
+    }
+
+    /** A row picked and, before the pedal can answer, a file dropped on it or imported into it. The pick's question
+        is answered Save or Discard: the file is meant for the row picked.
+    */
+    void pickAndBring (Step& step)
+    {
+        if (const auto* file = pickFile (step))
+        {
+            step.target = step.near (3);
+            answer = 1 + step.random.nextInt (2);
+            const auto byDrop = step.random.nextBool();
+            step.what << (byDrop ? " drop on " : " import into ") << step.target << " answered " << answer;
+            step.mayAsk = true;
+            step.brought = knownOf (file->bytes);
+            view->getListEditor()->setSelectedCell (step.target, true);
+
+            if (byDrop)
+                dropFileOn (file->file, step.target);
+            else
+            {
+                chosen = juce::URL (file->file);
+                invoke (10015);
+            }
+
+            step.editWaiting = true;
+        }
+    }
+
+    /** The step's line, with the latency it met: printed where the walk is traced, and kept among the last steps a
+        failure shows.
+    */
+    static void noteStep (juce::String& what, int latency, juce::StringArray& recent, bool trace)
+    {
+        what << " @" << latency << "ms";
+        recent.add (what);
+
+        if (trace)
+            std::printf ("[ step     ] %s\n", what.toRawUTF8());
+
+        if (recent.size() > 14)
+            recent.removeRange (0, recent.size() - 14);
+    }
+
+    static juce::String whereOf (juce::int64 seed, int step, const juce::String& what, const juce::StringArray& recent)
+    {
+        return "seed " + juce::String (seed) + ", step " + juce::String (step) + " (" + what + ")\nlast steps:\n" +
+               recent.joinIntoString ("\n");
+    }
+
+    /** What tells a cell of the pedal (held) from the account's patch for it, in words, and whether that patch is on
+        no cell of the pedal at all; empty when the cell holds it.
+    */
+    template<typename Pedal>
+    juce::String pedalCellFault (Pedal& pedal, std::vector<Known>& account, int cell, const juce::MemoryBlock& held,
+                                 bool exact) const
+    {
+        const auto difference = differenceOf (account[(size_t)cell], held, exact);
+
+        if (difference.isEmpty())
+            return {};
+
+        bool elsewhere = false;
+
+        for (int other = 0; other < (int)account.size() && ! elsewhere; ++other)
+            elsewhere = differenceOf (account[(size_t)cell], pedal.getCellPatch (other), exact).isEmpty();
+
+        return "the pedal's cell " + juce::String (cell) + " is not what the walk stored there: " + difference +
+               (elsewhere ? "" : "; that patch is on no cell of the pedal: lost");
+    }
+
+    /** The backup the step wrote against the account of every cell; holding them all, it is the one a restore puts
+        back from now on.
+    */
+    void checkBackup (juce::StringArray& faults, std::vector<Known>& account, bool exact)
+    {
+        const auto file = chosen.getLocalFile();
+        const auto cells = readBackup (file);
+        juce::String wrong;
+
+        for (int cell = 0; cell < (int)account.size() && wrong.isEmpty(); ++cell)
+            if (cell >= (int)cells.size())
+                wrong = juce::String ((int)cells.size()) + " records";
+            else if (const auto difference = differenceOf (account[(size_t)cell], cells[(size_t)cell], exact);
+                     difference.isNotEmpty())
+                wrong = "cell " + juce::String (cell) + ": " + difference;
+
+        if (wrong.isNotEmpty())
+            faults.add ("the backup does not hold what the walk stored (" + wrong +
+                        "): " + messages.joinIntoString ("; "));
+        else
+        {
+            backupFile = file;
+            backedUp = account;
+        }
+    }
+
+    /** The roads that may ask ask exactly when the shown patch has unsaved changes; one that carries the shown row
+        elsewhere may carry them instead.
+    */
+    void checkPrompt (juce::StringArray& faults, bool mayAsk, bool unsaved, bool carriesRow) const
+    {
+        if (mayAsk && questions != (unsaved ? 1 : 0) && ! (carriesRow && unsaved && questions == 0))
+            faults.add ("the prompt was asked " + juce::String (questions) + " times");
+
+        if (! mayAsk && questions != 0)
+            faults.add ("the prompt was asked");
+    }
+
+    /** What the program told through the seams that is a fault: an error, or any word of the family's own job. */
+    void addToldFaults (juce::StringArray& faults, const juce::StringArray& jobMessages) const
+    {
+        for (const auto* told : { &messages, &restoreMessages, &jobMessages })
+            for (const auto& message : *told)
+                if (message.startsWith ("error: ") || told == &jobMessages)
+                    faults.add ("told: " + message);
+    }
+
     juce::String randomName (juce::Random& random) const
     {
         const auto allowed = device->getPatchNameCharacters();
@@ -674,6 +836,9 @@ protected:
     /** The name the last rename gave the shown row, none when it was of another row. */
     std::optional<juce::String> renamedShown;
     int confirm = 0;
+    /** The last backup that held what the walk stored, and the account of the patches it holds. */
+    juce::File backupFile;
+    std::vector<Known> backedUp;
     juce::StringArray messages, restoreMessages;
     std::atomic<juce::uint32> clockLead{ 0 };
     std::shared_ptr<dori::KivDevice> device;
