@@ -139,12 +139,7 @@ protected:
         windowBounds = { 0, 0, 1900, 1000 };
         adapter->setDontShowQuickStart (true);
         adapter->setHaveAnyBackup (true);
-        dori::KivEditorManager::setSaveQuestionSeam (
-            [this] (dori::KivEditorManager::SaveQuestion& question)
-            {
-                questions.add (question.message);
-                return answer;
-            });
+        answerSaveQuestions (questions, answer);
         Files::setMessageSeam ([this] (bool isError, const juce::String& text)
                                { messages.add ((isError ? "error: " : "") + text); });
         dori::KivRestoreBackupThread::setMessageSeam ([this] (bool isError, const juce::String& text)
@@ -336,6 +331,35 @@ protected:
         forum->setPendingCell (cell);
         forum->setPendingPatch (patch);
         return perform (10038);
+    }
+
+    /** A patch file of cell 2's patch and the patch in it as the file is read back, for a row picked and the file
+        brought onto it; the view is then on cell 3, which the file must leave as it is, and cell 5 holds another.
+    */
+    struct FileForCell5
+    {
+        juce::File file;
+        Patch account;
+        juce::MemoryBlock left, replaced;
+    };
+
+    void writeCell2ForCell5 (const juce::String& name, FileForCell5& out)
+    {
+        ASSERT_TRUE (showCell (2));
+        out.file = home.getChildFile (name + "." + device->getModelCode());
+        out.file.deleteFile();
+        ASSERT_TRUE (device->getFileManager()->exportCurrentPatch (cmn::FileURL (out.file.getFullPathName()), true));
+        Files::PresetList records;
+        ASSERT_TRUE (device->getFileManager()
+                         ->readPresetsFromFile (cmn::FileURL (out.file.getFullPathName()), records, true)
+                         .wasOk());
+        ASSERT_FALSE (records.empty());
+        out.account = decode (blockOf (records.front()->getRawData()));
+
+        ASSERT_TRUE (showCell (3));
+        out.left = pedal.cell (3);
+        out.replaced = pedal.cell (5);
+        ASSERT_NE (decode (out.replaced).toString(), out.account.toString());
     }
 
     /** A row of the patch list in the list panel's coordinates, scrolled into view: where a drop lands. */
@@ -600,40 +624,28 @@ TEST_F (LatePedalRoads, AFileDroppedOnTheRowJustPickedReachesThatCellWithoutABox
         ASSERT_TRUE (open (row));
 
         // The file holds cell 2's patch, as a patch file read back; it goes onto cell 5, which holds another.
-        ASSERT_TRUE (showCell (2));
-        const auto file = home.getChildFile ("Dropped." + device->getModelCode());
-        file.deleteFile();
-        ASSERT_TRUE (device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true));
-        Files::PresetList records;
-        ASSERT_TRUE (device->getFileManager()
-                         ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), records, true)
-                         .wasOk());
-        ASSERT_FALSE (records.empty());
-        const auto account = decode (blockOf (records.front()->getRawData()));
-
-        ASSERT_TRUE (showCell (3));
-        const auto left = pedal.cell (3);
-        const auto replaced = pedal.cell (5);
-        ASSERT_NE (decode (replaced).toString(), account.toString());
+        FileForCell5 brought;
+        ASSERT_NO_FATAL_FAILURE (writeCell2ForCell5 ("Dropped", brought));
 
         // Row 5 picked, and the file dropped on it before the pedal has reported cell 5.
         pedal.answerAfter (row.latency);
         view->getListEditor()->setSelectedCell (5, true);
         const auto at = rowPoint (5);
-        view->getListEditor()->filesDropped ({ file.getFullPathName() }, at.x, at.y);
+        view->getListEditor()->filesDropped ({ brought.file.getFullPathName() }, at.x, at.y);
         EXPECT_TRUE (settle (5));
 
         EXPECT_EQ (view->getShownCell(), 5);
         EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
-        EXPECT_EQ (shown().toString(), account.toString()) << "cell 5 held " << decode (replaced).toString();
+        EXPECT_EQ (shown().toString(), brought.account.toString())
+            << "cell 5 held " << decode (brought.replaced).toString();
         EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
-        EXPECT_TRUE (pedal.cell (3) == left) << "cell 3 holds " << decode (pedal.cell (3)).toString();
+        EXPECT_TRUE (pedal.cell (3) == brought.left) << "cell 3 holds " << decode (pedal.cell (3)).toString();
 
         EXPECT_TRUE (perform (10028));
         EXPECT_TRUE (settle());
         EXPECT_FALSE (view->isModified());
-        EXPECT_EQ (decode (pedal.cell (5)).toString(), account.toString()) << "in the pedal's cell 5";
-        EXPECT_TRUE (pedal.cell (3) == left) << decode (pedal.cell (3)).toString();
+        EXPECT_EQ (decode (pedal.cell (5)).toString(), brought.account.toString()) << "in the pedal's cell 5";
+        EXPECT_TRUE (pedal.cell (3) == brought.left) << decode (pedal.cell (3)).toString();
         EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
         close();
     }
@@ -647,25 +659,12 @@ TEST_F (LatePedalRoads, AFileImportedIntoTheRowJustPickedReachesThatCellAndAsksN
         ASSERT_TRUE (open (row));
 
         // The file holds cell 2's patch, as a patch file read back; it goes into cell 5, which holds another.
-        ASSERT_TRUE (showCell (2));
-        const auto file = home.getChildFile ("Imported." + device->getModelCode());
-        file.deleteFile();
-        ASSERT_TRUE (device->getFileManager()->exportCurrentPatch (cmn::FileURL (file.getFullPathName()), true));
-        Files::PresetList records;
-        ASSERT_TRUE (device->getFileManager()
-                         ->readPresetsFromFile (cmn::FileURL (file.getFullPathName()), records, true)
-                         .wasOk());
-        ASSERT_FALSE (records.empty());
-        const auto account = decode (blockOf (records.front()->getRawData()));
-
-        ASSERT_TRUE (showCell (3));
-        const auto left = pedal.cell (3);
-        const auto replaced = pedal.cell (5);
-        ASSERT_NE (decode (replaced).toString(), account.toString());
+        FileForCell5 brought;
+        ASSERT_NO_FATAL_FAILURE (writeCell2ForCell5 ("Imported", brought));
 
         // Row 5 picked, and the import command's file chosen before the pedal has reported cell 5.
         Files::setChooserSeam ([&] (const Files::ChooserRequest&)
-                               { return juce::Array<juce::URL>{ juce::URL (file) }; });
+                               { return juce::Array<juce::URL>{ juce::URL (brought.file) }; });
         pedal.answerAfter (row.latency);
         view->getListEditor()->setSelectedCell (5, true);
         EXPECT_TRUE (perform (10015));
@@ -674,15 +673,16 @@ TEST_F (LatePedalRoads, AFileImportedIntoTheRowJustPickedReachesThatCellAndAsksN
 
         EXPECT_EQ (view->getShownCell(), 5);
         EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
-        EXPECT_EQ (shown().toString(), account.toString()) << "cell 5 held " << decode (replaced).toString();
+        EXPECT_EQ (shown().toString(), brought.account.toString())
+            << "cell 5 held " << decode (brought.replaced).toString();
         EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
-        EXPECT_TRUE (pedal.cell (3) == left) << "cell 3 holds " << decode (pedal.cell (3)).toString();
+        EXPECT_TRUE (pedal.cell (3) == brought.left) << "cell 3 holds " << decode (pedal.cell (3)).toString();
 
         EXPECT_TRUE (perform (10028));
         EXPECT_TRUE (settle());
         EXPECT_FALSE (view->isModified());
-        EXPECT_EQ (decode (pedal.cell (5)).toString(), account.toString()) << "in the pedal's cell 5";
-        EXPECT_TRUE (pedal.cell (3) == left) << decode (pedal.cell (3)).toString();
+        EXPECT_EQ (decode (pedal.cell (5)).toString(), brought.account.toString()) << "in the pedal's cell 5";
+        EXPECT_TRUE (pedal.cell (3) == brought.left) << decode (pedal.cell (3)).toString();
         EXPECT_TRUE (boxes().isEmpty()) << boxes().joinIntoString ("\n");
         close();
     }

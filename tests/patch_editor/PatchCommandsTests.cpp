@@ -90,12 +90,7 @@ protected:
         test::MainWindowFixture::SetUp();
         adapter->setDontShowQuickStart (true);
         adapter->setHaveAnyBackup (true);
-        dori::KivEditorManager::setSaveQuestionSeam (
-            [this] (dori::KivEditorManager::SaveQuestion& question)
-            {
-                questions.add (question.message);
-                return answer;
-            });
+        answerSaveQuestions (questions, answer);
     }
 
     void TearDown() override

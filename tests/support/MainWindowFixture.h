@@ -171,6 +171,19 @@ protected:
         test::pumpMessages (100);
     }
 
+    /** The editor view's save question, its text recorded in asked and answered with answer as the test has set
+        it by then.
+    */
+    static void answerSaveQuestions (juce::StringArray& asked, const int& answer)
+    {
+        dori::KivEditorManager::setSaveQuestionSeam (
+            [&asked, &answer] (dori::KivEditorManager::SaveQuestion& question)
+            {
+                asked.add (question.message);
+                return answer;
+            });
+    }
+
     /** Presses a key on the client window, as the keyboard would. */
     bool press (const juce::KeyPress& key)
     {
