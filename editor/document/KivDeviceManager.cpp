@@ -144,6 +144,11 @@ void KivDeviceManager::notifyDeviceClosed()
     listeners.call ([] (Listener& l) { l.deviceClosed(); });
 }
 
+void KivDeviceManager::notifyDeviceClosing()
+{
+    listeners.call ([] (Listener& l) { l.deviceClosing(); });
+}
+
 void KivDeviceManager::notifyCurrentCellChanged()
 {
     listeners.call ([] (Listener& l) { l.currentCellChanged(); });

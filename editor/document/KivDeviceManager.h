@@ -43,6 +43,12 @@ public:
         /** A device has become the current device. */
         virtual void deviceOpened() {}
 
+        /** The current device, its pedal still connected, is about to be closed because the port list changed: a
+            listener settles now, with no cancel, what it holds of the device unsaved, while it can still be written.
+            The settling may run a message loop (a question, a store that waits on the pedal).
+        */
+        virtual void deviceClosing() {}
+
         /** The current device was closed; the manager has none any more. */
         virtual void deviceClosed() {}
 
@@ -139,6 +145,9 @@ public:
     virtual void notifyDeviceListChanged();
     virtual void notifyDeviceOpened();
     virtual void notifyDeviceClosed();
+
+    /** Tells the listeners deviceClosing; the device stays current and open. */
+    void notifyDeviceClosing();
 
     /** Code 1 of a device. Nothing here; the hardware manager closes the device and scans again. */
     virtual void handleConnectionLost() {}

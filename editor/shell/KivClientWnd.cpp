@@ -536,6 +536,13 @@ void KivClientWnd::deviceOpened()
         switchToPage (pageWelcome, nullptr, true, 0, 0);
 }
 
+void KivClientWnd::deviceClosing()
+{
+    // The pedal is still connected: its editor's unsaved edit can still be stored, or its cell given its stored patch
+    // back. The close follows whatever the answer.
+    canCloseCurrentDevice (true);
+}
+
 void KivClientWnd::deviceClosed()
 {
     if (deviceManager != nullptr)

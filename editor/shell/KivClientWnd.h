@@ -100,6 +100,7 @@ public:
     void pageShown() override;
 
     void deviceOpened() override;
+    void deviceClosing() override;
     void deviceClosed() override;
 
     //==============================================================================

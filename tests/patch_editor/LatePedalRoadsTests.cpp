@@ -734,3 +734,145 @@ TEST_F (LatePedalRoads, AVolumeTurnedAsAPatchLoadedOntoTheShownRowAfterADroppedF
         close();
     }
 }
+
+TEST_F (LatePedalRoads, APedalPluggedInBesideTheOpenOneAsksAboutItsUnsavedEditFirstAndItsCellHoldsWhatWasAnswered)
+{
+    struct Case
+    {
+        Row row;
+        int answer;
+    };
+
+    constexpr auto save = dori::KivEditorManager::saveAnswerSave;
+    constexpr auto discard = dori::KivEditorManager::saveAnswerDiscard;
+    const Case cases[] = { { { "R1ad", false, 0 }, save },  { { "R1ad", false, 0 }, discard },
+                           { { "R1ad", false, 40 }, save }, { { "R1ad", false, 40 }, discard },
+                           { { "V3i", true, 0 }, save },    { { "V3i", true, 0 }, discard },
+                           { { "V3i", true, 40 }, save },   { { "V3i", true, 40 }, discard } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.row.toString() + (c.answer == save ? ", Save" : ", Discard"));
+        ASSERT_TRUE (open (c.row));
+        const auto name = manager->getCurrentDeviceName();
+        ASSERT_TRUE (showCell (6));
+
+        std::vector<juce::MemoryBlock> before;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+            before.push_back (pedal.cell (cell));
+
+        pedal.answerAfter (c.row.latency);
+        view->getInfoEditor()->setName ("Hot edit", true);
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([&] { return view->isModified() && pedal.edited (6) != before[6]; }, 5000));
+        EXPECT_TRUE (settle());
+        const auto stored = decode (before[6]);
+        auto edited = stored;
+        edited.name = view->getInfoEditor()->getName().trim(); // as the name field took it
+
+        // Another pedal plugged in: the port scan closes the open one, and the selector opens it again.
+        questions.clear();
+        answer = c.answer;
+        auto* beside = layer->addPedal ("DU-50V", "3.10");
+        ASSERT_NE (beside, nullptr);
+        std::vector<juce::MemoryBlock> besideBefore;
+
+        for (int cell = 0; cell < beside->getModel().cellCount; ++cell)
+            besideBefore.push_back (beside->getCellPatch (cell));
+
+        const auto closed = device;
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&] { return manager->getCurrentDevice() != nullptr && manager->getCurrentDevice() != closed; }, 60000))
+            << "current " << manager->getCurrentDeviceName() << ", questions " << questions.size();
+        ASSERT_TRUE (waitForEditorOf (name));
+        EXPECT_TRUE (pedal.idle (5000));
+
+        // The codec reads through a device that is open: the one opened again.
+        device = client->getShownDevice();
+        view = editor();
+
+        EXPECT_EQ (questions.size(), 1) << questions.joinIntoString ("\n");
+        EXPECT_TRUE (questions[0].startsWith ("Do you want to save changes to patch")) << questions[0];
+        const auto expected = c.answer == save ? edited : stored;
+        EXPECT_EQ (decode (pedal.cell (6)).toString(), expected.toString()) << "in the pedal's cell 6";
+
+        if (c.answer == discard)
+        {
+            EXPECT_TRUE (pedal.cell (6) == before[6]);
+        }
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+        {
+            if (cell != 6)
+            {
+                EXPECT_TRUE (pedal.cell (cell) == before[(size_t)cell])
+                    << "cell " << cell << " holds " << decode (pedal.cell (cell)).toString();
+            }
+        }
+
+        for (int cell = 0; cell < (int)besideBefore.size(); ++cell)
+            EXPECT_TRUE (beside->getCellPatch (cell) == besideBefore[(size_t)cell])
+                << "the pedal beside, cell " << cell;
+
+        close();
+    }
+}
+
+TEST_F (LatePedalRoads, TheOpenPedalUnpluggedWithAnUnsavedEditIsToldLostAndThePedalBesideItKeepsItsCells)
+{
+    for (const auto& row : bothFamilies)
+    {
+        if (juce::String (row.model) == "DU-50V")
+            continue;
+
+        SCOPED_TRACE (row.toString());
+        ASSERT_TRUE (open (row));
+        const auto name = manager->getCurrentDeviceName();
+
+        // The pedal beside is plugged in first, with nothing unsaved: the open pedal is opened again.
+        auto* beside = layer->addPedal ("DU-50V", "3.10");
+        ASSERT_NE (beside, nullptr);
+        const auto first = device;
+        ASSERT_TRUE (test::pumpMessagesUntil (
+            [&] { return manager->getCurrentDevice() != nullptr && manager->getCurrentDevice() != first; }, 60000));
+        ASSERT_TRUE (waitForEditorOf (name));
+        closeBoxes();
+        device = client->getShownDevice();
+        view = editor();
+        ASSERT_TRUE (showCell (6));
+
+        std::vector<juce::MemoryBlock> besideBefore;
+
+        for (int cell = 0; cell < beside->getModel().cellCount; ++cell)
+            besideBefore.push_back (beside->getCellPatch (cell));
+
+        pedal.answerAfter (row.latency);
+        const auto stored = pedal.cell (6);
+        view->getInfoEditor()->setName ("Unsaved edit", true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified() && pedal.edited (6) != stored; }, 5000));
+        EXPECT_TRUE (settle());
+
+        // Unplugged, the pedal takes its memory with it; nothing is asked, as nothing can be written to it.
+        questions.clear();
+        answer = dori::KivEditorManager::saveAnswerSave;
+        const auto port = pedal.zxn != nullptr ? pedal.zxn->getPortName() : pedal.classic->getPortName();
+        pedal = {};
+        ASSERT_TRUE (layer->removePortPair (port));
+        ASSERT_TRUE (test::pumpMessagesUntil ([] { return test::findAlert ("Error") != nullptr; }, 30000));
+        EXPECT_TRUE (
+            test::messageOf (test::findAlert ("Error")).startsWith ("Device \"" + name + "\": connection lost"))
+            << test::messageOf (test::findAlert ("Error"));
+        EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+        closeBoxes();
+        test::pumpMessages (1000);
+        EXPECT_TRUE (beside->waitUntilIdle (5000));
+
+        for (int cell = 0; cell < (int)besideBefore.size(); ++cell)
+            EXPECT_TRUE (beside->getCellPatch (cell) == besideBefore[(size_t)cell])
+                << "the pedal beside, cell " << cell;
+
+        closeBoxes();
+        closeEditorAndPedals (device, view);
+    }
+}

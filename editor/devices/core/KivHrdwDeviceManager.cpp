@@ -163,6 +163,18 @@ void KivHrdwDeviceManager::scanPorts()
         {
             const auto name = getCurrentDeviceName();
             const bool stillConnected = isOpenDeviceStillConnected (previousPairs);
+
+            // A pedal still there takes its editor's unsaved edit first, or the edit is lost: on a classic pedal,
+            // which keeps every write, the cell would keep the edit and the copy a Discard writes back would go.
+            // There is no cancel: kept open, the pedal would sit on ports the new list may have moved, beside a
+            // found list without the new pedal, and the next tick would ask again. The question runs a message
+            // loop, during which this manager stays and the device may close by itself.
+            if (stillConnected)
+            {
+                const auto keep = weak_from_this().lock();
+                notifyDeviceClosing();
+            }
+
             closeDevice();
 
             if (! stillConnected)
