@@ -109,13 +109,13 @@ bool ZxNPedalHolds::mayRelease()
     // The message thread waits on no pedal, nor does a worker asked to stop, which its window gives only a moment: each
     // leaves the release owed.
     if (! device.isDeviceOpen() || juce::MessageManager::existsAndIsCurrentThread() ||
-        juce::Thread::currentThreadShouldExit() || device.lostCount.load() == foundSilentAt.load())
+        juce::Thread::currentThreadShouldExit() || device.lossesCounted.load() == foundSilentAt.load())
         return false;
 
     if (device.stillAnswers (1))
         return true;
 
-    foundSilentAt = device.lostCount.load();
+    foundSilentAt = device.lossesCounted.load();
     return false;
 }
 
