@@ -37,8 +37,11 @@ juce::Result ZxNPedalHolds::switchHold (bool on)
     const auto result = device.sendAndWaitResponse (
         ZxNMessage::makeRequest ({ on ? ZxNMessage::holdBegin : ZxNMessage::holdEnd }), reply);
 
+    // A release unanswered stays owed, and goes on the keepalive's tick or with the close. Its holder has let go: told
+    // as failed, the counted hold would be raised again with nobody left to release it, and the tick sends nothing
+    // while a hold is counted.
     if (result.failed())
-        return result;
+        return on ? result : juce::Result::ok();
 
     device.holdMode = on;
 

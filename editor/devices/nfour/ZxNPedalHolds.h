@@ -25,7 +25,7 @@ class ZxNPedalHolds
 public:
     explicit ZxNPedalHolds (ZxNDevice& device);
 
-    /** ZxNDevice::switchEditorMode. */
+    /** ZxNDevice::switchEditorMode. A release that goes unanswered succeeds: it stays owed (see above). */
     juce::Result switchHold (bool on);
 
     /** ZxNDevice::lockDeviceMemory. */
