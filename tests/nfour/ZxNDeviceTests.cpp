@@ -301,6 +301,75 @@ TEST_F (ZxNDeviceOpened, ADeviceOpenedOnThePortOfALostOneTakesNoAnswerOwedToThat
     newManager.reset();
 }
 
+TEST_F (ZxNDeviceOpened, AHoldWhoseReleaseAStoppedWaitGaveUpOnIsReleasedWhileTheDeviceStaysOpen)
+{
+    // A job holds the pedal; the guitarist stops it while the pedal answers 400 ms late, and the pedal has spoken again
+    // by the time the job lets go: the release goes, and the wait that first brings the pedal back in step gives up
+    // on the stop. The release is owed; once the pedal speaks, the keepalive's tick sends it, the device still open.
+    openFully ("V3i", "2.20");
+    test::pumpMessages (300);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    class StoppedJob : public juce::Thread
+    {
+    public:
+        StoppedJob (dori::ZxNDevice& d, dori::VirtualZxNPedal& p)
+            : juce::Thread ("Stopped job")
+            , device (d)
+            , pedal (p)
+        {
+        }
+
+        ~StoppedJob() override { stopThread (5000); }
+
+        void run() override
+        {
+            const auto job = device.holdJob();
+            device.holdEditorMode (true, false);
+            heldOnThePedal = pedal.isHoldMode();
+
+            pedal.setReplyLatency (400);
+            signalThreadShouldExit();
+
+            // Given up on the stop before the answer comes; it comes while the job goes on.
+            const juce::uint8 patchInfo[] = { 0xF0, 0x52, 0x00, 0x6E, 0x48, 0xF7 };
+            juce::MidiMessage reply;
+            gaveUp =
+                device.sendAndWaitResponse (juce::MidiMessage (patchInfo, (int)sizeof (patchInfo)), reply).failed();
+            juce::Thread::sleep (400);
+
+            device.holdEditorMode (false, false);
+        }
+
+        dori::ZxNDevice& device;
+        dori::VirtualZxNPedal& pedal;
+        std::atomic<bool> heldOnThePedal{ false }, gaveUp{ false };
+    };
+
+    StoppedJob job (*device, *pedal);
+    job.startThread();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! job.isThreadRunning(); }, 10000));
+    ASSERT_TRUE (job.heldOnThePedal);
+    ASSERT_TRUE (job.gaveUp);
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! pedal->isHoldMode(); }, 3000))
+        << "open, the pedal is still under the editor hold";
+    EXPECT_EQ (device->getEditorModeHoldCount(), 0);
+    EXPECT_TRUE (device->isDeviceOpen());
+
+    // The next job takes the hold afresh and lets go of it.
+    pedal->setReplyLatency (0);
+    ASSERT_TRUE (pedal->waitUntilIdle (3000));
+    test::pumpMessages (300);
+    pedal->clearLog();
+    device->holdEditorMode (true, false);
+    EXPECT_TRUE (pedal->isHoldMode());
+    device->holdEditorMode (false, false);
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+    EXPECT_FALSE (pedal->isHoldMode());
+    EXPECT_EQ (device->getEditorModeHoldCount(), 0);
+}
+
 TEST_F (ZxNDeviceOpened, ThreeQuickSelectionsSendTheFirstAtOnceAndTheLastAfterTheDamper)
 {
     openFully ("V3i", "2.20");

@@ -3,9 +3,12 @@
 
 #include "NFourPedalFixture.h"
 
+#include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNMemoryLoadDamper.h"
 #include "editor/devices/nfour/ZxNUtils.h"
 #include "editor/model/KivRawPresetData.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TimingTry.h"
 
 #include <atomic>
 #include <thread>
@@ -355,6 +358,112 @@ TEST_F (NFourPedal, AnExchangeWaitsAsLongAsItsCallerSays)
                "Device response timeout");
     EXPECT_TRUE (device->isConnectionLost());
     ASSERT_TRUE (pedal->waitUntilIdle (2000));
+}
+
+/** Waits for one reply on a thread of its own, as a job's worker does, which the test asks to stop. */
+class WaitingWorker : public juce::Thread
+{
+public:
+    WaitingWorker (ZxNDevice& d, juce::MidiMessage r)
+        : juce::Thread ("Waiting worker")
+        , device (d)
+        , request (std::move (r))
+    {
+    }
+
+    ~WaitingWorker() override { stopThread (5000); }
+
+    void run() override
+    {
+        juce::MidiMessage reply;
+        result = device.sendAndWaitResponse (request, reply);
+        done = true;
+    }
+
+    /** Starts it, asks it to stop once its request has gone out, and waits for its end. */
+    juce::Result stoppedWhileWaiting (VirtualZxNPedal& pedal)
+    {
+        const auto sentBefore = pedal.getReceivedMessages().size();
+        startThread();
+
+        for (int i = 0; i < 2000 && pedal.getReceivedMessages().size() == sentBefore; ++i)
+            juce::Thread::sleep (1);
+
+        signalThreadShouldExit();
+
+        for (int i = 0; i < 5000 && ! done; ++i)
+            juce::Thread::sleep (1);
+
+        return result;
+    }
+
+private:
+    ZxNDevice& device;
+    const juce::MidiMessage request;
+    std::atomic<bool> done{ false };
+    juce::Result result = juce::Result::ok();
+};
+
+TEST_F (NFourPedal, AWaitItsThreadWasAskedToStopCountsThePedalLostOnlyUntilItSpeaksAgain)
+{
+    test::measureUpToThreeTimes (
+        [this] (test::TimingTry& timing)
+        {
+            close();
+            open();
+            device->setReplyWait (2000);
+            pedal->setReplyLatency (700);
+
+            // A job's wait stopped by the guitarist while the pedal answers late: given up, not lost to its silence.
+            WaitingWorker worker (*device, request ({ 0x55 }));
+            const auto result = worker.stoppedWhileWaiting (*pedal);
+
+            if (result.wasOk())
+            {
+                timing.timedOut ("the stopped wait's give-up before an answer 700 ms late",
+                                 dori::ZxNExchange::stopGraceMs);
+                return;
+            }
+
+            EXPECT_EQ (result.getErrorMessage(), "Device response timeout");
+            EXPECT_TRUE (device->isConnectionLost());
+            EXPECT_FALSE (device->isLostToSilence());
+            EXPECT_EQ (device->getStoppedGiveUps(), 1);
+
+            // Its late answer sets the mark back; nobody was told of a loss.
+            EXPECT_TRUE (test::pumpMessagesUntil ([this] { return ! device->isConnectionLost(); }, 3000))
+                << "the pedal answered late and still counts as lost";
+            EXPECT_EQ (manager->connectionLostCalls, 0);
+
+            // A pedal that listens has its editor mode switched, after it is brought back in step.
+            pedal->setReplyLatency (0);
+            ASSERT_TRUE (pedal->waitUntilIdle (2000));
+            pedal->clearLog();
+            EXPECT_TRUE (device->switchEditorModeAndWait (true).wasOk());
+            EXPECT_EQ (requestHeads().joinIntoString (",").toStdString(), "44,50,64 0A");
+            EXPECT_TRUE (pedal->isEditorMode());
+
+            // Silent through a stopped wait and then through a whole reply wait: lost to its silence, and a message it
+            // sends afterwards does not set that back. Nothing more goes to it.
+            pedal->setSilent (true);
+            WaitingWorker again (*device, request ({ 0x55 }));
+            EXPECT_TRUE (again.stoppedWhileWaiting (*pedal).failed());
+            device->setReplyWait (300);
+            juce::MidiMessage reply;
+            EXPECT_TRUE (device->sendAndWaitResponse (request ({ 0x55 }), reply).failed());
+            EXPECT_TRUE (device->isLostToSilence());
+
+            pedal->setSilent (false);
+            pedal->sendParameterReport (2, 0, 5);
+            test::pumpMessages (300);
+            EXPECT_TRUE (device->isConnectionLost());
+            EXPECT_TRUE (device->isLostToSilence());
+            EXPECT_TRUE (test::pumpMessagesUntil ([this] { return manager->connectionLostCalls == 1; }, 3000));
+
+            pedal->clearLog();
+            EXPECT_TRUE (device->switchEditorModeAndWait (false).wasOk());
+            EXPECT_TRUE (received().isEmpty()) << received().joinIntoString ("\n");
+        });
 }
 
 TEST_F (NFourPedal, ReadsTheTempoBetweenSwitchingTheEditorModeOnAndOff)

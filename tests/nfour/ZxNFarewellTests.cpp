@@ -24,6 +24,7 @@
 #include "editor/wiring/KivWiring.h"
 #include "tests/support/AlertWindows.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TimingTry.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,13 @@ const char* describe (Job job)
 const char* describe (Stop stop)
 {
     return stop == Stop::cancel ? "cancel" : stop == Stop::quit ? "quit" : "cancel and quit";
+}
+
+juce::String describe (const Row& row)
+{
+    return juce::String (describe (row.job)) + " stopped at " + juce::String::toHexString (row.command).toUpperCase() +
+           (row.subCommand >= 0 ? " " + juce::String::toHexString (row.subCommand).toUpperCase() : "") + " by a " +
+           describe (row.stop) + ", answers " + juce::String (row.latencyMs) + " ms late";
 }
 
 juce::String windowTitleOf (Job job)
@@ -444,6 +452,50 @@ protected:
         }
     }
 
+    /** Opens the pedal found and makes ready what the row's job needs; the failure when it could not. */
+    juce::String openAndPrepare (const Row& row, std::shared_ptr<dori::ZxNDevice>& device)
+    {
+        if (! openAndWait() || (device = current()) == nullptr)
+            return "the pedal did not open before the job";
+
+        juce::String failure;
+
+        if (! prepare (row, *device, failure))
+            return failure;
+
+        pumpMessages (100);
+        pedal->waitUntilIdle (3000);
+        return {};
+    }
+
+    /** How a job stopped as its row says ended. */
+    struct StoppedJob
+    {
+        bool ended = false;   ///< its window went once it was stopped
+        bool stopped = false; ///< the stop came
+        double stopAfterRequestMs = 0;
+    };
+
+    /** Starts the row's job with the pedal answering as late as the row says, stops it as the row says, and waits
+        for its window to go.
+    */
+    StoppedJob runAndStop (const Row& row, dori::ZxNDevice* device)
+    {
+        pedal->setReplyLatency (row.latencyMs);
+        pedal->clearLog();
+
+        Stopper stopper (*pedal, row, 0);
+        start (row, device);
+
+        const auto title = windowTitleOf (row.job);
+        StoppedJob job;
+        job.ended = pumpMessagesUntil (
+            [&] { return stopper.hasStopped() && findWindowStartingWith (title) == nullptr; }, 45000);
+        job.stopped = stopper.hasStopped();
+        job.stopAfterRequestMs = stopper.stopAfterRequestMs();
+        return job;
+    }
+
     /** One try of the row, from a pedal just plugged in to its second opening. */
     Outcome tryRow (const Row& row)
     {
@@ -460,45 +512,26 @@ protected:
 
         if (row.job != Job::opening)
         {
-            if (! openAndWait() || (device = current()) == nullptr)
-            {
-                outcome.faults.add ("the pedal did not open before the job");
-                return outcome;
-            }
-
-            juce::String failure;
-
-            if (! prepare (row, *device, failure))
+            if (const auto failure = openAndPrepare (row, device); failure.isNotEmpty())
             {
                 outcome.faults.add (failure);
                 return outcome;
             }
-
-            pumpMessages (100);
-            pedal->waitUntilIdle (3000);
         }
 
-        pedal->setReplyLatency (row.latencyMs);
-        pedal->clearLog();
-
         {
-            Stopper stopper (*pedal, row, 0);
-            start (row, device.get());
+            const auto job = runAndStop (row, device.get());
 
-            const auto title = windowTitleOf (row.job);
-            const auto ended = pumpMessagesUntil (
-                [&] { return stopper.hasStopped() && findWindowStartingWith (title) == nullptr; }, 45000);
-
-            if (! ended)
+            if (! job.ended)
                 outcome.faults.add ("the job did not end once stopped");
 
-            outcome.stopAfterRequestMs = stopper.stopAfterRequestMs();
+            outcome.stopAfterRequestMs = job.stopAfterRequestMs;
 
-            // The wait that was stopped gave up before the pedal's answer came: the device counted it lost. The
-            // opening's device has gone by now, and a stop this early is known to come before the answer.
+            // The wait that was stopped gave up before the pedal's answer came. The opening's device has gone by now,
+            // and a stop this early is known to come before the answer.
             outcome.stoppedInTime =
-                stopper.hasStopped() &&
-                (device != nullptr ? device->getLostCount() > 0
+                job.stopped &&
+                (device != nullptr ? device->getStoppedGiveUps() > 0
                                    : outcome.stopAfterRequestMs < row.latencyMs - dori::ZxNExchange::stopGraceMs - 15);
         }
 
@@ -574,30 +607,30 @@ TEST_F (ZxNFarewell, AJobOrOpeningStoppedWhileThePedalAnswersLateLetsGoOfItAsAPe
     // may bring it later, and the row is then tried again, up to three times. A window hands the stop to its worker
     // at its next look, up to its look interval later: an answer due within that of the grace may come in time on
     // every try, and such a row then checks a job that was stopped and still had its answer.
-    constexpr int tries = 3;
+    // A row whose answer is due sooner is tried as often, but passes on a stop that never came in time.
     constexpr int surelyLateMs = dori::ZxNExchange::stopGraceMs + cmn::ProgressWindowThread::lookIntervalMs + 100;
     int rows = 0, rowsLeavingThePedalSo = 0, rowsAnsweredInTime = 0;
 
     for (const auto& row : everyRow())
     {
-        const auto name = juce::String (describe (row.job)) + " stopped at " +
-                          juce::String::toHexString (row.command).toUpperCase() +
-                          (row.subCommand >= 0 ? " " + juce::String::toHexString (row.subCommand).toUpperCase() : "") +
-                          " by a " + describe (row.stop) + ", answers " + juce::String (row.latencyMs) + " ms late";
+        const auto name = describe (row);
         SCOPED_TRACE (name);
         Outcome outcome;
-        juce::StringArray late;
+        int tryNumber = 0;
 
-        for (int attempt = 0; attempt < tries; ++attempt)
-        {
-            outcome = tryRow (row);
-            releaseRow();
+        measureUpToThreeTimes (
+            [&] (TimingTry& timing)
+            {
+                outcome = tryRow (row);
+                releaseRow();
 
-            if (outcome.stoppedInTime || ! outcome.faults.isEmpty())
-                break;
-
-            late.add (juce::String (juce::roundToInt (outcome.stopAfterRequestMs)) + " ms");
-        }
+                if (! outcome.stoppedInTime && outcome.faults.isEmpty() &&
+                    (row.latencyMs >= surelyLateMs || ++tryNumber < timingTries))
+                    timing.timedOut ("the stop while the answer was late (it came " +
+                                         std::to_string (juce::roundToInt (outcome.stopAfterRequestMs)) +
+                                         " ms after the request)",
+                                     row.latencyMs - dori::ZxNExchange::stopGraceMs);
+            });
 
         ++rows;
         rowsLeavingThePedalSo += outcome.leftIn.isEmpty() ? 0 : 1;
@@ -608,8 +641,6 @@ TEST_F (ZxNFarewell, AJobOrOpeningStoppedWhileThePedalAnswersLateLetsGoOfItAsAPe
                   << "\n";
 
         EXPECT_TRUE (outcome.faults.isEmpty()) << outcome.faults.joinIntoString ("\n");
-        EXPECT_TRUE (outcome.stoppedInTime || row.latencyMs < surelyLateMs || ! outcome.faults.isEmpty())
-            << "the stop never came while the answer was late: " << late.joinIntoString (", ") << " after the request";
         EXPECT_TRUE (outcome.leftIn.isEmpty())
             << "closed, the pedal was left in " << outcome.leftIn.joinIntoString (", ");
     }
@@ -626,32 +657,35 @@ TEST_F (ZxNFarewell, AStoreCancelledWhileThePedalAnswersLateLeavesTheDeviceSendi
     const Row row{ Job::store, 0x45, -1, Stop::cancel, 400 };
     std::shared_ptr<dori::ZxNDevice> device;
     bool stoppedInTime = false;
+    int tryNumber = 0;
 
-    for (int attempt = 0; attempt < 3 && ! stoppedInTime; ++attempt)
-    {
-        releaseRow();
-        makeRow();
-        ASSERT_TRUE (openAndWait());
-        device = current();
-        ASSERT_NE (device, nullptr);
-        juce::String failure;
-        ASSERT_TRUE (prepare (row, *device, failure)) << failure;
-        pumpMessages (100);
-        pedal->waitUntilIdle (3000);
-
-        pedal->setReplyLatency (row.latencyMs);
-        pedal->clearLog();
-        Stopper stopper (*pedal, row, 0);
-        start (row, device.get());
-        ASSERT_TRUE (pumpMessagesUntil (
-            [&] { return stopper.hasStopped() && findWindowStartingWith ("Storing patch") == nullptr; }, 45000));
-        // The stopped wait gave up before the answer came: the pedal counted lost, or the device closed by now.
-        stoppedInTime = device->getLostCount() > 0 || current() != device || ! device->isDeviceOpen();
-        pedal->setReplyLatency (0);
-
-        if (! stoppedInTime)
+    // Tried up to three times for a cancel that comes while the answer is late; the test is skipped when none did.
+    measureUpToThreeTimes (
+        [&] (TimingTry& timing)
+        {
+            ++tryNumber;
             device.reset();
-    }
+            releaseRow();
+            makeRow();
+            const auto failure = openAndPrepare (row, device);
+            ASSERT_TRUE (failure.isEmpty()) << failure;
+
+            const auto job = runAndStop (row, device.get());
+            ASSERT_TRUE (job.ended);
+
+            // The stopped wait gave up before the answer came, or the device closed by now.
+            stoppedInTime = device->getStoppedGiveUps() > 0 || current() != device || ! device->isDeviceOpen();
+            pedal->setReplyLatency (0);
+
+            if (! stoppedInTime && tryNumber < timingTries)
+                timing.timedOut ("the cancel while the store's answer was late (it came " +
+                                     std::to_string (juce::roundToInt (job.stopAfterRequestMs)) +
+                                     " ms after the request)",
+                                 row.latencyMs - dori::ZxNExchange::stopGraceMs);
+        });
+
+    if (HasFailure())
+        return;
 
     if (! stoppedInTime)
         GTEST_SKIP() << "the cancel never came while the store's answer was late";
@@ -675,7 +709,8 @@ TEST_F (ZxNFarewell, AStoreCancelledWhileThePedalAnswersLateLeavesTheDeviceSendi
         return;
     }
 
-    std::cout << "the device stayed open, counted lost " << device->getLostCount() << " times\n";
+    std::cout << "the device stayed open, counted lost " << device->getLostCount() << " times, "
+              << device->getStoppedGiveUps() << " waits given up on the cancel\n";
     const auto cell = device->getCurrentCell();
 
     {
@@ -732,6 +767,112 @@ TEST_F (ZxNFarewell, AStoreCancelledWhileThePedalAnswersLateLeavesTheDeviceSendi
         }
     }
     device.reset();
+}
+
+TEST_F (ZxNFarewell, ARestoreCancelledWhileThePedalAnswersLateLeavesThePedalListeningToTheJobsAndCloseThatFollow)
+{
+    // The pedal answers the stopped restore late and speaks at once again afterwards: it still listens. The device
+    // stays open, and what follows treats it so: the next job's hold is wrapped in the editor mode's off and on as
+    // ever, its records reach the pedal's memory, and the close lets go of the editor mode and the tuner.
+    const Row rows[] = { { Job::restore, 0x45, -1, Stop::cancel, 700 },
+                         { Job::restore, dori::ZxNMessage::holdBegin, -1, Stop::cancel, 700 } };
+    constexpr int holdBegin = dori::ZxNMessage::holdBegin, holdEnd = dori::ZxNMessage::holdEnd;
+    constexpr int editorModeOn = dori::ZxNMessage::editorModeOn, editorModeOff = dori::ZxNMessage::editorModeOff;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (describe (row));
+
+        measureUpToThreeTimes (
+            [&] (TimingTry& timing)
+            {
+                releaseRow();
+                makeRow();
+                std::shared_ptr<dori::ZxNDevice> device;
+                const auto failure = openAndPrepare (row, device);
+                ASSERT_TRUE (failure.isEmpty()) << failure;
+
+                const auto job = runAndStop (row, device.get());
+                ASSERT_TRUE (job.ended);
+
+                if (device->getStoppedGiveUps() == 0)
+                {
+                    timing.timedOut ("the cancel while the answer was late (it came " +
+                                         std::to_string (juce::roundToInt (job.stopAfterRequestMs)) +
+                                         " ms after the request)",
+                                     row.latencyMs - dori::ZxNExchange::stopGraceMs);
+                    return;
+                }
+
+                // The late answers come, and the pedal answers at once from now on.
+                pedal->setReplyLatency (0);
+                pumpMessages (300);
+                dismissErrors();
+                ASSERT_TRUE (pedal->waitUntilIdle (5000));
+                ASSERT_TRUE (device->isDeviceOpen()) << "the device closed after the cancelled restore";
+                pumpMessagesUntil ([this] { return ! pedal->isHoldMode() && ! pedal->isMemoryHeld(); }, 3000);
+                ASSERT_TRUE (pedal->waitUntilIdle (2000));
+                EXPECT_FALSE (pedal->isHoldMode()) << "open, the pedal is still under the editor hold";
+                EXPECT_FALSE (pedal->isMemoryHeld()) << "open, the pedal is still under the memory hold";
+
+                // A restore of records the guitarist picked: each cell takes the patch its record holds.
+                records.clear();
+
+                for (int cell = 0; cell < 3; ++cell)
+                {
+                    auto record = std::make_shared<dori::KivPresetInfo>();
+                    record->readFromDevice (device.get(), (cell + 2) % 3);
+                    record->setIndex (cell);
+                    records.push_back (record);
+                }
+
+                juce::StringArray told;
+                dori::KivRestoreBackupThread::setMessageSeam ([&told] (bool isError, const juce::String& text)
+                                                              { told.add ((isError ? "error: " : "") + text); });
+                pedal->clearLog();
+                start ({ Job::restore, 0, -1, Stop::cancel, 0 }, device.get());
+                ASSERT_TRUE (pumpMessagesUntil ([&] { return ! told.isEmpty(); }, 20000));
+                dori::KivRestoreBackupThread::setMessageSeam ([] (bool, const juce::String&) {});
+                EXPECT_FALSE (told[0].startsWith ("error")) << told[0];
+                pumpMessages (300);
+                ASSERT_TRUE (pedal->waitUntilIdle (3000));
+
+                for (int cell = 0; cell < 3; ++cell)
+                    EXPECT_EQ (pedal->getCellPatch (cell),
+                               juce::MemoryBlock (records[(size_t)cell]->getRawData()->getRawDataPointer(),
+                                                  (size_t)records[(size_t)cell]->getRawData()->size()))
+                        << "the pedal's cell " << cell << " does not hold its record";
+
+                // The pedal's own word on the editor mode and the hold, in the order it took them.
+                juce::StringArray taken;
+
+                for (const auto& message : pedal->getReceivedMessages())
+                {
+                    const auto* bytes = message.getRawData();
+
+                    if (message.getRawDataSize() == 6 && bytes[0] == 0xF0)
+                        if (const int command = bytes[4]; command == holdBegin || command == holdEnd ||
+                                                          command == editorModeOn || command == editorModeOff)
+                            taken.add (juce::String::toHexString (command));
+                }
+
+                EXPECT_EQ (taken.joinIntoString (" ").toStdString(), "51 52 53 50")
+                    << "the restore after the cancelled one did not wrap its hold in the editor mode's off and on";
+                EXPECT_TRUE (pedal->isEditorMode());
+                EXPECT_FALSE (pedal->isHoldMode());
+                EXPECT_FALSE (pedal->isMemoryHeld());
+
+                // The close lets go of the pedal.
+                manager->closeDevice();
+                device.reset();
+                pumpMessages (300);
+                ASSERT_TRUE (pedal->waitUntilIdle (3000));
+                EXPECT_FALSE (pedal->isEditorMode()) << "closed, the pedal is still in its editor mode";
+                EXPECT_FALSE (pedal->isTunerOn()) << "closed, the pedal's tuner is still on";
+                EXPECT_FALSE (pedal->isHoldMode());
+                EXPECT_FALSE (pedal->isMemoryHeld());
+            });
+    }
 }
 
 } // namespace test

@@ -91,7 +91,7 @@ juce::Result ZxNCellTransfer::readCell (int cell)
 
     if (result.failed())
     {
-        ++device.lostCount;
+        device.countLoss (juce::Thread::currentThreadShouldExit());
         device.cellEvent.signal();
         return result;
     }

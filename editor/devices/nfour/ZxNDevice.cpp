@@ -166,10 +166,44 @@ void ZxNDevice::setReplyWait (int milliseconds)
     exchange->setReplyWait (milliseconds);
 }
 
-void ZxNDevice::handleTimeout()
+void ZxNDevice::countLoss (bool stopped)
+{
+    const juce::SpinLock::ScopedLockType sl (lossLock);
+    ++lostCount;
+    ++lossesCounted;
+
+    if (stopped)
+        ++lostByStop;
+}
+
+void ZxNDevice::forgiveStoppedLosses()
+{
+    if (lostByStop.load() == 0)
+        return;
+
+    const juce::SpinLock::ScopedLockType sl (lossLock);
+    lostCount -= lostByStop.exchange (0);
+}
+
+bool ZxNDevice::isLostToSilence() const
+{
+    const juce::SpinLock::ScopedLockType sl (lossLock);
+    return lostCount.load() > lostByStop.load();
+}
+
+int ZxNDevice::getStoppedGiveUps() const
+{
+    return exchange->getStoppedGiveUps();
+}
+
+void ZxNDevice::handleTimeout (bool stopped)
 {
     unanswered = true;
-    ++lostCount;
+    countLoss (stopped);
+
+    // The guitarist's stop, not the pedal's silence: a pedal that answers late still listens.
+    if (stopped)
+        return;
 
     // A job asks again, puts back what it wrote and tells the guitarist what stands where before the device may go:
     // closed under it, the device would empty the copies the job's account is made of. The keepalive finds a pedal
@@ -1006,6 +1040,7 @@ void ZxNDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce::Mi
 
     lastActivityTime = KivClock::getMillisecondCounter();
     unanswered = false;
+    forgiveStoppedLosses();
 
     pedalReports->handle (message, receiving.load() && hasIdentityResponse() && getEditorModeHoldCount() <= 0);
     KivHrdwDevice::handleIncomingMidiMessage (source, message);
@@ -1060,7 +1095,7 @@ void ZxNDevice::timerCallback()
                     d->closePopup();
             });
         unanswered = true;
-        ++lostCount;
+        countLoss (false);
         notifyDeviceManagerAsync (connectionLost);
         stopDeviceTimer();
         return;

@@ -338,6 +338,15 @@ public:
     */
     bool hasGoneSilent() const { return unanswered.load(); }
 
+    /** Whether the pedal was lost to a silence of its own: a reply wait it let pass whole, a cell it did not give, or
+        the keepalive's probe unanswered. A wait the guitarist stopped (a job's window cancelled, a quit) counts the
+        pedal lost only until it next speaks: it may answer late, and then still listens.
+    */
+    bool isLostToSilence() const;
+
+    /** How many waits gave up because their thread was asked to stop, not because the pedal stayed silent. */
+    int getStoppedGiveUps() const;
+
     /** For a job after one of its answers went missing: whether the pedal still listens, before anything more is
         written to it or waited for. The system state (64 0A), which the pedal answers at once, is asked with the
         keepalive's short wait, and asked again once: a single answer lost on the cable would otherwise leave a pedal
@@ -521,9 +530,16 @@ private:
     void sendToPedal (const juce::MidiMessage& message, bool pauseAfter);
 
     /** What a time-out does: the pedal counts as lost and the device manager is told, unless a job runs (holdJob),
-        whose own wait decides.
+        whose own wait decides. A wait given up because its thread was asked to stop counts the pedal lost only until
+        it next speaks, and tells nobody: the keepalive finds a pedal that stays silent.
     */
-    void handleTimeout();
+    void handleTimeout (bool stopped);
+
+    /** Raises the lost count; one raised by a stopped wait is taken back when the pedal next speaks. */
+    void countLoss (bool stopped);
+
+    /** The pedal spoke: a loss a stopped wait counted is taken back. */
+    void forgiveStoppedLosses();
 
     /** Under the output's send lock: what changes the edit memory, and the current-patch requests
         (ZxNPedalReports).
@@ -569,6 +585,12 @@ private:
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
     std::atomic<bool> unanswered{ false };
+
+    // How much of the lost count stopped waits raised, which the pedal's next message takes back; and every loss
+    // ever counted, which only grows. Both change with the lost count under lossLock.
+    mutable juce::SpinLock lossLock;
+    std::atomic<int> lostByStop{ 0 };
+    std::atomic<int> lossesCounted{ 0 };
     std::atomic<int> reportedBank{ 0 };
     std::atomic<int> reportedMidiBank{ 0 };
     /** The MIDI bank of the last bank select sent: the pedal starts in the first, and closing leaves it there. */

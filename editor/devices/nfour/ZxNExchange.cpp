@@ -207,7 +207,7 @@ juce::Result ZxNExchange::wait (int milliseconds, juce::MidiMessage& reply)
     if (stopSeen != 0)
         ++stoppedGiveUps;
 
-    device.handleTimeout();
+    device.handleTimeout (stopSeen != 0);
     return juce::Result::fail (ZxNDevice::timeoutText);
 }
 

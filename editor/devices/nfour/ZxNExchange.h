@@ -14,7 +14,8 @@ class MidiPortSendLock;
 class ZxNDevice;
 
 /** The family's request/reply exchange of one device: every request goes out at once and blocks its thread
-    until the pedal answers or the reply wait passes, which marks the pedal lost.
+    until the pedal answers or the reply wait passes, which marks the pedal lost. A wait given up because its thread
+    was asked to stop marks it lost only until it next speaks (see wait).
 
     Exchanges never overlap: each takes the exchange lock, which a caller may hold over several exchanges that
     must follow each other unbroken. While an exchange waits, the first message that can be its reply is
@@ -44,9 +45,10 @@ public:
     juce::Result sendAndWait (const juce::MidiMessage& request, juce::MidiMessage& reply, int milliseconds);
 
     /** The waiting half of the exchange; it ends at once, failed, once the device is closed. On a thread asked to stop
-       (a job's window cancelled) the pedal's answer is waited for stopGraceMs at most from then on: a window ends a
-       thread that outlasts its cancel by force, its locks held. An answer that has not come by then counts as lost, as
-       at the end of the reply wait.
+        (a job's window cancelled, a quit) the pedal's answer is waited for stopGraceMs at most from then on: the window
+        waits for its worker, and the guitarist who stopped the job waits for nothing more. An answer that has not come
+        by then was given up by the guitarist's stop, not by the pedal: the pedal counts as lost only until it next
+        speaks, and may answer late. One that has not come by the end of the reply wait counts the pedal lost.
     */
     juce::Result wait (int milliseconds, juce::MidiMessage& reply);
 

@@ -169,10 +169,10 @@ void ZxNFarewell::owe()
     if (settingSender != nullptr)
         settingSender->stop();
 
-    // A wait the guitarist stopped counts the pedal lost, and one that answers late still listens. One silent through a
-    // whole reply wait may be gone, or its port taken by a device opened since, which the answers to these would meet
-    // in the middle of its own exchanges; the releases go to it all the same, as they always have.
-    const bool listens = ! device.isConnectionLost() || device.exchange->getStoppedGiveUps() > 0;
+    // A pedal silent through a whole reply wait may be gone, or its port taken by a device opened since, which the
+    // answers to these would meet in the middle of its own exchanges; the releases go to it all the same, as they
+    // always have. One that only a stopped wait gave up on may answer late: it still listens.
+    const bool listens = ! device.isLostToSilence();
 
     if (tunerMayBeOn.exchange (false) && listens)
         farewell.push_back (ZxNMessage::makeRequest ({ ZxNMessage::systemCommand, ZxNMessage::tunerOff }));

@@ -18,8 +18,10 @@ class ZxNDevice;
     A close waits for no answer (see ZxNExchange::owe): its farewell is the release of each hold the pedal may be
     under (ZxNPedalHolds), the tuner off, the program's cell selected again and the editor mode off. The tuner and the
     editor mode count as on from the moment their request goes out, whatever becomes of its answer, and until their
-    off is answered. The farewell goes to a pedal that lost an answer too: one stopped while it answered late (a job's
-    window cancelled, a quit) still listens, and takes it; to one that is gone it costs no more than the sends.
+    off is answered. The releases go to a pedal that lost an answer too: to one that is gone they cost no more than
+    the sends. The tuner's and the editor mode's offs go to a pedal that was not lost to a silence of its own
+    (ZxNDevice::isLostToSilence): one stopped while it answered late (a job's window cancelled, a quit) still listens,
+    and takes them.
 */
 class ZxNFarewell
 {

@@ -37,8 +37,11 @@ juce::Result ZxNPedalHolds::switchHold (bool on)
     const auto result = device.sendAndWaitResponse (
         ZxNMessage::makeRequest ({ on ? ZxNMessage::holdBegin : ZxNMessage::holdEnd }), reply);
 
+    // A release unanswered stays owed, and goes on the keepalive's tick or with the close. Its holder has let go: told
+    // as failed, the counted hold would be raised again with nobody left to release it, and the tick sends nothing
+    // while a hold is counted.
     if (result.failed())
-        return result;
+        return on ? result : juce::Result::ok();
 
     device.holdMode = on;
 
@@ -109,13 +112,13 @@ bool ZxNPedalHolds::mayRelease()
     // The message thread waits on no pedal, nor does a worker asked to stop, which its window gives only a moment: each
     // leaves the release owed.
     if (! device.isDeviceOpen() || juce::MessageManager::existsAndIsCurrentThread() ||
-        juce::Thread::currentThreadShouldExit() || device.lostCount.load() == foundSilentAt.load())
+        juce::Thread::currentThreadShouldExit() || device.lossesCounted.load() == foundSilentAt.load())
         return false;
 
     if (device.stillAnswers (1))
         return true;
 
-    foundSilentAt = device.lostCount.load();
+    foundSilentAt = device.lossesCounted.load();
     return false;
 }
 

@@ -25,7 +25,7 @@ class ZxNPedalHolds
 public:
     explicit ZxNPedalHolds (ZxNDevice& device);
 
-    /** ZxNDevice::switchEditorMode. */
+    /** ZxNDevice::switchEditorMode. A release that goes unanswered succeeds: it stays owed (see above). */
     juce::Result switchHold (bool on);
 
     /** ZxNDevice::lockDeviceMemory. */
@@ -58,7 +58,8 @@ private:
     std::atomic<bool> pedalMayBeHeld{ false };
     std::atomic<bool> pedalMemoryMayBeHeld{ false };
 
-    // The loss count when a release last found the pedal silent: it is not asked again until another loss.
+    // How many losses had been counted when a release last found the pedal silent: it is not asked again until
+    // another loss.
     std::atomic<int> foundSilentAt{ -1 };
 
     JUCE_DECLARE_NON_COPYABLE (ZxNPedalHolds)
