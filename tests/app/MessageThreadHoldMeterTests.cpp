@@ -208,7 +208,13 @@ TEST (MessageThreadHoldMeter, GoingItWaitsForItsThreadToEndOnItsOwnHoweverLongTh
 
     EXPECT_EQ (said.find ("killing thread by force"), std::string::npos) << said;
     EXPECT_GE (tookMs, 2500.0) << "the meter went before its thread had ended";
-    EXPECT_EQ (threadsNow().count (added.front()), 0u) << "the meter's thread is still there";
+    // The thread's task goes a moment after its work has ended, as it exits, and on a loaded machine later still.
+    const auto gone = [&] { return threadsNow().count (added.front()) == 0; };
+
+    for (int look = 0; look < 500 && ! gone(); ++look)
+        juce::Thread::sleep (10);
+
+    EXPECT_TRUE (gone()) << "the meter's thread is still there";
 }
 
 // The meter takes off what a loaded machine's scheduling keeps the message thread from running, and nothing the

@@ -198,7 +198,9 @@ protected:
     {
         server.setReply ("/update.json", status, body);
         auto checker = makeChecker();
-        EXPECT_TRUE (checker->checkAndWait (5000));
+        // Waited for as long as the check's own time limit and then some: what is checked here is how it ends, and
+        // the reading of the deepest reply took over 5 s on a loaded machine.
+        EXPECT_TRUE (checker->checkAndWait (cmn::LatestVersionChecker::requestTimeLimitMs + 5000));
         EXPECT_TRUE (checker->isFinished());
         return checker;
     }

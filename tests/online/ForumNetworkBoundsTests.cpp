@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 
 namespace
@@ -43,10 +44,13 @@ struct Misbehaviour
     Server::Answer answer;
 };
 
-/** Four ways a server holds a client: late, a few bytes at a time, not at all, and without end. */
-std::vector<Misbehaviour> misbehaviours (const juce::String& text)
+/** Four ways a server holds a client: late, a few bytes at a time, not at all, and without end. The late answer is
+    held until the test has seen the request stopped: held for a time, it came first once on a loaded machine, and
+    the request had its answer before it was stopped.
+*/
+std::vector<Misbehaviour> misbehaviours (const juce::String& text, const std::shared_ptr<std::atomic<bool>>& stopped)
 {
-    return { { "slow", Server::slow (text, 2500) },
+    return { { "slow", Server::heldUntil (text, [stopped] { return stopped->load(); }) },
              { "trickle", Server::trickle (text + juce::String::repeatedString (" ", 4000), 300) },
              { "silent", Server::silence() },
              { "huge", Server::huge (hugeBytes, false) } };
@@ -141,8 +145,11 @@ protected:
 
 TEST_F (ForumNetworkBounds, ClosingAfterACancelledSignInHoldsTheMessageThreadBrieflyWhateverTheServerDoes)
 {
-    for (const auto& bad : misbehaviours (authReply))
+    for (size_t i = 0; i < misbehaviours ({}, {}).size(); ++i)
     {
+        const auto stopped = std::make_shared<std::atomic<bool>> (false);
+        const juce::ScopeGuard release{ [stopped] { *stopped = true; } };
+        const auto bad = misbehaviours (authReply, stopped)[i];
         SCOPED_TRACE (bad.what);
         misbehaveAt ("auth", bad.answer);
 
@@ -155,6 +162,7 @@ TEST_F (ForumNetworkBounds, ClosingAfterACancelledSignInHoldsTheMessageThreadBri
                                      });
         // (A huge reply may be refused before the cancel comes.)
         EXPECT_NE (forum->userAuthentication ("picker", "typed", {}), juce::String());
+        *stopped = true;
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
         manager.reset();
@@ -173,9 +181,12 @@ TEST_F (ForumNetworkBounds, ADownloadAskedToStopEndsPromptlyWhateverTheServerDoe
 {
     for (const auto& step : { "thread_info", "attachment" })
     {
-        for (const auto& bad :
-             misbehaviours (juce::String (step) == "attachment" ? juce::String ("bytes") : threadReply))
+        for (size_t i = 0; i < misbehaviours ({}, {}).size(); ++i)
         {
+            const auto stopped = std::make_shared<std::atomic<bool>> (false);
+            const juce::ScopeGuard release{ [stopped] { *stopped = true; } };
+            const auto bad =
+                misbehaviours (juce::String (step) == "attachment" ? juce::String ("bytes") : threadReply, stopped)[i];
             SCOPED_TRACE (juce::String (step) + " " + bad.what);
             misbehaveAt (step, bad.answer);
 
@@ -187,6 +198,7 @@ TEST_F (ForumNetworkBounds, ADownloadAskedToStopEndsPromptlyWhateverTheServerDoe
                                              dori::KivAttachmentList attachments;
                                              error = forum->downloadThreadPatch (thread, 9, title, attachments);
                                          });
+            *stopped = true;
             std::cout << "[ figure ] download stopped in " << step << ", " << bad.what << ": "
                       << juce::roundToInt (took) << " ms" << std::endl;
             // The framework's network step used to wait up to 980 ms for a socket before it looked at a cancel.

@@ -22,9 +22,11 @@ namespace
 {
 using test::ProgramRunner;
 
-// The stand-in starts within milliseconds here; the shared build machine can be many times slower.
-constexpr int startTimeoutMs = 20000;
-constexpr int exitTimeoutMs = 20000;
+// The stand-in starts within milliseconds here; the shared build machine can be many times slower: beside a full
+// build and twice as many tests as cores, its runs took about 12 s each from start to exit, and one of them, told
+// bad arguments, had not ended after 20 s. These are waits for an outcome, not bounds the program must keep.
+constexpr int startTimeoutMs = 60000;
+constexpr int exitTimeoutMs = 60000;
 
 juce::File getProgram()
 {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 
 namespace
@@ -65,11 +66,14 @@ std::string describe (const Row& row)
            ", stopped by a " + test::describe (row.stop);
 }
 
-/** The server's answer at the row's step; the slow one comes well after the job was asked to stop. */
-Server::Answer misbehave (ServerTurn turn, const juce::String& text)
+/** The server's answer at the row's step. The slow one is held until the job has ended on its stop, so that it
+    comes after the stop however late a loaded machine lets the stop reach the job: held for a time instead, it came
+    first once (the window's look at its cancel two seconds late), and the download was whole before it was stopped.
+*/
+Server::Answer misbehave (ServerTurn turn, const juce::String& text, const std::shared_ptr<std::atomic<bool>>& stopped)
 {
     return turn == ServerTurn::silent ? Server::silence()
-           : turn == ServerTurn::slow ? Server::slow (text, 2000)
+           : turn == ServerTurn::slow ? Server::heldUntil (text, [stopped] { return stopped->load(); })
                                       : Server::dropped (text, 800);
 }
 
@@ -190,15 +194,19 @@ TEST_F (NetworkJobStop, ANetworkJobAskedToStopWhateverTheServerDoesEndsSoonHolds
                 test::RecordedUrlOpener opener;
                 const juce::String step (row.step);
                 const auto& goodText = step == "auth" ? authReply : step == "user_info" ? userReply : shareReply;
-                misbehaveAt (step,
-                             misbehave (row.turn, row.job == Job::download ? juce::String ("0123456789") : goodText));
+                const auto stopped = std::make_shared<std::atomic<bool>> (false);
+                // Let go on every way out of the try, so that no held answer outlasts it.
+                const juce::ScopeGuard release{ [stopped] { *stopped = true; } };
+                misbehaveAt (
+                    step,
+                    misbehave (row.turn, row.job == Job::download ? juce::String ("0123456789") : goodText, stopped));
 
                 // Signed in before a share, by the same server, so that the share itself is what waits.
                 if (row.job == Job::share)
                 {
                     misbehaveAt ({}, {});
                     ASSERT_EQ (forum->userAuthentication ("picker", "typed", {}), juce::String());
-                    misbehaveAt (step, misbehave (row.turn, goodText));
+                    misbehaveAt (step, misbehave (row.turn, goodText, stopped));
                 }
 
                 // The check for a new version is the test's own work on the message thread: the download starts after
@@ -244,6 +252,8 @@ TEST_F (NetworkJobStop, ANetworkJobAskedToStopWhateverTheServerDoesEndsSoonHolds
                     EXPECT_FALSE (downloader->isThreadRunning());
                 }
 
+                // The late answer comes now, after the stop.
+                *stopped = true;
                 watch.finish (tally, timing);
                 timing.measured ("the job took to end once asked to stop", watch.getStopTime(), 1000);
                 EXPECT_TRUE (ended) << "the job ended";

@@ -2,6 +2,8 @@
 #include "common/app/ScopedWaitCursor.h"
 #include "editor/param_controls/KivPopupMenus.h"
 #include "tests/support/MainWindowFixture.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/MessageThreadHoldMeter.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TimingTry.h"
 #include "tests/support/net/HostileHttpServer.h"
@@ -226,10 +228,19 @@ TEST_F (ClientWnd, TheStartUpCheckLetsTheScanStartAndPutsTheIdleFlagBackWhenItEn
 
                 if (closeWhileWaiting)
                 {
+                    // The message thread's own hold, not the close's time by the clock, which on a loaded machine
+                    // is stretched by its waits for a core and on the X server: a wait for the check, or for any
+                    // other thread, still counts whole.
+                    test::MessageThreadHoldMeter meter;
+                    test::pumpMessages (20);
+                    meter.reset();
                     const auto closing = juce::Time::getMillisecondCounterHiRes();
                     window.reset();
-                    timing.measured ("the window's close (a wait for the check would be seconds)",
-                                     juce::Time::getMillisecondCounterHiRes() - closing, 100.0);
+                    const auto byTheClock = juce::Time::getMillisecondCounterHiRes() - closing;
+                    test::pumpMessages (20);
+                    timing.measured ("the window's close (a wait for the check would be seconds; " +
+                                         std::to_string ((int)byTheClock) + " ms by the clock)",
+                                     meter.getLongestHoldMs(), 100.0);
                 }
                 else
                 {

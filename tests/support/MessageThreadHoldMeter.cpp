@@ -133,17 +133,23 @@ struct MessageThreadHoldMeter::Look
     bool counted = false;
     unsigned long long counts[3] = {};
 
-    /** Milliseconds between the two looks that the thread certainly slept in one call on the X server's connection:
-        it did not run from the first look's counts to the second's, and at the second it slept in such a call, so
-        it slept in that one call all along.
+    /** Milliseconds between the two looks that the thread certainly slept in one call on the X server's connection.
+        At the second it sleeps in such a call. Where it did not run from the first look's counts to the second's,
+        it slept in that one call all along. Where it ran but was never put on a core anew (its count of turns is
+        the same), it ran on from the first look without a break and then went to sleep once, in that call: what of
+        the stretch it spent neither on a core nor on a run queue was that sleep. The latter is what a loaded machine
+        needs: the meter's own thread then looks tens of milliseconds late, and the stretch from a look that found
+        the message thread still running up to its sleep on the display would all count as the program's hold.
     */
     static double displayWaitBetween (const Look& first, const Look& second)
     {
-        if (! first.counted || ! second.counted || ! second.onDisplay ||
-            std::memcmp (first.counts, second.counts, sizeof (first.counts)) != 0)
+        if (! first.counted || ! second.counted || ! second.onDisplay || first.counts[2] != second.counts[2])
             return 0;
 
-        return juce::jmax (0.0, second.before - first.after);
+        const auto stretch = juce::jmax (0.0, second.before - first.after);
+        const auto ranOrQueuedMs =
+            (double)((second.counts[0] - first.counts[0]) + (second.counts[1] - first.counts[1])) / 1.0e6;
+        return juce::jmax (0.0, stretch - ranOrQueuedMs);
     }
 };
 

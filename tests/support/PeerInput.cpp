@@ -50,25 +50,35 @@ bool PeerInput::moveOnto (juce::Component& target)
 
 bool PeerInput::click (juce::Component& target)
 {
-    if (! send (target, {}) || ! send (target, juce::ModifierKeys::leftButtonModifier))
+    // A press and its release come apart in time, as a finger makes them, and are stamped so: the framework takes a
+    // press held over 300 ms for a long press or a drag, which a loaded machine's slow pump between the two made of
+    // a click stamped when handed over (a label then opened no editor).
+    const auto start = juce::Time::currentTimeMillis();
+    const auto point = target.getLocalBounds().getCentre().toFloat();
+    const auto keys = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+
+    if (! sendWith (target, point, keys, start) ||
+        ! sendWith (target, point, keys.withFlags (juce::ModifierKeys::leftButtonModifier), start))
         return false;
 
-    // A press and its release come apart in time, as a finger makes them.
     pumpMessages (30);
-    return send (target, {});
+    return sendWith (target, point, keys, start + 30);
 }
 
 bool PeerInput::clickAt (juce::Component& target, juce::Point<int> at, juce::ModifierKeys button)
 {
     const auto point = at.toFloat();
     const auto keys = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    // Stamped as a hand makes them, whatever the pumps between them take (see click).
+    auto stamp = juce::Time::currentTimeMillis();
 
     for (const auto buttons : { juce::ModifierKeys(), button, juce::ModifierKeys() })
     {
-        if (! sendWith (target, point, keys.withFlags (buttons.getRawFlags())))
+        if (! sendWith (target, point, keys.withFlags (buttons.getRawFlags()), stamp))
             return false;
 
         pumpMessages (30);
+        stamp += 30;
     }
 
     return true;

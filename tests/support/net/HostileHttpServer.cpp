@@ -76,6 +76,13 @@ HostileHttpServer::Answer HostileHttpServer::slow (const juce::String& text, int
     return answer;
 }
 
+HostileHttpServer::Answer HostileHttpServer::heldUntil (const juce::String& text, std::function<bool()> released)
+{
+    auto answer = json (text);
+    answer.heldUntil = std::move (released);
+    return answer;
+}
+
 HostileHttpServer::Answer HostileHttpServer::trickle (const juce::String& text, int bytesPerSecond)
 {
     auto answer = json (text);
@@ -180,6 +187,11 @@ void HostileHttpServer::serve (std::shared_ptr<juce::StreamingSocket> socket)
         pause (3600 * 1000);
         return;
     }
+
+    if (answer.heldUntil != nullptr)
+        while (! answer.heldUntil())
+            if (! pause (5))
+                return;
 
     if (! pause (answer.delayMs))
         return;

@@ -42,6 +42,10 @@ public:
         int msPerHeaderLine = 0;     // > 0: the status line, then one header line at this pace, never a body
         juce::int64 dropAfter = -1;  // >= 0: this many bytes of the body announced whole, then the connection closed
         int dropDelayMs = 0;         // ... this long after those bytes
+        /** Nothing is sent until this says so (then the delay runs): an answer late after something the test
+            waits for, however long a loaded machine takes to get there. Asked from the connection's thread.
+        */
+        std::function<bool()> heldUntil;
     };
 
     using Script = std::function<Answer (const Request&)>;
@@ -60,6 +64,8 @@ public:
 
     static Answer json (const juce::String& text);
     static Answer slow (const juce::String& text, int delayMs);
+    /** The text, sent only once released says so: late by the order of events, not by a time. */
+    static Answer heldUntil (const juce::String& text, std::function<bool()> released);
     static Answer trickle (const juce::String& text, int bytesPerSecond);
     /** About 50 bytes a second of header lines: a head that never ends. */
     static Answer trickleHeaders (int msPerLine = 250);
