@@ -3,6 +3,7 @@
 #include "common/app/AppBase.h"
 #include "common/app/ClientWndBase.h"
 #include "common/app/ScopedWaitCursor.h"
+#include "common/base/ProgressWindowThread.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/model/KivEffectInfo.h"
@@ -18,6 +19,7 @@
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
 
+#include <atomic>
 #include <utility>
 
 namespace dori
@@ -406,25 +408,12 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (canReload())
             reloadFromDevice();
 
-        if (retargeter.isPending())
-        {
-            const auto arrived = retargeter.getTargetCell() == shownCell;
+        finishRetarget();
 
-            if (retargeter.finish (*device, shownCell))
-            {
-                takePatchSnapshot();
-
-                // The panels took the chosen cell's former patch when the pedal reported it; they show the edits
-                // it holds now. A pedal that keeps every write sends no change message for their store.
-                if (canReload())
-                {
-                    shownCell = -1;
-                    reloadFromDevice();
-                }
-            }
-            else if (arrived)
-                setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
-        }
+        // A close waiting for the edits to reach their cell (settleRetarget) waits no longer once they have, or
+        // once the pedal is gone.
+        if (retargetEnded != nullptr && (! retargeter.isPending() || ! device->isDeviceOpen()))
+            retargetEnded->store (true);
     }
     else if ((listEditor != nullptr && source == listEditor.get()) ||
              (infoEditor != nullptr && source == infoEditor.get()) ||
@@ -433,6 +422,99 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         handleEditorChange (source);
     }
+}
+
+void KivEditorManager::finishRetarget()
+{
+    if (! retargeter.isPending())
+        return;
+
+    const auto arrived = retargeter.getTargetCell() == shownCell;
+
+    if (retargeter.finish (*device, shownCell))
+    {
+        takePatchSnapshot();
+
+        // The panels took the chosen cell's former patch when the pedal reported it; they show the edits it holds
+        // now. A pedal that keeps every write sends no change message for their store.
+        if (canReload())
+        {
+            shownCell = -1;
+            reloadFromDevice();
+        }
+    }
+    else if (arrived)
+    {
+        setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
+    }
+}
+
+bool KivEditorManager::settleRetarget()
+{
+    if (! retargeter.isPending() || device == nullptr)
+        return true;
+
+    // The wait's own message loop brought another road here: it does not wait a second time.
+    if (retargetEnded != nullptr)
+        return false;
+
+    // The wait runs the message loop behind its window: this view and its device stay while it does, whatever
+    // closes meanwhile.
+    const auto self = weak_from_this().lock();
+    const auto keep = device;
+    const auto target = retargeter.getTargetCell();
+    const auto number = keep->getCellNumberText (target);
+    const auto ended = std::make_shared<std::atomic<bool>> (false);
+    retargetEnded = ended;
+
+    // The pedal's report of the cell comes as a change message, which the window's message loop delivers: the
+    // worker only waits for the view to have taken it, no longer than a pedal takes to answer a selection.
+    cmn::ProgressWindowThread::runWork (
+        "Saving patch \"" + number + "\"",
+        [ended]
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+
+            while (! ended->load() && ! juce::Thread::currentThreadShouldExit() &&
+                   juce::Time::getMillisecondCounter() - start < (juce::uint32)importSelectionWaitMs)
+                juce::Thread::sleep (5);
+        },
+        0);
+
+    retargetEnded.reset();
+
+    juce::String reason;
+
+    if (retargeter.isPending())
+    {
+        // Given up (no report in time, the pedal gone, or the window's cancel): the pedal may be on either cell, so
+        // nothing more is sent. The cell left keeps its stored patch: an n/FOUR pedal holds the edits only in its
+        // edit memory, and a pedal that keeps every write was given the stored patch back before it was asked to
+        // leave, which the panels show again.
+        retargeter.cancel();
+        reason = keep->isDeviceOpen() ? "the pedal did not go to its cell" : "the pedal is no longer there";
+
+        if (keep->keepsEveryPatchWrite())
+        {
+            setModified (false);
+
+            if (canReload())
+                reloadFromDevice();
+        }
+    }
+    else if (shownCell != target)
+    {
+        reason = "the pedal went to another cell first";
+    }
+
+    if (reason.isEmpty())
+        return true;
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showWarningMessage (
+            juce::Result::fail ("The edited patch was not saved as patch \"" + number + "\": " + reason + "."));
+
+    return false;
 }
 
 void KivEditorManager::patchImported()
@@ -749,8 +831,8 @@ void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
     if (listEditor != nullptr && source == listEditor.get())
     {
         const auto newCell = listEditor->getSelectedCell();
-        retargeter.cancel(); // a pedal that never reported the chosen cell must not get the edits there later
 
+        // Edits on their way to another cell get there first (canClose), or are given up there.
         if (! canClose (false))
         {
             listEditor->setSelectedCell (shownCell, false);
@@ -904,6 +986,17 @@ void KivEditorManager::takePatchSnapshot()
 
 bool KivEditorManager::applyChanges()
 {
+    // Edits on their way to another cell are stored there, once the pedal reports it; stored now they would go into
+    // the cell being left.
+    if (retargeter.isPending())
+    {
+        if (! settleRetarget())
+            return false;
+
+        if (! modified)
+            return true;
+    }
+
     if (device == nullptr || ! device->isDeviceOpen() ||
         (! isValidCell (savedCell) && savedCell != device->getExtraCellIndex()))
     {
@@ -949,6 +1042,11 @@ bool KivEditorManager::applyChanges()
 
 void KivEditorManager::discardChanges()
 {
+    // The saved copy would be sent to a pedal on its way to the cell the edits were saved as, and stored there: the
+    // save is ended first. Given up, the pedal's cell is not known and nothing is sent.
+    if (! settleRetarget())
+        return;
+
     if (device != nullptr && restoreSnapshotToDevice())
     {
         // Sent and stored outside the lock: both wait for the pedal, whose reports are taken under it.
@@ -1026,6 +1124,11 @@ bool KivEditorManager::canClose (bool noCancel)
 {
     // The browser only lies over the patch: an edit of it is as unsaved online as on the editor page.
     endSoundCheck();
+
+    // Edits on their way to another cell ("save as") are stored there first: asked now, the question would be about
+    // the cell being left, whose Save stored them into it, and the cell chosen would never get them.
+    if (! settleRetarget())
+        return false;
 
     if (device != nullptr && isValidCell (shownCell) && isCurrentPatchModified())
         return askToSaveChanges (noCancel);

@@ -12,6 +12,7 @@
 #include "editor/patch_panels/KivEditsRetargeter.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -135,6 +136,8 @@ public:
     void importFileToCell (const juce::String& path, int cell);
 
     bool isModified() const { return modified; }
+    /** Whether edits wait for the pedal's report of another cell, to be stored there (retargetEditsToCell). */
+    bool isRetargetingEdits() const { return retargeter.isPending(); }
     int getShownCell() const { return shownCell; }
     int getSavedCell() const { return savedCell; }
     const juce::String& getSavedName() const { return savedName; }
@@ -240,6 +243,15 @@ public:
     void memoryOperationFinished (bool cancelled, const juce::Result& result) override;
 
 private:
+    /** Takes the shown cell to the pending retarget: at its target the edits are written and stored there. */
+    void finishRetarget();
+    /** Waits, behind a window with a cancel button and for no longer than a pedal takes to answer a selection, until
+        edits on their way to another cell have been stored there; true at once without such edits. False, with the
+        user told and nothing sent, when they were not: the pedal did not report that cell in time or went
+        elsewhere first.
+    */
+    bool settleRetarget();
+
     friend class KivEditorPatchCommands;
 
     void setModified (bool value);
@@ -302,6 +314,7 @@ private:
     juce::uint32 pendingInstallAt = 0; ///< when the patch began to wait for its cell (real milliseconds)
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
     KivEditsRetargeter retargeter;
+    std::shared_ptr<std::atomic<bool>> retargetEnded; // set while a close waits for the retarget (settleRetarget)
     bool suppressNextSnapshot = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivEditorManager)
