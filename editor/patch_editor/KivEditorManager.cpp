@@ -3,7 +3,6 @@
 #include "common/app/AppBase.h"
 #include "common/app/ClientWndBase.h"
 #include "common/app/ScopedWaitCursor.h"
-#include "common/base/ProgressWindowThread.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/model/KivEffectInfo.h"
@@ -408,7 +407,7 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (canReload())
             reloadFromDevice();
 
-        finishRetarget();
+        patchCommands.finishRetarget();
 
         // A close waiting for the edits to reach their cell (settleRetarget) waits no longer once they have, or
         // once the pedal is gone.
@@ -422,99 +421,6 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         handleEditorChange (source);
     }
-}
-
-void KivEditorManager::finishRetarget()
-{
-    if (! retargeter.isPending())
-        return;
-
-    const auto arrived = retargeter.getTargetCell() == shownCell;
-
-    if (retargeter.finish (*device, shownCell))
-    {
-        takePatchSnapshot();
-
-        // The panels took the chosen cell's former patch when the pedal reported it; they show the edits it holds
-        // now. A pedal that keeps every write sends no change message for their store.
-        if (canReload())
-        {
-            shownCell = -1;
-            reloadFromDevice();
-        }
-    }
-    else if (arrived)
-    {
-        setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
-    }
-}
-
-bool KivEditorManager::settleRetarget()
-{
-    if (! retargeter.isPending() || device == nullptr)
-        return true;
-
-    // The wait's own message loop brought another road here: it does not wait a second time.
-    if (retargetEnded != nullptr)
-        return false;
-
-    // The wait runs the message loop behind its window: this view and its device stay while it does, whatever
-    // closes meanwhile.
-    const auto self = weak_from_this().lock();
-    const auto keep = device;
-    const auto target = retargeter.getTargetCell();
-    const auto number = keep->getCellNumberText (target);
-    const auto ended = std::make_shared<std::atomic<bool>> (false);
-    retargetEnded = ended;
-
-    // The pedal's report of the cell comes as a change message, which the window's message loop delivers: the
-    // worker only waits for the view to have taken it, no longer than a pedal takes to answer a selection.
-    cmn::ProgressWindowThread::runWork (
-        "Saving patch \"" + number + "\"",
-        [ended]
-        {
-            const auto start = juce::Time::getMillisecondCounter();
-
-            while (! ended->load() && ! juce::Thread::currentThreadShouldExit() &&
-                   juce::Time::getMillisecondCounter() - start < (juce::uint32)importSelectionWaitMs)
-                juce::Thread::sleep (5);
-        },
-        0);
-
-    retargetEnded.reset();
-
-    juce::String reason;
-
-    if (retargeter.isPending())
-    {
-        // Given up (no report in time, the pedal gone, or the window's cancel): the pedal may be on either cell, so
-        // nothing more is sent. The cell left keeps its stored patch: an n/FOUR pedal holds the edits only in its
-        // edit memory, and a pedal that keeps every write was given the stored patch back before it was asked to
-        // leave, which the panels show again.
-        retargeter.cancel();
-        reason = keep->isDeviceOpen() ? "the pedal did not go to its cell" : "the pedal is no longer there";
-
-        if (keep->keepsEveryPatchWrite())
-        {
-            setModified (false);
-
-            if (canReload())
-                reloadFromDevice();
-        }
-    }
-    else if (shownCell != target)
-    {
-        reason = "the pedal went to another cell first";
-    }
-
-    if (reason.isEmpty())
-        return true;
-
-    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
-        app->showWarningMessage (
-            juce::Result::fail ("The edited patch was not saved as patch \"" + number + "\": " + reason + "."));
-
-    return false;
 }
 
 void KivEditorManager::patchImported()
@@ -990,7 +896,7 @@ bool KivEditorManager::applyChanges()
     // the cell being left.
     if (retargeter.isPending())
     {
-        if (! settleRetarget())
+        if (! patchCommands.settleRetarget())
             return false;
 
         if (! modified)
@@ -1044,7 +950,7 @@ void KivEditorManager::discardChanges()
 {
     // The saved copy would be sent to a pedal on its way to the cell the edits were saved as, and stored there: the
     // save is ended first. Given up, the pedal's cell is not known and nothing is sent.
-    if (! settleRetarget())
+    if (! patchCommands.settleRetarget())
         return;
 
     if (device != nullptr && restoreSnapshotToDevice())
@@ -1127,7 +1033,7 @@ bool KivEditorManager::canClose (bool noCancel)
 
     // Edits on their way to another cell ("save as") are stored there first: asked now, the question would be about
     // the cell being left, whose Save stored them into it, and the cell chosen would never get them.
-    if (! settleRetarget())
+    if (! patchCommands.settleRetarget())
         return false;
 
     if (device != nullptr && isValidCell (shownCell) && isCurrentPatchModified())
@@ -1138,24 +1044,7 @@ bool KivEditorManager::canClose (bool noCancel)
 
 bool KivEditorManager::retargetEditsToCell (int cell)
 {
-    // Another cell gets the edits written and stored once the pedal reports it; an Apply now would store them
-    // into the cell being left, so only the shown cell asks for one.
-    if (cell == shownCell)
-        return true;
-
-    if (device != nullptr)
-        retargeter.begin (*device, shownCell, cell,
-                          [this]
-                          {
-                              // A pedal that keeps every write holds the edits in the cell they were made in, and
-                              // would keep them there as well as in the chosen cell: that cell gets its stored patch
-                              // back while the pedal is still on it. An n/FOUR pedal drops them as it leaves.
-                              if (modified && device->keepsEveryPatchWrite() && savedCell == shownCell &&
-                                  restoreSnapshotToDevice())
-                                  device->sendPatchData (true, nullptr);
-                          });
-
-    return false;
+    return patchCommands.retargetEditsToCell (cell);
 }
 
 void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch)

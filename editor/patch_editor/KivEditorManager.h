@@ -243,15 +243,6 @@ public:
     void memoryOperationFinished (bool cancelled, const juce::Result& result) override;
 
 private:
-    /** Takes the shown cell to the pending retarget: at its target the edits are written and stored there. */
-    void finishRetarget();
-    /** Waits, behind a window with a cancel button and for no longer than a pedal takes to answer a selection, until
-        edits on their way to another cell have been stored there; true at once without such edits. False, with the
-        user told and nothing sent, when they were not: the pedal did not report that cell in time or went
-        elsewhere first.
-    */
-    bool settleRetarget();
-
     friend class KivEditorPatchCommands;
 
     void setModified (bool value);
