@@ -18,6 +18,7 @@
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
 
+#include <atomic>
 #include <utility>
 
 namespace dori
@@ -406,25 +407,12 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         if (canReload())
             reloadFromDevice();
 
-        if (retargeter.isPending())
-        {
-            const auto arrived = retargeter.getTargetCell() == shownCell;
+        patchCommands.finishRetarget();
 
-            if (retargeter.finish (*device, shownCell))
-            {
-                takePatchSnapshot();
-
-                // The panels took the chosen cell's former patch when the pedal reported it; they show the edits
-                // it holds now. A pedal that keeps every write sends no change message for their store.
-                if (canReload())
-                {
-                    shownCell = -1;
-                    reloadFromDevice();
-                }
-            }
-            else if (arrived)
-                setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
-        }
+        // A close waiting for the edits to reach their cell (settleRetarget) waits no longer once they have, or
+        // once the pedal is gone.
+        if (retargetEnded != nullptr && (! retargeter.isPending() || ! device->isDeviceOpen()))
+            retargetEnded->store (true);
     }
     else if ((listEditor != nullptr && source == listEditor.get()) ||
              (infoEditor != nullptr && source == infoEditor.get()) ||
@@ -749,8 +737,8 @@ void KivEditorManager::handleEditorChange (juce::ChangeBroadcaster* source)
     if (listEditor != nullptr && source == listEditor.get())
     {
         const auto newCell = listEditor->getSelectedCell();
-        retargeter.cancel(); // a pedal that never reported the chosen cell must not get the edits there later
 
+        // Edits on their way to another cell get there first (canClose), or are given up there.
         if (! canClose (false))
         {
             listEditor->setSelectedCell (shownCell, false);
@@ -904,6 +892,17 @@ void KivEditorManager::takePatchSnapshot()
 
 bool KivEditorManager::applyChanges()
 {
+    // Edits on their way to another cell are stored there, once the pedal reports it; stored now they would go into
+    // the cell being left.
+    if (retargeter.isPending())
+    {
+        if (! patchCommands.settleRetarget())
+            return false;
+
+        if (! modified)
+            return true;
+    }
+
     if (device == nullptr || ! device->isDeviceOpen() ||
         (! isValidCell (savedCell) && savedCell != device->getExtraCellIndex()))
     {
@@ -949,6 +948,11 @@ bool KivEditorManager::applyChanges()
 
 void KivEditorManager::discardChanges()
 {
+    // The saved copy would be sent to a pedal on its way to the cell the edits were saved as, and stored there: the
+    // save is ended first. Given up, the pedal's cell is not known and nothing is sent.
+    if (! patchCommands.settleRetarget())
+        return;
+
     if (device != nullptr && restoreSnapshotToDevice())
     {
         // Sent and stored outside the lock: both wait for the pedal, whose reports are taken under it.
@@ -1027,6 +1031,11 @@ bool KivEditorManager::canClose (bool noCancel)
     // The browser only lies over the patch: an edit of it is as unsaved online as on the editor page.
     endSoundCheck();
 
+    // Edits on their way to another cell ("save as") are stored there first: asked now, the question would be about
+    // the cell being left, whose Save stored them into it, and the cell chosen would never get them.
+    if (! patchCommands.settleRetarget())
+        return false;
+
     if (device != nullptr && isValidCell (shownCell) && isCurrentPatchModified())
         return askToSaveChanges (noCancel);
 
@@ -1035,24 +1044,7 @@ bool KivEditorManager::canClose (bool noCancel)
 
 bool KivEditorManager::retargetEditsToCell (int cell)
 {
-    // Another cell gets the edits written and stored once the pedal reports it; an Apply now would store them
-    // into the cell being left, so only the shown cell asks for one.
-    if (cell == shownCell)
-        return true;
-
-    if (device != nullptr)
-        retargeter.begin (*device, shownCell, cell,
-                          [this]
-                          {
-                              // A pedal that keeps every write holds the edits in the cell they were made in, and
-                              // would keep them there as well as in the chosen cell: that cell gets its stored patch
-                              // back while the pedal is still on it. An n/FOUR pedal drops them as it leaves.
-                              if (modified && device->keepsEveryPatchWrite() && savedCell == shownCell &&
-                                  restoreSnapshotToDevice())
-                                  device->sendPatchData (true, nullptr);
-                          });
-
-    return false;
+    return patchCommands.retargetEditsToCell (cell);
 }
 
 void KivEditorManager::installPatchToCell (int cell, std::shared_ptr<KivPresetInfo> patch)

@@ -12,6 +12,7 @@
 #include "editor/patch_panels/KivEditsRetargeter.h"
 #include "editor/toolbars/KivEditorToolbar.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -135,6 +136,8 @@ public:
     void importFileToCell (const juce::String& path, int cell);
 
     bool isModified() const { return modified; }
+    /** Whether edits wait for the pedal's report of another cell, to be stored there (retargetEditsToCell). */
+    bool isRetargetingEdits() const { return retargeter.isPending(); }
     int getShownCell() const { return shownCell; }
     int getSavedCell() const { return savedCell; }
     const juce::String& getSavedName() const { return savedName; }
@@ -302,6 +305,7 @@ private:
     juce::uint32 pendingInstallAt = 0; ///< when the patch began to wait for its cell (real milliseconds)
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
     KivEditsRetargeter retargeter;
+    std::shared_ptr<std::atomic<bool>> retargetEnded; // set while a close waits for the retarget (settleRetarget)
     bool suppressNextSnapshot = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivEditorManager)

@@ -1,6 +1,7 @@
 #include "editor/patch_editor/KivEditorPatchCommands.h"
 
 #include "common/app/AppBase.h"
+#include "common/base/ProgressWindowThread.h"
 #include "editor/app/KivAppAdapter.h"
 #include "editor/app/KivMain.h"
 #include "editor/model/KivEffectFactory.h"
@@ -11,6 +12,7 @@
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace dori
@@ -420,6 +422,123 @@ void KivEditorPatchCommands::finishRestore (int cell, bool started)
     // The reload sends nothing.
     if (view.canReload())
         view.reloadFromDevice();
+}
+
+//==============================================================================
+bool KivEditorPatchCommands::retargetEditsToCell (int cell)
+{
+    // Another cell gets the edits written and stored once the pedal reports it; an Apply now would store them
+    // into the cell being left, so only the shown cell asks for one.
+    if (cell == view.shownCell)
+        return true;
+
+    if (view.device != nullptr)
+        view.retargeter.begin (*view.device, view.shownCell, cell,
+                               [this]
+                               {
+                                   // A pedal that keeps every write holds the edits in the cell they were made in, and
+                                   // would keep them there as well as in the chosen cell: that cell gets its stored
+                                   // patch back while the pedal is still on it. An n/FOUR pedal drops them as it
+                                   // leaves.
+                                   if (view.modified && view.device->keepsEveryPatchWrite() &&
+                                       view.savedCell == view.shownCell && view.restoreSnapshotToDevice())
+                                       view.device->sendPatchData (true, nullptr);
+                               });
+
+    return false;
+}
+
+void KivEditorPatchCommands::finishRetarget()
+{
+    if (! view.retargeter.isPending())
+        return;
+
+    const auto arrived = view.retargeter.getTargetCell() == view.shownCell;
+
+    if (view.retargeter.finish (*view.device, view.shownCell))
+    {
+        view.takePatchSnapshot();
+
+        // The panels took the chosen cell's former patch when the pedal reported it; they show the edits it holds
+        // now. A pedal that keeps every write sends no change message for their store.
+        if (view.canReload())
+        {
+            view.shownCell = -1;
+            view.reloadFromDevice();
+        }
+    }
+    else if (arrived)
+    {
+        view.setModified (true); // the pedal refused to keep them: the edits are still only in its buffer
+    }
+}
+
+bool KivEditorPatchCommands::settleRetarget()
+{
+    if (! view.retargeter.isPending() || view.device == nullptr)
+        return true;
+
+    // The wait's own message loop brought another road here: it does not wait a second time.
+    if (view.retargetEnded != nullptr)
+        return false;
+
+    // The wait runs the message loop behind its window: this view and its device stay while it does, whatever
+    // closes meanwhile.
+    const auto self = view.weak_from_this().lock();
+    const auto keep = view.device;
+    const auto target = view.retargeter.getTargetCell();
+    const auto number = keep->getCellNumberText (target);
+    const auto ended = std::make_shared<std::atomic<bool>> (false);
+    view.retargetEnded = ended;
+
+    // The pedal's report of the cell comes as a change message, which the window's message loop delivers: the
+    // worker only waits for the view to have taken it, no longer than a pedal takes to answer a selection.
+    cmn::ProgressWindowThread::runWork (
+        "Saving patch \"" + number + "\"",
+        [ended]
+        {
+            const auto start = juce::Time::getMillisecondCounter();
+
+            while (! ended->load() && ! juce::Thread::currentThreadShouldExit() &&
+                   juce::Time::getMillisecondCounter() - start < (juce::uint32)KivEditorManager::importSelectionWaitMs)
+                juce::Thread::sleep (5);
+        },
+        0);
+
+    view.retargetEnded.reset();
+
+    juce::String reason;
+
+    if (view.retargeter.isPending())
+    {
+        // Given up (no report in time, the pedal gone, or the window's cancel): the pedal may be on either cell, so
+        // nothing more is sent. The cell left keeps its stored patch: an n/FOUR pedal holds the edits only in its
+        // edit memory, and a pedal that keeps every write was given the stored patch back before it was asked to
+        // leave, which the panels show again.
+        view.retargeter.cancel();
+        reason = keep->isDeviceOpen() ? "the pedal did not go to its cell" : "the pedal is no longer there";
+
+        if (keep->keepsEveryPatchWrite())
+        {
+            view.setModified (false);
+
+            if (view.canReload())
+                view.reloadFromDevice();
+        }
+    }
+    else if (view.shownCell != target)
+    {
+        reason = "the pedal went to another cell first";
+    }
+
+    if (reason.isEmpty())
+        return true;
+
+    if (auto* app = cmn::AppBase::getInstanceWithoutCreating())
+        app->showWarningMessage (
+            juce::Result::fail ("The edited patch was not saved as patch \"" + number + "\": " + reason + "."));
+
+    return false;
 }
 
 } // namespace dori

@@ -14,7 +14,7 @@ class KivRawPresetData;
 
 /** The patch commands of one editor view: the view's own clipboard with cut, copy, paste and clear, the text
     listing copy puts on the system clipboard, import and export, the next and previous patch, moving and
-    renaming patches from the patch list, and backup and restore.
+    renaming patches from the patch list, backup and restore, and the edited set saved into another cell.
 
     A patch written into the current cell is an edit like any other: it goes to the pedal through the edit
     damper, and the view counts it as a change that Apply keeps and Revert takes back. The view owns its
@@ -57,6 +57,19 @@ public:
 
     void createDeviceBackup();
     void handleRestoreBackup (const cmn::FileURL& location);
+
+    /** The edited set saved into another cell ("save as"): for the shown cell true, where an Apply stores it; for
+        another the view's retargeter takes the edits there once the pedal reports it (false: no Apply is wanted).
+    */
+    bool retargetEditsToCell (int cell);
+    /** Takes the shown cell to the pending retarget: at its target the edits are written and stored there. */
+    void finishRetarget();
+    /** Waits, behind a window with a cancel button and for no longer than a pedal takes to answer a selection, until
+        edits on their way to another cell have been stored there; true at once without such edits. False, with the
+        user told and nothing sent, when they were not: the pedal did not report that cell in time or went
+        elsewhere first.
+    */
+    bool settleRetarget();
 
 private:
     class RestoreBackupContext;

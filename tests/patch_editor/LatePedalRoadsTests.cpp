@@ -819,6 +819,156 @@ TEST_F (LatePedalRoads, APedalPluggedInBesideTheOpenOneAsksAboutItsUnsavedEditFi
     }
 }
 
+TEST_F (LatePedalRoads, TheEditedSetOnItsWayToAnotherCellGoesThereWhateverLeavesThePatchMeanwhile)
+{
+    // Every road that lets the shown patch go (or stores or reverts it) taken at once after "Save a current effects
+    // set as a preset" chose cell 7, while the pedal has not yet reported that cell: the guitarist's own account is
+    // the edit in cell 7, the patch cell 4 stores still there and no other cell touched, whatever he answers. The
+    // cells are held byte for byte: an ejected pedal's patches can no longer be read by its closed device.
+    enum class Road
+    {
+        eject,
+        quit,
+        rescan,
+        online,
+        apply,
+        revert,
+        row
+    };
+
+    struct Case
+    {
+        Road road;
+        Row row;
+        int reply;
+    };
+
+    const auto save = dori::KivEditorManager::saveAnswerSave;
+    const auto discard = dori::KivEditorManager::saveAnswerDiscard;
+    const Row rows[] = { { "R1ad", false, 0 }, { "R1ad", false, 40 }, { "V3i", true, 0 }, { "V3i", true, 40 } };
+    std::vector<Case> cases;
+
+    for (const auto road : { Road::eject, Road::quit })
+        for (const auto& row : rows)
+            for (const auto reply : { save, discard })
+                cases.push_back ({ road, row, reply });
+
+    for (const auto road : { Road::rescan, Road::online, Road::apply, Road::revert, Road::row })
+        for (size_t r = 0; r < std::size (rows); ++r)
+            cases.push_back ({ road, rows[r], r % 2 == 0 ? save : discard });
+
+    const char* roadNames[] = { "Eject", "quit", "Rescan", "the online page", "Apply", "Revert", "row 9 picked" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (roadNames[(int)c.road]) + " on " + c.row.toString() +
+                      (c.reply == save ? ", answering Save" : ", answering Discard"));
+        ASSERT_TRUE (open (c.row));
+        ASSERT_TRUE (showCell (4));
+        std::vector<juce::MemoryBlock> before;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+            before.push_back (pedal.cell (cell));
+
+        const auto left = device->getCellNumberText (4);
+        pedal.answerAfter (c.row.latency);
+        view->getInfoEditor()->setName ("Saved as", true);
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([&] { return view->isModified() && pedal.edited (4) != before[4]; }, 5000));
+        EXPECT_TRUE (settle());
+
+        // The edit as the pedal took it, which is what cell 7 is to hold.
+        const auto edit = pedal.edited (4);
+        auto account = decode (before[4]);
+        account.name = view->getInfoEditor()->getName().trim(); // as the name field took it
+        ASSERT_EQ (decode (edit).toString(), account.toString());
+
+        // Cell 7 chosen in the selector of "Save a current effects set as a preset" (the handler its OK reaches),
+        // and the road taken before the pedal's report of cell 7 is dispatched.
+        ASSERT_TRUE (perform (10045));
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return client->getCellSelector() != nullptr; }, 5000));
+        closeBoxes();
+        questions.clear();
+        answer = c.reply;
+        client->userChooseByCellSelector (7, 10045);
+        ASSERT_TRUE (view->isRetargetingEdits());
+
+        switch (c.road)
+        {
+            case Road::eject:
+                EXPECT_TRUE (perform (10010));
+                break;
+            case Road::quit:
+                frame->canClose();
+                break;
+            case Road::rescan:
+                EXPECT_TRUE (perform (10011));
+                break;
+            case Road::online:
+                EXPECT_TRUE (perform (10001));
+                break;
+            case Road::apply:
+                EXPECT_TRUE (perform (10028));
+                break;
+            case Road::revert:
+                EXPECT_TRUE (perform (10027));
+                break;
+            case Road::row:
+                // The click taken before the pedal's report, as a guitarist's quick one is.
+                view->getListEditor()->setSelectedCell (9, true);
+                view->getListEditor()->dispatchPendingMessages();
+                break;
+        }
+
+        // The pedal has answered everything: three calm looks in a row. Where the view stays, it shows the pedal's
+        // cell too, as a selection still held back (a second one soon after the first) leaves the pedal idle.
+        const auto stays = c.road != Road::eject && c.road != Road::rescan;
+
+        if (stays)
+        {
+            EXPECT_TRUE (settle (c.road == Road::row ? 9 : 7));
+        }
+        else
+        {
+            int calm = 0;
+            EXPECT_TRUE (test::pumpMessagesUntil (
+                [&]
+                {
+                    calm = pedal.idle (0) ? calm + 1 : 0;
+                    return calm >= 3;
+                },
+                20000));
+            test::pumpMessages (300);
+            EXPECT_TRUE (pedal.idle (3000));
+        }
+
+        for (const auto& question : questions)
+            EXPECT_FALSE (question.contains ("\"" + left + "\"")) << question;
+
+        // Where the pedal stays open, the view shows the cell the edit went to, saved, or the row picked.
+        if (stays)
+        {
+            EXPECT_EQ (view->getShownCell(), c.road == Road::row ? 9 : 7);
+            EXPECT_FALSE (view->isModified());
+        }
+
+        EXPECT_TRUE (pedal.cell (4) == before[4]) << "cell 4 does not hold what it stored";
+        EXPECT_TRUE (pedal.cell (7) == edit)
+            << "cell 7 does not hold the edit" << (pedal.cell (7) == before[7] ? ": it holds its own patch" : "");
+
+        for (int cell = 0; cell < (int)before.size(); ++cell)
+        {
+            if (cell != 4 && cell != 7)
+            {
+                EXPECT_TRUE (pedal.cell (cell) == before[(size_t)cell]) << "cell " << cell << " changed";
+            }
+        }
+
+        answer = dori::KivEditorManager::saveAnswerCancel;
+        close();
+    }
+}
+
 TEST_F (LatePedalRoads, TheOpenPedalUnpluggedWithAnUnsavedEditIsToldLostAndThePedalBesideItKeepsItsCells)
 {
     for (const auto& row : bothFamilies)
@@ -874,5 +1024,68 @@ TEST_F (LatePedalRoads, TheOpenPedalUnpluggedWithAnUnsavedEditIsToldLostAndThePe
 
         closeBoxes();
         closeEditorAndPedals (device, view);
+    }
+}
+
+TEST_F (LatePedalRoads, AnEditedSetWhoseCellThePedalNeverReportsIsGivenUpWithTheGuitaristToldAndNothingStored)
+{
+    // The pedal loses the selection of cell 7, as one whose cable dropped it: the close waits for its report no longer
+    // than a pedal takes to answer, then gives the save up, says so and stays, with no cell of the pedal changed.
+    const Row row{ "R1ad", false, 0 };
+
+    for (const bool quit : { false, true })
+    {
+        SCOPED_TRACE (quit ? "quit" : "Eject");
+        ASSERT_TRUE (open (row));
+        ASSERT_TRUE (showCell (4));
+        std::vector<juce::MemoryBlock> before;
+
+        for (int cell = 0; cell < device->getCellCount(); ++cell)
+            before.push_back (pedal.cell (cell));
+
+        view->getInfoEditor()->setName ("Saved as", true);
+        ASSERT_TRUE (
+            test::pumpMessagesUntil ([&] { return view->isModified() && pedal.edited (4) != before[4]; }, 5000));
+        EXPECT_TRUE (settle());
+        const auto stored = decode (before[4]);
+        const auto target = device->getCellNumberText (7);
+
+        questions.clear();
+        answer = dori::KivEditorManager::saveAnswerSave;
+        pedal.classic->setLosesProgramChanges (true);
+        client->userChooseByCellSelector (7, 10045);
+        ASSERT_TRUE (view->isRetargetingEdits());
+        const auto started = juce::Time::getMillisecondCounter();
+
+        if (quit)
+        {
+            EXPECT_FALSE (frame->canClose());
+        }
+        else
+        {
+            EXPECT_TRUE (perform (10010));
+        }
+
+        const auto waited = (int)(juce::Time::getMillisecondCounter() - started);
+        EXPECT_LE (waited, dori::KivEditorManager::importSelectionWaitMs + 5000);
+        EXPECT_TRUE (test::pumpMessagesUntil ([] { return ! boxes().isEmpty(); }, 3000));
+        EXPECT_TRUE (boxes().joinIntoString ("\n").contains ("The edited patch was not saved as patch \"" + target +
+                                                             "\": the pedal did not go to its cell."))
+            << boxes().joinIntoString ("\n");
+        EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+        EXPECT_TRUE (device->isDeviceOpen());
+        EXPECT_FALSE (view->isRetargetingEdits());
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (shown().toString(), stored.toString());
+        EXPECT_TRUE (pedal.idle (3000));
+
+        for (int cell = 0; cell < (int)before.size(); ++cell)
+            EXPECT_TRUE (pedal.cell (cell) == before[(size_t)cell])
+                << "cell " << cell << " holds " << decode (pedal.cell (cell)).toString() << ", before "
+                << decode (before[(size_t)cell]).toString();
+
+        pedal.classic->setLosesProgramChanges (false);
+        answer = dori::KivEditorManager::saveAnswerCancel;
+        close();
     }
 }
