@@ -462,6 +462,9 @@ void KivHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce
             pedalWord.noteCellReply (message.getRawData()[7], patchOfCellReply (message));
         }
 
+        if (isCellDataResponse (message))
+            ++cellRepliesReceived;
+
         handleDeviceResponseAsync (message, true);
     }
     else

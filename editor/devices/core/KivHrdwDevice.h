@@ -226,6 +226,11 @@ public:
     */
     bool takeRefusedCellReply() { return refusedCellReply.exchange (false); }
 
+    /** How many cell-data replies reached the input since the device was made, counted there as they come: their
+        handling follows on the message thread, which a busy machine may keep waiting.
+    */
+    juce::uint32 getCellRepliesReceived() const { return cellRepliesReceived.load(); }
+
     /** The cells the pedal saved an edit of another cell into, where that could not be undone: the guitarist was
         told of each, oldest first. Message thread.
     */
@@ -347,6 +352,7 @@ protected:
     std::atomic<int> loading{ 0 };
     juce::WaitableEvent cellEvent;
     std::atomic<bool> refusedCellReply{ false };
+    std::atomic<juce::uint32> cellRepliesReceived{ 0 };
     juce::WaitableEvent ackEvent;
     std::atomic<int> lostCount{ 0 };
     std::atomic<int> editorMode{ 0 };
