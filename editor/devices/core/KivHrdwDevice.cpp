@@ -471,6 +471,12 @@ void KivHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce
         dispatchDeviceResponse (message, false);
 }
 
+bool KivHrdwDevice::hasReportNotTaken()
+{
+    const juce::SpinLock::ScopedLockType rl (reportsLock);
+    return ! reportsNotTaken.empty();
+}
+
 void KivHrdwDevice::timerCallback()
 {
     const auto now = KivClock::getMillisecondCounter();

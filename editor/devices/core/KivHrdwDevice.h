@@ -231,6 +231,9 @@ public:
     */
     juce::uint32 getCellRepliesReceived() const { return cellRepliesReceived.load(); }
 
+    /** Whether a report of the pedal's cell reached the input and still waits for the message thread to take it. */
+    bool hasReportNotTaken();
+
     /** The cells the pedal saved an edit of another cell into, where that could not be undone: the guitarist was
         told of each, oldest first. Message thread.
     */
