@@ -369,6 +369,34 @@ TEST_F (ClassicDevice, SwappingExchangesTheBytesDecodedPatchesAndDescriptionsOfB
     }
 }
 
+TEST_F (ClassicDevice, ASwapWaitsForThePedalsReportOfTheCellItSelectedThatABusyMessageThreadTakesLate)
+{
+    auto d = openR1ad();
+    ASSERT_NE (d, nullptr);
+
+    storeCell (*d, 2, makePatch (*d, "Alpha", { { grit, 1, { 10, 20 } } }));
+    storeCell (*d, 5, makePatch (*d, "Beta", { { echo, 1, { 900, 30 } } }));
+    const auto a = cellBytes (*d, 2);
+    const auto b = cellBytes (*d, 5);
+    ASSERT_TRUE (pedal->setCellPatch (2, a));
+    ASSERT_TRUE (pedal->setCellPatch (5, b));
+    ASSERT_TRUE (pedal->sendFootswitchProgramChange (2));
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return d->getCurrentCell() == 2; }, 2000));
+    ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+    // A loaded machine: the pedal goes to cell 5 at once, but the message thread, which takes its report, is held
+    // for longer than every selection the swap may send.
+    d->swapPatches (5);
+    juce::MessageManager::callAsync ([] { juce::Thread::sleep (5000); });
+    ASSERT_TRUE (finishSwap (*d));
+
+    EXPECT_EQ (pedal->getCellPatch (2), b);
+    EXPECT_EQ (pedal->getCellPatch (5), a);
+    EXPECT_EQ (cellBytes (*d, 2), b);
+    EXPECT_EQ (cellBytes (*d, 5), a);
+    EXPECT_EQ (d->getCurrentCell(), 5);
+}
+
 TEST_F (ClassicDevice, ASwapThePedalCannotFinishPutsBackWhatItWroteAndTellsWhichCellHoldsWhat)
 {
     struct Case

@@ -171,7 +171,9 @@ protected:
         if (row.refusedAt >= 0)
             pedal->addPatchWriteFault (Fault::refused, row.refusedAt);
 
-        pedal->addPatchWriteFault (row.cut, row.cutAt);
+        // A pedal that stops answering once it took a write keeps the swap waiting on it until the test has closed the
+        // device, however late a loaded machine lets the message thread see the write: then it answers again.
+        pedal->addPatchWriteFault (row.cut, row.cutAt, row.cut == Fault::takenThenRepliesLost ? 1000 : 0);
 
         if (row.pressAt >= 0)
             pedal->pressBeforePatchWrite (row.pressTo, row.pressAt);
@@ -217,8 +219,11 @@ protected:
                 const bool cut = ! pedal->getPorts()->isConnected();
                 const bool written = pedal->getCellPatch (cellA) != before[cellA];
 
-                if (row.closed && d.isDeviceOpen() && (cut || (row.cut == Fault::none && written)))
+                if (row.closed && d.isDeviceOpen() && (cut || (row.cut == Fault::takenThenRepliesLost && written)))
+                {
                     manager->closeDevice();
+                    pedal->dropNextReplies (0);
+                }
 
                 return ! d.isExchanging() && findAlert ("Exchanging") == nullptr;
             },
@@ -394,8 +399,8 @@ TEST_F (ClassicSwapCut, ASwapCutAtAnyWriteLosesNoPatchAndItsAccountIsTrueOfThePe
           Fault::unpluggedBefore, true, true },
         { "the first put back taken, the cable pulled, the device closed under the swap", 1, 2,
           Fault::takenThenUnplugged, true, false },
-        { "the device closed under the swap, the pedal still there, once it took the first write", -1, -1, Fault::none,
-          true, true },
+        { "the device closed under the swap, the pedal still there, once it took the first write", -1, 0,
+          Fault::takenThenRepliesLost, true, true },
         { "a switch to another cell as the first write arrives, taken there, then the cable pulled", -1, 0,
           Fault::takenThenUnplugged, false, false, 0 },
         { "a switch back to the first cell as the second write arrives, taken there, then the cable pulled", -1, 1,

@@ -1112,11 +1112,15 @@ TEST_F (HrdwDevice, OpensReadsEveryCellAndGoesIntoEditorMode)
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
 
     ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! manager->openResults.empty(); }, 10000));
-    EXPECT_TRUE (manager->openResults.front().wasOk()) << manager->openResults.front().getErrorMessage();
+    ASSERT_TRUE (manager->openResults.front().wasOk()) << manager->openResults.front().getErrorMessage();
     EXPECT_EQ (manager->openedDevices.front(), device);
 
     for (int cell = 0; cell < numCells; ++cell)
-        EXPECT_EQ (bytesOf (*device->getCellRawData (cell)), patchOf (cell)) << cell;
+    {
+        const auto data = device->getCellRawData (cell);
+        ASSERT_NE (data, nullptr) << cell;
+        EXPECT_EQ (bytesOf (*data), patchOf (cell)) << cell;
+    }
 
     int requests = 0;
 

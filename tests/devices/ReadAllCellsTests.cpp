@@ -316,6 +316,33 @@ TEST_F (ReadAllCells, ReadsEveryCellOnceBehindTheProgressWindowAndMakesTheDevice
     EXPECT_EQ (findLoadingWindow(), nullptr);
 }
 
+TEST_F (ReadAllCells, AReplyInTimeThatABusyMessageThreadHandlesLateIsStillRead)
+{
+    // A loaded machine: the pedal answers the first cell at once, but the message thread, which handles the
+    // replies, is held for longer than the wait for a reply. The pedal was not silent, and the reading goes on.
+    juce::WaitableEvent held;
+    open ("Vora R1ad", 5,
+          [&held] (int cell)
+          {
+              if (cell != 0)
+                  return;
+
+              juce::MessageManager::callAsync (
+                  [&held]
+                  {
+                      held.signal();
+                      juce::Thread::sleep (dori::KivHrdwDevice::LoadDeviceDataThread::cellReplyWaitMs + 500);
+                  });
+              held.wait (5000);
+          });
+
+    ASSERT_TRUE (waitForOutcome (30000));
+    const auto& outcome = manager->outcomes.front();
+    EXPECT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
+    EXPECT_EQ (requestedCells(), range (5));
+    expectCellsAsOnThePedal (5);
+}
+
 TEST_F (ReadAllCells, ADroppedReplyFailsTheReadingTwoSecondsAfterItsRequestAndClosesTheDevice)
 {
     test::measureUpToThreeTimes (

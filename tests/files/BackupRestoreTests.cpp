@@ -418,13 +418,12 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
         pedalBefore.push_back (pedal->getCellPatch (cell));
     }
 
-    const auto thirdRecord = bytesOf (records[2]->getRawData());
+    // The pedal falls silent as it takes the third record, on its own thread: a message thread that a loaded machine
+    // keeps waiting would see the write too late, once the restore had gone further or ended.
+    pedal->setPatchWriteFault (dori::VirtualPedal::WriteFault::takenThenRepliesLost, 2, 1000000);
     startRestore (records);
 
-    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return cellBytes (*device, 2) == thirdRecord; }, 10000));
-    pedal->setSilent (true);
-
-    ASSERT_TRUE (waitForMessage (20000));
+    ASSERT_TRUE (waitForMessage (60000));
     ASSERT_EQ (messages.size(), 1u);
     EXPECT_TRUE (messages[0].isError);
 
@@ -445,10 +444,9 @@ TEST_F (BackupRestore, APedalThatGoesSilentEndsTheRestoreWithAnErrorAndLeavesThe
                         ? "\n" + dori::KivRestoreBackupThread::getUnconfirmedText (device->getCellNumberText (written))
                         : juce::String()));
 
-    // How many cells the worker wrote before this thread made the pedal silent depends on the machine's speed;
-    // it did stop with cells left.
-    EXPECT_GE (firstUnwritten, 3);
-    EXPECT_LT (firstUnwritten, cellCount);
+    // It stopped at the third record, which the pedal took without a word more.
+    EXPECT_EQ (firstUnwritten, 3);
+    EXPECT_TRUE (unconfirmed);
 
     // The pedal agrees with the program about every cell: restored up to there, untouched from there on.
     for (int cell = 0; cell < written; ++cell)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchMover.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivFileManager.h"
@@ -58,6 +59,26 @@ protected:
         }
 
         return result;
+    }
+
+    /** The message that loads the program's copy of the cell into the pedal's edit memory, as its bytes. */
+    juce::MemoryBlock loadOf (int cell) const
+    {
+        const juce::ScopedLock sl (device->getLock());
+        const auto& patch = device->getCellRawData (cell);
+        auto block = dori::ZxNMessage::startMessage (dori::ZxNMessage::loadEditMemoryCommand);
+
+        if (patch != nullptr)
+            dori::ZxNMessage::appendBytes (block,
+                                           dori::ZxNUtils::encode7in8 (patch->getRawDataPointer(), patch->size()));
+
+        const auto message = dori::ZxNMessage::finishMessage (block);
+        return { message.getRawData(), (size_t)message.getRawDataSize() };
+    }
+
+    static juce::MemoryBlock wireBytes (const juce::MidiMessage& message)
+    {
+        return { message.getRawData(), (size_t)message.getRawDataSize() };
     }
 
     std::shared_ptr<OpeningManager> manager;

@@ -575,20 +575,34 @@ TEST_F (ZxNDeviceOpened, AnEditLoadCrossingAFootSwitchOnTheWireLeavesTheCellItWe
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto edited = device->getCurrentCell();
-        const auto target = edited + 2;
-        editVolumeOf (edited);
+        int target = -1;
+        bool crossed = false;
 
-        pedal->sendFootswitchSelection (target);
-        juce::Thread::sleep (c.reportReadMs);
-        device->sendPatchData (true, nullptr);
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
-        ASSERT_NE (pedal->getEditBuffer(), pedal->getCellPatch (target)) << "the crossing this test is about";
+        // The pedal's log tells whether the crossing came: the edit's load reached it, after the switch it made at
+        // once. On a loaded machine the program may have taken the report before the load left, and sent none: the
+        // case is tried again from the cell the pedal went to.
+        for (int attempt = 0; attempt < 3 && ! crossed; ++attempt)
+        {
+            const auto edited = device->getCurrentCell();
+            target = edited + 2;
+            editVolumeOf (edited);
+            const auto load = loadOf (edited);
 
-        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == target; }, 3000));
-        test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 300);
-        ASSERT_TRUE (pedal->waitUntilIdle (2000));
-        test::pumpMessages (100);
+            pedal->sendFootswitchSelection (target);
+            juce::Thread::sleep (c.reportReadMs);
+            device->sendPatchData (true, nullptr);
+            ASSERT_TRUE (pedal->waitUntilIdle (2000));
+
+            for (const auto& message : pedal->getReceivedMessages())
+                crossed = crossed || wireBytes (message) == load;
+
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] { return device->getCurrentCell() == target; }, 3000));
+            test::pumpMessages (dori::ZxNDevice::selectionDamperMs + 300);
+            ASSERT_TRUE (pedal->waitUntilIdle (2000));
+            test::pumpMessages (100);
+        }
+
+        ASSERT_TRUE (crossed) << "the crossing this test is about";
 
         // The pedal plays what it keeps in that cell, and the program's copy of it is that patch, not the edit.
         EXPECT_EQ (pedal->getCurrentCell(), target);

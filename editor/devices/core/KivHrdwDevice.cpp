@@ -462,10 +462,19 @@ void KivHrdwDevice::handleIncomingMidiMessage (MidiInputPort* source, const juce
             pedalWord.noteCellReply (message.getRawData()[7], patchOfCellReply (message));
         }
 
+        if (isCellDataResponse (message))
+            ++cellRepliesReceived;
+
         handleDeviceResponseAsync (message, true);
     }
     else
         dispatchDeviceResponse (message, false);
+}
+
+bool KivHrdwDevice::hasReportNotTaken()
+{
+    const juce::SpinLock::ScopedLockType rl (reportsLock);
+    return ! reportsNotTaken.empty();
 }
 
 void KivHrdwDevice::timerCallback()

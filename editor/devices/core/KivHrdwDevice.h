@@ -226,6 +226,14 @@ public:
     */
     bool takeRefusedCellReply() { return refusedCellReply.exchange (false); }
 
+    /** How many cell-data replies reached the input since the device was made, counted there as they come: their
+        handling follows on the message thread, which a busy machine may keep waiting.
+    */
+    juce::uint32 getCellRepliesReceived() const { return cellRepliesReceived.load(); }
+
+    /** Whether a report of the pedal's cell reached the input and still waits for the message thread to take it. */
+    bool hasReportNotTaken();
+
     /** The cells the pedal saved an edit of another cell into, where that could not be undone: the guitarist was
         told of each, oldest first. Message thread.
     */
@@ -347,6 +355,7 @@ protected:
     std::atomic<int> loading{ 0 };
     juce::WaitableEvent cellEvent;
     std::atomic<bool> refusedCellReply{ false };
+    std::atomic<juce::uint32> cellRepliesReceived{ 0 };
     juce::WaitableEvent ackEvent;
     std::atomic<int> lostCount{ 0 };
     std::atomic<int> editorMode{ 0 };

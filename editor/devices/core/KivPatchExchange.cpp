@@ -43,6 +43,8 @@ bool same (const std::shared_ptr<KivRawPresetData>& a, const std::shared_ptr<Kiv
 
 // How long the program waits for the pedal's report of a cell it selected before it asks again, and how often.
 constexpr int selectionWaitMs = 1000;
+// How long a report that came in time may wait for the message thread to take it.
+constexpr int reportTakenWaitMs = 30000;
 constexpr int selections = 3;
 constexpr int stepPauseMs = 50;
 
@@ -248,8 +250,16 @@ private:
                 device->selectCell (cell, true);
                 const auto asked = juce::Time::getMillisecondCounter();
 
-                while (device->getCurrentCell() != cell && device->isDeviceOpen() && ! threadShouldExit() &&
-                       juce::Time::getMillisecondCounter() - asked < (juce::uint32)selectionWaitMs)
+                // The wait bounds the pedal's silence, not the message thread's lag: a report that came waits its
+                // turn there on a loaded machine.
+                const auto waiting = [&]
+                {
+                    const auto waited = juce::Time::getMillisecondCounter() - asked;
+                    return waited < (juce::uint32)selectionWaitMs ||
+                           (waited < (juce::uint32)reportTakenWaitMs && device->hasReportNotTaken());
+                };
+
+                while (device->getCurrentCell() != cell && device->isDeviceOpen() && ! threadShouldExit() && waiting())
                     wait (5);
 
                 if (device->getCurrentCell() != cell)

@@ -146,12 +146,15 @@ KivHrdwDevice::LoadDeviceDataThread::CellOutcome KivHrdwDevice::LoadDeviceDataTh
     for (int request = 0; request < requestsPerCell; ++request)
     {
         device->takeRefusedCellReply();
+        const auto receivedBefore = device->getCellRepliesReceived();
         device->handleCellDataRequest (cell, true);
 
         if (device->isConnectionLost())
             return CellOutcome::failed;
 
-        const bool answered = device->getCellEvent().wait (cellReplyWaitMs);
+        // The wait bounds the pedal's silence, not the message thread's lag: a reply that came in time is taken once
+        // a loaded machine lets the message thread handle it.
+        const bool answered = device->getCellEvent().wait (cellReplyWaitMs) || awaitReceivedReply (receivedBefore);
 
         // A cancel wakes the wait: the reading stops there without counting as a failure.
         if (threadShouldExit())
@@ -165,6 +168,20 @@ KivHrdwDevice::LoadDeviceDataThread::CellOutcome KivHrdwDevice::LoadDeviceDataTh
     }
 
     return CellOutcome::failed;
+}
+
+bool KivHrdwDevice::LoadDeviceDataThread::awaitReceivedReply (juce::uint32 receivedBefore)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (device->getCellRepliesReceived() != receivedBefore && ! threadShouldExit() && ! device->isConnectionLost() &&
+           juce::Time::getMillisecondCounter() - start < (juce::uint32)receivedReplyWaitMs)
+    {
+        if (device->getCellEvent().wait (50))
+            return true;
+    }
+
+    return false;
 }
 
 void KivHrdwDevice::LoadDeviceDataThread::threadComplete (bool userPressedCancel)

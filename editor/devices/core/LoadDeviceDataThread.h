@@ -17,7 +17,8 @@ namespace dori
     closed with the reason.
 
     Once every cell is read, what the device reads after them (readAfterCells, the n/FOUR memory figures) is read
-    here too; a pedal lost meanwhile fails the reading. Each cell is asked for at once and waited for up to 2000 ms;
+    here too; a pedal lost meanwhile fails the reading. Each cell is asked for at once and waited for up to 2000 ms
+    of the pedal's silence (a reply that came by then is taken once the message thread has handled it);
     a cell without reply, or a lost connection, ends the reading as failed. A reply of the wrong length is no answer:
     the cell is asked for once more, and a second one ends the reading as failed, so no cell is ever kept from a reply
     cut short. Cancelling wakes the wait at once, so the reading ends at once, and its window with it.
@@ -34,6 +35,8 @@ public:
 
     static constexpr int cellReplyWaitMs = 2000;
     static constexpr int requestsPerCell = 2;
+    /** How long a reply that reached the input in time may wait for the message thread to handle it. */
+    static constexpr int receivedReplyWaitMs = 30000;
 
     /** The device must live until the completion has run; the manager keeps it as its opening device.
         Takes the busy guard, the loading flag and the editor-mode hold at once; the thread gives them up.
@@ -77,6 +80,11 @@ private:
 
     /** Asks for the cell until a reply is stored, as often as requestsPerCell allows. */
     CellOutcome readCell (int cell);
+
+    /** After the reply wait ran out: waits while a reply that came since the count was taken waits for its handling.
+        True once it is handled.
+    */
+    bool awaitReceivedReply (juce::uint32 receivedBefore);
 
     KivHrdwDevice* device;
     std::atomic<bool> failed{ false };
