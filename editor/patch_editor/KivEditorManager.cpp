@@ -192,6 +192,18 @@ bool KivEditorManager::canReload() const
     return device != nullptr && ! restoring && device->isDeviceOpen();
 }
 
+void KivEditorManager::takePanelEditsNow()
+{
+    if (! canReload() || ! isValidCell (shownCell) || shownCell != device->getCurrentCell())
+        return;
+
+    for (juce::ChangeBroadcaster* panel : { static_cast<juce::ChangeBroadcaster*> (volumeEditor.get()),
+                                            static_cast<juce::ChangeBroadcaster*> (effectsEditor.get()),
+                                            static_cast<juce::ChangeBroadcaster*> (infoEditor.get()) })
+        if (panel != nullptr)
+            panel->dispatchPendingMessages();
+}
+
 //==============================================================================
 void KivEditorManager::setEditorMode (int newMode, bool animate)
 {
@@ -397,12 +409,7 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         // put the cell's former values back into the panel, and the edit would then read them and be lost (a
         // volume turned as a loaded patch appeared went back to the loaded one's, in the pedal too). The edit
         // goes first.
-        if (canReload() && isValidCell (shownCell) && shownCell == device->getCurrentCell())
-            for (juce::ChangeBroadcaster* panel : { static_cast<juce::ChangeBroadcaster*> (volumeEditor.get()),
-                                                    static_cast<juce::ChangeBroadcaster*> (effectsEditor.get()),
-                                                    static_cast<juce::ChangeBroadcaster*> (infoEditor.get()) })
-                if (panel != nullptr)
-                    panel->dispatchPendingMessages();
+        takePanelEditsNow();
 
         if (canReload())
             reloadFromDevice();
@@ -912,6 +919,10 @@ bool KivEditorManager::applyChanges()
 
     const cmn::ScopedWaitCursor waitCursor;
 
+    // An edit typed just before the Save is part of it: taken up during the store's wait, it would reach the pedal's
+    // edit memory after the store and the saved copy taken after it, and count as stored while the cell lacks it.
+    takePanelEditsNow();
+
     // A store that waits on the pedal runs the message loop behind its window: this view and its device stay
     // while it does, whatever closes meanwhile.
     const auto self = weak_from_this().lock();
@@ -952,6 +963,10 @@ void KivEditorManager::discardChanges()
     // save is ended first. Given up, the pedal's cell is not known and nothing is sent.
     if (! patchCommands.settleRetarget())
         return;
+
+    // An edit typed just before the Discard is discarded with the rest: taken up while the send or the store below
+    // waits for the pedal, it would write itself over the restored copy, and the store would keep it in the cell.
+    takePanelEditsNow();
 
     if (device != nullptr && restoreSnapshotToDevice())
     {

@@ -259,6 +259,8 @@ private:
     void dropPendingInstall (const juce::String& reason);
     bool isValidCell (int cell) const;
     bool canReload() const;
+    /** Takes the panels' edits whose messages to the view are still waiting, into the shown cell's copy. */
+    void takePanelEditsNow();
     void fillFromPanels (KivEffectInfoSet& effects, int& selectedEffect);
     /** Whether the cell's patch holds the effects of the sent set, in its order. */
     bool keepsChainOf (int cell, const KivEffectInfoSet& sent);

@@ -882,6 +882,99 @@ TEST_F (PatchCommands, ABackupOfAPedalThatHoldsAnEditUntilAStoreAsksAboutTheEdit
     Files::setChooserSeam ({});
 }
 
+TEST_F (PatchCommands, ANameTypedJustBeforeADiscardOrASaveOnALatePedalIsDiscardedOrStoredWithTheRestOfTheEdit)
+{
+    struct Case
+    {
+        const char* what;
+        bool zxn;
+        bool question; // false: the Revert command; true: the save question, answered as given
+        int answer;
+    };
+
+    const Case cases[] = {
+        { "V3i, Revert", true, false, 0 },
+        { "V3i, Discard", true, true, dori::KivEditorManager::saveAnswerDiscard },
+        { "V3i, Save", true, true, dori::KivEditorManager::saveAnswerSave },
+        { "R1ad, Revert", false, false, 0 },
+        { "R1ad, Discard", false, true, dori::KivEditorManager::saveAnswerDiscard },
+        { "R1ad, Save", false, true, dori::KivEditorManager::saveAnswerSave },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dori::VirtualZxNPedal* zxn = c.zxn ? openZxN() : nullptr;
+        dori::VirtualPedal* classic = c.zxn ? nullptr : openClassic();
+        ASSERT_TRUE (zxn != nullptr || classic != nullptr);
+        const auto cellPatch = [&] (int cell)
+        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
+        const auto idle = [&] { return zxn != nullptr ? zxn->waitUntilIdle (5000) : classic->waitUntilIdle (5000); };
+
+        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, 5) : showCell (*classic, 5));
+        const auto stored = cellPatch (5);
+        const auto storedName = view->getInfoEditor()->getName();
+
+        // A first edit makes the patch modified; the second is typed just before the answer, its message to the
+        // view not yet taken.
+        view->getInfoEditor()->setName ("Edited 1", true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return view->isModified(); }, 3000));
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+
+        // The pedal answers late: the program runs its message loop while it waits for the answers to the
+        // discard's or the save's messages.
+        if (zxn != nullptr)
+            zxn->setReplyLatency (300);
+        else
+            classic->setReplyLatency (300);
+
+        view->getInfoEditor()->setName ("Edited 2", true);
+        answer = c.answer;
+
+        if (c.question)
+            view->askToSaveChanges (true);
+        else
+            view->discardChanges();
+
+        if (zxn != nullptr)
+            zxn->setReplyLatency (0);
+        else
+            classic->setReplyLatency (0);
+
+        test::pumpMessages (500);
+        ASSERT_TRUE (idle());
+        test::pumpMessages (500);
+
+        const auto saved = c.answer == dori::KivEditorManager::saveAnswerSave;
+        EXPECT_FALSE (view->isModified());
+        EXPECT_EQ (view->getInfoEditor()->getName(), saved ? juce::String ("Edited 2") : storedName);
+
+        if (saved)
+        {
+            // The name is what the pedal's cell holds, the later edit included.
+            EXPECT_NE (cellPatch (5), stored);
+            EXPECT_EQ (device->getCellName (5), "Edited 2");
+            EXPECT_EQ (blockOf (device->getCellRawData (5)), cellPatch (5));
+
+            // The n/FOUR patch holds its name in the 8 bytes from byte 26.
+            if (zxn != nullptr && cellPatch (5).getSize() >= 34)
+                EXPECT_EQ (juce::String (static_cast<const char*> (cellPatch (5).getData()) + 26, 8), "Edited 2");
+        }
+        else
+        {
+            EXPECT_EQ (cellPatch (5), stored);
+            EXPECT_EQ (device->getCellName (5), storedName);
+        }
+
+        // An n/FOUR pedal's edit memory holds what the panels show.
+        if (zxn != nullptr)
+            EXPECT_EQ (zxn->getEditBuffer(), cellPatch (5));
+
+        closePedal();
+    }
+}
+
 TEST_F (PatchCommands, ARestoreStartedOnCellSevenEndsThereWithAFreshSavedCopyAndALaterRevertKeepsTheCell)
 {
     auto* pedal = openClassic();
