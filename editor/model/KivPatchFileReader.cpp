@@ -111,8 +111,36 @@ bool KivPatchFileReader::readWithinLimit (juce::InputStream& stream, juce::Memor
     if (total >= 0 && total - stream.getPosition() > maxFileBytes)
         return false;
 
-    stream.readIntoMemoryBlock (data, (ssize_t)(maxFileBytes + 1));
-    return (juce::int64)data.getSize() <= maxFileBytes;
+    // A stream that does not tell its length is read into a block that doubles as it fills: the framework's own
+    // reading grows its block by at most a megabyte a step, copying everything read at each, which for a file
+    // near the limit is the square of its size.
+    constexpr size_t firstBlock = 64 * 1024;
+    constexpr int largestRead = 1024 * 1024;
+    const auto limit = (size_t)maxFileBytes + 1;
+    size_t used = 0;
+    data.setSize (0);
+
+    for (;;)
+    {
+        if (used == data.getSize())
+        {
+            if (used >= limit)
+                break;
+
+            data.setSize (juce::jmin (limit, juce::jmax (firstBlock, used * 2)));
+        }
+
+        const auto wanted = (int)juce::jmin ((size_t)largestRead, data.getSize() - used);
+        const auto got = stream.read (static_cast<char*> (data.getData()) + used, wanted);
+
+        if (got <= 0)
+            break;
+
+        used += (size_t)got;
+    }
+
+    data.setSize (used);
+    return (juce::int64)used <= maxFileBytes;
 }
 
 KivPatchFileReader::Outcome KivPatchFileReader::readContainer (juce::InputStream& stream, const juce::String& entryName,

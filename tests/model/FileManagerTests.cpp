@@ -4,11 +4,13 @@
 #include "editor/devices/classic/DoriD1Uva.h"
 #include "editor/devices/classic/DoriR1ad.h"
 #include "editor/model/KivFileManager.h"
+#include "editor/model/KivPatchFileReader.h"
 #include "editor/model/KivPresetInfo.h"
 #include "tests/app/TestApp.h"
 #include "tests/devices/ClassicPedalFixture.h"
 #include "tests/files/ContextProbe.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TimingTry.h"
 
 #include <gtest/gtest.h>
 
@@ -805,6 +807,36 @@ TEST_F (FileManager, RefusesAFileOverSixtyFourMegabytesBeforeReadingItIntoMemory
     PresetList list;
     EXPECT_EQ (read (file, list).getErrorMessage(), "Invalid patch file format: \"" + file.getFullPathName() + "\"");
     file.deleteFile();
+}
+
+TEST (FileManagerReading, AFileThatDoesNotTellItsLengthCostsTimeInLineWithItsSizeUpToTheLimit)
+{
+    // Read as the framework reads, a stream of unknown length grows its block a megabyte at a time, copying all it
+    // has read at each step: near the limit that is gigabytes of copying where the file is 64 MB.
+    constexpr auto limit = dori::KivPatchFileReader::maxFileBytes;
+
+    for (const auto size : { limit / 4, limit })
+    {
+        SCOPED_TRACE (size);
+        const auto figures = test::measureUpToThreeTimes (
+            [&] (test::TimingTry& timing)
+            {
+                CountingStream stream (size, false);
+                juce::MemoryBlock data;
+                const auto started = juce::Time::getMillisecondCounterHiRes();
+                EXPECT_TRUE (dori::KivPatchFileReader::readWithinLimit (stream, data));
+                timing.measured ("the read", juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+                EXPECT_EQ ((juce::int64)data.getSize(), size);
+                EXPECT_EQ (stream.bytesRead, size);
+            });
+        EXPECT_FALSE (figures.isOver()) << figures.text();
+    }
+
+    // One byte over: refused, having read no further.
+    CountingStream over (limit + 4096, false);
+    juce::MemoryBlock data;
+    EXPECT_FALSE (dori::KivPatchFileReader::readWithinLimit (over, data));
+    EXPECT_EQ (over.bytesRead, limit + 1);
 }
 
 TEST_F (FileManager, ChecksABackupsCountThenItsOrderBeforeRestoring)
