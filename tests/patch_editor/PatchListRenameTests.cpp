@@ -4,6 +4,7 @@
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/Snapshot.h"
+#include "tests/support/TimingTry.h"
 
 namespace
 {
@@ -46,13 +47,24 @@ protected:
     }
 
     /** Two presses and releases on the row, stamped close enough in time to make a double click however long the
-        program takes over the first (on a loaded machine it took longer than the double-click time).
+        program takes over the first (on a loaded machine it took longer than the double-click time). A hand whose
+        double click opened nothing clicks twice again: on a loaded machine a press whose handling ran the message
+        loop for a while was now and then taken for a long one, though stamped short. Up to three times, well apart,
+        so that a row that never opens its editor still fails.
     */
     bool doubleClickRow (int row)
     {
-        const auto clicked = test::PeerInput::doubleClick (*list->getListBox(), rowCentre (row));
+        for (int tries = 0; tries < test::timingTries; ++tries)
+        {
+            if (! test::PeerInput::doubleClick (*list->getListBox(), rowCentre (row)))
+                return false;
+
+            if (test::pumpMessagesUntil ([] { return findRenameEditor() != nullptr; }, 1000))
+                break;
+        }
+
         test::pumpMessages (50);
-        return clicked;
+        return true;
     }
 
     /** The open name editor: the foremost modal component, when it is a text editor. */
