@@ -185,10 +185,24 @@ TEST (ForumStandInProgram, PrintsItsAddressFirstServesItsAccountLogsWithoutSecre
 TEST (ForumStandInProgram, ListensOnTheGivenPortAndRefusesATakenPortAndBadArguments)
 {
     test::TempHome home;
-    const auto port = juce::String (test::LocalHttpServer::findClosedPort());
-    ProgramRunner first (getProgram(), home);
-    ASSERT_TRUE (first.start ({ "--port", port }));
-    EXPECT_EQ (waitForLines (first, 1)[0], "http://127.0.0.1:" + port);
+    juce::String port;
+    std::unique_ptr<ProgramRunner> first;
+
+    // A port found closed is free to anyone until it is taken: another program's connection may be given it first,
+    // and then another port is tried.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        port = juce::String (test::LocalHttpServer::findClosedPort());
+        first = std::make_unique<ProgramRunner> (getProgram(), home);
+        ASSERT_TRUE (first->start ({ "--port", port }));
+
+        if (! waitForLines (*first, 1)[0].startsWith ("corvane-forum-standin: cannot listen"))
+            break;
+
+        first->waitForExit (exitTimeoutMs);
+    }
+
+    EXPECT_EQ (waitForLines (*first, 1)[0], "http://127.0.0.1:" + port);
 
     ProgramRunner second (getProgram(), home);
     ASSERT_TRUE (second.start ({ "--port", port }));
@@ -208,8 +222,8 @@ TEST (ForumStandInProgram, ListensOnTheGivenPortAndRefusesATakenPortAndBadArgume
         EXPECT_TRUE (runner.getOutput().contains ("usage: corvane-forum-standin")) << runner.getOutput();
     }
 
-    ::kill (first.getProcessId(), SIGINT);
-    EXPECT_EQ (first.waitForExit (exitTimeoutMs), 0) << "SIGINT ends it as SIGTERM does";
+    ::kill (first->getProcessId(), SIGINT);
+    EXPECT_EQ (first->waitForExit (exitTimeoutMs), 0) << "SIGINT ends it as SIGTERM does";
 }
 
 TEST (ForumStandInProgram, WithDemoPedalsServesPatchesThatTheProgramReadsForEachPedalAndTwoThreadsItTurnsDown)
