@@ -365,6 +365,59 @@ TEST_F (NFourBackup, ARestoreWhoseLoadLostItsAnswerLeavesThePedalOnTheProgramsCe
     expectPedalOnTheProgramsCell();
 }
 
+// The guitarist picks a row and restores at once. The pedal echoes the selection, and the message thread, busy, takes
+// the echo only once the restore has loaded a record into the pedal's edit memory (1 to 3 ms after it, or as the first
+// record's store is on its way): each record still goes into its own cell, and the pedal ends on the program's cell.
+TEST_F (NFourBackup, AnEchoOfASelectionTakenOnlyOnceTheRestoreRunsTurnsNoRecordAside)
+{
+    for (const int heldAfterLoadMs : { 1, 3, 40 })
+    {
+        SCOPED_TRACE ("the echo taken " + std::to_string (heldAfterLoadMs) + " ms after the first record's load");
+        restoreMessages.clear();
+        const auto records = openSmallPedal (4);
+        ASSERT_EQ ((int)records.size(), 4);
+        targetPedal->setReplyLatency (30);
+        device->selectCell (2, false);
+
+        // The echo has left the pedal and been posted to the message thread, which is not let take it yet.
+        const auto sent = [this] (int command, bool received)
+        {
+            for (const auto& m : received ? targetPedal->getReceivedMessages() : targetPedal->getSentMessages())
+                if (m.getRawDataSize() >= 2 &&
+                    (m.getRawData()[0] == 0xF0 ? m.getRawDataSize() > 5 && m.getRawData()[4] == command
+                                               : m.getRawData()[0] == command))
+                    return true;
+
+            return false;
+        };
+
+        for (int waited = 0; waited < 3000 && ! sent (0xC0, false); ++waited)
+            juce::Thread::sleep (1);
+
+        ASSERT_TRUE (sent (0xC0, false)) << "the pedal did not echo the selection";
+        juce::Thread::sleep (20);
+        startRestore (records);
+
+        for (int waited = 0; waited < 5000 && ! sent (0x28, true); ++waited)
+            juce::Thread::sleep (1);
+
+        ASSERT_TRUE (sent (0x28, true)) << "the restore loaded no record";
+        juce::Thread::sleep (heldAfterLoadMs);
+        ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! restoreMessages.isEmpty(); }, 60000));
+        ASSERT_TRUE (targetPedal->waitUntilIdle (2000));
+
+        EXPECT_EQ (restoreMessages.joinIntoString ("\n"), "The backup \"small backup\" is successfully restored.");
+
+        for (int cell = 0; cell < 4; ++cell)
+        {
+            EXPECT_EQ (whose (cell, targetPedal->getCellPatch (cell)), "backup's") << "the pedal's cell " << cell;
+            EXPECT_EQ (whose (cell, programsCopy (cell)), "backup's") << "the program's copy of cell " << cell;
+        }
+
+        expectPedalOnTheProgramsCell();
+    }
+}
+
 TEST_F (NFourBackup, ARestoreIntoAPedalThatDoesNotAnswerGivesUpWithinTheSilenceBoundAndChangesNothing)
 {
     ASSERT_NO_FATAL_FAILURE (backUpFirstAndOpenSecond());

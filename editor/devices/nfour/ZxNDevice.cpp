@@ -1110,6 +1110,12 @@ void ZxNDevice::takeReportedCell (int cell)
     if (cell == getCurrentCell() || ! juce::isPositiveAndBelow (cell, getCellCount()))
         return;
 
+    // A restore addresses each record to the program's current cell, which it moves itself, and selects that cell on
+    // the pedal as it ends. A report taken meanwhile, such as the echo of a selection made just before the restore that
+    // a busy message thread takes late, would turn the next record aside into the reported cell.
+    if (isRestoring())
+        return;
+
     // Read here, not as the report arrives: until now the program still sends the edits of the cell left, and one
     // sent after the report arrived crossed the switch as surely as one sent before it.
     const bool loadMayHaveCrossed = loadSentSinceSelection.exchange (false);
