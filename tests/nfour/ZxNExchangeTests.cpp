@@ -816,8 +816,8 @@ TEST_F (NFourPedal, AnAnswerThatComesAfterItsExchangeGaveUpIsNoOtherRequestsAnsw
         bool firstAnswerLost; // the first store's acknowledgement never leaves
         bool secondRefused;   // the pedal refuses the second store
     } cases[] = {
-        { "late, the second store refused", 300, false, true },
-        { "late, the second store taken", 300, false, false },
+        { "late, the second store refused", 1000, false, true },
+        { "late, the second store taken", 1000, false, false },
         { "lost, the second store refused", 0, true, true },
         { "lost, the second store taken", 0, true, false },
     };
@@ -838,7 +838,9 @@ TEST_F (NFourPedal, AnAnswerThatComesAfterItsExchangeGaveUpIsNoOtherRequestsAnsw
         if (c.secondRefused)
             pedal->setAcknowledgementFault (0x45, 3, 1, 1);
 
-        // The first store's exchange gives up before its answer comes; the pedal takes the patch all the same.
+        // The first store's exchange gives up before its answer comes; the pedal takes the patch all the same. The
+        // answer comes 800 ms after the give-up, so that a waiting thread that a busy machine wakes late has still
+        // given up when it comes.
         device->setReplyWait (200);
         EXPECT_EQ (device->writeCellPatchData (5, rawOf (patch)).getErrorMessage(), "Device response timeout");
         EXPECT_EQ (pedal->getCellPatch (5), patch);
