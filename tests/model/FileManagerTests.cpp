@@ -821,11 +821,23 @@ TEST (FileManagerReading, AFileThatDoesNotTellItsLengthCostsTimeInLineWithItsSiz
         const auto figures = test::measureUpToThreeTimes (
             [&] (test::TimingTry& timing)
             {
+                // What the same bytes cost read straight into a block of their size, on the machine as busy as it
+                // is now: a read in line with the size costs a few times that, a read with its square hundreds.
+                CountingStream told (size, true);
+                juce::MemoryBlock straight ((size_t)size);
+                const auto referenceStarted = juce::Time::getMillisecondCounterHiRes();
+
+                for (juce::int64 at = 0; at < size; at += 1024 * 1024)
+                    told.read (static_cast<char*> (straight.getData()) + at,
+                               (int)juce::jmin ((juce::int64)1024 * 1024, size - at));
+
+                const auto referenceMs = juce::Time::getMillisecondCounterHiRes() - referenceStarted;
                 CountingStream stream (size, false);
                 juce::MemoryBlock data;
                 const auto started = juce::Time::getMillisecondCounterHiRes();
                 EXPECT_TRUE (dori::KivPatchFileReader::readWithinLimit (stream, data));
-                timing.measured ("the read", juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+                timing.measured ("the read", juce::Time::getMillisecondCounterHiRes() - started,
+                                 juce::jmax (2000.0, 8.0 * referenceMs));
                 EXPECT_EQ ((juce::int64)data.getSize(), size);
                 EXPECT_EQ (stream.bytesRead, size);
             });
