@@ -316,6 +316,16 @@ TEST_F (OnlineToolbar, TooNarrowPutsTheRestBehindMoreWhoseClickOpensTheBasesPopu
     const auto selector = toolbar.getSelector();
     toolbar.setSize (toolbar.getReturnButton()->getWidth() + 4 * toolbar.getThickness(), toolbar.getHeight());
 
+    // In a window that has the focus, as in the program: a menu of a process that has none closes itself at its
+    // first look, which a busy machine could let come before the test's.
+    juce::Component window;
+    window.setSize (toolbar.getWidth(), toolbar.getHeight());
+    window.addAndMakeVisible (toolbar);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 20000));
+
     ASSERT_TRUE (toolbar.getMoreButton().isVisible());
     EXPECT_TRUE (toolbar.getReturnButton()->isVisible());
     EXPECT_FALSE (selector->isVisible());
