@@ -419,7 +419,7 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         // A close waiting for the edits to reach their cell (settleRetarget) waits no longer once they have, or
         // once the pedal is gone.
         if (retargetEnded != nullptr && (! retargeter.isPending() || ! device->isDeviceOpen()))
-            retargetEnded->store (true);
+            retargetEnded->signal();
     }
     else if ((listEditor != nullptr && source == listEditor.get()) ||
              (infoEditor != nullptr && source == infoEditor.get()) ||
