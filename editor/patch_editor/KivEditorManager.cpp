@@ -15,6 +15,7 @@
 #include "editor/patch_editor/KivPresetEffectsEditor.h"
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_editor/KivRightSideBar.h"
+#include "editor/patch_editor/KivSavePrompt.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 #include "editor/patch_panels/KivPresetVolumeEditor.h"
 
@@ -26,54 +27,17 @@ namespace dori
 
 namespace
 {
-KivEditorManager::SaveQuestionSeam& saveQuestionSeam()
-{
-    static KivEditorManager::SaveQuestionSeam seam;
-    return seam;
-}
-
 std::shared_ptr<KivRawPresetData> copyOf (const std::shared_ptr<KivRawPresetData>& data)
 {
     return data != nullptr && ! data->isEmpty() ? KivRawPresetData::clone (*data) : nullptr;
 }
 
-/** The prompt's own box: the question, the auto-save toggle and two or three buttons. */
-int runSavePrompt (KivEditorManager::SaveQuestion& question)
-{
-    // Made by the look-and-feel, as every box of the program is: it hides the framework's copy of the message
-    // that is kept for screen readers, and counts the box as shown.
-    std::unique_ptr<juce::AlertWindow> made (cmn::AppBase::getLookAndFeel().createAlertWindow (
-        " ", question.message, {}, {}, {}, juce::MessageBoxIconType::QuestionIcon, 0, nullptr));
-    auto& box = *made;
-
-    juce::ToggleButton toggle ("Don't show this message again (Auto-save)");
-    toggle.setWantsKeyboardFocus (false);
-
-    // The box writes a custom component's name above it: the toggle's text is its own label already.
-    toggle.setName ({});
-    toggle.setToggleState (question.autoSave, juce::dontSendNotification);
-    const auto height = juce::roundToInt (1.8 * cmn::AppBase::getFontHeightUnit());
-    toggle.setSize (cmn::AppBase::getLookAndFeel().defaultFont.getStringWidth (toggle.getButtonText()) + 2 * height,
-                    height);
-    box.addCustomComponent (&toggle);
-
-    box.addButton (question.withCancel ? "Save" : "Yes", KivEditorManager::saveAnswerSave,
-                   juce::KeyPress (juce::KeyPress::returnKey));
-    box.addButton ("Discard changes", KivEditorManager::saveAnswerDiscard);
-
-    if (question.withCancel)
-        box.addButton ("Cancel", KivEditorManager::saveAnswerCancel, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    const auto result = box.runModalLoop();
-    question.autoSave = toggle.getToggleState();
-    return result;
-}
 } // namespace
 
 //==============================================================================
 void KivEditorManager::setSaveQuestionSeam (SaveQuestionSeam seam)
 {
-    saveQuestionSeam() = std::move (seam);
+    KivSavePrompt::setSeam (std::move (seam));
 }
 
 void KivEditorManager::install()
@@ -419,7 +383,7 @@ void KivEditorManager::changeListenerCallback (juce::ChangeBroadcaster* source)
         // A close waiting for the edits to reach their cell (settleRetarget) waits no longer once they have, or
         // once the pedal is gone.
         if (retargetEnded != nullptr && (! retargeter.isPending() || ! device->isDeviceOpen()))
-            retargetEnded->store (true);
+            retargetEnded->signal();
     }
     else if ((listEditor != nullptr && source == listEditor.get()) ||
              (infoEditor != nullptr && source == infoEditor.get()) ||
@@ -1005,7 +969,7 @@ bool KivEditorManager::askToSaveChanges (bool noCancel)
     question.withCancel = ! noCancel;
     question.autoSave = adapter != nullptr && adapter->getAutoSaveChanges();
 
-    const auto answer = saveQuestionSeam() ? saveQuestionSeam() (question) : runSavePrompt (question);
+    const auto answer = KivSavePrompt::ask (question);
 
     if (answer == saveAnswerSave)
     {

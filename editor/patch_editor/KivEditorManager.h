@@ -307,7 +307,7 @@ private:
     juce::uint32 pendingInstallAt = 0; ///< when the patch began to wait for its cell (real milliseconds)
     std::shared_ptr<KivPresetInfo> pendingInstallPatch;
     KivEditsRetargeter retargeter;
-    std::shared_ptr<std::atomic<bool>> retargetEnded; // set while a close waits for the retarget (settleRetarget)
+    std::shared_ptr<juce::WaitableEvent> retargetEnded; // set while a close waits for the retarget (settleRetarget)
     bool suppressNextSnapshot = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KivEditorManager)

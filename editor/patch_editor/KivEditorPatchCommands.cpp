@@ -12,7 +12,6 @@
 #include "editor/patch_editor/KivPresetListEditor.h"
 #include "editor/patch_panels/KivPresetInfoEditor.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace dori
@@ -488,7 +487,7 @@ bool KivEditorPatchCommands::settleRetarget()
     const auto keep = view.device;
     const auto target = view.retargeter.getTargetCell();
     const auto number = keep->getCellNumberText (target);
-    const auto ended = std::make_shared<std::atomic<bool>> (false);
+    const auto ended = std::make_shared<juce::WaitableEvent> (true);
     view.retargetEnded = ended;
 
     // The pedal's report of the cell comes as a change message, which the window's message loop delivers: the
@@ -497,11 +496,41 @@ bool KivEditorPatchCommands::settleRetarget()
         "Saving patch \"" + number + "\"",
         [ended]
         {
+            // The window's cancel asks the worker to stop: that wakes the wait as the view's report does.
+            struct StopWaker : public juce::Thread::Listener
+            {
+                explicit StopWaker (juce::WaitableEvent& e)
+                    : event (e)
+                {
+                }
+
+                void exitSignalSent() override { event.signal(); }
+
+                juce::WaitableEvent& event;
+            };
+
+            StopWaker waker (*ended);
+            auto* const thread = juce::Thread::getCurrentThread();
+
+            if (thread != nullptr)
+                thread->addListener (&waker);
+
             const auto start = juce::Time::getMillisecondCounter();
 
-            while (! ended->load() && ! juce::Thread::currentThreadShouldExit() &&
-                   juce::Time::getMillisecondCounter() - start < (juce::uint32)KivEditorManager::importSelectionWaitMs)
-                juce::Thread::sleep (5);
+            for (;;)
+            {
+                const auto waited = juce::Time::getMillisecondCounter() - start;
+
+                if (juce::Thread::currentThreadShouldExit() ||
+                    waited >= (juce::uint32)KivEditorManager::importSelectionWaitMs)
+                    break;
+
+                if (ended->wait ((double)((juce::uint32)KivEditorManager::importSelectionWaitMs - waited)))
+                    break;
+            }
+
+            if (thread != nullptr)
+                thread->removeListener (&waker);
         },
         0);
 
