@@ -400,6 +400,34 @@ TEST_F (ZxNDeviceOpened, ThreeQuickSelectionsSendTheFirstAtOnceAndTheLastAfterTh
         << "the program stayed on cell " << device->getCurrentCell();
 }
 
+// The framework's timer thread takes the time since it last looked off every timer, one started since then too; it
+// looks late when it has posted a timer's call that a busy message thread has not taken yet.
+TEST_F (ZxNDeviceOpened, ASelectionDampedWhileTheMessageThreadWasBusyStillWaitsTheWholeDamper)
+{
+    openFully ("V3i", "2.20");
+    test::pumpMessages (500);
+    pedal->clearLog();
+
+    struct Ticking : public juce::Timer
+    {
+        void timerCallback() override {}
+    } ticking;
+
+    ticking.startTimer (1);
+    test::pumpMessages (20);
+
+    // Busy, with the ticking timer's call posted and not taken.
+    juce::Thread::sleep (250);
+
+    const auto firstAsked = juce::Time::getMillisecondCounterHiRes();
+    device->selectCell (5, false);
+    device->selectCell (7, false);
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return pedal->getCurrentCell() == 7; }, 3000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - firstAsked, dori::ZxNDevice::selectionDamperMs - 10);
+    ticking.stopTimer();
+}
+
 TEST_F (ZxNDeviceOpened, ClosingSelectsAndRemembersARealCellAndTheDescriptionsFileHoldsEveryCell)
 {
     dori::KivMain::getInstance();

@@ -43,6 +43,7 @@ void ZxNSelectionDamper::select (ZxNDevice& device, int cell)
 ZxNSelectionDamper::ZxNSelectionDamper (std::weak_ptr<ZxNDevice> d, int c)
     : device (std::move (d))
     , cell (c)
+    , requested (juce::Time::getMillisecondCounter())
 {
     pending = this;
     startTimer (ZxNDevice::selectionDamperMs);
@@ -58,11 +59,23 @@ void ZxNSelectionDamper::retarget (int newCell)
 {
     stopTimer();
     cell = newCell;
+    requested = juce::Time::getMillisecondCounter();
     startTimer (ZxNDevice::selectionDamperMs);
 }
 
 void ZxNSelectionDamper::timerCallback()
 {
+    // The framework's timer thread takes the time since it last looked off every timer, one started since then
+    // too: a damper started while a busy message thread kept that thread waiting fires early, by up to the time
+    // the thread waited (seen: after 176 to 200 ms of its 400). It waits out the rest.
+    const auto waited = (int) (juce::Time::getMillisecondCounter() - requested);
+
+    if (waited < ZxNDevice::selectionDamperMs)
+    {
+        startTimer (ZxNDevice::selectionDamperMs - waited);
+        return;
+    }
+
     stopTimer();
 
     // No longer pending before the selection leaves: the pedal's echo of it may come back while it is still

@@ -41,6 +41,9 @@ private:
     std::weak_ptr<ZxNDevice> device;
     int cell;
 
+    /** Real time of the request the damper waits after: the clock the test seam freezes would hold it forever. */
+    juce::uint32 requested;
+
     JUCE_DECLARE_NON_COPYABLE (ZxNSelectionDamper)
 };
 
