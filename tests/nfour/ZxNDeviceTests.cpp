@@ -1113,6 +1113,43 @@ TEST_F (ZxNDeviceOpened, ValuesTurnedOnThePedalReachTheCurrentPatch)
     EXPECT_EQ (device->getCellName (cell), expected);
 }
 
+// The pedal keeps its name in a field of spaces: a character turned in past the name's end stands after spaces, and a
+// byte that makes no UTF-8 is read as a patch's name read from the pedal reads it.
+TEST_F (ZxNDeviceOpened, ANameCharacterTurnedOnThePedalStandsWhereThePedalsFieldHoldsIt)
+{
+    openFully ("V3i", "2.20");
+    const auto cell = device->getCurrentCell();
+    ASSERT_GE (cell, 0);
+
+    struct Row
+    {
+        const char* name;
+        int position;
+        int value;
+        juce::String expected;
+    };
+
+    const Row rows[] = {
+        { "Abc", 5, 'X', "Abc  X" },
+        { "Abcdef", 2, 0xE9, juce::String ("Ab") + juce::String::charToString ((juce::juce_wchar)0xE9) + "def" },
+        { "Abcdef", 0, 'Z', "Zbcdef" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.expected);
+        device->setCellName (cell, row.name);
+        ASSERT_EQ (device->getCellName (cell), juce::String (row.name));
+
+        pedal->sendParameterReport (0x09, row.position, row.value);
+        test::pumpMessagesUntil ([&] { return device->getCellName (cell) != juce::String (row.name); }, 2000);
+
+        const auto name = device->getCellName (cell);
+        EXPECT_EQ (name, row.expected);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), (int)name.getNumBytesAsUTF8()));
+    }
+}
+
 TEST_F (ZxNDeviceOpened, ARhythmOnOffReportRightAfterARhythmValueIsNotActedOnButOneAloneOpensTheRhythm)
 {
     openFully ("V3i", "2.20");

@@ -328,14 +328,17 @@ void ZxNPedalReports::takeNameCharacter (ZxNPatchData& patch, int position, int 
     if (position >= ZxNPatchData::nameSize)
         return;
 
-    char name[ZxNPatchData::nameSize + 1] = {};
-    const auto current = patch.getName().toRawUTF8();
+    // The field as the pedal holds it: the name's UTF-8 bytes filled up with spaces. Filled with zeros, a
+    // character typed past the name's end was cut off with them, and the pedal's name was not the program's.
+    juce::uint8 field[ZxNPatchData::nameSize];
+    memset (field, 0x20, sizeof (field));
+    const auto current = patch.getName().toUTF8();
+    memcpy (field, current.getAddress(), juce::jmin ((size_t)ZxNPatchData::nameSize, current.sizeInBytes() - 1));
 
-    for (int i = 0; i < ZxNPatchData::nameSize && current[i] != 0; ++i)
-        name[i] = current[i];
+    field[position] = (juce::uint8)(value & 0xFF);
 
-    name[position] = (char)(value & 0xFF);
-    patch.setName (juce::String::fromUTF8 (name));
+    // Read as a patch's name is read: a byte that makes no UTF-8 is a character of its own, not broken text.
+    patch.setName (ZxNUtils::stringFromBytes (field, ZxNPatchData::nameSize));
 }
 
 ZxNPedalReports::EffectValue ZxNPedalReports::takeEffectValue (ZxNPatchData& patch, int unit, int position, int value)
