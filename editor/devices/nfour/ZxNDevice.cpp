@@ -5,7 +5,6 @@
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/devices/nfour/ZxNCellTransfer.h"
-#include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNFarewell.h"
@@ -26,6 +25,7 @@
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/model/ZxNDescManager.h"
 
 #include <iterator>
 #include <optional>
