@@ -17,12 +17,10 @@ ZxNPatchStorer::ZxNPatchStorer (ZxNDevice& owner)
 
 ZxNPatchStorer::~ZxNPatchStorer() = default;
 
-juce::Result ZxNPatchStorer::storeCell (bool* wentOut, std::shared_ptr<KivRawPresetData>* sent)
+juce::Result ZxNPatchStorer::storeCell (int cell, bool* wentOut, std::shared_ptr<KivRawPresetData>* sent)
 {
     if (wentOut != nullptr)
         *wentOut = false;
-
-    const auto cell = device.getCurrentCell();
 
     if (! juce::isPositiveAndBelow (cell, device.getCellCount()))
         return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
@@ -58,7 +56,7 @@ bool ZxNPatchStorer::storeCurrentCell()
     // A restore tells the user itself which cell the pedal did not take, and puts that cell back as it was.
     if (device.isRestoring())
     {
-        lastStoreResult = storeCell();
+        lastStoreResult = storeCell (device.getCurrentCell());
         return lastStoreResult.wasOk();
     }
 
@@ -73,7 +71,11 @@ bool ZxNPatchStorer::storeCurrentCell()
         // Held as a job: an answer that goes missing is not yet a lost pedal, and the manager does not close the device
         // before the pedal, asked, has said what its cell holds.
         const auto job = device.holdJob();
-        lastStoreResult = storeCell (&wentOut, &sent);
+
+        // The cell the edit was made in, which the guitarist is told of: the window's modal loop takes the pedal's
+        // reports meanwhile, so the current cell the worker finds may be another, whose own copy would be written and
+        // told as stored while the edit was not.
+        lastStoreResult = storeCell (cell, &wentOut, &sent);
 
         if (lastStoreResult.failed() && wentOut && sent != nullptr && ! ZxNExchange::isRefusal (lastStoreResult))
             asked = askWhatCellHolds (cell, *sent);
@@ -135,7 +137,7 @@ juce::Result ZxNPatchStorer::askWhatCellHolds (int cell, const KivRawPresetData&
 KivDevice::StoreAnswer ZxNPatchStorer::storeCurrentCellAnswered()
 {
     bool wentOut = false;
-    const auto result = storeCell (&wentOut);
+    const auto result = storeCell (device.getCurrentCell(), &wentOut);
 
     if (result.wasOk())
         return KivDevice::StoreAnswer::taken;

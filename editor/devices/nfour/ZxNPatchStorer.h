@@ -31,11 +31,11 @@ public:
     /** ZxNDevice::storeCurrentCellAnswered: storeCell, shown to no one. */
     KivDevice::StoreAnswer storeCurrentCellAnswered();
 
-    /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. Nothing is sent
+    /** The program's copy of the cell written to that cell on the pedal, the pedal's answer checked. Nothing is sent
         while the pedal has gone silent; wentOut, when given, tells whether the patch was sent, and sent the copy
         that went.
     */
-    juce::Result storeCell (bool* wentOut = nullptr, std::shared_ptr<KivRawPresetData>* sent = nullptr);
+    juce::Result storeCell (int cell, bool* wentOut = nullptr, std::shared_ptr<KivRawPresetData>* sent = nullptr);
 
     /** After a store of the cell whose answer went missing: ok when the pedal's cell holds the patch sent; otherwise
         what the guitarist is told, which says whether the pedal kept something else or could not be asked.
