@@ -5,7 +5,6 @@
 #include "editor/devices/midi/MidiOutputPort.h"
 #include "editor/devices/midi/MidiPortSendLock.h"
 #include "editor/devices/nfour/ZxNCellTransfer.h"
-#include "editor/devices/nfour/ZxNDescManager.h"
 #include "editor/devices/nfour/ZxNEffectFactory.h"
 #include "editor/devices/nfour/ZxNExchange.h"
 #include "editor/devices/nfour/ZxNFarewell.h"
@@ -15,6 +14,7 @@
 #include "editor/devices/nfour/ZxNMessage.h"
 #include "editor/devices/nfour/ZxNPatchData.h"
 #include "editor/devices/nfour/ZxNPatchMover.h"
+#include "editor/devices/nfour/ZxNPatchStorer.h"
 #include "editor/devices/nfour/ZxNPedalHolds.h"
 #include "editor/devices/nfour/ZxNPedalReports.h"
 #include "editor/devices/nfour/ZxNPopupHost.h"
@@ -26,9 +26,9 @@
 #include "editor/model/KivEffectInfo.h"
 #include "editor/model/KivEffectInfoSet.h"
 #include "editor/model/KivRawPresetData.h"
+#include "editor/model/ZxNDescManager.h"
 
 #include <iterator>
-#include <optional>
 
 namespace dori
 {
@@ -46,6 +46,7 @@ ZxNDevice::ZxNDevice (KivDeviceManager* manager, const juce::String& name)
     , pedalReports (std::make_unique<ZxNPedalReports> (*this))
     , holds (std::make_unique<ZxNPedalHolds> (*this))
     , farewell (std::make_unique<ZxNFarewell> (*this))
+    , patchStorer (std::make_unique<ZxNPatchStorer> (*this))
 {
     timerInterval = familyTimerInterval;
 }
@@ -884,97 +885,14 @@ void ZxNDevice::sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData>
     }
 }
 
-juce::Result ZxNDevice::storeCell (bool* wentOut, std::shared_ptr<KivRawPresetData>* sent)
-{
-    if (wentOut != nullptr)
-        *wentOut = false;
-
-    const auto cell = getCurrentCell();
-
-    if (! juce::isPositiveAndBelow (cell, getCellCount()))
-        return juce::Result::fail ("Cell index out of range: " + juce::String (cell));
-
-    // Nothing is sent to a silent pedal: each store would only wait out another reply wait.
-    if (hasGoneSilent())
-        return juce::Result::fail (timeoutText);
-
-    std::shared_ptr<KivRawPresetData> copy;
-
-    {
-        const juce::ScopedLock sl (deviceLock);
-        const auto& raw = getCellRawData (cell);
-
-        if (raw == nullptr || raw->isEmpty())
-            return juce::Result::fail ("Unable to write Patch Data");
-
-        copy = KivRawPresetData::clone (*raw);
-    }
-
-    // A closed device's exchange sends nothing; one closed from here on may have sent it.
-    if (wentOut != nullptr)
-        *wentOut = getOutputPort() != nullptr;
-
-    if (sent != nullptr)
-        *sent = copy;
-
-    return writeCellPatchData (cell, *copy);
-}
-
 bool ZxNDevice::storeCurrentCell (bool)
 {
-    // A restore tells the user itself which cell the pedal did not take, and puts that cell back as it was.
-    if (isRestoring())
-    {
-        lastStoreResult = storeCell();
-        return lastStoreResult.wasOk();
-    }
+    return patchStorer->storeCurrentCell();
+}
 
-    const auto cell = getCurrentCell();
-    const auto number = getCellNumberText (cell);
-    bool wentOut = false;
-    std::shared_ptr<KivRawPresetData> sent;
-    std::optional<juce::Result> asked;
-
-    const auto store = [&]
-    {
-        // Held as a job: an answer that goes missing is not yet a lost pedal, and the manager does not close the device
-        // before the pedal, asked, has said what its cell holds.
-        const auto job = holdJob();
-        lastStoreResult = storeCell (&wentOut, &sent);
-
-        if (lastStoreResult.failed() && wentOut && sent != nullptr && ! ZxNExchange::isRefusal (lastStoreResult))
-            asked = askWhatCellHolds (cell, *sent);
-    };
-
-    // An Apply, a Discard, a "Save" answered at a change of row or a quit. A cancel ends the wait with the edit kept as
-    // changed.
-    waitOffMessageThread ("Storing patch \"" + number + "\"", store);
-
-    if (asked.has_value() && asked->wasOk())
-        lastStoreResult = juce::Result::ok();
-
-    if (lastStoreResult.wasOk())
-        return true;
-
-    // The patch is not known to be in the pedal's memory: it stays modified, so that it is not taken for stored.
-    setModified (true);
-
-    if (! asked.has_value())
-    {
-        showError ("Unable to store patch \"" + number + "\": " + lastStoreResult.getErrorMessage());
-        return false;
-    }
-
-    showError (asked->getErrorMessage());
-
-    // Silent when asked too: the pedal is lost, as a time-out outside a job would have said at once.
-    if (hasGoneSilent() && isDeviceOpen())
-    {
-        notifyDeviceManagerAsync (connectionLost);
-        stopDeviceTimer();
-    }
-
-    return false;
+KivDevice::StoreAnswer ZxNDevice::storeCurrentCellAnswered (bool)
+{
+    return patchStorer->storeCurrentCellAnswered();
 }
 
 void ZxNDevice::waitOffMessageThread (const juce::String& title, const std::function<void()>& work)
@@ -990,41 +908,6 @@ void ZxNDevice::waitOffMessageThread (const juce::String& title, const std::func
     // go of it.
     const auto keep = weak_from_this().lock();
     cmn::ProgressWindowThread::runWork (title, work, exchangeWindowAfterMs);
-}
-
-juce::Result ZxNDevice::askWhatCellHolds (int cell, const KivRawPresetData& sent)
-{
-    const auto number = getCellNumberText (cell);
-    const juce::String notKnown = "Patch \"" + number +
-                                  "\" may not be stored: the pedal did not answer, and whether its cell holds the "
-                                  "edit is not known. The edit is kept as changed.";
-
-    // With the keepalive's short wait, since the message thread waits: an unplugged pedal is not waited out twice.
-    if (! stillAnswers (1))
-        return juce::Result::fail (notKnown);
-
-    std::shared_ptr<KivRawPresetData> held;
-
-    if (cellTransfer->peekCell (cell, held).failed() || held == nullptr)
-        return juce::Result::fail (notKnown);
-
-    if (*held == sent)
-        return juce::Result::ok();
-
-    return juce::Result::fail ("Unable to store patch \"" + number + "\": the pedal's cell does not hold it.");
-}
-
-KivDevice::StoreAnswer ZxNDevice::storeCurrentCellAnswered (bool)
-{
-    bool wentOut = false;
-    const auto result = storeCell (&wentOut);
-
-    if (result.wasOk())
-        return StoreAnswer::taken;
-
-    // Only the pedal's own refusal says that it kept nothing: an answer lost on the way, or a pedal unplugged once
-    // it had stored the patch, leaves the cell with either.
-    return ZxNExchange::isRefusal (result) || ! wentOut ? StoreAnswer::notTaken : StoreAnswer::unanswered;
 }
 
 bool ZxNDevice::readCellFromPedal (int cell)

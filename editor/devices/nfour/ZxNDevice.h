@@ -19,6 +19,7 @@ class ZxNInfoReader;
 class ZxNMemoryLoadDamper;
 class ZxNPatchData;
 class ZxNPatchMover;
+class ZxNPatchStorer;
 class ZxNPedalHolds;
 class ZxNPedalReports;
 class ZxNPopupHost;
@@ -137,14 +138,15 @@ public:
 
     void selectCell (int cell, bool force) override;
     void sendPatchData (bool immediate, std::shared_ptr<KivRawPresetData> data) override;
-    /** storeCell; a failure is shown and the document stays modified, except during a restore, which tells the
-        user itself. A store whose answer went missing asks the pedal what its cell holds: stored there, it is
-        taken; otherwise the guitarist is told whether the pedal kept it or whether that is not known.
+    /** The current cell's patch stored in the pedal's cell (ZxNPatchStorer); a failure is shown and the document
+        stays modified, except during a restore, which tells the user itself. A store whose answer went missing asks
+        the pedal what its cell holds: stored there, it is taken; otherwise the guitarist is told whether the pedal
+        kept it or whether that is not known.
     */
     bool storeCurrentCell (bool immediate) override;
 
-    /** storeCell, shown to no one: the pedal's acknowledgement with an error code is a refusal, and a patch that went
-        out without an answer may have been stored.
+    /** The same store, shown to no one: the pedal's acknowledgement with an error code is a refusal, and a patch that
+        went out without an answer may have been stored.
     */
     StoreAnswer storeCurrentCellAnswered (bool immediate) override;
 
@@ -161,16 +163,6 @@ public:
     void insertCellToCurrentCellPos (int cell) override;
 
     //==============================================================================
-    /** The current cell's patch written to its cell on the pedal, the pedal's answer checked. Nothing is sent
-        while the pedal has gone silent; wentOut, when given, tells whether the patch was sent.
-    */
-    juce::Result storeCell (bool* wentOut = nullptr, std::shared_ptr<KivRawPresetData>* sent = nullptr);
-
-    /** After a store of the cell whose answer went missing: ok when the pedal's cell holds the patch sent; otherwise
-        what the guitarist is told, which says whether the pedal kept something else or could not be asked.
-    */
-    juce::Result askWhatCellHolds (int cell, const KivRawPresetData& sent);
-
     /** Runs work here, or from the message thread on a worker behind a window shown once it has taken
         exchangeWindowAfterMs (cmn::ProgressWindowThread::runWork).
     */
@@ -520,6 +512,7 @@ private:
     friend class ZxNInfoReader;
     friend class ZxNMemoryLoadDamper;
     friend class ZxNPatchMover;
+    friend class ZxNPatchStorer;
     friend class ZxNPedalHolds;
     friend class ZxNPedalReports;
 
@@ -581,6 +574,7 @@ private:
     std::unique_ptr<ZxNPedalReports> pedalReports;
     std::unique_ptr<ZxNPedalHolds> holds;
     std::unique_ptr<ZxNFarewell> farewell;
+    std::unique_ptr<ZxNPatchStorer> patchStorer;
 
     std::atomic<juce::uint32> probeTime{ 0 };
     std::atomic<int> keepaliveSilence{ keepaliveSilenceMs };
@@ -604,7 +598,6 @@ private:
     std::atomic<bool> loadSentSinceSelection{ false };
     // The selections sent or reported as the last load into the edit memory left (ZxNMemoryLoadDamper).
     std::atomic<juce::uint32> selectionsAtLastLoad{ 0 };
-    juce::Result lastStoreResult = juce::Result::ok();
 
     std::shared_ptr<ZxNDevice> sharedSelf();
 

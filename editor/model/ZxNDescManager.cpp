@@ -1,4 +1,4 @@
-#include "editor/devices/nfour/ZxNDescManager.h"
+#include "editor/model/ZxNDescManager.h"
 
 #include "editor/document/KivDevice.h"
 
