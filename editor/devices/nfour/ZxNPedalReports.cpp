@@ -335,7 +335,7 @@ void ZxNPedalReports::takeNameCharacter (ZxNPatchData& patch, int position, int 
     const auto current = patch.getName().toUTF8();
     memcpy (field, current.getAddress(), juce::jmin ((size_t)ZxNPatchData::nameSize, current.sizeInBytes() - 1));
 
-    field[position] = (juce::uint8)(value & 0xFF);
+    field[position] = (juce::uint8) (value & 0xFF);
 
     // Read as a patch's name is read: a byte that makes no UTF-8 is a character of its own, not broken text.
     patch.setName (ZxNUtils::stringFromBytes (field, ZxNPatchData::nameSize));

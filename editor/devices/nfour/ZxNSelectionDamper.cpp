@@ -68,7 +68,7 @@ void ZxNSelectionDamper::timerCallback()
     // The framework's timer thread takes the time since it last looked off every timer, one started since then
     // too: a damper started while a busy message thread kept that thread waiting fires early, by up to the time
     // the thread waited (seen: after 176 to 200 ms of its 400). It waits out the rest.
-    const auto waited = (int) (juce::Time::getMillisecondCounter() - requested);
+    const auto waited = (int)(juce::Time::getMillisecondCounter() - requested);
 
     if (waited < ZxNDevice::selectionDamperMs)
     {
