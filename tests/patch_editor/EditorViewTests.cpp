@@ -180,8 +180,19 @@ TEST_F (EditorView, BothSideBarsFloatOverTheCentreWhenLessThan720PixelsWouldBeLe
     for (const auto& [between, floating] : { std::pair{ 700, true }, { 719, true }, { 720, false }, { 800, false } })
     {
         SCOPED_TRACE (between);
-        view->setSize (between + barsWidth(), 600);
-        test::pumpMessages (30);
+
+        // A bar that collapses or settles while the view takes its size changes the room between them: the row is
+        // judged only once the view has had that room through a whole layout, tried again up to three times.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            view->setSize (between + barsWidth(), 600);
+            test::pumpMessages (30);
+
+            if (view->getWidth() - barsWidth() == between)
+                break;
+        }
+
+        ASSERT_EQ (view->getWidth() - barsWidth(), between);
         EXPECT_EQ (left->isFloating(), floating);
         EXPECT_EQ (right->isFloating(), floating);
     }
