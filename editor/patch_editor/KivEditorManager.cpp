@@ -1015,6 +1015,10 @@ bool KivEditorManager::canClose (bool noCancel)
     if (! patchCommands.settleRetarget())
         return false;
 
+    // A name or value typed just before the close has its message to the view still queued: taken after the close,
+    // it was never asked about, and a pedal that keeps every write kept it.
+    takePanelEditsNow();
+
     if (device != nullptr && isValidCell (shownCell) && isCurrentPatchModified())
         return askToSaveChanges (noCancel);
 

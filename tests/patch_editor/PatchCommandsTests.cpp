@@ -680,6 +680,68 @@ TEST_F (PatchCommands, AnEditStillOnTheWireWhenTheFootSwitchComesIsTakenBackFrom
     EXPECT_FALSE (view->isModified());
 }
 
+// A close asks about the patch from the panels' edits too: a name typed just before it, whose message the view had not
+// taken, made no question, and the edit went with the window.
+TEST_F (PatchCommands, ANameTypedJustBeforeTheWindowClosesIsAskedAboutAndItsAnswerDone)
+{
+    struct Case
+    {
+        const char* what;
+        bool zxn;
+        int answer;
+    };
+
+    const Case cases[] = {
+        { "V3i, Save", true, dori::KivEditorManager::saveAnswerSave },
+        { "V3i, Discard", true, dori::KivEditorManager::saveAnswerDiscard },
+        { "R1ad, Save", false, dori::KivEditorManager::saveAnswerSave },
+        { "R1ad, Discard", false, dori::KivEditorManager::saveAnswerDiscard },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dori::VirtualZxNPedal* zxn = c.zxn ? openZxN() : nullptr;
+        dori::VirtualPedal* classic = c.zxn ? nullptr : openClassic();
+        ASSERT_TRUE (zxn != nullptr || classic != nullptr);
+        const auto cellPatch = [&] (int cell)
+        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
+        const auto idle = [&] { return zxn != nullptr ? zxn->waitUntilIdle (5000) : classic->waitUntilIdle (5000); };
+
+        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, 5) : showCell (*classic, 5));
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+        ASSERT_FALSE (view->isModified());
+        const auto stored = cellPatch (5);
+        const auto storedName = device->getCellName (5);
+
+        questions.clear();
+        answer = c.answer;
+        view->getInfoEditor()->setName ("Typed", true);
+        EXPECT_TRUE (view->canClose (true));
+
+        test::pumpMessages (500);
+        ASSERT_TRUE (idle());
+        test::pumpMessages (300);
+
+        EXPECT_EQ (questions.size(), 1);
+
+        if (c.answer == dori::KivEditorManager::saveAnswerSave)
+        {
+            EXPECT_NE (cellPatch (5), stored);
+            EXPECT_EQ (device->getCellName (5), "Typed");
+            EXPECT_EQ (blockOf (device->getCellRawData (5)), cellPatch (5));
+        }
+        else
+        {
+            EXPECT_EQ (cellPatch (5), stored);
+            EXPECT_EQ (device->getCellName (5), storedName);
+        }
+
+        closePedal();
+    }
+}
+
 TEST_F (PatchCommands, ANameTypedJustBeforeADiscardOrASaveOnALatePedalIsDiscardedOrStoredWithTheRestOfTheEdit)
 {
     struct Case
