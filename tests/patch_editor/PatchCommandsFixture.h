@@ -80,6 +80,46 @@ protected:
         return openEditorOn (pedal != nullptr, juce::String ("Vora ") + model, device, view) ? pedal : nullptr;
     }
 
+    /** A row's pedal of either family, asked what both families answer. */
+    struct EitherPedal
+    {
+        dori::VirtualZxNPedal* zxn = nullptr;
+        dori::VirtualPedal* classic = nullptr;
+
+        bool isOpen() const { return zxn != nullptr || classic != nullptr; }
+
+        juce::MemoryBlock cellPatch (int cell) const
+        {
+            return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell);
+        }
+
+        bool idle() const { return zxn != nullptr ? zxn->waitUntilIdle (5000) : classic->waitUntilIdle (5000); }
+
+        void setReplyLatency (int milliseconds) const
+        {
+            if (zxn != nullptr)
+                zxn->setReplyLatency (milliseconds);
+            else
+                classic->setReplyLatency (milliseconds);
+        }
+    };
+
+    /** An n/FOUR V3i or a classic R1ad opened in the view, whose cell 5 the view shows. */
+    EitherPedal openOnCellFive (bool zxn)
+    {
+        EitherPedal pedal;
+
+        if (zxn)
+            pedal.zxn = openZxN();
+        else
+            pedal.classic = openClassic();
+
+        if (pedal.isOpen() && ! (zxn ? showCell (*pedal.zxn, 5) : showCell (*pedal.classic, 5)))
+            return {};
+
+        return pedal;
+    }
+
     /** The pedal's footswitch selects the cell; true once the view shows it. */
     template<typename Pedal>
     bool showCell (Pedal& pedal, int cell)

@@ -701,14 +701,11 @@ TEST_F (PatchCommands, ANameTypedJustBeforeTheWindowClosesIsAskedAboutAndItsAnsw
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        dori::VirtualZxNPedal* zxn = c.zxn ? openZxN() : nullptr;
-        dori::VirtualPedal* classic = c.zxn ? nullptr : openClassic();
-        ASSERT_TRUE (zxn != nullptr || classic != nullptr);
-        const auto cellPatch = [&] (int cell)
-        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
-        const auto idle = [&] { return zxn != nullptr ? zxn->waitUntilIdle (5000) : classic->waitUntilIdle (5000); };
+        const auto pedal = openOnCellFive (c.zxn);
+        ASSERT_TRUE (pedal.isOpen());
+        const auto cellPatch = [&pedal] (int cell) { return pedal.cellPatch (cell); };
+        const auto idle = [&pedal] { return pedal.idle(); };
 
-        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, 5) : showCell (*classic, 5));
         ASSERT_TRUE (idle());
         test::pumpMessages (300);
         ASSERT_FALSE (view->isModified());
@@ -764,14 +761,12 @@ TEST_F (PatchCommands, ANameTypedJustBeforeADiscardOrASaveOnALatePedalIsDiscarde
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        dori::VirtualZxNPedal* zxn = c.zxn ? openZxN() : nullptr;
-        dori::VirtualPedal* classic = c.zxn ? nullptr : openClassic();
-        ASSERT_TRUE (zxn != nullptr || classic != nullptr);
-        const auto cellPatch = [&] (int cell)
-        { return zxn != nullptr ? zxn->getCellPatch (cell) : classic->getCellPatch (cell); };
-        const auto idle = [&] { return zxn != nullptr ? zxn->waitUntilIdle (5000) : classic->waitUntilIdle (5000); };
+        const auto pedal = openOnCellFive (c.zxn);
+        ASSERT_TRUE (pedal.isOpen());
+        auto* const zxn = pedal.zxn;
+        const auto cellPatch = [&pedal] (int cell) { return pedal.cellPatch (cell); };
+        const auto idle = [&pedal] { return pedal.idle(); };
 
-        ASSERT_TRUE (zxn != nullptr ? showCell (*zxn, 5) : showCell (*classic, 5));
         const auto stored = cellPatch (5);
         const auto storedName = view->getInfoEditor()->getName();
 
@@ -784,10 +779,7 @@ TEST_F (PatchCommands, ANameTypedJustBeforeADiscardOrASaveOnALatePedalIsDiscarde
 
         // The pedal answers late: the program runs its message loop while it waits for the answers to the
         // discard's or the save's messages.
-        if (zxn != nullptr)
-            zxn->setReplyLatency (300);
-        else
-            classic->setReplyLatency (300);
+        pedal.setReplyLatency (300);
 
         view->getInfoEditor()->setName ("Edited 2", true);
         answer = c.answer;
@@ -797,10 +789,7 @@ TEST_F (PatchCommands, ANameTypedJustBeforeADiscardOrASaveOnALatePedalIsDiscarde
         else
             view->discardChanges();
 
-        if (zxn != nullptr)
-            zxn->setReplyLatency (0);
-        else
-            classic->setReplyLatency (0);
+        pedal.setReplyLatency (0);
 
         test::pumpMessages (500);
         ASSERT_TRUE (idle());
